@@ -62,9 +62,10 @@ const char* const css_text0 =
 
 int css_text_load() {
   // Read whole, however long the style sheet is.
-  std::string text;
-  if (kal::read_text_file("styl.css", text) != 0) return -1;
-  css_storage = std::move(text);
+  std::string bytes;
+  // Served as it is, so read only where it really lies.
+  if (kal::read_file_within(".", "styl.css", bytes) != 0) return -1;
+  css_storage = kal::text_from_disk(bytes);
   css_text = css_storage.c_str();
   return 0;
 }
@@ -296,13 +297,34 @@ const char* image_type(std::string_view p) {
   return nullptr;
 }
 
+enum class Got { ok, missing, refused };
+
+// A file the program serves as it is (an image, a script, a sample, an
+// export), read only when it really lies inside its directory: a link on
+// the way there, or anything but a plain file, is refused with its own
+// reply.  A missing or unreadable one is said on the console.
+Got static_file(const char* dir, const std::string& relative, std::string& bytes) {
+  const std::string shown = std::strcmp(dir, ".") == 0 ? relative : std::string(dir) + "/" + relative;
+  const int rc = kal::read_file_within(dir, relative, bytes);
+  if (rc == 0) return Got::ok;
+  if (rc == kal::kReadWithinRefused) {
+    std::printf("mages_run(): '%s' refused: a link or no plain file in its directory\n", shown.c_str());
+    reply_refused();
+    return Got::refused;
+  }
+  std::printf("bin_file(): ERROR Can't open file '%s' to read binary !\n", shown.c_str());
+  return Got::missing;
+}
+
 void serve_image(std::string_view path, const char* type) {
   if (!path_confined(path)) return refuse_path(path);
-  const std::string file = "img" + std::string(path);
-  std::uint64_t size = 0;
-  filedir_filesize(&size, file.c_str());
-  app(img_header(type, static_cast<long>(size)));
-  bin_file(send_buf, file.c_str());
+  const std::string relative(path.substr(1));
+  std::string bytes;
+  const Got got = static_file("img", relative, bytes);
+  if (got == Got::refused) return;
+  app(img_header(type, static_cast<long>(bytes.size())));
+  bin_file_flag = 1;
+  if (got == Got::ok) bin_bytes(("img/" + relative).c_str(), bytes);
 }
 
 // The export files the program writes (the firms, their contacts, the goods,
@@ -323,15 +345,21 @@ bool may_fetch_export(const std::string& file) {
 // says so when the file does not exist yet (or cannot be sent).
 void serve_data_file(const std::string& file) {
   const std::string name = kal::html_text(file);
-  std::uint64_t size = 0;
-  if (filedir_filesize(&size, file.c_str()) != 0) {
+  std::string bytes;
+  const int rc = kal::read_file_within(".", file, bytes);
+  if (rc == kal::kReadWithinMissing) {
     std::printf("mages_run(): '%s' does not exist (yet)\n", file.c_str());
     reply_message("404 Not Found", "Plik " + name + " jeszcze nie istnieje: najpierw wykonaj eksport.");
     return;
   }
+  if (rc == kal::kReadWithinRefused) {
+    std::printf("mages_run(): '%s' refused: a link or no plain file in its directory\n", file.c_str());
+    reply_refused();
+    return;
+  }
   const std::size_t slash = file.find_last_of('/');
   file_reply(csv_header(slash == std::string::npos ? file.c_str() : file.c_str() + slash + 1));
-  if (bin_file(send_buf, file.c_str()) != 0)
+  if (rc != 0 || bin_bytes(file.c_str(), bytes) != 0)
     reply_message("500 Internal Server Error", "Pliku " + name + " nie można wysłać.");
 }
 
@@ -343,8 +371,11 @@ void serve_export(std::string_view path) {
 }
 
 void serve_file(const char* header, const char* file) {
+  std::string bytes;
+  const Got got = static_file(".", file, bytes);
+  if (got == Got::refused) return;
   file_reply(header);
-  bin_file(send_buf, file);
+  if (got == Got::ok) bin_bytes(file, bytes);
 }
 
 // The record id after a document's name and one separator character.

@@ -344,6 +344,17 @@ const char* img_header(const char* type, long size) {
   return buf;
 }
 
+int bin_bytes(const char* name, std::string_view bytes) {
+  bin_file_flag = 1;
+  if (send_buf_append_bytes(bytes.data(), bytes.size()) != 0) {
+    // A file cut at the reply's limit would be broken; send none of it.
+    std::printf("bin_file(): ERROR file '%s' of %zu bytes does not fit into the reply (%d bytes left) !\n",
+                name ? name : "", bytes.size(), reply_room());
+    return -1;
+  }
+  return 0;
+}
+
 int bin_file(char* /*buf*/, const char* path) {
   bin_file_flag = 1;
   std::string bytes;
@@ -351,13 +362,7 @@ int bin_file(char* /*buf*/, const char* path) {
     std::printf("bin_file(): ERROR Can't open file '%s' to read binary !\n", path ? path : "");
     return -1;
   }
-  if (send_buf_append_bytes(bytes.data(), bytes.size()) != 0) {
-    // A file cut at the reply's limit would be broken; send none of it.
-    std::printf("bin_file(): ERROR file '%s' of %zu bytes does not fit into the reply (%d bytes left) !\n", path,
-                bytes.size(), reply_room());
-    return -1;
-  }
-  return 0;
+  return bin_bytes(path, bytes);
 }
 
 int buf_to_file(const char* buf, int len) {

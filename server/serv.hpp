@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <ctime>
 #include <netinet/in.h>
+#include <string_view>
 
 #include "lib/hashtbl.hpp"
 
@@ -170,6 +171,8 @@ const char* img_header(const char* type, long size);
 // send_buf).  0; -1 with a message when the file cannot be read or does not
 // fit into the reply (nothing is appended then).
 int bin_file(char* buf, const char* path);
+// The same for bytes already read (name is for the message).
+int bin_bytes(const char* name, std::string_view bytes);
 
 // Diagnostics.  buf_to_file writes len bytes to "<n>.bin" (n counts from 0)
 // and sets bin_file_flag; srv_sslog appends the UTC time and the text to

@@ -209,6 +209,38 @@ TEST(MagesE2E, PathsOutsideTheirDirectoriesAreRefused) {
   EXPECT_EQ(s.stop(), 0) << s.log();
 }
 
+TEST(MagesE2E, ServedFilesFollowNoLink) {
+  Server::Options o = with_users(true);
+  o.files.emplace_back("dat/secret.png", "SECRET-PNG");
+  Server s(o);
+  ASSERT_TRUE(s.start()) << s.log();
+  const std::string admin = log_in(s, "szef", "tajne");
+  ASSERT_EQ(admin.size(), 32u) << s.log();
+  // Links put where the program takes its images, scripts, style sheet and
+  // exports from, all leading to the users file (or beside it).
+  const fs::path dir = s.install_dir();
+  fs::create_symlink("../dat/Users.dat", dir / "img/u.png");
+  fs::create_symlink("../dat", dir / "img/d");
+  for (const char* name : {"help.js", "naprawy.csv", "styl.css"}) {
+    fs::remove(dir / name);
+    fs::create_symlink("dat/Users.dat", dir / name);
+  }
+  for (const std::string& target : {std::string("/u.png"), std::string("/d/secret.png"), std::string("/help.js"),
+                                    "/naprawy.csv?sess_code=" + admin}) {
+    HttpReply r = s.get(target);
+    EXPECT_EQ(r.status, 403) << target;
+    EXPECT_EQ(r.raw.find("argon2"), std::string::npos) << target;
+    EXPECT_EQ(r.raw.find("SECRET"), std::string::npos) << target;
+  }
+  // The style sheet read before the link came stays what is served.
+  HttpReply css = s.get("/styl.css");
+  EXPECT_EQ(css.body, "BODY { color: #123456; }\n");
+  // A plain file is still served.
+  EXPECT_EQ(s.get("/LOGO.JPG").body, file_text(KAL_SOURCE_DIR "/data/img/LOGO.JPG"));
+  EXPECT_NE(s.log().find("'img/u.png' refused: a link"), std::string::npos);
+  EXPECT_EQ(s.stop(), 0) << s.log();
+}
+
 TEST(MagesE2E, DocumentsNeedALogInOnceUsersExist) {
   for (bool users : {true, false}) {
     SCOPED_TRACE(users ? "users" : "no users");
