@@ -319,6 +319,37 @@ int sess_end() {
   return 0;
 }
 
+int sess_log_out_user(std::uint32_t user_id) {
+  if (user_id == 0 || !_pagemgr || !_pagemgr->_Sessions_tab) return 0;
+  hashtbl* other = hashtbl_new(4096);
+  if (!other) {
+    std::printf("sess_log_out_user() out of memory, sessions of user %lu not logged out\n",
+                static_cast<unsigned long>(user_id));
+    return -1;
+  }
+  int count = 0;
+  for (Sessions_listelem* e = _pagemgr->_Sessions_tab->first; e != nullptr; e = e->next) {
+    Sessions* row = e->row;
+    if (!row || (have_session && row->Id == sess_id)) continue;
+    const std::string file = kal::sess_file_name(row->Id);
+    hashtbl_clear(other);
+    hashtbl_load(other, file.c_str());
+    const char* logged = hashtbl_get_ptr(other, "user_logged");
+    if (!logged || !logged[0] || to_z(logged) != user_id) continue;
+    hashtbl_put(other, "user_logged", "0");
+    hashtbl_put(other, "logged_user_name", "");
+    hashtbl_put(other, "Wyloguj", "");
+    row->state = 't';
+    kal::JoinCommit join;
+    if (kal::atomic_rewrite(file, hashtbl_file_bytes(other)) == 0) ++count;
+  }
+  hashtbl_delete(&other);
+  if (count > 0)
+    std::printf("sess_log_out_user() %d other session(s) of user %lu logged out\n", count,
+                static_cast<unsigned long>(user_id));
+  return count;
+}
+
 int exists_sess_code(const char* code) {
   if (!code || !code[0] || !_pagemgr || !_pagemgr->_Sessions_tab) return 0;
   return Sessions_tab_get_address_ip(_pagemgr->_Sessions_tab, code, VTAB_CMP_EQUAL) ? 1 : 0;

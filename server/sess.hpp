@@ -61,6 +61,11 @@ int sess_set_new_sess_code(const char* code, unsigned long id);
 // no random source): the log-in must then fail.  Every successful log-in
 // calls it, the one without users included.
 const char* sess_renew_sess_code();
+// Logs out every session of the user with that Id but the current request's
+// own: its variables then say that nobody is logged in, as after a log-out,
+// so its next request shows the log-in page.  The number of sessions logged
+// out; -1 when that could not be tried (no memory).
+int sess_log_out_user(std::uint32_t user_id);
 // Clears actual_sess and loads into it the file of the first row (by Id) whose
 // code is this one; never for an empty code.  Returns actual_sess.
 hashtbl* find_session_by_sess_code(const char* code);
