@@ -555,15 +555,26 @@ void log_in() {
   }
 
   open_start_page();
+  // Wrong tries of one name from one address wait a while, and the server
+  // goes on serving everybody else meanwhile.
+  const char* from = serv_get_user_host();
+  if (const int wait = users_login_wait(from, name.c_str())) {
+    errorDisplay(users_login_wait_text(kal::html_text(name), wait).c_str());
+    log_in_refused(name, "too many wrong tries from this address, refused without a look");
+    return;
+  }
   Users* user = nullptr;
   switch (users_check_login(name.c_str(), password.c_str(), &user)) {
     case USERS_LOGIN_OK:
+      users_login_succeeded(from, name.c_str());
       break;
     case USERS_LOGIN_UNKNOWN_USER:
+      users_login_failed(from, name.c_str());
       errorDisplay(("Użytkownik " + kal::html_text(name) + " nie istnieje !").c_str());
       log_in_refused(name, "no such user");
       return;
     case USERS_LOGIN_BAD_PASSWORD:
+      users_login_failed(from, name.c_str());
       errorDisplay(("Złe hasło użytkownika " + kal::html_text(name) + " !").c_str());
       log_in_refused(name, "wrong password");
       return;
