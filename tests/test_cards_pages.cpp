@@ -3,9 +3,10 @@
 // trips (transport by the rate per km, labour by the hourly rate, rounded to
 // the grosz) as shown and as stored, a confirm that writes back what it
 // stored and keeps what the form does not carry, rows matched to the card by
-// their trip's Id, one card per repair, a new card that never takes over the
-// trips of a deleted one, the access of workers to the cards of others, and
-// the plans with their equipment pick.
+// their trip's Id, trip times typed as "8.30" and times refused, one card
+// per repair, a new card that never takes over the trips of a deleted one,
+// the access of workers to the cards of others, and the plans with their
+// equipment pick.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -269,6 +270,37 @@ TEST_F(CardsPages, NewCardsAndTheOwnerPick) {
   site_.get("/karta_uslug.htm", {{"n_212", "WlascE"}, {"Karty_Id", "4"}, {"Id_Zleceniodawca", "5"}});
   EXPECT_EQ(rows_of(site_.dat("Karty"))["4"][cOrderer], "5");
   EXPECT_TRUE(has(site_.last(), "Kowalski, ")) << site_.last();
+}
+
+TEST_F(CardsPages, TripTimesWithADotOrACommaAndTimesThatAreNone) {
+  open("1");
+  auto confirm = [&](const std::string& start, const std::string& end) {
+    return site_.post({{"n_212", confirm_}, {"Karty_Id", "1"}, {"Karty_numer", "K1-nowy"}, {"Dojazdy_Id.0", "1"},
+                       {"Dojazdy_godz_rozpoczecia.0", start}, {"Dojazdy_godz_zakonczenia.0", end},
+                       {"Dojazdy_Id_Koszty.0", "40"}});
+  };
+  // Half past eight written with a dot, a quarter to eleven with a comma.
+  std::string page = confirm("8.30", "10,45");
+  EXPECT_FALSE(has(page, "Niemożliwa")) << page;
+  auto trips = rows_of(site_.dat("Dojazdy"));
+  EXPECT_EQ(trips["1"][tStart], "510");
+  EXPECT_EQ(trips["1"][tEnd], "645");
+  EXPECT_EQ(trips["1"][tHours], "2.25");
+  EXPECT_TRUE(has(page, "NAME=\"Dojazdy_godz_rozpoczecia.0\" VALUE=\"8:30\"")) << page;
+
+  // What is no time is refused in red with its field, and nothing of the
+  // request is stored: neither the trips nor the card.
+  open("1");
+  const std::string cards = site_.dat("Karty"), stored = site_.dat("Dojazdy");
+  for (const char* bad : {"abc", "25:00", "8:75", "8.5", "8.300", "-1:-30", ":30", "8:"}) {
+    SCOPED_TRACE(bad);
+    page = confirm(bad, "12:00");
+    EXPECT_TRUE(has(page, "<FONT COLOR=\"RED\">\nNiemożliwa godzina '" + std::string(bad) +
+                              "' w polu Dojazdy_godz_rozpoczecia.0 - nic nie zostało zapisane !"))
+        << page;
+    EXPECT_EQ(site_.dat("Dojazdy"), stored);
+    EXPECT_EQ(site_.dat("Karty"), cards);
+  }
 }
 
 TEST_F(CardsPages, ANewCardNeverTakesOverTheTripsOfADeletedCard) {
