@@ -114,12 +114,16 @@ struct glue {
   }
 
   // The table's date fields, every time field but a clock time in minutes,
-  // made known as dates typed into forms (server/form_dates.hpp).
+  // made known as dates typed into forms, and its clock times in minutes
+  // ("h:mm") as times typed into forms (server/form_dates.hpp).
   static bool form_dates() {
     M::for_each_field([&](auto f) {
       using F = decltype(f);
-      if constexpr (F::letter == 't')
-        if (D::form(F::pos) != glue_form::tmin) form_date_field(std::string(M::name) + "_" + F::name());
+      if constexpr (F::letter == 't' || F::letter == 'i') {
+        const std::string field = std::string(M::name) + "_" + F::name();
+        if (D::form(F::pos) == glue_form::tmin) form_clock_field(field);
+        else if (F::letter == 't') form_date_field(field);
+      }
     });
     return true;
   }

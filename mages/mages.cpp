@@ -677,7 +677,8 @@ void page_loop(bool logging_out) {
   std::snprintf(n, sizeof n, "n_%lu", page_id);
   const std::string action = var_s(n);
   std::printf("action='%s'\n", action.c_str());
-  // A request with a date that is no date confirms nothing either.
+  // A request with a date or a clock time that is none confirms nothing
+  // either.
   if (kal::form_dates_refused().empty()) confirm_cycle(action, logging_out);
 
   if (page_id == 0) mgs_loggin();

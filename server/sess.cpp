@@ -84,9 +84,10 @@ std::string page_key() {
   return "";
 }
 
-// Dates typed into the forms that are no dates: out of the request, and the
-// page's button not pressed (its action stays what the session holds, as on
-// a reload), so that nothing is stored; the page says why.
+// Dates and clock times typed into the forms that are none: out of the
+// request, and the page's button not pressed (its action stays what the
+// session holds, as on a reload), so that nothing is stored; the page says
+// why.
 void screen_dates(hashtbl* vars) {
   if (!kal::form_dates_screen(page_params)) return;
   strip(
