@@ -12,6 +12,7 @@
 #include "lib/qq.hpp"
 #include "mages/firms/mgs_Naprawy_przyjmujacy0.hpp"
 #include "mages/firms/mgs_Naprawy_wykonawcy0.hpp"
+#include "mages/mgs_form_keys.hpp"
 #include "mages/mgs_pages.hpp"
 #include "mages/qq_main.hpp"
 #include "pagemgr/pagemgr.hpp"
@@ -82,6 +83,7 @@ int mages_init() {
     return -1;
   }
   Naprawy_repair_Ids();
+  kal::sess_set_take(kal::form_keys_take);
   const int err = mgs_load(_mgs);
   if (err != 0) std::printf("mages_init(): mgs_load() err=%d\n", err);
   css_text_load();
@@ -695,6 +697,7 @@ void page_loop(bool logging_out) {
       mgs_loggin();
       break;
     }
+    kal::form_keys_page_ran(static_cast<int>(page_id));
     run_page(n, a.c_str());
     if (++deep_id >= max_deep_nr) {
       std::printf("ERROR deep_id=%d >= max_deep_nr=%d !\n", deep_id, max_deep_nr);
@@ -746,7 +749,10 @@ int mages_run(char* /*reply*/, hashtbl* http, hashtbl* params) {
 
   const char* address = http ? hashtbl_get_ptr(http, "address") : nullptr;
   const std::string path = address ? address : "";
-  if (address && static_road(path) == Road::done) return 0;
+  if (address && static_road(path) == Road::done) {
+    kal::form_keys_give(static_cast<std::size_t>(send_buf_len));
+    return 0;
+  }
 
   // The page road.
   if (!bin_file_flag) head();
@@ -762,10 +768,13 @@ int mages_run(char* /*reply*/, hashtbl* http, hashtbl* params) {
   qq_page("body.htm");
   sess_put("PrintOnLoad", "");
   mages_menu();
+  const std::size_t page_from = static_cast<std::size_t>(send_buf_len);
   kal::form_dates_report();
+  if (const char* refusal = kal::form_keys_refusal(); *refusal) errorDisplay(refusal);
   std::printf("page_id='%d'\n", static_cast<int>(page_id));
 
   page_loop(logging_out);
+  kal::form_keys_give(page_from);
   if (!bin_file_flag) app("</BODY></HTML>\n");
   return 0;
 }
