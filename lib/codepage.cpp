@@ -439,35 +439,39 @@ unsigned char_ref(const char* p, std::size_t n, std::size_t* length) {
   return code;
 }
 
-std::size_t win_text_chars(std::string_view text) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size(); ++count) {
+namespace {
+
+// The bytes of the whole characters at the start of the text that keep(n,
+// end) lets in: n characters before the next one, which would end at byte
+// end; and in *count how many they are.
+template <class Keep>
+std::size_t whole_chars(std::string_view text, Keep keep, std::size_t* count = nullptr) {
+  std::size_t i = 0, n = 0;
+  while (i < text.size()) {
     std::size_t length = 0;
     win_char(text.data() + i, text.size() - i, &length);
+    if (!keep(n, i + length)) break;
     i += length;
+    ++n;
   }
+  if (count) *count = n;
+  return i;
+}
+
+}  // namespace
+
+std::size_t win_text_chars(std::string_view text) {
+  std::size_t count = 0;
+  whole_chars(text, [](std::size_t, std::size_t) { return true; }, &count);
   return count;
 }
 
 std::size_t win_text_prefix(std::string_view text, std::size_t chars) {
-  std::size_t i = 0;
-  for (; i < text.size() && chars > 0; --chars) {
-    std::size_t length = 0;
-    win_char(text.data() + i, text.size() - i, &length);
-    i += length;
-  }
-  return i;
+  return whole_chars(text, [chars](std::size_t n, std::size_t) { return n < chars; });
 }
 
 std::size_t win_text_fit(std::string_view text, std::size_t bytes) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t length = 0;
-    win_char(text.data() + i, text.size() - i, &length);
-    if (i + length > bytes) break;
-    i += length;
-  }
-  return i;
+  return whole_chars(text, [bytes](std::size_t, std::size_t end) { return end <= bytes; });
 }
 
 std::string win_text_plain(std::string_view text) {

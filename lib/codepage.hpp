@@ -160,9 +160,11 @@ unsigned win_char(const char* p, std::size_t n, std::size_t* length);
 // typed on a Polish page, an emoji) is kept in the program's text, in every UI
 // language, as its decimal character reference "&#232;": the form in which a
 // browser sends a letter its page cannot carry, and in which older data holds
-// such letters.  The tables and files keep their encoding, and wherever text
-// leaves the program the reference is read as the one character it names
-// (win_char): pages show the letter, printouts draw it or a look-alike.
+// such letters.  The tables and files keep their encoding.  Pages carry the
+// reference as it is (their escapers never escape it twice), which the
+// browser shows as the letter; elsewhere the reference is read as the one
+// character it names (win_char, win2utf8): printouts draw it or a
+// look-alike, searches fold its case, exports keep it whole.
 //
 // A reference counts as a character when it names one from U+00A0 on (no
 // surrogate, at most U+10FFFF) with 1 to 7 digits.  One of an ASCII or control
@@ -194,7 +196,8 @@ void lower_char_refs(std::string& text);
 // The UTF-8 bytes of a Unicode character (at most 4) into out; their number.
 std::size_t utf8_encode(unsigned code, char* out);
 
-// The program's text as UTF-8 (for the pages and replies).
+// The program's text as UTF-8, a letter kept as its reference as the letter
+// itself (for replies and links that are no markup of a page).
 std::string win2utf8(std::string_view text);
 
 // UTF-8 (what a browser sends) into the program's text under the current UI

@@ -30,8 +30,8 @@ std::string escape(std::string_view text, bool amp, bool quotes) {
   out.reserve(text.size() + 16);
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    // A letter kept as its character reference stays one: the reply shows
-    // the letter (any other reference is text and escaped).
+    // A letter kept as its character reference stays one, which the browser
+    // shows as the letter (any other reference is text and escaped).
     std::size_t ref = 0;
     if (c == '&' && (char_ref(text.data() + i, text.size() - i, &ref), ref > 0)) {
       out.append(text.substr(i, ref));

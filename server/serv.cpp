@@ -101,16 +101,16 @@ void reply_terminate() {
 
 void appn(const char* text, std::size_t length) {
   if (!text) return;
-  // Each character of the program's text as UTF-8 (a letter kept as its
-  // character reference too); a character that does not fit whole is not
-  // begun.
+  // Each character of the program's text as UTF-8; a character that does
+  // not fit whole is not begun.  A letter kept as its character reference
+  // goes out as that reference, which the browser shows as the letter.
   std::size_t room = static_cast<std::size_t>(reply_room());
   char* out = send_buf + send_buf_len;
   std::size_t i = 0, written = 0;
   char bytes[4];
   while (i < length) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80 && c != '&') {
+    if (c < 0x80) {
       if (written == room) break;
       out[written++] = static_cast<char>(c);
       ++i;

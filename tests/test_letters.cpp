@@ -4,7 +4,8 @@
 // come back as typed on the lists, the edit pages, the searches, the
 // acceptance receipt and the CSV exports, with the Polish letters beside
 // them.  The table files keep Windows-1250 and hold a letter it lacks as its
-// character reference.
+// character reference, which pages carry as it is and browsers show as the
+// letter.
 //
 // Plain literals of this file are compiled as Windows-1250 (the bytes of the
 // table files); what a browser types is written as u8 literals.
@@ -31,24 +32,28 @@ using kal::pages::percent_encode;
 
 std::string str(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
-// A text of the table files (Windows-1250 with character references) as
-// UTF-8, decoded here with iconv and by hand, apart from the program.
-std::string as_typed(const std::string& stored) {
+// Every numeric character reference of a text (UTF-8) as its character,
+// as a browser reads a page; decoded here by hand, apart from the program.
+std::string refs_resolved(const std::string& text) {
   std::string out;
   const std::regex ref("&#([0-9]{1,7});");
   std::size_t at = 0;
-  for (auto it = std::sregex_iterator(stored.begin(), stored.end(), ref); it != std::sregex_iterator(); ++it) {
-    out += kaltest::utf8_of(stored.substr(at, static_cast<std::size_t>(it->position()) - at));
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), ref); it != std::sregex_iterator(); ++it) {
+    out += text.substr(at, static_cast<std::size_t>(it->position()) - at);
     const unsigned code = static_cast<unsigned>(std::stoul((*it)[1]));
+    const int n = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
     char bytes[4];
-    const int n = code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
     for (int i = n - 1; i > 0; --i) bytes[i] = static_cast<char>(0x80 | ((code >> (6 * (n - 1 - i))) & 0x3F));
-    bytes[0] = static_cast<char>((n == 2 ? 0xC0 : n == 3 ? 0xE0 : 0xF0) | (code >> (6 * (n - 1))));
+    bytes[0] = static_cast<char>(n == 1 ? code : ((n == 2 ? 0xC0 : n == 3 ? 0xE0 : 0xF0) | (code >> (6 * (n - 1)))));
     out.append(bytes, static_cast<std::size_t>(n));
     at = static_cast<std::size_t>(it->position() + it->length());
   }
-  return out + kaltest::utf8_of(stored.substr(at));
+  return out + text.substr(at);
 }
+
+// A text of the table files (Windows-1250 with character references) as
+// the user typed it.
+std::string as_typed(const std::string& stored) { return refs_resolved(kaltest::utf8_of(stored)); }
 
 struct Language {
   const char* what;
@@ -88,13 +93,15 @@ std::string settings_with_language(int language) {
 
 class TypedLetters : public ::testing::TestWithParam<Language> {
  protected:
-  // Posts the fields, each UTF-8 as a browser sends it; the page (UTF-8).
+  // Posts the fields, each UTF-8 as a browser sends it; the page (UTF-8) as
+  // the browser reads its text.
   std::string post(const std::string& path, const std::vector<std::pair<std::string, std::string>>& fields) {
     std::string body = "sess_code=" + site_.code();
     for (const auto& [k, v] : fields) body += "&" + percent_encode(k) + "=" + percent_encode(v);
     const HttpReply r = site_.server().post(path, body);
     EXPECT_EQ(r.status, 200) << path;
-    return r.body;
+    EXPECT_FALSE(has(r.body, "&amp;#")) << "a reference escaped twice: " << r.body;
+    return refs_resolved(r.body);
   }
   // A caption of the settings as the page shows it.
   std::string setting(const char* key) { return kaltest::utf8_of(site_.setting(key)); }
@@ -169,7 +176,7 @@ TEST_P(TypedLetters, NamesComeBackAsTypedAfterARestart) {
   EXPECT_TRUE(has(page, l.owner)) << page;
   page = post("/naprawa.htm", {{"n_31", "e"}, {"Naprawy_Id", "1"}});
   EXPECT_TRUE(has(page, ">" + l.owner + ", ")) << page;
-  EXPECT_TRUE(has(kal::pages::html_unescape(page), ">" + l.damage + "</textarea>")) << page;
+  EXPECT_TRUE(has(page, ">" + l.damage + "</textarea>")) << page;
   // Saved again as the page shows it, the texts stay as they were.
   post("/firma.htm", {{"Firmy_nazwa", l.firm},
                       {"Firmy_miasto", l.city},
