@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "lib/codepage.hpp"
 #include "lib/convert.hpp"
 #include "server/page_out.hpp"
 #include "server/serv.hpp"
@@ -27,7 +28,16 @@ const char* keep(std::string& slot, std::string text) {
 std::string escape(std::string_view text, bool amp, bool quotes) {
   std::string out;
   out.reserve(text.size() + 16);
-  for (char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    // A letter kept as its character reference stays one, which the browser
+    // shows as the letter (any other reference is text and escaped).
+    std::size_t ref = 0;
+    if (c == '&' && (char_ref(text.data() + i, text.size() - i, &ref), ref > 0)) {
+      out.append(text.substr(i, ref));
+      i += ref - 1;
+      continue;
+    }
     switch (c) {
       case '&': out += amp ? "&amp;" : "&"; break;
       case '<': out += "&lt;"; break;

@@ -102,7 +102,8 @@ void reply_terminate() {
 void appn(const char* text, std::size_t length) {
   if (!text) return;
   // Each character of the program's text as UTF-8; a character that does
-  // not fit whole is not begun.
+  // not fit whole is not begun.  A letter kept as its character reference
+  // goes out as that reference, which the browser shows as the letter.
   std::size_t room = static_cast<std::size_t>(reply_room());
   char* out = send_buf + send_buf_len;
   std::size_t i = 0, written = 0;

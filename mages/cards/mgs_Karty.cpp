@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "lib/codepage.hpp"
 #include "lib/qq.hpp"
 #include "lib/txt_utils.hpp"
 #include "lib/vtab_lang.hpp"
@@ -175,8 +176,11 @@ int Karty_filter_init(Karty_filter* f) {
   f->data_od = var_t("Kdata_od");
   f->data_do = var_t("Kdata_do");
   auto copy = [](char* dst, long* len, const char* src) {
-    std::strncpy(dst, src ? src : "", 63);
-    dst[63] = 0;
+    // Whole characters only: a letter kept as its reference is never split.
+    const std::string_view text = src ? src : "";
+    const std::size_t n = win_text_fit(text, 63);
+    std::memcpy(dst, text.data(), n);
+    dst[n] = 0;
     *len = static_cast<long>(std::strlen(dst));
   };
   copy(f->nazwa, &f->nazwa_len, var_s("Knazwa"));

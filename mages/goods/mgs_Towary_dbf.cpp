@@ -81,7 +81,9 @@ char* pl2dbf_str(char* text) { return repl_win2cp852(text); }
 int Towar_do_dbf_replace(const char* placeholder, const char* value) {
   if (!placeholder || !placeholder[0]) return -1;
   const std::string key = placeholder;
-  std::string v = value ? value : "";
+  // The label program's fields hold a byte a letter: a letter kept as its
+  // reference goes in as its look-alike.
+  std::string v = win_text_plain(value ? value : "");
   v.resize(key.size(), ' ');
   pl2dbf_str(v.data());
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/codepage.hpp"
 #include "lib/convert.hpp"
 #include "lib/hashtbl.hpp"
 #include "lib/qq.hpp"
@@ -52,10 +53,10 @@ std::string with_arg(const char* text, const std::string& arg) {
   return s;
 }
 
-// A filter text cut to its limit.
+// A filter text cut to its limit, never inside a character.
 std::string cut(const char* text, std::size_t limit) {
   std::string s = text ? text : "";
-  if (s.size() > limit) s.resize(limit);
+  s.resize(win_text_fit(s, limit));
   return s;
 }
 

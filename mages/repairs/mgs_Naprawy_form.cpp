@@ -103,14 +103,13 @@ void textarea_row(const char* caption, const char* name) {
   app("</TR>\n");
 }
 
-// Percent-encoding for a mailto address, subject or body: the text in the
-// page's code page, every byte but letters, digits and - . _ ~ @ encoded.
+// Percent-encoding for a mailto address, subject or body: the text as UTF-8,
+// like the page, every byte but letters, digits and - . _ ~ @ encoded.
 std::string mail_encode(const std::string& text) {
-  std::string iso = text;
-  repl_win2iso(iso);
+  const std::string utf8 = win2utf8(text);
   std::string out;
   static const char hex[] = "0123456789ABCDEF";
-  for (unsigned char c : iso) {
+  for (unsigned char c : utf8) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
         c == '_' || c == '~' || c == '@') {
       out += static_cast<char>(c);

@@ -14,6 +14,7 @@
 
 #include "db/mgs.hpp"
 #include "db/vtab_key_map.hpp"
+#include "lib/codepage.hpp"
 #include "lib/convert.hpp"
 #include "lib/hashtbl.hpp"
 #include "lib/qq.hpp"
@@ -51,7 +52,7 @@ bool is_caption(const std::string& action, const char* key) {
 // A session text cut to the length of the filter fields.
 std::string filter_text(const char* var) {
   std::string s = var_s(var);
-  if (s.size() > NAPRAWY_FILTR_MAX) s.resize(NAPRAWY_FILTR_MAX);
+  s.resize(win_text_fit(s, NAPRAWY_FILTR_MAX));
   return s;
 }
 
