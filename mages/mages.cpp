@@ -23,6 +23,7 @@
 #include "server/form_dates.hpp"
 #include "server/html_form.hpp"
 #include "server/httputil.hpp"
+#include "server/msgs.hpp"
 #include "server/oo_texts.hpp"
 #include "server/page_out.hpp"
 #include "server/serv.hpp"
@@ -326,13 +327,13 @@ void serve_data_file(const std::string& file) {
   std::uint64_t size = 0;
   if (filedir_filesize(&size, file.c_str()) != 0) {
     std::printf("mages_run(): '%s' does not exist (yet)\n", file.c_str());
-    reply_message("404 Not Found", "Plik " + name + " jeszcze nie istnieje: najpierw wykonaj eksport.");
+    reply_message("404 Not Found", kal::msg(kal::m::export_missing, {name}));
     return;
   }
   const std::size_t slash = file.find_last_of('/');
   file_reply(csv_header(slash == std::string::npos ? file.c_str() : file.c_str() + slash + 1));
   if (bin_file(send_buf, file.c_str()) != 0)
-    reply_message("500 Internal Server Error", "Pliku " + name + " nie można wysłać.");
+    reply_message("500 Internal Server Error", kal::msg(kal::m::export_not_sent, {name}));
 }
 
 void serve_export(std::string_view path) {
@@ -624,7 +625,7 @@ void run_page(const char* n, const char* a) {
   } else if (worker || admin || other) {
     // A page above the user's role says so instead of staying empty.
     std::printf("mages_run(): page_id=%d refused: not for this user's role\n", id);
-    errorDisplay("Nie masz uprawnień do tej strony !");
+    errorDisplay(kal::msg(kal::m::page_not_for_role));
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "lib/convert.hpp"
 #include "server/html_form.hpp"
+#include "server/msgs.hpp"
 #include "server/page_out.hpp"
 
 namespace kal {
@@ -66,9 +67,7 @@ const std::vector<refused_date>& form_dates_refused() { return refused(); }
 
 void form_dates_report() {
   for (const refused_date& r : refused())
-    errorDisplay(("Niemożliwa data '" + html_text(r.text) + "' w polu " + html_text(r.name) +
-                  " - nic nie zostało zapisane !")
-                     .c_str());
+    errorDisplay(kal::msg(kal::m::date_impossible, {html_text(r.text), html_text(r.name)}).c_str());
 }
 
 }  // namespace kal

@@ -28,6 +28,7 @@
 #include "mages/repairs/mgs_Naprawy0.hpp"
 #include "pdf/ean13.hpp"
 #include "server/html_form.hpp"
+#include "server/msgs.hpp"
 #include "server/page_out.hpp"
 #include "server/serv.hpp"
 #include "server/sess.hpp"
@@ -693,7 +694,7 @@ int mgs_Naprawy_list(int full) {
       back_id = MGS_PAGE_NaprawaE;
       return 0;
     }
-    errorDisplay("Nie znaleziono zlecenia o tym kodzie !");
+    errorDisplay(kal::msg(kal::m::repair_code_not_found));
   }
   sess_put("Nbarcode", "");
 
@@ -807,7 +808,7 @@ int mgs_Naprawy_usuniete_list(const char* action) {
     Naprawy* r = id != 0 && repairs() ? Naprawy_tab_get_Id(repairs(), id, VTAB_CMP_EQUAL) : nullptr;
     if (r && (r->flags & NAPRAWY_FLAG_USUNIETA)) {
       kal::glue<Naprawy>::set_field<&Naprawy::flags>(id, r->flags & ~NAPRAWY_FLAG_USUNIETA);
-      if (mgs_save_Naprawy(_mgs) != 0) errorDisplay("Nie można zapisać pliku Naprawy.dat !");
+      if (mgs_save_Naprawy(_mgs) != 0) errorDisplay(kal::msg(kal::m::file_not_saved, {"Naprawy.dat"}).c_str());
     }
     sess_nav_set(kPageDeleted, "");
   }
