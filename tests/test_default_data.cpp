@@ -472,6 +472,29 @@ TEST(DefaultTemplates, MenusLinkToPagesOfTheirRoleWithTheSessionCode) {
   }
 }
 
+// Links carry a letter outside ASCII as the letter itself (the page sends it
+// as UTF-8 and the browser sends it back so): a letter percent-encoded in a
+// code page of its own comes back as another letter, or as '?', and the page
+// no longer recognises its action.  Every template, text and script shipped.
+TEST(DefaultTemplates, NoLinkCarriesAPercentEncodedLetter) {
+  const std::regex link(R"re((?:href|src|action|formaction)\s*=\s*("[^"]*"|'[^']*'|[^\s>]+))re", std::regex::icase);
+  const std::regex encoded_letter("%[89A-Fa-f][0-9A-Fa-f]");
+  int links = 0;
+  for (const auto& entry : fs::directory_iterator(kData)) {
+    const std::string ext = entry.path().extension().string();
+    if (ext != ".htm" && ext != ".js" && ext != ".txt") continue;
+    const std::string text = slurp(entry.path().string());
+    SCOPED_TRACE(entry.path().filename().string());
+    if (ext == ".js") {
+      EXPECT_FALSE(std::regex_search(text, encoded_letter));
+      continue;
+    }
+    for (std::sregex_iterator it(text.begin(), text.end(), link), end; it != end; ++it, ++links)
+      EXPECT_FALSE(std::regex_search((*it)[1].str(), encoded_letter)) << (*it)[0];
+  }
+  EXPECT_GT(links, 100);
+}
+
 TEST(DefaultTemplates, LogInFormsPostToTheLogInPath) {
   const Expanded entry = expand("login0.htm", {{"sess_code", "C0DE"}});
   EXPECT_NE(entry.text.find("action=\"login.htm\""), std::string::npos);

@@ -64,8 +64,10 @@ CSS_LIMIT = 10000  # the program reads at most this many characters of styl.css
 #
 # A new repair, a new sale and a new purchase are started with the captions
 # that their pages recognise as the start from the menu ("Nowa Naprawa",
-# "Nowa Sprzedaż", "Nowa Dostawa"), written as the browser sends them (ż is BF
-# in the page's code page).
+# "Nowa Sprzedaż", "Nowa Dostawa").  A letter outside ASCII is written as
+# itself: the template is the program's text, which the page sends as UTF-8,
+# and the browser sends the link back in the page's encoding.  A letter
+# percent-encoded here would be read in another code page.
 
 NAPRAWY = ("menu_Naprawy", None, [
     ("zlecenie.htm", "NaprawaN", "Nowa%20Naprawa", "menu_Nowe_Zlecenie", "new"),
@@ -86,7 +88,7 @@ MAGAZYN = ("menu_Magazyn", "ukryj_magazyn", [
     ("towary.htm", "Towary", "l", "menu_Towary"),
 ])
 FAKTURY = ("menu_Faktury", "ukryj_faktury", [
-    ("sprzedaz.htm", "SprzedazN", "Nowa%20Sprzeda%BF", "menu_Nowa_sprzedaz"),
+    ("sprzedaz.htm", "SprzedazN", "Nowa%20Sprzedaż", "menu_Nowa_sprzedaz"),
     ("sprzedaz.htm", "SprzedazL", "l", "menu_Sprzedaz"),
     ("dostawy.htm", "DostawaN", "Nowa%20Dostawa", "menu_Nowa_dostawa"),
     ("dostawy.htm", "DostawaL", "l", "menu_Dostawy"),

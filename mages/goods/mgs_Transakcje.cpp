@@ -581,6 +581,12 @@ int mgs_Transakcje_new(int type, const char* action_arg) {
     const char* posted_Id = get_post_or_get_s("Transakcje_Id");
     if (posted_Id && posted_Id[0] && to_z(posted_Id) != 0) {
       errorDisplay(kal::msg(kal::m::document_foreign_form));
+    } else if (!var_s("Transakcje_numer")[0]) {
+      // A form the menu never started has no number (nor a customer): it
+      // is not a document to store.
+      std::printf("mgs_Transakcje_new(%d): the form was never started, nothing stored\n", type);
+      const char* start = ustawienia_get(purchase ? "menu_Nowa_dostawa" : "menu_Nowa_sprzedaz");
+      errorDisplay(kal::msg(kal::m::document_not_started, {kal::html_text(start)}).c_str());
     } else if (Transakcje_numer_taken(type, var_s("Transakcje_numer"), 0)) {
       // A confirmation sent again (a reload, a second click) stores nothing.
       errorDisplay(kal::msg(kal::m::document_number_taken, {kal::html_text(var_s("Transakcje_numer"))}).c_str());
