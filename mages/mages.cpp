@@ -377,6 +377,12 @@ void serve_doc(const DocName& doc, std::uint32_t id) {
   std::printf("mages_run(): no document '%s' in this program, empty reply\n", doc.name);
 }
 
+// The date picker of each UI language (0 Polish ... 7 Russian), in the
+// language's words, writing dates in the order the program reads them in
+// that language (month first in English only).
+constexpr const char* kHelpScripts[] = {"help.js",    "help_en.js", "help_de.js", "help_cs.js",
+                                        "help_fr.js", "help_it.js", "help_es.js", "help_ru.js"};
+
 enum class Road { page, done };
 
 // The static road: true when the path was served here.
@@ -404,17 +410,14 @@ Road static_road(std::string_view p) {
       return Road::done;
     }
   }
-  if (starts_with(p, "/help.js")) {
-    serve_file(js_header(), "help.js");
-    return Road::done;
-  }
-  if (starts_with(p, "/help_en")) {
-    serve_file(js_header(), "help_en.js");
-    return Road::done;
-  }
-  if (starts_with(p, "/help_de")) {
-    serve_file(js_header(), "help_de.js");
-    return Road::done;
+  for (const char* script : kHelpScripts) {
+    // "/help.js", and "/help_en" ... for "help_en.js" ...
+    const std::string_view name(script);
+    const std::string_view prefix = name == "help.js" ? name : name.substr(0, name.size() - 3);
+    if (p.size() > prefix.size() && p[0] == '/' && starts_with(p.substr(1), prefix)) {
+      serve_file(js_header(), script);
+      return Road::done;
+    }
   }
   if (starts_with(p, "/kalmitor.htm")) {
     page_id = MGS_PAGE_Info;
@@ -460,10 +463,9 @@ void head() {
   app("<META NAME=\"author\" CONTENT=\"");
   app(tr(308));
   app("\">\n");
-  const int l = oo_texts_get_lang();
-  app(l == 0   ? "<SCRIPT src=\"help.js\" type=text/JavaScript></SCRIPT>\n"
-      : l == 2 ? "<SCRIPT src=\"help_de.js\" type=text/JavaScript></SCRIPT>\n"
-               : "<SCRIPT src=\"help_en.js\" type=text/JavaScript></SCRIPT>\n");
+  app("<SCRIPT src=\"");
+  app(kHelpScripts[oo_texts_get_lang()]);
+  app("\" type=text/JavaScript></SCRIPT>\n");
   app("</HEAD>\n");
 }
 

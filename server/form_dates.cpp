@@ -7,6 +7,9 @@
 #include "server/html_form.hpp"
 #include "server/msgs.hpp"
 #include "server/page_out.hpp"
+#include "server/sess.hpp"
+#include "server/texts.hpp"
+#include "server/ustawienia.hpp"
 
 namespace kal {
 
@@ -14,6 +17,7 @@ namespace {
 
 struct Names {
   std::set<std::string, std::less<>> whole, fields;
+  std::vector<form_date_label> labels;
 };
 
 Names& names() {
@@ -35,16 +39,53 @@ bool form_date_names(std::initializer_list<std::string_view> whole_names) {
 
 void form_date_field(std::string_view table_field) { names().fields.emplace(table_field); }
 
+namespace {
+
+// Whether the variable is the table_field, or ends with it after a form's
+// prefix.
+bool names_field(std::string_view name, std::string_view field) {
+  if (name.size() < field.size() || name.compare(name.size() - field.size(), field.size(), field) != 0) return false;
+  if (name.size() == field.size()) return true;
+  const char before = name[name.size() - field.size() - 1];
+  return before == '_' || before == '.';
+}
+
+std::string caption(const form_date_label& l) {
+  std::string text = l.setting ? ustawienia_get(l.setting) : l.text >= 0 ? tr(l.text) : l.fixed ? l.fixed : "";
+  while (!text.empty() && (text.back() == ':' || text.back() == ' ')) text.pop_back();
+  return text + l.after;
+}
+
+}  // namespace
+
 bool is_form_date(std::string_view name) {
   const Names& n = names();
   if (n.whole.count(name)) return true;
-  for (const std::string& f : n.fields) {
-    if (name.size() < f.size() || name.compare(name.size() - f.size(), f.size(), f) != 0) continue;
-    if (name.size() == f.size()) return true;
-    const char before = name[name.size() - f.size() - 1];
-    if (before == '_' || before == '.') return true;
-  }
+  for (const std::string& f : n.fields)
+    if (names_field(name, f)) return true;
   return false;
+}
+
+bool form_date_labels(std::initializer_list<form_date_label> labels) {
+  names().labels.insert(names().labels.end(), labels.begin(), labels.end());
+  return true;
+}
+
+std::string form_date_label_of(std::string_view name, unsigned long page) {
+  const form_date_label* best = nullptr;
+  std::size_t best_score = 0;
+  for (const form_date_label& l : names().labels) {
+    if (l.page != 0 && l.page != page) continue;
+    const bool whole = l.name == name;
+    if (!whole && !names_field(name, l.name)) continue;
+    // The whole name first, then the longest field; a page's own label
+    // before one of every page.
+    const std::size_t score = (whole ? 4000 : 2 * l.name.size()) + (l.page != 0 ? 1 : 0);
+    if (score <= best_score) continue;
+    best = &l;
+    best_score = score;
+  }
+  return best ? caption(*best) : std::string(name);
 }
 
 bool form_dates_screen(hashtbl* request) {
@@ -66,8 +107,10 @@ bool form_dates_screen(hashtbl* request) {
 const std::vector<refused_date>& form_dates_refused() { return refused(); }
 
 void form_dates_report() {
-  for (const refused_date& r : refused())
-    errorDisplay(kal::msg(kal::m::date_impossible, {html_text(r.text), html_text(r.name)}).c_str());
+  for (const refused_date& r : refused()) {
+    const std::string label = form_date_label_of(r.name, page_id);
+    errorDisplay(kal::msg(kal::m::date_impossible, {html_text(r.text), html_text(label)}).c_str());
+  }
 }
 
 }  // namespace kal

@@ -551,16 +551,26 @@ TEST(DefaultStyleSheet, FitsTheReaderAndStylesEveryClassThePagesUse) {
 }
 
 TEST(DefaultScripts, DatePickerInEachLanguage) {
-  for (const char* name : {"help.js", "help_en.js", "help_de.js"}) {
-    SCOPED_TRACE(name);
-    const std::string js = slurp(kData + "/" + name);
+  // Each language's picker in its words, writing dates in the order the
+  // program reads them in that language (month first in English only).
+  const struct {
+    const char* name;
+    const char* march;
+    const char* order;
+  } cases[] = {{"help.js", "\"Marzec\"", "dmy"},          {"help_en.js", "\"March\"", "mdy"},
+               {"help_de.js", "\"M\\u00e4rz\"", "dmy"},   {"help_cs.js", "\"B\\u0159ezen\"", "dmy"},
+               {"help_fr.js", "\"Mars\"", "dmy"},           {"help_it.js", "\"Marzo\"", "dmy"},
+               {"help_es.js", "\"Marzo\"", "dmy"},          {"help_ru.js", "\"\\u041c\\u0430\\u0440\\u0442\"", "dmy"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string js = slurp(kData + "/" + c.name);
     ASSERT_FALSE(js.empty());
     EXPECT_TRUE(ascii_only(js));  // sent as it is, whatever the page's code page
     EXPECT_NE(js.find("window.show_calendar = function"), std::string::npos);
+    EXPECT_NE(js.find(c.march), std::string::npos);
+    EXPECT_NE(js.find(std::string("\"order\": \"") + c.order + "\""), std::string::npos);
   }
   EXPECT_NE(slurp(kData + "/help.js").find("\"Stycze\\u0144\""), std::string::npos);
-  EXPECT_NE(slurp(kData + "/help_en.js").find("\"January\""), std::string::npos);
-  EXPECT_NE(slurp(kData + "/help_de.js").find("\"M\\u00e4rz\""), std::string::npos);
 }
 
 TEST(DefaultImages, PagesFindTheirImages) {

@@ -30,6 +30,9 @@ namespace {
 
 // The date filter of the card list.
 [[maybe_unused]] const bool kFormDates = kal::form_date_names({"Kdata_od", "Kdata_do"});
+[[maybe_unused]] const bool kDateLabels = kal::form_date_labels({{"Kdata_od", "Data_text", -1, nullptr, " od"},
+                                                                 {"Kdata_do", "Data_text", -1, nullptr, " do"},
+                                                                 {"Karty_data", "Data_text"}});
 
 using G = kal::glue<Karty>;
 using M = vtab_meta<Karty>;

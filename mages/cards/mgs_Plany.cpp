@@ -11,9 +11,15 @@
 #include "mages/equipment/mgs_Serwis0.hpp"
 #include "mages/goods/mgs_Towary0.hpp"
 #include "mages/mages.hpp"
+#include "server/form_dates.hpp"
 #include "server/msgs.hpp"
 
 namespace {
+
+// The labels of the plan form's dates.
+[[maybe_unused]] const bool kDateLabels =
+    kal::form_date_labels({{"Plany_data_rozpoczecia", "Planowana_data_rozpoczecia_text"},
+                           {"Plany_data_zakonczenia", "Planowana_data_zakonczenia_text"}});
 
 using G = kal::glue<Plany>;
 using M = vtab_meta<Plany>;

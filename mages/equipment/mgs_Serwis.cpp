@@ -28,6 +28,7 @@
 #include "mages/repairs/mgs_Naprawy0.hpp"
 #include "pdf/pdfpage.hpp"
 #include "platform/textfile.hpp"
+#include "server/form_dates.hpp"
 #include "server/html_form.hpp"
 #include "server/msgs.hpp"
 #include "server/page_out.hpp"
@@ -39,6 +40,10 @@
 using G = kal::glue<Serwis>;
 
 namespace {
+
+// The labels of the equipment form's dates.
+[[maybe_unused]] const bool kDateLabels = kal::form_date_labels(
+    {{"Serwis_data_sprzedazy", "Data_sprzedazy_text"}, {"Cykle_data_start", nullptr, -1, "Przegląd od"}});
 
 constexpr int kPageList = MGS_PAGE_SerwisL;  // 22
 constexpr int kPageEdit = MGS_PAGE_SerwisE;  // 23

@@ -40,6 +40,15 @@ namespace {
 
 // The date filters of the document lists (and of the repair list).
 [[maybe_unused]] const bool kFormDates = kal::form_date_names({"Transakcje_od", "Transakcje_do"});
+// The labels of the dates of the document form and of the filters.
+[[maybe_unused]] const bool kDateLabels =
+    kal::form_date_labels({{"Transakcje_data_transkacji", "Data_sprzedazy_text"},
+                           {"Transakcje_data_transkacji", nullptr, 113, nullptr, "", 1},   // a new purchase
+                           {"Transakcje_data_transkacji", nullptr, 113, nullptr, "", 83},  // a purchase
+                           {"Transakcje_termin_platnosci", nullptr, 127},
+                           {"Transakcje_data_wystawienia", nullptr, 135},
+                           {"Transakcje_od", "Data_text", -1, nullptr, " od"},
+                           {"Transakcje_do", "Data_text", -1, nullptr, " do"}});
 
 constexpr int kPagePurchaseNew = 1;
 constexpr int kPagePurchaseList = 2;

@@ -27,6 +27,7 @@
 #include "mages/repairs/mgs_Naprawy.hpp"
 #include "mages/repairs/mgs_Naprawy0.hpp"
 #include "pdf/ean13.hpp"
+#include "server/form_dates.hpp"
 #include "server/html_form.hpp"
 #include "server/msgs.hpp"
 #include "server/page_out.hpp"
@@ -41,6 +42,12 @@ constexpr int kPage = MGS_PAGE_Naprawy;            // 6
 constexpr int kPageDeleted = MGS_PAGE_NaprawyU;    // 101
 constexpr long kDefaultPageSize = 20;
 constexpr std::int64_t kDay = 86400;
+
+// The labels of the date filter, which the repair list shares with the
+// document lists.
+[[maybe_unused]] const bool kDateLabels =
+    kal::form_date_labels({{"Transakcje_od", "Data_przyjecia_text", -1, nullptr, " od", kPage},
+                           {"Transakcje_do", "Data_przyjecia_text", -1, nullptr, " do", kPage}});
 
 std::string setting(const char* key) { return ustawienia_get(key); }
 bool switch_on(const char* key) { return setting(key) == "1"; }
