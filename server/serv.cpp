@@ -25,7 +25,9 @@
 #include "platform/paths.hpp"
 #include "platform/socket.hpp"
 #include "platform/textfile.hpp"
+#include "server/html_form.hpp"
 #include "server/httputil.hpp"
+#include "server/msgs.hpp"
 #include "server/tcpsrv.hpp"
 
 // --- state -----------------------------------------------------------------------
@@ -476,8 +478,7 @@ void commit_failed_reply(const std::string& why) {
   bin_file_flag = 0;
   app("<HTML>\n<HEAD>\n<META HTTP-EQUIV=\"Content-type\" CONTENT=\"text/html; charset=UTF-8\">\n<LINK href=\"styl.css\" type=text/css rel=stylesheet>\n</HEAD>\n<BODY>\n");
   app("<center><h3 class=\"error\"><font color=red>");
-  app("Zmiany nie zostały zapisane na dysku: ");
-  apph(why.c_str());
+  app(kal::msg(kal::m::changes_not_saved, {kal::html_text(why)}).c_str());
   app("</font></h3></center>\n</BODY>\n</HTML>\n");
 }
 

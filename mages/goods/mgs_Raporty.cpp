@@ -28,6 +28,8 @@ namespace {
 
 // The date filter of the reports.
 [[maybe_unused]] const bool kFormDates = kal::form_date_names({"Rdata_od", "Rdata_do"});
+[[maybe_unused]] const bool kDateLabels = kal::form_date_labels(
+    {{"Rdata_od", "Data_text", -1, nullptr, " od"}, {"Rdata_do", "Data_text", -1, nullptr, " do"}});
 
 constexpr int kPageGoodsEdit = 17;
 constexpr int kPageRepairEdit = 31;

@@ -28,6 +28,7 @@
 #include "mages/repairs/mgs_Naprawy.hpp"
 #include "pdf/pdfpage.hpp"
 #include "platform/textfile.hpp"
+#include "server/msgs.hpp"
 #include "server/page_out.hpp"
 #include "server/serv.hpp"
 #include "server/sess.hpp"
@@ -588,12 +589,12 @@ int mgs_Transakcje_pdf_flow(const char* name, uint32_t Id, const char* file, mgs
   if (std::string_view(var_s("a")) == "wystaw") {
     sess_put("a", "");
     if (mgs_Transakcje_wystaw(Id) == 1) {
-      error_page("Nie można zapisać pliku dat/Transakcje.dat !");
+      error_page(kal::msg(kal::m::file_not_saved, {"dat/Transakcje.dat"}));
       return 0;
     }
   }
   if (render(Id, file) != 0) {
-    if (!file) error_page("Nie można utworzyć pliku wydruk.pdf !");
+    if (!file) error_page(kal::msg(kal::m::printout_not_made));
     return 0;
   }
   // The first printout marks the document as printed for good.

@@ -24,6 +24,7 @@
 #include "mages/repairs/mgs_Naprawy_list.hpp"
 #include "mages/repairs/mgs_Naprawy_reklamacje.hpp"
 #include "mages/repairs/mgs_Naprawy_serwis.hpp"
+#include "server/form_dates.hpp"
 #include "server/html_form.hpp"
 #include "server/oo_texts.hpp"
 #include "server/page_out.hpp"
@@ -34,6 +35,14 @@
 
 
 namespace {
+
+// The labels of the repair form's dates.
+[[maybe_unused]] const bool kDateLabels =
+    kal::form_date_labels({{"Naprawy_data_wplywu", "Data_przyjecia_text"},
+                           {"Naprawy_data_odpowiedzi", "Data_odpowiedzi_text"},
+                           {"Naprawy_data_naprawienia_szacunkowa", "Szacunkowa_data_naprawienia_text"},
+                           {"Naprawy_data_zakonczenia_rzeczywista", "Rzeczywista_data_naprawienia_text"},
+                           {"Naprawy_data_odbioru", nullptr, 36}});
 
 constexpr int kPageNew = 30;
 constexpr int kPageEdit = 31;

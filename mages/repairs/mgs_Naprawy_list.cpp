@@ -28,7 +28,9 @@
 #include "mages/repairs/mgs_Naprawy.hpp"
 #include "mages/repairs/mgs_Naprawy0.hpp"
 #include "pdf/ean13.hpp"
+#include "server/form_dates.hpp"
 #include "server/html_form.hpp"
+#include "server/msgs.hpp"
 #include "server/page_out.hpp"
 #include "server/serv.hpp"
 #include "server/sess.hpp"
@@ -41,6 +43,12 @@ constexpr int kPage = MGS_PAGE_Naprawy;            // 6
 constexpr int kPageDeleted = MGS_PAGE_NaprawyU;    // 101
 constexpr long kDefaultPageSize = 20;
 constexpr std::int64_t kDay = 86400;
+
+// The labels of the date filter, which the repair list shares with the
+// document lists.
+[[maybe_unused]] const bool kDateLabels =
+    kal::form_date_labels({{"Transakcje_od", "Data_przyjecia_text", -1, nullptr, " od", kPage},
+                           {"Transakcje_do", "Data_przyjecia_text", -1, nullptr, " do", kPage}});
 
 std::string setting(const char* key) { return ustawienia_get(key); }
 bool switch_on(const char* key) { return setting(key) == "1"; }
@@ -694,7 +702,7 @@ int mgs_Naprawy_list(int full) {
       back_id = MGS_PAGE_NaprawaE;
       return 0;
     }
-    errorDisplay("Nie znaleziono zlecenia o tym kodzie !");
+    errorDisplay(kal::msg(kal::m::repair_code_not_found));
   }
   sess_put("Nbarcode", "");
 
@@ -808,7 +816,7 @@ int mgs_Naprawy_usuniete_list(const char* action) {
     Naprawy* r = id != 0 && repairs() ? Naprawy_tab_get_Id(repairs(), id, VTAB_CMP_EQUAL) : nullptr;
     if (r && (r->flags & NAPRAWY_FLAG_USUNIETA)) {
       kal::glue<Naprawy>::set_field<&Naprawy::flags>(id, r->flags & ~NAPRAWY_FLAG_USUNIETA);
-      if (mgs_save_Naprawy(_mgs) != 0) errorDisplay("Nie można zapisać pliku Naprawy.dat !");
+      if (mgs_save_Naprawy(_mgs) != 0) errorDisplay(kal::msg(kal::m::file_not_saved, {"Naprawy.dat"}).c_str());
     }
     sess_nav_set(kPageDeleted, "");
   }
