@@ -2,12 +2,15 @@
 // that work on one record while another is open: repairs A (1) and B (2) of
 // clients Alfa (3) and Beta (4) with their equipment (1 and 2), parts and
 // services in stock, a stored sale and a stored purchase, a service card, a
-// plan, means of transport and servicemen's costs; an administrator "szef"
-// and a worker "jan" (firm 5, the repairer and receiver of both repairs).
+// plan, means of transport and servicemen's costs; administrators "szef" and
+// "ewa" and a worker "jan" (firm 5, the repairer and receiver of both
+// repairs), all with the password "tajne" - or no users at all, when every
+// session is an administrator's without a log-in.
 //
 //   kal::shop::Shop shop;                     // the program on these tables
 //   ASSERT_TRUE(shop.start()) << shop.log();
 //   kal::tabs::Tab t1 = shop.admin();         // a new session of "szef"
+//   kal::tabs::Tab t2 = shop.other_admin();   // a new session of "ewa"
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -135,6 +139,7 @@ struct Tables {
                                        document(2, "1/Z/2026", 2, 6)};
   std::vector<Towary_transakcje> lines = {line(1, 3, 1, 24.60), line(2, 3, 2, 12.30)};
   std::vector<std::pair<std::string, std::string>> settings;
+  bool users = true;
 
   Files files() const {
     std::vector<Sprzet_ext> custom;
@@ -155,7 +160,7 @@ struct Tables {
     }
     Karty card = blank<Karty>();
     card.Id = 1, card.numer = "K/1/2026", card.Id_Naprawy = 1, card.Id_Prowadzacy = 5, card.data = kAccepted;
-    card.uwagi = "Karta A", card.Id_Naprawy_stany = 2, card.data2 = kAccepted;
+    card.uwagi = "Karta A", card.Id_Naprawy_stany = 2, card.Id_Karty_stany = 1, card.data2 = kAccepted;
     Karty card2 = card;
     card2.Id = 2, card2.numer = "K/2/2026", card2.Id_Naprawy = 2, card2.uwagi = "Karta B";
     Plany plan = blank<Plany>();
@@ -171,7 +176,20 @@ struct Tables {
     cost.Id = 1, cost.Id_Firmy = 5, cost.Id_Towary = 4, cost.koszt_brutto = 50;
     Serwisanci_koszty cost2 = cost;
     cost2.Id = 2, cost2.Id_Towary = 5, cost2.koszt_brutto = 30;
-    return {
+    // Each document's total is what its lines add up to.
+    std::vector<Transakcje> docs = documents;
+    for (Transakcje& d : docs) {
+      d.laczna_wartosc = 0;
+      for (const Towary_transakcje& l : lines)
+        if (l.Id_Transakcje == d.Id) d.laczna_wartosc += l.cena * l.liczba_sztuk;
+    }
+    std::vector<Transakcje_ext> doc_ext;
+    for (const Transakcje& d : docs) {
+      Transakcje_ext e = blank<Transakcje_ext>();
+      e.Id_Transakcje = d.Id;
+      doc_ext.push_back(e);
+    }
+    Files f = {
         {"dat/Firmy.dat", firms()},
         {"dat/Towary.dat", goods()},
         {"dat/Towary_magazyn.dat", stock()},
@@ -180,7 +198,8 @@ struct Tables {
         {"dat/Naprawy.dat", table_file(repairs)},
         {"dat/Naprawy_ext.dat", table_file(ext)},
         {"dat/Naprawy_roczna.dat", table_file(annual)},
-        {"dat/Transakcje.dat", table_file(documents)},
+        {"dat/Transakcje.dat", table_file(docs)},
+        {"dat/Transakcje_ext.dat", table_file(doc_ext)},
         {"dat/Towary_transakcje.dat", table_file(lines)},
         {"dat/Naprawy_przyjmujacy.dat", std::string(kal::pages::kHead) + " 1 5\r\n"},
         {"dat/Naprawy_wykonawcy.dat", std::string(kal::pages::kHead) + " 1 5\r\n"},
@@ -188,24 +207,45 @@ struct Tables {
         {"dat/Plany.dat", table_file(std::vector<Plany>{plan, plan2})},
         {"dat/Srodki_transportu.dat", table_file(std::vector<Srodki_transportu>{car, car2})},
         {"dat/Serwisanci_koszty.dat", table_file(std::vector<Serwisanci_koszty>{cost, cost2})},
-        {"dat/Users.dat", kal::tables::users_file()},
-        {"dat/User_types.dat", kal::tables::kUserTypes},
         {"ustawienia.txt", settings_with(settings)},
     };
+    if (users) {
+      f.emplace_back("dat/Users.dat", users_file());
+      f.emplace_back("dat/User_types.dat", kal::tables::kUserTypes);
+    }
+    return f;
+  }
+
+  static std::string users_file() {
+    std::vector<Users> rows;
+    for (const auto& [id, name, type] : {std::tuple{1u, "szef", 1u}, std::tuple{5u, "jan", 2u}, std::tuple{6u, "ewa", 1u}}) {
+      Users u = blank<Users>();
+      u.Id = id, u.user_name = name, u.user_passwd = "tajne", u.created_time = 1700000000, u.Id_User_types = type;
+      rows.push_back(u);
+    }
+    return table_file(rows);
   }
 };
 
 class Shop {
  public:
-  explicit Shop(const Tables& t = Tables()) {
+  explicit Shop(const Tables& t = Tables()) : users_(t.users) {
     e2e::Server::Options o;
     o.files = t.files();
     srv_ = std::make_unique<e2e::Server>(o);
   }
+  // The program is killed at the end: what it would save on a stop is of
+  // no interest here, and a stop waits.
+  ~Shop() { srv_->kill(); }
+  Shop(const Shop&) = delete;
+  Shop& operator=(const Shop&) = delete;
+
   bool start() { return srv_->start(); }
 
-  // A new session of the administrator, of the worker.
+  // A new session of an administrator, of another administrator, of the
+  // worker.
   kal::tabs::Tab admin() { return session("szef"); }
+  kal::tabs::Tab other_admin() { return session("ewa"); }
   kal::tabs::Tab worker() { return session("jan"); }
 
   kal::tabs::Snapshot snapshot() const { return kal::tabs::snapshot(*srv_); }
@@ -214,12 +254,56 @@ class Shop {
 
  private:
   kal::tabs::Tab session(const std::string& user) {
-    const std::string code = kal::tabs::log_in(*srv_, user, "tajne");
+    const std::string code = users_ ? kal::tabs::log_in(*srv_, user, "tajne") : kal::tabs::enter(*srv_);
     EXPECT_FALSE(code.empty()) << "log-in of " << user << " failed";
     return kal::tabs::Tab(*srv_, code);
   }
 
+  bool users_;
   std::unique_ptr<e2e::Server> srv_;
 };
+
+// --- roads through the pages --------------------------------------------------------------
+
+// The repair's page, as its link in the list opens it.
+inline void open_repair(kal::tabs::Tab& t, const std::string& id) {
+  t.open("naprawa.htm", {{"n_31", "e"}, {"Naprawy_Id", id}});
+}
+
+// The parts page of the repair, from the button of its page.
+inline void parts_page(kal::tabs::Tab& t, const std::string& id) {
+  open_repair(t, id);
+  t.press("Części i usługi");
+}
+
+// The goods picked on the goods list that the pick button opens (with what
+// was typed into the form before pressing it), then the add button pressed.
+inline void add_goods(kal::tabs::Tab& t, const std::string& goods, const std::string& pick = "Wybierz część",
+                      const std::string& add = "Dodaj towar/usługę", const kal::tabs::Params& typed = {}) {
+  t.press(pick, typed);
+  t.follow("Towary_transakcje_Id_Towary=" + goods + "&");
+  t.press(add);
+}
+
+// A new sale or purchase from the menu's link, for the firm picked on the
+// firm list, with one line of the goods; a purchase takes the supplier's
+// number, when given.
+inline void draft(kal::tabs::Tab& t, const std::string& menu, const std::string& pick_firm, const std::string& firm,
+                  const std::string& goods, const std::string& number = "") {
+  t.open("naprawy.htm", {{"n_6", "l"}});
+  t.follow(menu);
+  t.press(pick_firm);
+  t.click(firm);
+  add_goods(t, goods, "Wybierz towar", "Dodaj",
+            number.empty() ? kal::tabs::Params{} : kal::tabs::Params{{"Transakcje_numer", number}});
+}
+
+// The lines of a document in a snapshot, as "goods x count".
+inline kal::tabs::Lines document_lines(const kal::tabs::Snapshot& s, const std::string& doc) {
+  kal::tabs::Lines out;
+  for (const auto& [key, l] : s.at("Towary_transakcje"))
+    if (l.at("Id_Transakcje") == doc) out.push_back(l.at("Id_Towary") + " x " + l.at("liczba_sztuk"));
+  return out;
+}
 
 }  // namespace kal::shop

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "db/mgs.hpp"
+#include "pagemgr/pagemgr.hpp"
 #include "tests/kal_e2e.hpp"
 #include "tests/kal_pages.hpp"
 #include "tests/kal_records.hpp"
@@ -352,6 +353,11 @@ class Tab {
   }
 
   const std::string& page() const { return page_; }
+  // The page without the head and the menu.
+  std::string body() const {
+    const std::size_t at = page_.find("</nav>");
+    return at == std::string::npos ? page_ : page_.substr(at + 6);
+  }
   int status() const { return status_; }
   const std::string& code() const { return code_; }
 
@@ -393,7 +399,8 @@ class Tab {
 
 // --- the data directory -----------------------------------------------------------------
 
-// Every record of every table file, by table, then by its key (the first
+// Every record of every table file (the users and their roles too, not the
+// sessions), by table, then by its key (the first
 // field; a second record of the same key gets "#2" after it, and so on).
 using Snapshot = std::map<std::string, std::map<std::string, kal::record_fields>>;
 
@@ -421,6 +428,8 @@ inline Snapshot snapshot(const e2e::Server& srv) {
 #define KAL_TABS_TAKE(T) detail::take_table<T>(srv, #T, s);
 #define KAL_TABS_SKIP(T)
   MGS_TABLES(KAL_TABS_TAKE, KAL_TABS_SKIP)
+  KAL_TABS_TAKE(Users)
+  KAL_TABS_TAKE(User_types)
 #undef KAL_TABS_TAKE
 #undef KAL_TABS_SKIP
   return s;
