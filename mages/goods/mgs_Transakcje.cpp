@@ -595,6 +595,17 @@ int mgs_Transakcje_new(int type, const char* action_arg) {
     // own edit page only.  (What another page left in the session is no
     // concern of this form.)
     const char* posted_Id = get_post_or_get_s("Transakcje_Id");
+    // A sale's number is the program's: a draft whose number another draft
+    // stored meanwhile takes the next one.  The draft's own confirmation
+    // sent again stores nothing.
+    const std::string numer = var_s("Transakcje_numer");
+    const bool stored_before = var_s("Transakcje.stored")[0] != 0;
+    if (!purchase && !stored_before && !numer.empty() && numer == var_s("Transakcje.given") &&
+        Transakcje_numer_taken(type, numer.c_str(), 0)) {
+      const std::string next = Transakcje_new_numer(type);
+      sess_put("Transakcje_numer", next.c_str());
+      sess_put("Transakcje.given", next.c_str());
+    }
     if (posted_Id && posted_Id[0] && to_z(posted_Id) != 0) {
       errorDisplay(kal::msg(kal::m::document_foreign_form));
     } else if (!var_s("Transakcje_numer")[0]) {
@@ -603,12 +614,13 @@ int mgs_Transakcje_new(int type, const char* action_arg) {
       std::printf("mgs_Transakcje_new(%d): the form was never started, nothing stored\n", type);
       const char* start = ustawienia_get(purchase ? "menu_Nowa_dostawa" : "menu_Nowa_sprzedaz");
       errorDisplay(kal::msg(kal::m::document_not_started, {kal::html_text(start)}).c_str());
-    } else if (Transakcje_numer_taken(type, var_s("Transakcje_numer"), 0)) {
+    } else if (stored_before || Transakcje_numer_taken(type, var_s("Transakcje_numer"), 0)) {
       // A confirmation sent again (a reload, a second click) stores nothing.
       errorDisplay(kal::msg(kal::m::document_number_taken, {kal::html_text(var_s("Transakcje_numer"))}).c_str());
     } else {
       uint32_t id = 0;
       const int rc = mgs_Transakcje_create1(&id, type);
+      if (id != 0) sess_put("Transakcje.stored", from_z(id));
       if (id != 0) mgs_Transakcje_ext_update(id);
       if (rc == 1) errorDisplay(kal::msg(kal::m::document_files_not_saved));
       if (rc < 0) errorDisplay(kal::msg(kal::m::document_not_saved));
@@ -631,6 +643,8 @@ int mgs_Transakcje_new(int type, const char* action_arg) {
       sess_put("Transakcje_ext_s2", "");
     }
     sess_put("Transakcje_numer", Transakcje_new_numer(type));
+    sess_put("Transakcje.given", var_s("Transakcje_numer"));
+    sess_put("Transakcje.stored", "");
     for (const char* name : {"Transakcje_data_transkacji", "Transakcje_termin_platnosci", "Transakcje_data_wystawienia",
                              "Transakcje_uwagi"})
       sess_put(name, "");
