@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -33,8 +34,14 @@ using kal::tables::blank;
 using kal::tables::table_file;
 using Files = std::vector<std::pair<std::string, std::string>>;
 
-inline constexpr std::int64_t kAccepted = 1767571200;  // 5 January 2026, midnight as forms give dates
-inline constexpr std::int64_t kDay = 86400;
+// Local midnight of a day in January 2026 (days past 31 run into February),
+// as forms give dates, whatever the time zone.
+inline std::int64_t day(int january) {
+  std::tm tm{};
+  tm.tm_year = 2026 - 1900, tm.tm_mon = 0, tm.tm_mday = january, tm.tm_isdst = -1;
+  return static_cast<std::int64_t>(std::mktime(&tm));
+}
+inline const std::int64_t kAccepted = day(5);
 
 inline Firmy firm(std::uint32_t id, const char* name, const char* city) {
   Firmy f = blank<Firmy>();
@@ -80,7 +87,7 @@ inline Serwis item(std::uint32_t id, std::uint32_t owner, const char* reg, const
   s.Id = id, s.Id_Firmy__klient = owner, s.Id_Towary__przyjety = 1;
   s.numer = "N" + std::to_string(id), s.model = "Sirion", s.kolor = "czerwony";
   s.nr_rej = reg, s.nr_ramy = frame, s.przebieg = "1000";
-  s.data_sprzedazy = kAccepted - 400 * kDay, s.Id_Naprawy__ostatnia = id;
+  s.data_sprzedazy = day(5 - 400), s.Id_Naprawy__ostatnia = id;
   return s;
 }
 
@@ -90,7 +97,8 @@ inline Naprawy repair(std::uint32_t id, std::uint32_t client, const Serwis& s, i
   r.Id_Firmy__klient = client, r.Id_Naprawy_typy = 1, r.Id_Firmy__naprawiajacy = 1, r.Id_Towary__przyjety = 1;
   r.Id_Naprawy_stany = 3, r.flags = flags;
   r.opis_uszkodzenia = "Opis " + std::string(id == 1 ? "A" : "B");
-  r.data_odpowiedzi = kAccepted, r.data_wyceny = kAccepted, r.data_naprawienia_szacunkowa = kAccepted + 7 * kDay;
+  r.data_odpowiedzi = kAccepted, r.data_wyceny = kAccepted, r.data_naprawienia_szacunkowa = day(12);
+  r.data_zakonczenia_rzeczywista = kAccepted;  // as an acceptance sets it
   r.Id_Naprawy_wykonawcy = 1, r.Id_Naprawy_przyjmujacy = 1;
   r.model = s.model, r.kolor = s.kolor, r.rodzaj = s.numer, r.nr_rej = s.nr_rej, r.nr_ramy = s.nr_ramy;
   r.przebieg = s.przebieg;
@@ -99,8 +107,8 @@ inline Naprawy repair(std::uint32_t id, std::uint32_t client, const Serwis& s, i
 
 inline Transakcje document(std::uint32_t id, const char* number, std::uint32_t type, std::uint32_t firm) {
   Transakcje t = blank<Transakcje>();
-  t.Id = id, t.numer = number, t.data_transkacji = kAccepted + id * kDay, t.termin_platnosci = kAccepted + 30 * kDay;
-  t.data_wystawienia = kAccepted + id * kDay, t.Id_Firmy = firm, t.Id_Transakcje_typy = type;
+  t.Id = id, t.numer = number, t.data_transkacji = day(5 + static_cast<int>(id)), t.termin_platnosci = day(35);
+  t.data_wystawienia = day(5 + static_cast<int>(id)), t.Id_Firmy = firm, t.Id_Transakcje_typy = type;
   t.Id_Formy_platnosci = 1, t.wydrukowano = 'N', t.odebrano = 'N';
   return t;
 }
@@ -164,8 +172,8 @@ struct Tables {
     Karty card2 = card;
     card2.Id = 2, card2.numer = "K/2/2026", card2.Id_Naprawy = 2, card2.uwagi = "Karta B";
     Plany plan = blank<Plany>();
-    plan.Id = 1, plan.Id_Serwis = 1, plan.Id_Naprawy = 1, plan.data_rozpoczecia = kAccepted + 30 * kDay;
-    plan.data_zakonczenia = kAccepted + 31 * kDay, plan.opis = "Plan A";
+    plan.Id = 1, plan.Id_Serwis = 1, plan.Id_Naprawy = 1, plan.data_rozpoczecia = day(35);
+    plan.data_zakonczenia = day(36), plan.opis = "Plan A";
     Plany plan2 = plan;
     plan2.Id = 2, plan2.Id_Serwis = 2, plan2.Id_Naprawy = 2, plan2.opis = "Plan B";
     Srodki_transportu car = blank<Srodki_transportu>();

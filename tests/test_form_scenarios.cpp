@@ -58,7 +58,8 @@ struct Row {
   std::vector<std::pair<std::string, Step>> between;  // lists and printouts
   std::string values[2];
   bool users = false;       // the page needs users (and log-ins)
-  bool two_users = true;    // two users can hold the form of one record
+  bool two_users = true;    // two users can post the form of one record (not
+                            // when posting it finishes the repair)
 };
 
 std::string money(const std::string& typed) {
@@ -524,7 +525,12 @@ TEST_P(FormScenario, ChangesExactlyWhatItsFormTyped) {
     case Scenario::Between: {
       Tab b = a.another();
       row.open(a, x);
-      for (const auto& [what, show] : row.between) show(b);
+      std::string shown;
+      for (const auto& [what, show] : row.between) {
+        show(b);
+        shown += " " + what;
+      }
+      SCOPED_TRACE("shown between:" + shown);
       judge(row, a, first);
       break;
     }
