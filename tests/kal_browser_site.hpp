@@ -31,7 +31,9 @@ inline std::string settings_with_language(int language) {
 
 class LoggedInBrowser : public ::testing::Test {
  protected:
-  explicit LoggedInBrowser(kal::e2e::Server::Options options = {}) : srv_(std::move(options)) {}
+  // The browser's window is width x height pixels.
+  explicit LoggedInBrowser(kal::e2e::Server::Options options = {}, int width = 1280, int height = 900)
+      : srv_(std::move(options)), browser_(width, height) {}
 
   void SetUp() override {
     if (kal::cdp::chromium_path().empty()) GTEST_SKIP() << "chromium is not installed (tools/deps.sh installs it)";

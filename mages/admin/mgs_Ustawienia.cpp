@@ -257,9 +257,12 @@ void csv_link(const char* href_fmt, const char* text) {
 }
 
 void import_row(int caption, const char* var, const char* sep, const std::vector<std::pair<const char*, int>>& links) {
+  // The button and its file's field on one line, whatever the caption's length.
+  app("<span class=\"keep\">");
   button(tr(caption));
   app(sep);
   form_input_s(var, 30, 30);
+  app("</span>");
   app(" ");
   bool first = true;
   for (const auto& [fmt, text] : links) {
