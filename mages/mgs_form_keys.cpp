@@ -15,6 +15,7 @@
 #include "db/all_tables.hpp"
 #include "lib/convert.hpp"
 #include "mages/mages.hpp"
+#include "server/msgs.hpp"
 #include "server/serv.hpp"
 #include "server/sess.hpp"
 #include "server/texts.hpp"
@@ -363,9 +364,7 @@ void refuse(hashtbl* request, const family_desc& f, int page) {
     return true;
   });
   hashtbl_put(request, ("n_" + std::to_string(page)).c_str(), "");
-  now().refusal =
-      "Formularz należy do zlecenia lub dokumentu, którego sesja już nie przechowuje - nic nie zapisano. Otwórz go "
-      "ponownie !";
+  now().refusal = kal::msg(kal::m::form_record_gone);
 }
 
 // The record a request to a page of family f is for.

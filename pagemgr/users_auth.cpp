@@ -8,7 +8,6 @@
 
 #include "pagemgr/pagemgr.hpp"
 #include "server/msgs.hpp"
-#include "server/oo_texts.hpp"
 
 namespace {
 
@@ -144,11 +143,7 @@ void users_login_succeeded(const char* address, const char* user_name) {
 }
 
 std::string users_login_wait_text(const std::string& user_name_html, int seconds) {
-  const std::string s = std::to_string(seconds);
-  if (oo_texts_get_lang() == 0)
-    return "Zbyt wiele nieudanych prób logowania użytkownika " + user_name_html + ": spróbuj ponownie za " + s +
-           " s.";
-  return "Too many failed log-ins of user " + user_name_html + ": try again in " + s + " s.";
+  return kal::msg(kal::m::login_wait, {user_name_html, std::to_string(seconds)});
 }
 
 int users_login_refused() { return !_pagemgr || _pagemgr->users_damaged ? 1 : 0; }

@@ -39,6 +39,7 @@ enum id : int {
   page_not_for_role,  // a page above the user's role
   not_a_number,  // %1 the field
   changes_not_saved,  // a request whose changes did not reach the disk: %1 why
+  form_record_gone,  // a form whose record or draft the session no longer holds
 
   // --- files
   file_not_saved,  // %1 the file
@@ -64,6 +65,7 @@ enum id : int {
   password_not_saved,
   user_not_added,
   login_suspended,  // the users file did not load whole
+  login_wait,  // %1 the user, %2 the seconds to wait
 
   // --- settings and backups
   setting_refused,  // %1 the setting's label, %2 the value
