@@ -48,7 +48,7 @@ struct group_desc {
 // the services ticked for it.
 bool repair_var(std::string_view v) {
   return starts(v, "NaprawyNew_") || starts(v, "Wlasciciel.") || starts(v, "Naprawy_ext_") ||
-         starts(v, "Naprawy_uslugi") || starts(v, "Naprawy_plan_") || v == "Naprawy_Id" || v == "Nzaawansowane";
+         starts(v, "Naprawy_uslugi") || v == "Naprawy_Id" || v == "Nzaawansowane";
 }
 
 // The equipment form with its custom fields, annual record and cycles.

@@ -3,9 +3,11 @@
 // repair.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "db/all_tables.hpp"
@@ -174,17 +176,26 @@ TEST(RepairEdit, APlannedRepairIsAcceptedUnderTheNextKeyWithItsRows) {
 TEST(RepairEdit, APlanIsBookedOnceAndTheNewestRepairWithRowsIsOnlyFlagged) {
   Naprawy done = repair(1, 7);
   done.Id_Transakcje = 5;  // a sale document refers to it
-  Site site({{"dat/Naprawy.dat", table_file(std::vector<Naprawy>{done})}, {"dat/Firmy.dat", firms_file()}});
+  Naprawy other = repair(2, 7);
+  other.Id_Firmy__klient = 4;
+  Site site({{"dat/Naprawy.dat", table_file(std::vector<Naprawy>{other, done})}, {"dat/Firmy.dat", firms_file()}});
   ASSERT_TRUE(site.start()) << site.log();
   site.get("/plan.htm", {{"n_31", "plan"}, {"Naprawy_Id", "1"}});
   auto after = stored(site);
   ASSERT_EQ(after.count(1000001), 1u);
   EXPECT_EQ(after.at(1000001).Id_Naprawy_stany, 20u);
   EXPECT_EQ(after.at(1000001).Id_Firmy__klient, 3u);
-  // The reload of the link, and a later visit of the page, book nothing.
+  // Another tab plans repair 2's follow-up.
+  site.get("/plan.htm", {{"n_31", "plan"}, {"Naprawy_Id", "2"}});
+  ASSERT_EQ(stored(site).count(1000002), 1u);
+  EXPECT_EQ(stored(site).at(1000002).Id_Firmy__klient, 4u);
+  // A second later (past the guard against one form inserted twice), the
+  // reloads of both links, and a later visit of the page, book nothing.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   site.get("/plan.htm", {{"n_31", "plan"}, {"Naprawy_Id", "1"}});
+  site.get("/plan.htm", {{"n_31", "plan"}, {"Naprawy_Id", "2"}});
   site.get("/naprawa.htm", {});
-  EXPECT_EQ(stored(site).size(), 2u);
+  EXPECT_EQ(stored(site).size(), 4u);
   // Repair 1 is the newest accepted one, but its document refers to it.
   open_repair(site, 1);
   press(site, 1, "Usun_button");

@@ -123,13 +123,14 @@ int worker_as_admin_setting() {
 // --- actions -------------------------------------------------------------------------
 
 // "plan": a planned follow-up of repair Id, made once per source repair in a
-// session (a reload of the link books nothing).  The new repair's Id.
+// session (a reload of the link books nothing, whatever other repairs the
+// session opened in between).  The new repair's Id.
 std::uint32_t plan(std::uint32_t Id) {
   const Naprawy* source = stored(Id);
   if (!source) return Id;
-  const std::uint32_t before = var_z("Naprawy_plan_z");
-  const std::uint32_t made = var_z("Naprawy_plan_Id");
-  if (before == Id && made != 0) {
+  const std::string made_var = std::string("Naprawy_plan_") + from_z(Id);
+  const std::uint32_t made = var_z(made_var.c_str());
+  if (made != 0) {
     const Naprawy* p = stored(made);
     if (p && p->Id_Naprawy_stany == NAPRAWY_STAN_ZAPLANOWANA) {
       infoDisplay(kal::msg(kal::m::repair_planned_before));
@@ -153,8 +154,7 @@ std::uint32_t plan(std::uint32_t Id) {
   mgs_Naprawy_to_ht(&r, "NaprawyNew_", "");
   if (mgs_Naprawy_create(key) != 0) return Id;
   sess_put("Naprawy_Id", from_z(key));
-  sess_put("Naprawy_plan_z", from_z(Id));
-  sess_put("Naprawy_plan_Id", from_z(key));
+  sess_put(made_var.c_str(), from_z(key));
   mgs_Naprawy_roczna_create();
   return key;
 }
