@@ -474,9 +474,11 @@ namespace {
 
 std::atomic<int> pages_run{0};
 
-// The page: echoes "v" (its length for long values); "/pdf" answers with a
-// bare PDF, "/own" with a reply that carries its own header, "/nul" with
-// HTML that holds NUL bytes, "/big" with 3 MB.
+// The page: echoes "v" (its length for long values) as the request's body
+// carried it, else as its query did (what the page may take of it is the
+// form screen's business); "/pdf" answers with a bare PDF, "/own" with a
+// reply that carries its own header, "/nul" with HTML that holds NUL bytes,
+// "/big" with 3 MB.
 int test_page(char*, hashtbl* http, hashtbl* params) {
   ++pages_run;
   std::string address = hashtbl_get_ptr(http, "address") ? hashtbl_get_ptr(http, "address") : "";
@@ -498,7 +500,8 @@ int test_page(char*, hashtbl* http, hashtbl* params) {
     send_buf_append_bytes("a\0b", 3);
     return 0;
   }
-  const char* v = hashtbl_get_ptr(params, "v");
+  const char* v = post_params ? hashtbl_get_ptr(post_params, "v") : nullptr;
+  if (!v) v = hashtbl_get_ptr(params, "v");
   std::string s = v ? v : "";
   app(s.size() > 100 ? std::to_string(s.size()).c_str() : s.c_str());
   return 0;

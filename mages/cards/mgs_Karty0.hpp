@@ -17,4 +17,10 @@ struct glue_desc<Karty> : glue_desc_base<Karty> {
     return true;
   }
   static constexpr glue_select_style select{.order = glue_order::by_id};
+  // The card form's one-line texts.
+  static constexpr std::size_t text_limit(int pos) {
+    using M = vtab_meta<Karty>;
+    if (pos == M::f_numer) return 20;
+    return pos == M::f_ident || pos == M::f_text1 || pos == M::f_numer_FVAT ? 40 : 0;
+  }
 };
