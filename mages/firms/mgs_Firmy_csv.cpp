@@ -13,6 +13,7 @@
 #include "mages/firms/mgs_Firmy0.hpp"
 #include "mages/glue_impl.hpp"
 #include "platform/paths.hpp"
+#include "server/form_values.hpp"
 #include "server/html_form.hpp"
 #include "server/page_out.hpp"
 #include "server/serv.hpp"
@@ -139,23 +140,6 @@ strbuf* new_buffer() {
   Firmy_tab* tab = glue_root<Firmy>::tab();
   const uint64_t firms = tab && tab->size > 0 ? static_cast<uint64_t>(tab->size) : 0;
   return strbuf_new(static_cast<uint32_t>(std::min<uint64_t>(firms * 2000 + 10000, 1u << 26)));
-}
-
-// One cell.  A text holding a separator other than ";" or "," is quoted too,
-// so that every cell reads back whole whatever the separator.
-void app_cell(strbuf* buf, const char* text, char separator) {
-  if (separator == ';' || separator == ',' || separator == '"' || !std::strchr(text, separator)) {
-    csv_app_col(buf, text);
-    return;
-  }
-  std::string cell = "\"";
-  for (const char* p = text; *p; ++p) {
-    if (*p == '"') cell += "\"\"";
-    else if (*p == '\n' || *p == '\r') cell += ' ';
-    else cell += *p;
-  }
-  cell += '"';
-  strbuf_append(buf, cell.c_str());
 }
 
 // --- the address book ------------------------------------------------------------------
@@ -300,8 +284,15 @@ int Firma_csv_manage(uint32_t line, uint32_t column, const char* text) {
   }
   if (!text) return -1;
   if (!text[0]) return -2;
+  // A cell our export guarded against spreadsheet formulas holds its text.
+  const std::string cell = csv_text_of(text);
+  if (kal::form_text_length(cell) > kal::form_text_max) {
+    std::printf("Firma_csv_manage(): line %lu column %lu: a text of %zu bytes, left out\n",
+                static_cast<unsigned long>(line), static_cast<unsigned long>(column), cell.size());
+    return 0;
+  }
   if (column == 0) {
-    if (!blank_only(text)) take_name(line, text);
+    if (!blank_only(cell.c_str())) take_name(line, cell.c_str());
     return 0;
   }
   if (column > std::size(kColumns)) return 0;
@@ -309,7 +300,7 @@ int Firma_csv_manage(uint32_t line, uint32_t column, const char* text) {
   // The cell reaches the firm through its form variable, read back as it was
   // put: the file's Windows-1250 text (our own export's) byte for byte.
   const Column& c = kColumns[column - 1];
-  sess_put(c.var, text);
+  sess_put(c.var, cell.c_str());
   c.update(Firma_csv_last.Id);
   return 0;
 }
@@ -348,7 +339,7 @@ int mgs_Firmy_row_to_csv(strbuf* buf, const Firmy* f, char separator) {
                          &f->miasto,  &f->bank_nazwa, &f->konto, &f->telefon, &f->fax,
                          &f->email,   &f->www_page,   &f->nr_gadu_gadu,       &f->nr_skype};
   for (const ostr* cell : cells) {
-    app_cell(buf, cell->c_str(), separator);
+    csv_app_text(buf, cell->c_str(), separator);
     strbuf_appendc(buf, separator);
   }
   strbuf_append(buf, "\n");
@@ -383,7 +374,7 @@ int mgs_Firmy_email_row_to_csv(strbuf* buf, const Firmy* f, char separator) {
   for (const Contact& c : kContacts) {
     if (!first) strbuf_appendc(buf, separator);
     first = false;
-    app_cell(buf, contact_value(c, *f).c_str(), separator);
+    csv_app_text(buf, contact_value(c, *f).c_str(), separator);
   }
   strbuf_append(buf, "\n");
   return 0;

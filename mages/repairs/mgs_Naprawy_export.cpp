@@ -6,6 +6,7 @@
 #include "db/mgs.hpp"
 #include "db/vtab_key_map.hpp"
 #include "lib/convert.hpp"
+#include "lib/csv.hpp"
 #include "mages/mgs_pdf_text.hpp"
 #include "mages/qq_main.hpp"
 #include "mages/repairs/mgs_Naprawy_list.hpp"
@@ -59,6 +60,15 @@ void description(std::string& file, const char* text) {
   file += text ? text : "";
   for (std::size_t i = at; i < file.size(); ++i)
     if (file[i] == ';' || file[i] == '\n' || file[i] == '\r') file[i] = ' ';
+}
+
+// A text cell of the spreadsheet file "naprawy.csv": as cell() writes it,
+// and never the start of a formula (lib/csv.hpp).
+void text_cell(std::string& file, const char* text, char separator) {
+  std::string t;
+  write_rep(t, text, ';', ' ');
+  file += csv_guarded(t);
+  file += separator;
 }
 
 // An export file built straight in its disk form (every LF as CR LF), one
@@ -141,14 +151,16 @@ void export_csv_elem(std::string& file, const Naprawy& r, unsigned long sequence
                      const lookups& look) {
   file += from_q(sequence);
   file += separator;
-  cell(file, r.numer.c_str(), separator);
-  cell(file, Naprawa_nazwa_stanu(r.Id_Naprawy_stany), separator);
+  text_cell(file, r.numer.c_str(), separator);
+  text_cell(file, Naprawa_nazwa_stanu(r.Id_Naprawy_stany), separator);
   const Firmy* client = look.client_of(r);
-  cell(file, client ? client->nazwa.c_str() : "", separator);
-  cell(file, look.goods_name(r), separator);
-  cell(file, r.nr_rej.c_str(), separator);
-  cell(file, r.nr_ramy.c_str(), separator);
-  description(file, r.opis_naprawy.c_str());
+  text_cell(file, client ? client->nazwa.c_str() : "", separator);
+  text_cell(file, look.goods_name(r), separator);
+  text_cell(file, r.nr_rej.c_str(), separator);
+  text_cell(file, r.nr_ramy.c_str(), separator);
+  std::string text;
+  description(text, r.opis_naprawy.c_str());
+  file += csv_guarded(text);
   file += separator;
   file += from_gzl(r.koszt_naprawy);
   file += separator;
