@@ -177,6 +177,29 @@ TEST(Reply, StopsAtItsLimitAndStaysThere) {
   reply_reset();
 }
 
+TEST(Reply, AFullReplyIsSaidOnceOnTheConsole) {
+  // An import reports a line per firm: once the reply is full, the further
+  // lines do not each say so again.
+  auto said = [](const std::string& out) {
+    std::size_t n = 0;
+    for (std::size_t at = out.find("so exit(-1)"); at != std::string::npos; at = out.find("so exit(-1)", at + 1)) ++n;
+    return n;
+  };
+  for (int reply = 0; reply < 2; ++reply) {
+    SCOPED_TRACE(reply);
+    reply_reset();
+    CaptureStdout();
+    const std::string line = "123. Zaimportowano: \nFirma numer 123<br>\n";
+    for (int i = 0; i < 200000; ++i) {
+      app(line.c_str());
+      appz(static_cast<std::uint32_t>(i));
+    }
+    EXPECT_EQ(said(GetCapturedStdout()), 1u) << "every reply that fills up says so once";
+    EXPECT_GT(send_buf_len, max_send_buf_len - 1100);
+  }
+  reply_reset();
+}
+
 TEST(Reply, FileBytesPassUnchangedWithTheirNuls) {
   InDir d;
   reply_reset();

@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "lib/csv.hpp"
 #include "lib/txt_utils.hpp"
@@ -44,26 +47,11 @@ bool blank_only(const char* text) {
   return true;
 }
 
-// Columns 1 to 13 of an import line: the form variable that carries the cell
-// and the update that stores it.
-struct Column {
-  const char* var;
-  int (*update)(uint32_t);
-};
-constexpr Column kColumns[] = {
-    {"Firmy_opis", mgs_Firmy_update_opis},
-    {"Firmy_NIP", mgs_Firmy_update_NIP},
-    {"Firmy_ulica", mgs_Firmy_update_ulica},
-    {"Firmy_kod_pocztowy", mgs_Firmy_update_kod_pocztowy},
-    {"Firmy_miasto", mgs_Firmy_update_miasto},
-    {"Firmy_bank_nazwa", mgs_Firmy_update_bank_nazwa},
-    {"Firmy_konto", mgs_Firmy_update_konto},
-    {"Firmy_telefon", mgs_Firmy_update_telefon},
-    {"Firmy_fax", mgs_Firmy_update_fax},
-    {"Firmy_email", mgs_Firmy_update_email},
-    {"Firmy_www_page", mgs_Firmy_update_www_page},
-    {"Firmy_nr_gadu_gadu", mgs_Firmy_update_nr_gadu_gadu},
-    {"Firmy_nr_skype", mgs_Firmy_update_nr_skype},
+// Columns 1 to 13 of an import line: the field each one fills.
+constexpr ostr Firmy::*kColumns[] = {
+    &Firmy::opis,    &Firmy::NIP, &Firmy::ulica, &Firmy::kod_pocztowy, &Firmy::miasto,       &Firmy::bank_nazwa,
+    &Firmy::konto,   &Firmy::telefon, &Firmy::fax, &Firmy::email,      &Firmy::www_page,     &Firmy::nr_gadu_gadu,
+    &Firmy::nr_skype,
 };
 
 // The heartbeat on every hundredth line, and whenever a second has gone by
@@ -78,11 +66,36 @@ void heartbeat(uint32_t line) {
   }
 }
 
+// The firms by name, for one run of the import: the first firm (in table
+// order) of each name, built once, so that an import of many firms takes one
+// pass.
+class Names {
+ public:
+  explicit Names(Firmy_tab* tab) {
+    for (Firmy_listelem* e = tab ? tab->first : nullptr; e; e = e->next)
+      if (e->row) ids_.emplace(e->row->nazwa.str(), e->row->Id);
+  }
+  const Firmy* find(Firmy_tab* tab, const char* name) const {
+    const auto it = ids_.find(name);
+    return it == ids_.end() ? nullptr : Firmy_tab_get_Id(tab, it->second, VTAB_CMP_EQUAL);
+  }
+  void added(const Firmy& f) { ids_.emplace(f.nazwa.str(), f.Id); }
+
+ private:
+  std::unordered_map<std::string, uint32_t> ids_;
+};
+
+// The names of the import in progress; a handler called outside an import
+// looks its name up alone.
+std::unique_ptr<Names> g_names;
+
 // The name cell of a line: the firm of that name, else a new one.
 void take_name(uint32_t line, const char* name) {
   Firmy_tab* tab = glue_root<Firmy>::tab();
   if (!tab) return;
-  if (const Firmy* found = Firmy_tab_get_nazwa(tab, name, VTAB_CMP_EQUAL)) {
+  std::optional<Names> own;
+  const Names& names = g_names ? *g_names : own.emplace(tab);
+  if (const Firmy* found = names.find(tab, name)) {
     Firma_csv_last = *found;
     appz(line);
     app(". ");
@@ -110,6 +123,7 @@ void take_name(uint32_t line, const char* name) {
                 name);
     return;
   }
+  if (g_names) g_names->added(f);
   Firma_csv_last = f;
   appz(line);
   app(". ");
@@ -297,11 +311,15 @@ int Firma_csv_manage(uint32_t line, uint32_t column, const char* text) {
   }
   if (column > std::size(kColumns)) return 0;
   if (Firma_csv_last.Id == 0 || csv_last_line != line) return 0;
-  // The cell reaches the firm through its form variable, read back as it was
-  // put: the file's Windows-1250 text (our own export's) byte for byte.
-  const Column& c = kColumns[column - 1];
-  sess_put(c.var, cell.c_str());
-  c.update(Firma_csv_last.Id);
+  // The cell goes straight into the stored firm: the file's Windows-1250
+  // text (our own export's) byte for byte.  No form or session variable
+  // carries it, so an import of many firms takes one pass.
+  Firmy* row = kal::glue<Firmy>::find(Firma_csv_last.Id);
+  if (!row) {
+    std::printf("Firma_csv_manage(Id=%ld): Brak w bazie !\n", static_cast<long>(Firma_csv_last.Id));
+    return 0;
+  }
+  row->*kColumns[column - 1] = cell;
   return 0;
 }
 
@@ -316,9 +334,13 @@ int Firmy_import_z_csv() {
   csv_last_line = 0;
   const bool allowed = confined(path.c_str());
   if (!allowed) say_refused("Firmy_import_z_csv", path.c_str());
-  if (!allowed || csv_load(path.c_str(), [](uint32_t line, uint32_t column, const char* text) {
-        Firma_csv_manage(line, column, text);
-      }) != 0) {
+  if (allowed) g_names = std::make_unique<Names>(glue_root<Firmy>::tab());
+  const int rc = allowed ? csv_load(path.c_str(), [](uint32_t line, uint32_t column, const char* text) {
+    Firma_csv_manage(line, column, text);
+  })
+                         : -1;
+  g_names.reset();
+  if (rc != 0) {
     errorDisplay(with_arg(tr(13), kal::html_text(path)).c_str());
     return 0;
   }
