@@ -265,6 +265,30 @@ bool date_text_valid(const char* text) {
   return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
+bool clock_text_valid(const char* text) {
+  if (!text) return true;
+  std::string_view t = text;
+  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  if (t.empty()) return true;
+  // One or two digits, their value at most limit.
+  auto number = [](std::string_view digits, long limit) {
+    if (digits.empty() || digits.size() > 2) return false;
+    long v = 0;
+    for (char c : digits) {
+      if (!is_digit(static_cast<unsigned char>(c))) return false;
+      v = v * 10 + (c - '0');
+    }
+    return v <= limit;
+  };
+  const std::size_t sep = t.find_first_of(":.,");
+  if (!number(t.substr(0, sep), 23)) return false;
+  if (sep == std::string_view::npos) return true;
+  const std::string_view minutes = t.substr(sep + 1);
+  if (t[sep] != ':' && minutes.size() != 2) return false;
+  return number(minutes, 59);
+}
+
 }  // namespace kal
 
 const char* from_z(uint32_t value) {
@@ -367,12 +391,15 @@ int to_i(const char* text) {
 char to_c(const char* text) { return text ? text[0] : ' '; }
 
 int to_tmin(const char* text) {
-  if (!text || !text[0]) return 0;
+  if (!text) return 0;
+  while (*text == ' ') ++text;
+  if (!text[0]) return 0;
+  auto separator = [](char c) { return c == ':' || c == '.' || c == ','; };
   long long hours = to_i(text);
   long long minutes = 0;
-  if (text[1] == ':')
+  if (separator(text[1]))
     minutes = to_i(text + 2);
-  else if (text[1] && text[2] == ':')
+  else if (text[1] && separator(text[2]))
     minutes = to_i(text + 3);
   long long total = hours * 60 + minutes;
   if (total > INT_MAX) return INT_MAX;

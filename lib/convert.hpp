@@ -49,7 +49,9 @@ long to_l(const char* text);
 int to_i(const char* text);
 // The first character; NULL gives a blank.
 char to_c(const char* text);
-// "h:mm" or "hh:mm" to minutes; a text without such a colon is hours only.
+// "h:mm" or "hh:mm" to minutes, the colon also written as a full stop or a
+// comma ("8.30", "8,30"); blanks before the text are skipped; a text without
+// such a separator after its first one or two bytes is hours only.
 int to_tmin(const char* text);
 // A number whose decimal point may be a comma (the first comma that is not
 // the first byte); NULL gives 0.
@@ -99,4 +101,10 @@ char decimal_separator();
 // exist ("31.02.2025", "32.13.2026"), a time beyond 23:59:59, a year before
 // 1970 (which no date text shows) or a text that is no date ("abc") is not.
 bool date_text_valid(const char* text);
+// Whether a clock time typed into a form is one to_tmin reads as written:
+// empty (0:00), hours alone ("8"), or hours and minutes after a colon ("8:30",
+// "8:5") or after a full stop or a comma with two digits ("8.30", "8,30");
+// hours 0 to 23, minutes 0 to 59, blanks around the text allowed.  "8.5"
+// (half past eight, or five past?), "25:00", "8:75" or "abc" are not.
+bool clock_text_valid(const char* text);
 }  // namespace kal

@@ -122,12 +122,16 @@ struct glue {
   }
 
   // The table's date fields, every time field but a clock time in minutes,
-  // made known as dates typed into forms (server/form_dates.hpp).
+  // made known as dates typed into forms, and its clock times in minutes
+  // ("h:mm") as times typed into forms (server/form_dates.hpp).
   static bool form_dates() {
     M::for_each_field([&](auto f) {
       using F = decltype(f);
-      if constexpr (F::letter == 't')
-        if (D::form(F::pos) != glue_form::tmin) form_date_field(std::string(M::name) + "_" + F::name());
+      if constexpr (F::letter == 't' || F::letter == 'i') {
+        const std::string field = std::string(M::name) + "_" + F::name();
+        if (D::form(F::pos) == glue_form::tmin) form_clock_field(field);
+        else if (F::letter == 't') form_date_field(field);
+      }
     });
     return true;
   }
@@ -348,8 +352,8 @@ struct glue {
   }
 
   // An existing record takes the fields whose variables the request itself
-  // carries; the key and every field the request does not carry keep their
-  // stored values.  -1 when no record has the Id (nothing written), else the
+  // typed (kal::var_typed); the key and every other field keep their stored
+  // values.  -1 when no record has the Id (nothing written), else the
   // last update's result.  Does not save.
   static int update_carried(std::uint32_t id, const char* prefix, const char* suffix) {
     staged s;
@@ -360,7 +364,7 @@ struct glue {
     M::for_each_field([&](auto f) {
       using F = decltype(f);
       if constexpr (F::pos != 0) {
-        if (is_in_post_or_get(var_name(prefix, F::name(), suffix).c_str()))
+        if (kal::var_typed(var_name(prefix, F::name(), suffix).c_str()))
           rc = F::ops::update(tab(), s.ref, arg_of<F>(s.rec));
       }
     });
@@ -399,10 +403,15 @@ struct glue {
       return -4;
     }
     int rc = 0;
-    // The key first: a staged Id other than the record's re-keys it.
+    // The key first: a staged Id other than the record's re-keys it.  The
+    // other fields only where the request typed them or a page of the
+    // request put them: whatever else changed since the form was shown (a
+    // colleague's change, a count, a flag) is kept.
+    const std::string own = D::staging_prefix();
     M::for_each_field([&](auto f) {
       using F = decltype(f);
-      rc = F::ops::update(tab(), s.ref, arg_of<F>(s.rec));
+      if (F::pos == 0 || kal::var_given(var_name(own.c_str(), F::name(), "").c_str()))
+        rc = F::ops::update(tab(), s.ref, arg_of<F>(s.rec));
     });
     glue_root<T>::save();
     return rc;

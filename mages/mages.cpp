@@ -12,6 +12,7 @@
 #include "lib/qq.hpp"
 #include "mages/firms/mgs_Naprawy_przyjmujacy0.hpp"
 #include "mages/firms/mgs_Naprawy_wykonawcy0.hpp"
+#include "mages/mgs_form_keys.hpp"
 #include "mages/mgs_pages.hpp"
 #include "mages/qq_main.hpp"
 #include "pagemgr/pagemgr.hpp"
@@ -63,9 +64,10 @@ const char* const css_text0 =
 
 int css_text_load() {
   // Read whole, however long the style sheet is.
-  std::string text;
-  if (kal::read_text_file("styl.css", text) != 0) return -1;
-  css_storage = std::move(text);
+  std::string bytes;
+  // Served as it is, so read only where it really lies.
+  if (kal::read_file_within(".", "styl.css", bytes) != 0) return -1;
+  css_storage = kal::text_from_disk(bytes);
   css_text = css_storage.c_str();
   return 0;
 }
@@ -82,6 +84,7 @@ int mages_init() {
     return -1;
   }
   Naprawy_repair_Ids();
+  kal::sess_set_take(kal::form_keys_take);
   const int err = mgs_load(_mgs);
   if (err != 0) std::printf("mages_init(): mgs_load() err=%d\n", err);
   css_text_load();
@@ -297,13 +300,34 @@ const char* image_type(std::string_view p) {
   return nullptr;
 }
 
+enum class Got { ok, missing, refused };
+
+// A file the program serves as it is (an image, a script, a sample, an
+// export), read only when it really lies inside its directory: a link on
+// the way there, or anything but a plain file, is refused with its own
+// reply.  A missing or unreadable one is said on the console.
+Got static_file(const char* dir, const std::string& relative, std::string& bytes) {
+  const std::string shown = std::strcmp(dir, ".") == 0 ? relative : std::string(dir) + "/" + relative;
+  const int rc = kal::read_file_within(dir, relative, bytes);
+  if (rc == 0) return Got::ok;
+  if (rc == kal::kReadWithinRefused) {
+    std::printf("mages_run(): '%s' refused: a link or no plain file in its directory\n", shown.c_str());
+    reply_refused();
+    return Got::refused;
+  }
+  std::printf("bin_file(): ERROR Can't open file '%s' to read binary !\n", shown.c_str());
+  return Got::missing;
+}
+
 void serve_image(std::string_view path, const char* type) {
   if (!path_confined(path)) return refuse_path(path);
-  const std::string file = "img" + std::string(path);
-  std::uint64_t size = 0;
-  filedir_filesize(&size, file.c_str());
-  app(img_header(type, static_cast<long>(size)));
-  bin_file(send_buf, file.c_str());
+  const std::string relative(path.substr(1));
+  std::string bytes;
+  const Got got = static_file("img", relative, bytes);
+  if (got == Got::refused) return;
+  app(img_header(type, static_cast<long>(bytes.size())));
+  bin_file_flag = 1;
+  if (got == Got::ok) bin_bytes(("img/" + relative).c_str(), bytes);
 }
 
 // The export files the program writes (the firms, their contacts, the goods,
@@ -324,15 +348,21 @@ bool may_fetch_export(const std::string& file) {
 // says so when the file does not exist yet (or cannot be sent).
 void serve_data_file(const std::string& file) {
   const std::string name = kal::html_text(file);
-  std::uint64_t size = 0;
-  if (filedir_filesize(&size, file.c_str()) != 0) {
+  std::string bytes;
+  const int rc = kal::read_file_within(".", file, bytes);
+  if (rc == kal::kReadWithinMissing) {
     std::printf("mages_run(): '%s' does not exist (yet)\n", file.c_str());
     reply_message("404 Not Found", "Plik " + name + " jeszcze nie istnieje: najpierw wykonaj eksport.");
     return;
   }
+  if (rc == kal::kReadWithinRefused) {
+    std::printf("mages_run(): '%s' refused: a link or no plain file in its directory\n", file.c_str());
+    reply_refused();
+    return;
+  }
   const std::size_t slash = file.find_last_of('/');
   file_reply(csv_header(slash == std::string::npos ? file.c_str() : file.c_str() + slash + 1));
-  if (bin_file(send_buf, file.c_str()) != 0)
+  if (rc != 0 || bin_bytes(file.c_str(), bytes) != 0)
     reply_message("500 Internal Server Error", "Pliku " + name + " nie można wysłać.");
 }
 
@@ -344,8 +374,11 @@ void serve_export(std::string_view path) {
 }
 
 void serve_file(const char* header, const char* file) {
+  std::string bytes;
+  const Got got = static_file(".", file, bytes);
+  if (got == Got::refused) return;
   file_reply(header);
-  bin_file(send_buf, file);
+  if (got == Got::ok) bin_bytes(file, bytes);
 }
 
 // The record id after a document's name and one separator character.
@@ -525,15 +558,26 @@ void log_in() {
   }
 
   open_start_page();
+  // Wrong tries of one name from one address wait a while, and the server
+  // goes on serving everybody else meanwhile.
+  const char* from = serv_get_user_host();
+  if (const int wait = users_login_wait(from, name.c_str())) {
+    errorDisplay(users_login_wait_text(kal::html_text(name), wait).c_str());
+    log_in_refused(name, "too many wrong tries from this address, refused without a look");
+    return;
+  }
   Users* user = nullptr;
   switch (users_check_login(name.c_str(), password.c_str(), &user)) {
     case USERS_LOGIN_OK:
+      users_login_succeeded(from, name.c_str());
       break;
     case USERS_LOGIN_UNKNOWN_USER:
+      users_login_failed(from, name.c_str());
       errorDisplay(("Użytkownik " + kal::html_text(name) + " nie istnieje !").c_str());
       log_in_refused(name, "no such user");
       return;
     case USERS_LOGIN_BAD_PASSWORD:
+      users_login_failed(from, name.c_str());
       errorDisplay(("Złe hasło użytkownika " + kal::html_text(name) + " !").c_str());
       log_in_refused(name, "wrong password");
       return;
@@ -636,8 +680,8 @@ void page_loop(bool logging_out) {
   std::snprintf(n, sizeof n, "n_%lu", page_id);
   const std::string action = var_s(n);
   std::printf("action='%s'\n", action.c_str());
-  // A request with a refused value (a date that is no date, a text too
-  // long ...) confirms nothing either.
+  // A request with a refused value (a date or a clock time that is none, a
+  // text too long ...) confirms nothing either.
   if (kal::form_dates_refused().empty() && kal::form_values_refused().empty()) confirm_cycle(action, logging_out);
 
   if (page_id == 0) mgs_loggin();
@@ -654,6 +698,7 @@ void page_loop(bool logging_out) {
       mgs_loggin();
       break;
     }
+    kal::form_keys_page_ran(static_cast<int>(page_id));
     run_page(n, a.c_str());
     if (++deep_id >= max_deep_nr) {
       std::printf("ERROR deep_id=%d >= max_deep_nr=%d !\n", deep_id, max_deep_nr);
@@ -705,7 +750,10 @@ int mages_run(char* /*reply*/, hashtbl* http, hashtbl* params) {
 
   const char* address = http ? hashtbl_get_ptr(http, "address") : nullptr;
   const std::string path = address ? address : "";
-  if (address && static_road(path) == Road::done) return 0;
+  if (address && static_road(path) == Road::done) {
+    kal::form_keys_give(static_cast<std::size_t>(send_buf_len));
+    return 0;
+  }
 
   // The page road.
   if (!bin_file_flag) head();
@@ -721,11 +769,14 @@ int mages_run(char* /*reply*/, hashtbl* http, hashtbl* params) {
   qq_page("body.htm");
   sess_put("PrintOnLoad", "");
   mages_menu();
+  const std::size_t page_from = static_cast<std::size_t>(send_buf_len);
   kal::form_dates_report();
   kal::form_values_report();
+  if (const char* refusal = kal::form_keys_refusal(); *refusal) errorDisplay(refusal);
   std::printf("page_id='%d'\n", static_cast<int>(page_id));
 
   page_loop(logging_out);
+  kal::form_keys_give(page_from);
   if (!bin_file_flag) app("</BODY></HTML>\n");
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -79,7 +80,75 @@ bool users_passwd_matches(const char* stored, const char* password) {
   return sodium_memcmp(a, b, sizeof a) == 0;
 }
 
+int LoginThrottle::wait_seconds(const std::string& address, const std::string& name, Clock::time_point now) const {
+  const auto it = entries_.find(Key(address, name));
+  if (it == entries_.end() || it->second.until <= now) return 0;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(it->second.until - now).count();
+  return static_cast<int>((left + 999) / 1000);
+}
+
+void LoginThrottle::failed(const std::string& address, const std::string& name, Clock::time_point now) {
+  Key key(address, name);
+  auto it = entries_.find(key);
+  if (it == entries_.end()) {
+    make_room(now);
+    it = entries_.emplace(std::move(key), Entry{}).first;
+  }
+  Entry& e = it->second;
+  if (e.failures > 0 && now - e.last >= kForgetAfter) e = Entry{};
+  ++e.failures;
+  e.last = now;
+  if (e.failures >= kFreeTries) {
+    const int shift = std::min(e.failures - kFreeTries, 8);
+    e.until = now + std::chrono::seconds(std::min(1 << shift, kMaxWaitS));
+  }
+}
+
+void LoginThrottle::succeeded(const std::string& address, const std::string& name) {
+  entries_.erase(Key(address, name));
+}
+
+void LoginThrottle::make_room(Clock::time_point now) {
+  if (entries_.size() < kMaxEntries) return;
+  std::erase_if(entries_, [&](const auto& kv) { return now - kv.second.last >= kForgetAfter && kv.second.until <= now; });
+  while (entries_.size() >= kMaxEntries) {
+    auto oldest = std::min_element(entries_.begin(), entries_.end(),
+                                   [](const auto& a, const auto& b) { return a.second.last < b.second.last; });
+    entries_.erase(oldest);
+  }
+}
+
 }  // namespace kal
+
+namespace {
+
+kal::LoginThrottle& login_throttle() {
+  static kal::LoginThrottle throttle;
+  return throttle;
+}
+
+}  // namespace
+
+int users_login_wait(const char* address, const char* user_name) {
+  return login_throttle().wait_seconds(address ? address : "", user_name ? user_name : "",
+                                       kal::LoginThrottle::Clock::now());
+}
+
+void users_login_failed(const char* address, const char* user_name) {
+  login_throttle().failed(address ? address : "", user_name ? user_name : "", kal::LoginThrottle::Clock::now());
+}
+
+void users_login_succeeded(const char* address, const char* user_name) {
+  login_throttle().succeeded(address ? address : "", user_name ? user_name : "");
+}
+
+std::string users_login_wait_text(const std::string& user_name_html, int seconds) {
+  const std::string s = std::to_string(seconds);
+  if (oo_texts_get_lang() == 0)
+    return "Zbyt wiele nieudanych prób logowania użytkownika " + user_name_html + ": spróbuj ponownie za " + s +
+           " s.";
+  return "Too many failed log-ins of user " + user_name_html + ": try again in " + s + " s.";
+}
 
 int users_login_refused() { return !_pagemgr || _pagemgr->users_damaged ? 1 : 0; }
 

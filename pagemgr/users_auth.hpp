@@ -7,8 +7,12 @@
 // rewritten at once).  Comparisons take the same time whatever the password.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "pagemgr/Users.hpp"
 
@@ -41,7 +45,50 @@ const char* users_login_refused_text();
 // are refused).
 int users_none();
 
+// Wrong log-ins of one user name from one address: after
+// kal::LoginThrottle::kFreeTries of them in a row, further tries of that name
+// from that address are refused at once, without a look at the password,
+// until a wait has passed that doubles with every further wrong try (1 s,
+// 2 s, 4 s ...) up to kal::LoginThrottle::kMaxWaitS.  Other addresses, and
+// other names, are not held up; a right password ends the waits of its name
+// and address.
+// The seconds still to wait before the next try; 0: it may be tried now.
+int users_login_wait(const char* address, const char* user_name);
+// A wrong name or password was tried; a right one.
+void users_login_failed(const char* address, const char* user_name);
+void users_login_succeeded(const char* address, const char* user_name);
+// The message of a refused try (Polish UI: Polish, else English); the name
+// as it goes into the page.
+std::string users_login_wait_text(const std::string& user_name_html, int seconds);
+
 namespace kal {
+
+// The bookkeeping of those waits, on a clock of the caller's.
+class LoginThrottle {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr int kFreeTries = 3;
+  static constexpr int kMaxWaitS = 5;
+  // A name and address that have tried nothing wrong for this long start
+  // afresh; at most kMaxEntries of them are remembered (the oldest go).
+  static constexpr std::chrono::minutes kForgetAfter{15};
+  static constexpr std::size_t kMaxEntries = 4096;
+
+  int wait_seconds(const std::string& address, const std::string& name, Clock::time_point now) const;
+  void failed(const std::string& address, const std::string& name, Clock::time_point now);
+  void succeeded(const std::string& address, const std::string& name);
+  std::size_t size() const { return entries_.size(); }
+
+ private:
+  struct Entry {
+    int failures = 0;
+    Clock::time_point last{};   // the last wrong try
+    Clock::time_point until{};  // no try before this
+  };
+  using Key = std::pair<std::string, std::string>;
+  void make_room(Clock::time_point now);
+  std::map<Key, Entry> entries_;
+};
 
 // 1 when a stored password is a hash (begins with "$argon2id$").
 bool users_passwd_is_hash(const char* stored);

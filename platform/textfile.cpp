@@ -1,6 +1,7 @@
 #include "platform/textfile.hpp"
 
 #include "platform/commit.hpp"
+#include "platform/paths.hpp"
 
 #include <cerrno>
 #include <climits>
@@ -39,12 +40,10 @@ std::string text_from_disk(std::string_view bytes) {
   return out;
 }
 
-int read_file(const std::string& path, std::string& out) {
-  // What the open commit holds for the file is its contents now.
-  if (const std::string* tmp = commit_detail::pending(path)) return read_file(*tmp, out);
-  out.clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
+namespace {
+
+// Reads the whole of an open file and closes it.  0, or -1 with errno kept.
+int read_open_file(int fd, std::string& out) {
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
@@ -67,6 +66,91 @@ int read_file(const std::string& path, std::string& out) {
   }
   ::close(fd);
   return 0;
+}
+
+// A descriptor closed when it goes out of scope.
+struct Fd {
+  int fd = -1;
+  explicit Fd(int f) : fd(f) {}
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int release() {
+    int f = fd;
+    fd = -1;
+    return f;
+  }
+};
+
+// Why an open of name in dir failed: a link or something else that is no
+// plain file or directory refuses the path; anything else is a missing file.
+int within_failure(int dir, const char* name) {
+  const int e = errno;
+  struct stat st {};
+  if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    errno = ELOOP;
+    return kReadWithinRefused;
+  }
+  errno = e == ELOOP ? ENOENT : e;
+  return errno == ENOENT || errno == ENOTDIR ? kReadWithinMissing : kReadWithinError;
+}
+
+}  // namespace
+
+int read_file(const std::string& path, std::string& out) {
+  // What the open commit holds for the file is its contents now.
+  if (const std::string* tmp = commit_detail::pending(path)) return read_file(*tmp, out);
+  out.clear();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  return read_open_file(fd, out);
+}
+
+int read_file_within(const std::string& dir, std::string_view relative, std::string& out) {
+  out.clear();
+  if (!path_is_confined(relative)) {
+    errno = EACCES;
+    return kReadWithinRefused;
+  }
+  const std::string base = dir.empty() ? std::string(".") : dir;
+  const std::string whole = base == "." ? std::string(relative) : path_join(base, relative);
+  // A file the open commit rewrote is the program's own.
+  if (const std::string* tmp = commit_detail::pending(whole)) return read_file(*tmp, out) == 0 ? 0 : kReadWithinError;
+
+  std::vector<std::string> parts;
+  for (std::size_t start = 0; start <= relative.size();) {
+    std::size_t end = relative.find('/', start);
+    if (end == std::string_view::npos) end = relative.size();
+    const std::string_view part = relative.substr(start, end - start);
+    if (!part.empty() && part != ".") parts.emplace_back(part);
+    start = end + 1;
+  }
+  if (parts.empty()) {
+    errno = EISDIR;
+    return kReadWithinRefused;
+  }
+  Fd at(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (at.fd < 0) return errno == ENOENT || errno == ENOTDIR ? kReadWithinMissing : kReadWithinError;
+  // Each step from the directory down, none of them through a link.
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    const int next = ::openat(at.fd, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) return within_failure(at.fd, parts[i].c_str());
+    ::close(at.release());
+    at.fd = next;
+  }
+  const char* name = parts.back().c_str();
+  // Non-blocking, so that a pipe put in the file's place holds nobody up.
+  Fd file(::openat(at.fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (file.fd < 0) return within_failure(at.fd, name);
+  struct stat st {};
+  if (::fstat(file.fd, &st) != 0) return kReadWithinError;
+  if (!S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
+    return kReadWithinRefused;
+  }
+  return read_open_file(file.release(), out) == 0 ? 0 : kReadWithinError;
 }
 
 int read_text_file(const std::string& path, std::string& out) {

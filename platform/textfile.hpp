@@ -26,6 +26,16 @@ std::string text_from_disk(std::string_view bytes);
 // Reads a whole file.  0 on success, -1 when the file cannot be opened or read
 // (errno is kept for the caller).
 int read_file(const std::string& path, std::string& out);
+// Reads a whole file that must lie inside dir (relative to the current
+// directory; "" or "." for the current directory itself), for the files the
+// program serves as they are: relative must pass path_is_confined, and
+// neither the file nor any directory on the way down from dir may be a
+// symbolic link, so the file read is really there; only a plain file is
+// read.  0, or one of these (errno kept):
+inline constexpr int kReadWithinMissing = -1;  // no such file
+inline constexpr int kReadWithinRefused = -2;  // a link, no plain file, or a path leaving dir
+inline constexpr int kReadWithinError = -3;    // it could not be read
+int read_file_within(const std::string& dir, std::string_view relative, std::string& out);
 // Reads a text file and turns CR LF into LF.
 int read_text_file(const std::string& path, std::string& out);
 // The same for the small files read again and again (templates): a file's

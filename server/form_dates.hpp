@@ -1,9 +1,11 @@
-// Dates typed into forms.  A request variable that holds a date (a time
-// field of a table in its form variable, a date filter of a list) and
-// carries a text that is no date ("31.02.2025", "abc") is refused where the
+// Dates and clock times typed into forms.  A request variable that holds a
+// date (a time field of a table in its form variable, a date filter of a
+// list) and carries a text that is no date ("31.02.2025", "abc"), or one
+// that holds a clock time in minutes ("h:mm", such as a trip's start) and
+// carries a text that is no time ("25:00", "abc"), is refused where the
 // request's values are taken, before they reach the session: the request
 // acts as if its button had not been pressed (the page shows itself as on a
-// reload), and the page says in red which field held what.  Dates read from
+// reload), and the page says in red which field held what.  Values read from
 // stored files are no business of this.
 #pragma once
 
@@ -22,18 +24,25 @@ namespace kal {
 bool form_date_names(std::initializer_list<std::string_view> whole_names);
 // Every variable whose name is table_field, or ends with it after a form's
 // prefix ("NaprawyNew_Naprawy_data_odbioru", "CykleNew.Cykle_data_start" for
-// "Naprawy_data_odbioru", "Cykle_data_start"), holds a date.
+// "Naprawy_data_odbioru", "Cykle_data_start"), also followed by a row's
+// index (".0", ".12"), holds a date.
 void form_date_field(std::string_view table_field);
-// Whether the variable holds a date.
+// The same for a field that holds a clock time in minutes
+// ("Dojazdy_godz_rozpoczecia", "Dojazdy_godz_rozpoczecia.0").
+void form_clock_field(std::string_view table_field);
+// Whether the variable holds a date / a clock time.
 bool is_form_date(std::string_view name);
+bool is_form_clock(std::string_view name);
 
 struct refused_date {
   std::string name;  // the variable
   std::string text;  // what the request carried
+  bool clock = false;  // a clock time, not a date
 };
 
 // Screens the request's variables: the date variables whose text is no date
-// (date_text_valid) are taken out of it and kept as the refused ones, until
+// (date_text_valid) and the clock-time variables whose text is no time
+// (clock_text_valid) are taken out of it and kept as the refused ones, until
 // the next screen.  True when one was refused.
 bool form_dates_screen(hashtbl* request);
 const std::vector<refused_date>& form_dates_refused();

@@ -352,6 +352,17 @@ const char* img_header(const char* type, long size) {
   return buf;
 }
 
+int bin_bytes(const char* name, std::string_view bytes) {
+  bin_file_flag = 1;
+  if (send_buf_append_bytes(bytes.data(), bytes.size()) != 0) {
+    // A file cut at the reply's limit would be broken; send none of it.
+    std::printf("bin_file(): ERROR file '%s' of %zu bytes does not fit into the reply (%d bytes left) !\n",
+                name ? name : "", bytes.size(), reply_room());
+    return -1;
+  }
+  return 0;
+}
+
 int bin_file(char* /*buf*/, const char* path) {
   bin_file_flag = 1;
   std::string bytes;
@@ -359,13 +370,7 @@ int bin_file(char* /*buf*/, const char* path) {
     std::printf("bin_file(): ERROR Can't open file '%s' to read binary !\n", path ? path : "");
     return -1;
   }
-  if (send_buf_append_bytes(bytes.data(), bytes.size()) != 0) {
-    // A file cut at the reply's limit would be broken; send none of it.
-    std::printf("bin_file(): ERROR file '%s' of %zu bytes does not fit into the reply (%d bytes left) !\n", path,
-                bytes.size(), reply_room());
-    return -1;
-  }
-  return 0;
+  return bin_bytes(path, bytes);
 }
 
 int buf_to_file(const char* buf, int len) {
@@ -486,6 +491,10 @@ void commit_failed_reply(const std::string& why) {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kReadTimeout = std::chrono::seconds(serv_read_timeout_s);
+constexpr auto kHeadTimeout = std::chrono::seconds(serv_head_timeout_s);
+// Connections taken from the listening socket before the loop looks at its
+// other work again, so that a flood of new ones holds nobody up.
+constexpr int kAcceptsPerPass = 256;
 // A refused client may still be sending: what it sends is read and dropped
 // for this long (and up to kLingerBytes) before the close, so that the close
 // does not reset the connection under the refusal.
@@ -766,7 +775,7 @@ void send_more(Conn& c) {
 void expire(Conn& c) {
   switch (c.stage) {
     case Conn::Stage::head:
-      std::printf("run() no request from %s within %d s, connection dropped\n", c.host, serv_read_timeout_s);
+      std::printf("run() no request from %s within %d s, connection dropped\n", c.host, serv_head_timeout_s);
       close_conn(c);
       break;
     case Conn::Stage::body:
@@ -835,11 +844,38 @@ bool accept_error_passes(int e) {
   }
 }
 
-// Accepts every waiting connection.  False after an accept failure that
+// The connections of an address that wait on its client: for the rest of
+// a request, or for the client to take its reply.
+int held_by(std::uint32_t addr) {
+  int n = 0;
+  for (const auto& c : conns)
+    if (c->peer.sin_addr.s_addr == addr && waits_on_peer(*c)) ++n;
+  return n;
+}
+
+// One console line for a refused connection; while refusals keep coming,
+// at most one a second, with the number left unsaid.
+void say_refused(const char* host, const char* why) {
+  static Clock::time_point last{};
+  static long unsaid = 0;
+  const Clock::time_point now = Clock::now();
+  if (last != Clock::time_point{} && now - last < std::chrono::seconds(1)) {
+    ++unsaid;
+    return;
+  }
+  if (unsaid > 0)
+    std::printf("run() %s refused: %s (and %ld more refused since the last message)\n", host, why, unsaid);
+  else
+    std::printf("run() %s refused: %s\n", host, why);
+  last = now;
+  unsaid = 0;
+}
+
+// Accepts the waiting connections.  False after an accept failure that
 // ends the loop.
 bool accept_waiting() {
   forget_closed();
-  for (;;) {
+  for (int taken = 0; taken < kAcceptsPerPass; ++taken) {
     sockaddr_in peer{};
     int fd = kal::tcp_accept(sd, &peer);
     if (fd < 0) {
@@ -858,19 +894,30 @@ bool accept_waiting() {
     c->peer = peer;
     std::snprintf(c->host, sizeof c->host, "%s", sinaddrToString(peer.sin_addr));
     kal::set_nonblocking(fd, true);
+    const char* full = nullptr;
+    const char* text = nullptr;
     if (conns.size() >= static_cast<std::size_t>(serv_max_connections)) {
-      std::printf("run() %d connections open, %s refused\n", serv_max_connections, c->host);
-      refuse(*c, "503 Service Unavailable", "Too many connections are open; please try again.", false);
+      full = "all connections are in use";
+      text = "Too many connections are open; please try again.";
+    } else if (held_by(peer.sin_addr.s_addr) >= serv_max_per_address) {
+      // One address never takes the slots that the others need.
+      full = "its address holds its share of the connections";
+      text = "Too many connections from your address are open; please try again.";
+    }
+    if (full) {
+      say_refused(c->host, full);
+      refuse(*c, "503 Service Unavailable", text, false);
       if (c->stage != Conn::Stage::done) close_conn(*c);
       continue;
     }
     std::printf("accept from %s OK.\n", c->host);
-    c->deadline = Clock::now() + kReadTimeout;
+    c->deadline = Clock::now() + kHeadTimeout;
     Conn& added = *c;
     conns.push_back(std::move(c));
     // A request usually comes with its connection.
     receive(added);
   }
+  return true;
 }
 
 // Waits until `until` at the latest for the listening socket and the
@@ -979,6 +1026,19 @@ struct ConnsGuard {
 
 enum class Pass { next, stop_request, stop_status };
 
+// serv_stop_allowed for the request on c: this server is "localhost", the
+// address the client reached it on, and the host it was told to listen on.
+bool stop_allowed(const Conn& c) {
+  std::string local;
+  sockaddr_in here{};
+  if (c.fd >= 0 && kal::local_address(c.fd, &here)) local = sinaddrToString(here.sin_addr);
+  const bool any = std::strcmp(serv_hostname, "0.0.0.0") == 0;
+  const char* own[] = {"localhost", "127.0.0.1", local.c_str(), any ? "" : serv_hostname, nullptr};
+  return serv_stop_allowed(c.peer.sin_addr.s_addr, hashtbl_get_ptr(http_params, "origin"),
+                           hashtbl_get_ptr(http_params, "referer"), hashtbl_get_ptr(http_params, "sec-fetch-site"),
+                           own, serv_port);
+}
+
 // Serves the whole request that has arrived on c.  *status gets the status
 // of the last head read.
 Pass serve(Conn& c, int* status) {
@@ -1059,11 +1119,9 @@ Pass serve(Conn& c, int* status) {
     head = pdf_header();
     head_len = std::strlen(head);
   } else if (!bin_file_flag) {
-    const std::string version =
-        request_line.size() < 3 ? std::string("1.0") : request_line.substr(request_line.size() - 3);
     const std::string length = std::to_string(send_buf_len);
     header_append("HTTP/");
-    header_append(version.c_str());
+    header_append(serv_reply_version(request_line.c_str()));
     header_append(" 200 OK\r\n");
     header_append("Date: ");
     header_append(gmttime_str(std::time(nullptr)));
@@ -1082,26 +1140,99 @@ Pass serve(Conn& c, int* status) {
     head_len = static_cast<std::size_t>(header_buf_len);
   }
   bin_file_flag = 0;
+  const bool stop = request_line.compare(0, 9, "GET /stop") == 0 && stop_allowed(c);
   send_reply(c, head, head_len, send_buf, static_cast<std::size_t>(send_buf_len), false);
   sd2 = -1;
 
-  if (request_line.compare(0, 9, "GET /stop") == 0) {
-    if (kal::is_loopback(cad.sin_addr.s_addr)) {
-      // The loop ends: the reply goes out first.
-      if (c.stage == Conn::Stage::sending) {
-        if (kal::sock_send_all2(c.fd, nullptr, 0, c.out.data() + c.out_pos, c.out.size() - c.out_pos,
-                                serv_read_timeout_s * 1000) != 0)
-          reply_not_sent(c, errno);
-        close_conn(c);
-      }
-      return Pass::stop_request;
+  if (stop) {
+    // The loop ends: the reply goes out first.
+    if (c.stage == Conn::Stage::sending) {
+      if (kal::sock_send_all2(c.fd, nullptr, 0, c.out.data() + c.out_pos, c.out.size() - c.out_pos,
+                              serv_read_timeout_s * 1000) != 0)
+        reply_not_sent(c, errno);
+      close_conn(c);
     }
-    std::printf("run() stop request from %s ignored: only a local client may stop the server\n", serv_accept_host);
+    return Pass::stop_request;
   }
   return Pass::next;
 }
 
 }  // namespace
+
+const char* serv_reply_version(const char* request_line) {
+  std::string_view line = request_line ? request_line : "";
+  constexpr std::string_view v11 = " HTTP/1.1";
+  return line.size() >= v11.size() && line.substr(line.size() - v11.size()) == v11 ? "1.1" : "1.0";
+}
+
+namespace {
+
+std::string lowered(std::string_view s) {
+  std::string out(s);
+  for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return out;
+}
+
+// Whether a header value names this server: "http://" + one of the own hosts,
+// with own_port (or none when that is 80), then nothing or a path, a query
+// or a fragment.
+bool names_this_server(std::string_view url, const char* const* own_hosts, int own_port) {
+  while (!url.empty() && (url.back() == ' ' || url.back() == '\t')) url.remove_suffix(1);
+  constexpr std::string_view scheme = "http://";
+  if (url.size() < scheme.size() || lowered(url.substr(0, scheme.size())) != scheme) return false;
+  url.remove_prefix(scheme.size());
+  const std::string_view authority = url.substr(0, url.find_first_of("/?#"));
+  // No user part, no IPv6 literal: this server is none of those.
+  if (authority.find_first_of("@[]") != std::string_view::npos) return false;
+  std::string_view host = authority;
+  long port = 80;
+  if (const std::size_t colon = authority.rfind(':'); colon != std::string_view::npos) {
+    host = authority.substr(0, colon);
+    const std::string_view digits = authority.substr(colon + 1);
+    if (digits.empty() || digits.size() > 5) return false;
+    port = 0;
+    for (char d : digits) {
+      if (d < '0' || d > '9') return false;
+      port = port * 10 + (d - '0');
+    }
+  }
+  if (port != own_port || host.empty()) return false;
+  const std::string h = lowered(host);
+  for (const char* const* own = own_hosts; own && *own; ++own)
+    if (**own && h == lowered(*own)) return true;
+  return false;
+}
+
+}  // namespace
+
+bool serv_stop_allowed(std::uint32_t peer, const char* origin, const char* referer, const char* fetch_site,
+                       const char* const* own_hosts, int own_port) {
+  in_addr a{};
+  a.s_addr = peer;
+  const std::string from = sinaddrToString(a);
+  if (!kal::is_loopback(peer)) {
+    std::printf("run() stop request from %s ignored: only a local client may stop the server\n", from.c_str());
+    return false;
+  }
+  const struct {
+    const char* name;
+    const char* value;
+  } named[] = {{"Origin", origin}, {"Referer", referer}};
+  for (const auto& h : named) {
+    if (!h.value || names_this_server(h.value, own_hosts, own_port)) continue;
+    std::printf("run() stop request from %s ignored: its %s names another site ('%s')\n", from.c_str(), h.name,
+                h.value);
+    return false;
+  }
+  // A browser says where the page that sent it came from, even when it
+  // sends neither header.
+  if (fetch_site && std::strcmp(fetch_site, "same-origin") != 0 && std::strcmp(fetch_site, "none") != 0) {
+    std::printf("run() stop request from %s ignored: a browser sent it for another site (Sec-Fetch-Site: %s)\n",
+                from.c_str(), fetch_site);
+    return false;
+  }
+  return true;
+}
 
 int ReceiveLine(char* buf, int* count, std::size_t room) {
   if (!buf || !count || room == 0) return RECV_TOO_LONG;

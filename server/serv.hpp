@@ -17,11 +17,14 @@
 //
 // Input is bounded: a request head longer than serv_max_head_len is refused
 // with 431, a body that does not fit the receive buffer with 413, a client
-// that does not send its head and body within serv_read_timeout_s seconds
-// each is dropped, and a body cut short is not processed.  A client that
-// stops taking its reply for as long is dropped as well.  At most
-// serv_max_connections connections are open at once; one more is answered
-// with 503 and closed.
+// that does not send its whole head within serv_head_timeout_s seconds of
+// connecting, or its body within serv_read_timeout_s seconds after the head,
+// is dropped, and a body cut short is not processed.  A client that stops
+// taking its reply for serv_read_timeout_s seconds is dropped as well.  At
+// most serv_max_connections connections are open at once, and one address
+// holds at most serv_max_per_address of them while they wait on it (for the
+// rest of a request, or for it to take its reply): one more is answered with
+// 503 and closed, and the other slots stay free for everybody else.
 #pragma once
 
 #include <csignal>
@@ -29,6 +32,7 @@
 #include <cstdint>
 #include <ctime>
 #include <netinet/in.h>
+#include <string_view>
 
 #include "lib/hashtbl.hpp"
 
@@ -41,8 +45,8 @@ int parseargs(int argc, char** argv);
 // creation, -3 bind, -4 listen.
 int init();
 // Serves until global_program_status is 1 (returns 0), a "GET /stop" request
-// from a loopback peer (returns the status of its last head read), or an
-// accept failure (returns 1).
+// that serv_stop_allowed lets through (returns the status of its last head
+// read), or an accept failure (returns 1).
 int run();
 
 // Reads one line of the request head from the connection being served into
@@ -109,8 +113,24 @@ extern std::time_t Towary_import_z_wfmag_last_call_t;
 // Limits of a request.  A reply that the client does not take for
 // serv_read_timeout_s seconds is abandoned too.
 inline constexpr int serv_max_head_len = 64 * 1024;
+inline constexpr int serv_head_timeout_s = 5;
 inline constexpr int serv_read_timeout_s = 10;
 inline constexpr int serv_max_connections = 100;
+inline constexpr int serv_max_per_address = 8;
+
+// The protocol version of the reply's status line: "1.1" when the request
+// line ends in " HTTP/1.1", else "1.0" (also for a line without a version).
+const char* serv_reply_version(const char* request_line);
+
+// Whether a "GET /stop" may end the server.  Only a client on this machine
+// may stop it (peer is a loopback address), and only by a plain request: one
+// whose "origin" or "referer" names anything but this server itself (http,
+// one of own_hosts, own_port), or whose "sec-fetch-site" says a browser sent
+// it for another site, comes from a page of someone else and is refused.
+// The header values as the request tables hold them (NULL: no such header).
+// Prints why it refuses.
+bool serv_stop_allowed(std::uint32_t peer, const char* origin, const char* referer, const char* fetch_site,
+                       const char* const* own_hosts, int own_port);
 
 // --- the reply ---------------------------------------------------------------
 
@@ -170,6 +190,8 @@ const char* img_header(const char* type, long size);
 // send_buf).  0; -1 with a message when the file cannot be read or does not
 // fit into the reply (nothing is appended then).
 int bin_file(char* buf, const char* path);
+// The same for bytes already read (name is for the message).
+int bin_bytes(const char* name, std::string_view bytes);
 
 // Diagnostics.  buf_to_file writes len bytes to "<n>.bin" (n counts from 0)
 // and sets bin_file_flag; srv_sslog appends the UTC time and the text to

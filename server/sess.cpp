@@ -34,6 +34,7 @@ constexpr std::size_t kCodeBytes = 16;  // 128 random bits
 // The request's session was found or made (false: the request runs without
 // one, and its variables are saved nowhere).
 bool have_session = false;
+kal::sess_take_fn take_hook = nullptr;
 // The bytes of the session's variable file as this request read them (empty
 // when there was none), and the session they came from: sess_end writes the
 // file only when the bytes it would write differ.  Compared as bytes, so that
@@ -85,11 +86,11 @@ std::string page_key() {
   return "";
 }
 
-// Values typed into the forms that are refused (dates that are no dates,
-// texts too long, numbers that are none or too big, Ids of nothing): out of
-// the request, and the page's button not pressed (its action stays what the
-// session holds, as on a reload), so that nothing is stored; the page says
-// why.
+// Values typed into the forms that are refused (dates and clock times that
+// are none, texts too long, numbers that are none or too big, Ids of
+// nothing): out of the request, and the page's button not pressed (its
+// action stays what the session holds, as on a reload), so that nothing is
+// stored; the page says why.
 void screen_request(hashtbl* vars) {
   const bool dates = kal::form_dates_screen(page_params);
   const bool values = kal::form_values_screen(page_params);
@@ -111,6 +112,21 @@ void screen_request(hashtbl* vars) {
   hashtbl_put(page_params, key.c_str(), action.c_str());
 }
 
+// The actions pressed in earlier requests give way to those the pages set
+// ("n_<id>.set"): a button acts in its own request only.
+void forget_pressed(hashtbl* vars) {
+  if (!vars) return;
+  std::vector<std::pair<std::string, std::string>> reset;
+  for (std::uint32_t i = 0; i < vars->size; ++i) {
+    const char* k = vars->keys[i];
+    if (k[0] != 'n' || k[1] != '_' || to_l(k + 2) <= 0 || std::strchr(k, '.')) continue;
+    const char* set = hashtbl_get_ptr(vars, (std::string(k) + ".set").c_str());
+    const char* value = set ? set : "";
+    if (std::strcmp(vars->values[i], value) != 0) reset.emplace_back(k, value);
+  }
+  for (const auto& [k, v] : reset) hashtbl_put(vars, k.c_str(), v.c_str());
+}
+
 // The request's parameters into the session, except the look-up code, which
 // never changes what the session stores, and those kept in the request only.
 void merge_request(hashtbl* vars) {
@@ -118,6 +134,8 @@ void merge_request(hashtbl* vars) {
   for (std::uint32_t i = 0; i < page_params->size; ++i) {
     const char* k = page_params->keys[i];
     if (std::strcmp(k, "sess_code") == 0 || kal::sess_request_only_name(k)) continue;
+    const char* held = hashtbl_get_ptr(vars, k);
+    kal::sess_note_merged(k, held && std::strcmp(held, page_params->values[i]) == 0);
     hashtbl_put(vars, k, page_params->values[i]);
   }
 }
@@ -135,8 +153,11 @@ void take_page_id() {
   if (page_id != old) last_page_id = old;
   char name[32];
   std::snprintf(name, sizeof name, "n_%lu", page_id);
-  std::string action = get_page_param_s(page_params, name);
-  sess_put(name, action.c_str());
+  // What the request pressed (or none): remembered, but not as an action a
+  // page set.
+  const std::string action = get_page_param_s(page_params, name);
+  hashtbl_put(page_params, name, action.c_str());
+  if (hashtbl* vars = kal::sess_vars()) hashtbl_put(vars, name, action.c_str());
 }
 
 // A request without a session: its own parameters only, logged out.
@@ -184,12 +205,24 @@ std::string sess_file_name(unsigned long id) {
 
 bool sess_reserved_name(const char* name) {
   if (!name) return false;
+  // What the server and the pages keep of a session's forms: the variables
+  // kept per record ("fs|..."), the names a request typed, the actions pages
+  // set ("n_<id>.set").
+  if (std::strncmp(name, "fs|", 3) == 0 || std::strncmp(name, "sess|", 5) == 0) return true;
+  if (name[0] == 'n' && name[1] == '_') {
+    const std::size_t n = std::strlen(name);
+    if (n > 4 && std::strcmp(name + n - 4, ".set") == 0) return true;
+  }
   return std::strcmp(name, "user_logged") == 0 || std::strcmp(name, "logged_user_name") == 0 ||
          std::strcmp(name, "Wyloguj") == 0 || std::strcmp(name, "Towary_transakcje_count.s") == 0 ||
          std::strcmp(name, "Towary_transakcje_count.d") == 0 || std::strcmp(name, "Towary_transakcje_count.r") == 0;
 }
 
-bool sess_request_only_name(const char* name) { return name && std::strcmp(name, "Users_user_passwd") == 0; }
+bool sess_request_only_name(const char* name) {
+  return name && (std::strcmp(name, "Users_user_passwd") == 0 || std::strncmp(name, "fk_", 3) == 0);
+}
+
+void sess_set_take(sess_take_fn fn) { take_hook = fn; }
 
 long sess_login_timeout() {
   // A missing or broken setting must not log every session out after a
@@ -270,7 +303,10 @@ int sess_start() {
   sess_id = row->Id;
   find_session_by_sess_code(code.c_str());
   loaded.id = sess_id;
+  kal::sess_load_typed(vars);
 
+  forget_pressed(vars);
+  if (take_hook && vars) take_hook(vars, page_params);
   screen_request(vars);
   merge_request(vars);
 
@@ -312,6 +348,7 @@ int sess_end() {
   if (have_session && code[0]) {
     std::printf("sess_end() save sess_id=%lu sess_code='%s'!\n", sess_id, code);
     hashtbl* vars = kal::sess_vars();
+    kal::sess_store_typed(vars);
     std::string bytes = hashtbl_file_bytes(vars);
     if (vars && (sess_id != loaded.id || bytes != loaded.bytes)) {
       const std::string file = kal::sess_file_name(sess_id);
@@ -324,6 +361,37 @@ int sess_end() {
   }
   remove_timeoted_sessions();
   return 0;
+}
+
+int sess_log_out_user(std::uint32_t user_id) {
+  if (user_id == 0 || !_pagemgr || !_pagemgr->_Sessions_tab) return 0;
+  hashtbl* other = hashtbl_new(4096);
+  if (!other) {
+    std::printf("sess_log_out_user() out of memory, sessions of user %lu not logged out\n",
+                static_cast<unsigned long>(user_id));
+    return -1;
+  }
+  int count = 0;
+  for (Sessions_listelem* e = _pagemgr->_Sessions_tab->first; e != nullptr; e = e->next) {
+    Sessions* row = e->row;
+    if (!row || (have_session && row->Id == sess_id)) continue;
+    const std::string file = kal::sess_file_name(row->Id);
+    hashtbl_clear(other);
+    hashtbl_load(other, file.c_str());
+    const char* logged = hashtbl_get_ptr(other, "user_logged");
+    if (!logged || !logged[0] || to_z(logged) != user_id) continue;
+    hashtbl_put(other, "user_logged", "0");
+    hashtbl_put(other, "logged_user_name", "");
+    hashtbl_put(other, "Wyloguj", "");
+    row->state = 't';
+    kal::JoinCommit join;
+    if (kal::atomic_rewrite(file, hashtbl_file_bytes(other)) == 0) ++count;
+  }
+  hashtbl_delete(&other);
+  if (count > 0)
+    std::printf("sess_log_out_user() %d other session(s) of user %lu logged out\n", count,
+                static_cast<unsigned long>(user_id));
+  return count;
 }
 
 int exists_sess_code(const char* code) {

@@ -61,6 +61,11 @@ int sess_set_new_sess_code(const char* code, unsigned long id);
 // no random source): the log-in must then fail.  Every successful log-in
 // calls it, the one without users included.
 const char* sess_renew_sess_code();
+// Logs out every session of the user with that Id but the current request's
+// own: its variables then say that nobody is logged in, as after a log-out,
+// so its next request shows the log-in page.  The number of sessions logged
+// out; -1 when that could not be tried (no memory).
+int sess_log_out_user(std::uint32_t user_id);
 // Clears actual_sess and loads into it the file of the first row (by Id) whose
 // code is this one; never for an empty code.  Returns actual_sess.
 hashtbl* find_session_by_sess_code(const char* code);
@@ -118,13 +123,30 @@ const char* var_upd(const char* name);
 const char* get_post_or_get_s(const char* name);
 int is_in_post_or_get(const char* name);
 int is_in_post_or_getx();
+namespace kal {
+// Whether the request typed a value for the variable: it carries the
+// variable with a value other than the one the session held for it, that
+// is, the value its form was shown with.  A form saves into a stored record
+// only what it typed, so that a field a colleague changed meanwhile keeps
+// his value unless this form changed it too.
+bool var_typed(const char* name);
+// var_typed, or a page of this request put the variable (sess_put).
+bool var_given(const char* name);
+}  // namespace kal
 // A list's name filter: the request's raw value, else var_s; "0" with *len 0
 // when empty, else *len its length.
 const char* get_name_filter_zl(const char* name, int* len);
 
 // --- page actions ---------------------------------------------------------------
+//
+// A page's action ("n_<page_id>") is what the request pressed, or what a
+// page set for it with sess_nav_set.  A pressed button acts in its own
+// request only: a later request that does not press it runs the page with
+// the action a page last set for it (or none), so that no back link, return
+// from a pick or reload of another page presses it again.
 
-// Sets "n_<page_id>" to value; 0, -1 for a NULL value.
+// Sets "n_<page_id>" to value, also for the requests after this one; 0, -1
+// for a NULL value.
 int sess_nav_set(int page_id, const char* value);
 // 1 when var_s("n_<page_id>") equals action, else 0.
 int sess_nav_action(int page_id, const char* action);
@@ -150,8 +172,9 @@ std::string sess_file_name(unsigned long id);
 // request.
 bool sess_reserved_name(const char* name);
 // Request parameters that stay in their request and are never kept in a
-// session (and so never in its file): the password a user form posts.  Pages
-// read them with get_post_or_get_s.
+// session (and so never in its file): the password a user form posts and the
+// keys of the records forms and links name ("fk_" + a letter).  Pages read
+// them with get_post_or_get_s.
 bool sess_request_only_name(const char* name);
 // The log-in time-out in seconds: the setting "Logowanie_timeout" when it
 // holds a positive number, else sess_default_login_timeout.  A session idle
@@ -161,5 +184,11 @@ inline constexpr long sess_default_login_timeout = 1800;
 long sess_login_timeout();
 // A code as sess_renew_sess_code makes them: 32 hexadecimal digits.
 bool sess_code_is_server_made(const char* code);
+
+// What the pages do with a session's variables before the request's values
+// join them (sess_start, for a request of a session): vars are the
+// session's, request the request's parameters (page_params).
+using sess_take_fn = void (*)(hashtbl* vars, hashtbl* request);
+void sess_set_take(sess_take_fn fn);
 
 }  // namespace kal

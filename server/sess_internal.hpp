@@ -12,7 +12,16 @@ hashtbl* sess_vars();
 // A copy of text that stays valid until the next sess_start; equal texts
 // share one copy.
 const char* sess_keep_text(std::string_view text);
-// Drops the copies of the previous request (sess_start).
+// Drops the copies of the previous request (sess_start), and what it noted
+// of its variables.
 void sess_forget_texts();
+// What the session knows of its variables' values: those a request typed
+// (merged from a request and not put by a page since), kept in the session
+// variable "sess|typed" between requests.
+void sess_load_typed(hashtbl* vars);
+void sess_store_typed(hashtbl* vars);
+// Notes a variable of the request merged into the session; same: the session
+// held that value already.
+void sess_note_merged(std::string_view name, bool same);
 
 }  // namespace kal

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <set>
 #include <unordered_set>
 #include <vector>
 
@@ -23,6 +24,17 @@ constexpr std::uint32_t kSessCapacity = 4096;
 std::unordered_set<std::string>& kept_texts() {
   static std::unordered_set<std::string> texts;
   return texts;
+}
+
+// The variables the request carries with the value the session held, and
+// those the pages put during it.
+std::unordered_set<std::string>& unchanged_names() {
+  static std::unordered_set<std::string> names;
+  return names;
+}
+std::unordered_set<std::string>& put_names() {
+  static std::unordered_set<std::string> names;
+  return names;
 }
 
 const char* lookup(hashtbl* table, const char* name) {
@@ -53,18 +65,82 @@ hashtbl* sess_vars() {
 
 const char* sess_keep_text(std::string_view text) { return kept_texts().emplace(text).first->c_str(); }
 
-void sess_forget_texts() { kept_texts().clear(); }
+void sess_forget_texts() {
+  kept_texts().clear();
+  unchanged_names().clear();
+  put_names().clear();
+}
+
+namespace {
+// The variables whose value a request typed and no page put since.
+std::set<std::string>& typed_names() {
+  static std::set<std::string> names;
+  return names;
+}
+constexpr const char* kTypedVar = "sess|typed";
+}  // namespace
+
+void typed_forget(const std::string& name) { typed_names().erase(name); }
+
+void sess_load_typed(hashtbl* vars) {
+  typed_names().clear();
+  const char* list = vars ? hashtbl_get_ptr(vars, kTypedVar) : nullptr;
+  for (std::string_view rest = list ? list : ""; !rest.empty();) {
+    const std::size_t end = rest.find('\n');
+    if (end != 0) typed_names().emplace(rest.substr(0, end));
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+}
+
+void sess_store_typed(hashtbl* vars) {
+  if (!vars) return;
+  std::string list;
+  for (const std::string& n : typed_names()) {
+    if (!list.empty()) list += '\n';
+    list += n;
+  }
+  if (!list.empty() || hashtbl_get_ptr(vars, kTypedVar)) hashtbl_put(vars, kTypedVar, list.c_str());
+}
+
+// A value the request carries unchanged is one the form was shown with
+// unless a request typed it before and no page showed a stored value since.
+void sess_note_merged(std::string_view name, bool same) {
+  const std::string n(name);
+  if (same && typed_names().count(n) == 0) unchanged_names().insert(n);
+  typed_names().insert(n);
+}
+
+bool var_typed(const char* name) {
+  return name && lookup(page_params00, name) && unchanged_names().count(name) == 0;
+}
+
+bool var_given(const char* name) { return var_typed(name) || (name && put_names().count(name) != 0); }
 
 }  // namespace kal
 
 hashtbl* sess_get_ht() { return actual_sess; }
 
+namespace {
+
+// Into the request's and the session's tables.
+void remember(const std::string& n, const std::string& v) {
+  if (page_params) hashtbl_put(page_params, n.c_str(), v.c_str());
+  if (hashtbl* vars = kal::sess_vars()) hashtbl_put(vars, n.c_str(), v.c_str());
+}
+
+}  // namespace
+
 void sess_put(const char* name, const char* value) {
   if (!name || !value) return;
   // The value may be a text of one of the two tables.
   const std::string n = name, v = value;
-  if (page_params) hashtbl_put(page_params, n.c_str(), v.c_str());
-  if (hashtbl* vars = kal::sess_vars()) hashtbl_put(vars, n.c_str(), v.c_str());
+  put_names().insert(n);
+  kal::typed_forget(n);
+  remember(n, v);
+  // An action a page sets stays the page's action in later requests.
+  if (n.size() > 2 && n[0] == 'n' && n[1] == '_' && to_l(n.c_str() + 2) > 0 && n.find('.') == std::string::npos)
+    if (hashtbl* vars = kal::sess_vars()) hashtbl_put(vars, (n + ".set").c_str(), v.c_str());
 }
 
 std::uint32_t sess_upd(const char* name, const char* value) {
@@ -108,7 +184,7 @@ const char* get_page_param_s(hashtbl* table, const char* name) {
   if (!v) v = lookup(table, name);
   if (!v) return "";
   const std::string text = v;
-  sess_put(name, text.c_str());
+  remember(name, text);
   return kal::sess_keep_text(text);
 }
 

@@ -125,12 +125,22 @@ inline HttpReply parse_reply(std::string raw) {
 }
 
 // One client connection to 127.0.0.1, for tests that need to control what is
-// sent when.
+// sent when.  A client may come from another loopback address ("127.0.0.2"),
+// which the server sees as another machine.
 class Client {
  public:
-  explicit Client(std::uint16_t port) {
+  explicit Client(std::uint16_t port, const char* from = nullptr) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0) return;
+    if (from) {
+      sockaddr_in here{};
+      here.sin_family = AF_INET;
+      if (::inet_pton(AF_INET, from, &here.sin_addr) != 1 ||
+          ::bind(fd_, reinterpret_cast<sockaddr*>(&here), sizeof here) != 0) {
+        close();
+        return;
+      }
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
@@ -311,21 +321,22 @@ class Server {
   }
 
   // Sends raw bytes on a new connection and reads until the server closes.
-  std::string request(std::string_view raw, int timeout_ms = 15000) {
-    Client c(port_);
+  // from: the loopback address to come from (NULL: the system's choice).
+  std::string request(std::string_view raw, int timeout_ms = 15000, const char* from = nullptr) {
+    Client c(port_, from);
     if (!c.ok() || !c.send(raw)) return {};
     return c.read_all(timeout_ms);
   }
-  HttpReply get(std::string_view target, std::string_view version = "HTTP/1.1") {
+  HttpReply get(std::string_view target, std::string_view version = "HTTP/1.1", const char* from = nullptr) {
     std::string req = "GET " + std::string(target) + " " + std::string(version) + "\r\nHost: 127.0.0.1\r\n\r\n";
-    return parse_reply(request(req));
+    return parse_reply(request(req, 15000, from));
   }
   HttpReply post(std::string_view target, std::string_view body,
-                 std::string_view type = "application/x-www-form-urlencoded") {
+                 std::string_view type = "application/x-www-form-urlencoded", const char* from = nullptr) {
     std::string req = "POST " + std::string(target) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " +
                       std::string(type) + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
                       std::string(body);
-    return parse_reply(request(req));
+    return parse_reply(request(req, 15000, from));
   }
 
   std::uint16_t port() const { return port_; }

@@ -3,8 +3,10 @@
 // trips (transport by the rate per km, labour by the hourly rate, rounded to
 // the grosz) as shown and as stored, a confirm that writes back what it
 // stored and keeps what the form does not carry, rows matched to the card by
-// their trip's Id, one card per repair, the access of workers to the cards
-// of others, and the plans with their equipment pick.
+// their trip's Id, trip times typed as "8.30" and times refused, one card
+// per repair, a new card that never takes over the trips of a deleted one,
+// the access of workers to the cards of others, and the plans with their
+// equipment pick.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -95,6 +97,23 @@ const std::string kTrips = std::string(kHead) +
                            " 3 2 600 720 0 2.00 1 0.00 3.00 30 0.00 'op3' '' 1700000000\r\n";
 
 const Params kWholeRange = {{"Kdata_od", "01.01.2000"}, {"Kdata_do", "01.01.2100"}};
+
+// The text of a card's printout as the logged user gets it.
+std::string card_pdf_text(Site& site, const std::string& id) {
+  const kal::e2e::HttpReply r = site.server().get("/Karta_uslug_" + id + ".pdf?sess_code=" + site.code());
+  const std::string pdf = site.server().file("karta.pdf");
+  std::ofstream(pdf, std::ios::binary) << r.body;
+  return kaltest::run("pdftotext -layout -enc UTF-8 " + kaltest::shell_quote(pdf) + " - | iconv -f UTF-8 -t CP1250",
+                      false)
+      .out;
+}
+
+// The row of a card in the card list page ("" when it is not listed).
+std::string list_row(const std::string& page, const std::string& id) {
+  const std::size_t at = page.find("n_212=e&id=" + id + "&");
+  if (at == std::string::npos) return "";
+  return page.substr(at, page.find("</TR>", at) - at);
+}
 
 std::vector<std::pair<std::string, std::string>> files() {
   return {{"dat/Naprawy.dat", kRepairs},      {"dat/Naprawy_wykonawcy.dat", kRepairers},
@@ -253,6 +272,75 @@ TEST_F(CardsPages, NewCardsAndTheOwnerPick) {
   EXPECT_TRUE(has(site_.last(), "Kowalski, ")) << site_.last();
 }
 
+TEST_F(CardsPages, TripTimesWithADotOrACommaAndTimesThatAreNone) {
+  open("1");
+  auto confirm = [&](const std::string& start, const std::string& end) {
+    return site_.post({{"n_212", confirm_}, {"Karty_Id", "1"}, {"Karty_numer", "K1-nowy"}, {"Dojazdy_Id.0", "1"},
+                       {"Dojazdy_godz_rozpoczecia.0", start}, {"Dojazdy_godz_zakonczenia.0", end},
+                       {"Dojazdy_Id_Koszty.0", "40"}});
+  };
+  // Half past eight written with a dot, a quarter to eleven with a comma.
+  std::string page = confirm("8.30", "10,45");
+  EXPECT_FALSE(has(page, "Niemożliwa")) << page;
+  auto trips = rows_of(site_.dat("Dojazdy"));
+  EXPECT_EQ(trips["1"][tStart], "510");
+  EXPECT_EQ(trips["1"][tEnd], "645");
+  EXPECT_EQ(trips["1"][tHours], "2.25");
+  EXPECT_TRUE(has(page, "NAME=\"Dojazdy_godz_rozpoczecia.0\" VALUE=\"8:30\"")) << page;
+
+  // What is no time is refused in red with its field, and nothing of the
+  // request is stored: neither the trips nor the card.
+  open("1");
+  const std::string cards = site_.dat("Karty"), stored = site_.dat("Dojazdy");
+  for (const char* bad : {"abc", "25:00", "8:75", "8.5", "8.300", "-1:-30", ":30", "8:"}) {
+    SCOPED_TRACE(bad);
+    page = confirm(bad, "12:00");
+    EXPECT_TRUE(has(page, "<FONT COLOR=\"RED\">\nNiemożliwa godzina '" + std::string(bad) +
+                              "' w polu Dojazdy_godz_rozpoczecia.0 - nic nie zostało zapisane !"))
+        << page;
+    EXPECT_EQ(site_.dat("Dojazdy"), stored);
+    EXPECT_EQ(site_.dat("Karty"), cards);
+  }
+}
+
+TEST_F(CardsPages, ANewCardNeverTakesOverTheTripsOfADeletedCard) {
+  // Card 2, the newest, is deleted; its trip stays stored as it was.
+  open("2");
+  site_.post({{"n_212", site_.setting("Usun_button")}, {"Karty_Id", "2"}});
+  ASSERT_EQ(rows_of(site_.dat("Karty")).count("2"), 0u);
+  const std::string trips = site_.dat("Dojazdy");
+  ASSERT_EQ(rows_of(trips)["3"][tCard], "2");
+
+  // New cards, without repair and of the same repair 8 again, are numbered
+  // past the card the trip names: no trip on their pages, list rows and
+  // printouts.
+  const std::string added = site_.post({{"n_213", "Dodaj"}});
+  const std::string of_repair = site_.post({{"n_213", "n"}, {"Karty_Id_Naprawy", "8"}});
+  auto cards = rows_of(site_.dat("Karty"));
+  ASSERT_EQ(cards.size(), 3u);
+  EXPECT_EQ(cards.count("2"), 0u);
+  EXPECT_EQ(cards["3"][cRepair], "0");
+  EXPECT_EQ(cards["4"][cRepair], "8");
+  for (const std::string* page : {&added, &of_repair}) {
+    EXPECT_FALSE(has(*page, "Dojazdy_Id.0")) << *page;
+    EXPECT_TRUE(has(*page, "łącznie z dodatkowym:</TD>\n<TD>0,00 zł")) << *page;
+  }
+  Params list = kWholeRange;
+  list.push_back({"n_211", "l"});
+  const std::string page = site_.post(list);
+  for (const char* id : {"3", "4"}) {
+    SCOPED_TRACE(id);
+    const std::string row = list_row(page, id);
+    EXPECT_TRUE(has(row, "<TD align=right>0,00</TD>\n<TD align=right>0,00</TD>\n<TD align=right>0,00</TD>"))
+        << page;
+    const std::string text = card_pdf_text(site_, id);
+    EXPECT_TRUE(has(text, "K A R T A")) << text;
+    EXPECT_FALSE(has(text, "Bus")) << text;
+    EXPECT_EQ(rows_of(site_.dat("Karty"))[id][cZysk], "0.00");
+  }
+  EXPECT_EQ(site_.dat("Dojazdy"), trips);
+}
+
 // Workers: user 3 (the firm of repairer 1) and user 4 (repairer 2).
 class CardsAccess : public ::testing::Test {
  protected:
@@ -330,14 +418,7 @@ TEST(CardsRights, TheListShowsTheUsersCardsThePrintoutFollowsTheRepair) {
     return ids;
   };
   auto printed = [&](const char* id) {
-    const kal::e2e::HttpReply r =
-        site.server().get(std::string("/Karta_uslug_") + id + ".pdf?sess_code=" + site.code());
-    const std::string pdf = site.server().file("karta.pdf");
-    std::ofstream(pdf, std::ios::binary) << r.body;
-    const std::string text =
-        kaltest::run("pdftotext -layout -enc UTF-8 " + kaltest::shell_quote(pdf) + " - | iconv -f UTF-8 -t CP1250",
-                     false)
-            .out;
+    const std::string text = card_pdf_text(site, id);
     EXPECT_TRUE(has(text, refused) != has(text, "K A R T A")) << id << "\n" << text;
     return has(text, "K A R T A");
   };

@@ -226,9 +226,30 @@ TEST(Converters, Minutes) {
     const char* text;
     int minutes;
   } in[] = {{"1:30", 90},  {"01:30", 90}, {"12:05", 725}, {"7", 420}, {"123:45", 7380},
-            {"", 0},       {"0:5", 5},    {"2:", 120},    {"x", 0}};
+            {"", 0},       {"0:5", 5},    {"2:", 120},    {"x", 0},
+            // The colon written as a full stop or a comma; blanks before.
+            {"8.30", 510}, {"8,30", 510}, {"08.30", 510}, {"12,05", 725}, {"  8:30", 510}, {" 8.30 ", 510}};
   for (const auto& c : in) EXPECT_EQ(to_tmin(c.text), c.minutes) << c.text;
   EXPECT_EQ(to_tmin(nullptr), 0);
+}
+
+TEST(Converters, ClockTimesTypedIntoForms) {
+  // Times a form accepts, and what to_tmin makes of them; then texts that
+  // are no time of day.
+  struct Case {
+    const char* text;
+    int minutes;
+  } valid[] = {{"", 0},        {"   ", 0},     {"8", 480},     {"8:30", 510},   {"8.30", 510},
+               {"8,30", 510},  {"08:30", 510}, {"8:5", 485},   {"0:00", 0},     {"23:59", 1439},
+               {" 7.05 ", 425}};
+  for (const Case& c : valid) {
+    EXPECT_TRUE(kal::clock_text_valid(c.text)) << c.text;
+    EXPECT_EQ(to_tmin(c.text), c.minutes) << c.text;
+  }
+  for (const char* text : {"abc", "8.5", "8,5", "8.300", "24:00", "25:00", "8:60", "8:75", "123:45", "-1:-30", ":30",
+                           "8:", "8.", "8:30:00", "8 30", "8h30", "0830", "1e3"})
+    EXPECT_FALSE(kal::clock_text_valid(text)) << text;
+  EXPECT_TRUE(kal::clock_text_valid(nullptr));
 }
 
 TEST(Dates, WrittenInTheOrderOfTheLanguage) {

@@ -1,8 +1,9 @@
 // Goods from the stock program's dBASE files: fixtures written by Debian's
-// python3-dbf, converted by our dbf2txt, merged into the goods; the file-time
-// check, the codes of a step, a converter that is missing or fails, names
-// that a shell would read as commands, the users' forms left alone, and the
-// job run by the real server while it is idle.
+// python3-dbf, converted by our dbf2txt, merged into the goods (fields left
+// empty keep the stored values); the file-time check, the codes of a step, a
+// converter that is missing or fails, names that a shell would read as
+// commands, the users' forms left alone, and the job run by the real server
+// while it is idle.
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -196,6 +197,40 @@ TEST_F(StockImport, CreatesAndUpdatesGoodsAndFollowsTheFileTime) {
   EXPECT_DOUBLE_EQ(goods_named("Pasek")->cena_sprzedazy, 8.10);
   EXPECT_EQ(remembered, t + 61);
   EXPECT_NE(read_bytes("dat/Towary.dat").find(" 8.10 "), std::string::npos);
+}
+
+TEST_F(StockImport, EmptyFieldsKeepTheStoredValuesFieldsWithAValueChangeThem) {
+  // The stock program keeps an empty field as blanks: they change nothing,
+  // while a value, 0 included, is taken.
+  add_goods({1, "Olej", 20, 30, 5, 2, 1, 1, 0, "OL-1", "stary opis", "20.59", "RF-OL"});
+  add_goods({2, "Filtr", 10, 15, 3, 1, 1, 1, 0, "FP-2", "filtr", "29.32", "RF-FP"});
+  ASSERT_TRUE(write_stock("magazyn/towary.dbf", {{"Olej"}, {"Filtr", "nowy opis", "", "", "", "0", "12.5"}}));
+  std::time_t remembered = 0;
+  EXPECT_EQ(step(&remembered), "");
+  struct Expect {
+    uint32_t id;
+    const char *opis, *kod, *pkwiu, *rfid;
+    double kupno, sprzedaz, sztuk;
+    uint32_t vat;
+  };
+  const Expect expected[] = {
+      {1, "stary opis", "OL-1", "20.59", "RF-OL", 20, 30, 5, 2},
+      {2, "nowy opis", "FP-2", "29.32", "RF-FP", 12.5, 15, 0, 1},
+  };
+  for (const Expect& e : expected) {
+    SCOPED_TRACE(e.id);
+    const Towary* g = goods(e.id);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->opis.str(), e.opis);
+    EXPECT_EQ(g->kod.str(), e.kod);
+    EXPECT_EQ(g->PKWiU.str(), e.pkwiu);
+    EXPECT_EQ(g->rfid.str(), e.rfid);
+    EXPECT_DOUBLE_EQ(g->ostatnia_cena_kupna, e.kupno);
+    EXPECT_DOUBLE_EQ(g->cena_sprzedazy, e.sprzedaz);
+    EXPECT_DOUBLE_EQ(g->liczba_sztuk, e.sztuk);
+    EXPECT_EQ(g->Id_Stawki_VAT, e.vat);
+    EXPECT_EQ(g->Id_Jednostki_metryczne, 1u);
+  }
 }
 
 TEST_F(StockImport, CodesOfAStep) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -206,6 +207,74 @@ TEST(MagesE2E, PathsOutsideTheirDirectoriesAreRefused) {
     EXPECT_TRUE(has(r, "[login Wejdz;]")) << target;
     EXPECT_EQ(r.raw.find("argon2"), std::string::npos) << target;
   }
+  EXPECT_EQ(s.stop(), 0) << s.log();
+}
+
+TEST(MagesE2E, ServedFilesFollowNoLink) {
+  Server::Options o = with_users(true);
+  o.files.emplace_back("dat/secret.png", "SECRET-PNG");
+  Server s(o);
+  ASSERT_TRUE(s.start()) << s.log();
+  const std::string admin = log_in(s, "szef", "tajne");
+  ASSERT_EQ(admin.size(), 32u) << s.log();
+  // Links put where the program takes its images, scripts, style sheet and
+  // exports from, all leading to the users file (or beside it).
+  const fs::path dir = s.install_dir();
+  fs::create_symlink("../dat/Users.dat", dir / "img/u.png");
+  fs::create_symlink("../dat", dir / "img/d");
+  for (const char* name : {"help.js", "naprawy.csv", "styl.css"}) {
+    fs::remove(dir / name);
+    fs::create_symlink("dat/Users.dat", dir / name);
+  }
+  for (const std::string& target : {std::string("/u.png"), std::string("/d/secret.png"), std::string("/help.js"),
+                                    "/naprawy.csv?sess_code=" + admin}) {
+    HttpReply r = s.get(target);
+    EXPECT_EQ(r.status, 403) << target;
+    EXPECT_EQ(r.raw.find("argon2"), std::string::npos) << target;
+    EXPECT_EQ(r.raw.find("SECRET"), std::string::npos) << target;
+  }
+  // The style sheet read before the link came stays what is served.
+  HttpReply css = s.get("/styl.css");
+  EXPECT_EQ(css.body, "BODY { color: #123456; }\n");
+  // A plain file is still served.
+  EXPECT_EQ(s.get("/LOGO.JPG").body, file_text(KAL_SOURCE_DIR "/data/img/LOGO.JPG"));
+  EXPECT_NE(s.log().find("'img/u.png' refused: a link"), std::string::npos);
+  EXPECT_EQ(s.stop(), 0) << s.log();
+}
+
+TEST(MagesE2E, WrongPasswordsMakeTheirAddressWaitOthersLogIn) {
+  Server s(with_users(true));
+  ASSERT_TRUE(s.start()) << s.log();
+  const std::string wait_text = "nieudanych pr\xf3" "b logowania u\xbfytkownika jan: spr\xf3" "buj ponownie za ";
+  auto try_log_in = [&](const char* from, const std::string& name, const std::string& password) {
+    return s.post("/login.htm", "user_name=" + name + "&user_pass=" + password,
+                  "application/x-www-form-urlencoded", from);
+  };
+  for (int i = 0; i < 3; ++i) {
+    HttpReply r = try_log_in("127.0.0.1", "jan", "zle" + std::to_string(i));
+    EXPECT_TRUE(has(r, "Z\xb3" "e has\xb3o u\xbfytkownika jan !")) << i << r.body;
+  }
+  // Now even the right password is refused at once from that address, and
+  // the page says why ...
+  HttpReply r = try_log_in("127.0.0.1", "jan", "haslo");
+  EXPECT_TRUE(has(r, wait_text)) << r.body;
+  EXPECT_TRUE(has(r, "[body user= code=;]")) << r.body;
+  EXPECT_FALSE(has(r, "Z\xb3" "e has\xb3o")) << r.body;
+  // ... while jan at another machine, and another user at this one, log in.
+  EXPECT_EQ(code_of(try_log_in("127.0.0.2", "jan", "haslo")).size(), 32u);
+  EXPECT_EQ(code_of(try_log_in("127.0.0.1", "szef", "tajne")).size(), 32u);
+  // The wait is short: a few seconds later the right password logs in.
+  std::string code;
+  for (int i = 0; i < 50 && code.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    r = try_log_in("127.0.0.1", "jan", "haslo");
+    code = code_of(r);
+    if (code.empty()) {
+      EXPECT_TRUE(has(r, wait_text)) << r.body;
+    }
+  }
+  EXPECT_EQ(code.size(), 32u) << r.body;
+  EXPECT_NE(s.log().find("too many wrong tries"), std::string::npos);
   EXPECT_EQ(s.stop(), 0) << s.log();
 }
 

@@ -267,6 +267,55 @@ TEST_F(MainRoad, TheRepairMovesThroughItsStatesToHandOver) {
   no_trouble("removed and restored");
 }
 
+// Two tabs of one browser, each on a repair of its own: each saves what was
+// typed into it, and each repair keeps its own values.
+TEST_F(MainRoad, TwoTabsEachSaveTheirOwnRepair) {
+  start_work();
+  for (const auto& [owner, plate] : {std::pair{"Jan Kowalski", "WA 111"}, std::pair{"Anna Nowak", "WB 222"}}) {
+    new_repair();
+    type("Wlasciciel.Firmy_nazwa", owner);
+    type("Wlasciciel.Firmy_telefon", "600 100 200");
+    type("SerwisNew_Serwis_nr_rej", plate);
+    type("NaprawyNew_Naprawy_Id_Towary__przyjety", "1");
+    ASSERT_TRUE(press("Przyjmij"));
+    no_trouble(std::string("accepting ") + plate);
+  }
+  // The first tab opens the first repair from the list; the second tab, in
+  // the same session, the second repair.
+  ASSERT_TRUE(b_.submit("document.querySelector('a[href*=\"n_6=l\"]').click()"));
+  const std::string second =
+      b_.eval("document.querySelector('a[href*=\"n_31=e\"][href*=\"Naprawy_Id=2&\"]').href");
+  ASSERT_NE(second.find("sess_code="), std::string::npos) << second;
+  ASSERT_TRUE(b_.submit("document.querySelector('a[href*=\"n_31=e\"][href*=\"Naprawy_Id=1&\"]').click()"));
+  kal::cdp::Browser tab2;
+  ASSERT_TRUE(tab2.ok()) << "the second tab did not come up";
+  ASSERT_TRUE(tab2.open(second));
+  at_ = &tab2;
+  EXPECT_EQ(value("SerwisNew_Serwis_nr_rej"), "WB 222");
+  at_ = &b_;
+  EXPECT_EQ(value("SerwisNew_Serwis_nr_rej"), "WA 111");
+
+  // Each tab types its fault and saves, the first one first.
+  type("NaprawyNew_Naprawy_opis_uszkodzenia", "Stuki z przodu");
+  ASSERT_TRUE(press("Zatwierd\xc5\xba"));
+  no_trouble("the first tab's save");
+  EXPECT_EQ(value("SerwisNew_Serwis_nr_rej"), "WA 111");
+  at_ = &tab2;
+  type("NaprawyNew_Naprawy_opis_uszkodzenia", "Nie zapala");
+  ASSERT_TRUE(press("Zatwierd\xc5\xba"));
+  no_trouble("the second tab's save");
+  EXPECT_EQ(value("SerwisNew_Serwis_nr_rej"), "WB 222");
+  shot("9_druga_karta");
+  at_ = &b_;
+
+  const auto repairs = kal::records<Naprawy>(file("Naprawy"));
+  ASSERT_EQ(repairs.size(), 2u);
+  EXPECT_EQ(kal::find_record(repairs, "Id", "1").at("opis_uszkodzenia"), "Stuki z przodu");
+  EXPECT_EQ(kal::find_record(repairs, "Id", "1").at("nr_rej"), "WA 111");
+  EXPECT_EQ(kal::find_record(repairs, "Id", "2").at("opis_uszkodzenia"), "Nie zapala");
+  EXPECT_EQ(kal::find_record(repairs, "Id", "2").at("nr_rej"), "WB 222");
+}
+
 TEST_F(MainRoad, AnOwnersNameIsShownAsTextNeverRun) {
   const std::string name = "<img src=x onerror=alert(1)>";
   start_work();

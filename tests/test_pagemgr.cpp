@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -312,6 +313,55 @@ TEST(Passwords, HashesAreSaltedAndCheckedPlainTextStillMatches) {
   EXPECT_TRUE(kal::users_passwd_matches(nullptr, ""));
   EXPECT_TRUE(kal::users_passwd_matches("", nullptr));
   EXPECT_FALSE(kal::users_passwd_matches(nullptr, "x"));
+}
+
+// Wrong log-ins of one name from one address, on a clock of the test's own.
+TEST(LoginThrottle, WrongTriesWaitLongerAndLongerForTheirNameAndAddressOnly) {
+  using kal::LoginThrottle;
+  using ms = std::chrono::milliseconds;
+  const LoginThrottle::Clock::time_point t0{};
+  LoginThrottle th;
+  enum Do { fail, ok, ask };
+  struct Step {
+    long at_ms;
+    Do what;
+    const char *address, *name;
+    int wait;  // seconds to wait afterwards for that name and address
+  } steps[] = {
+      {0, fail, "10.0.0.1", "jan", 0},
+      {100, fail, "10.0.0.1", "jan", 0},
+      {200, fail, "10.0.0.1", "jan", 1},  // the third: a second to wait
+      {200, ask, "10.0.0.2", "jan", 0},   // another machine
+      {200, ask, "10.0.0.1", "anna", 0},  // another name
+      {700, ask, "10.0.0.1", "jan", 1},   // half a second left: shown as 1
+      {1200, ask, "10.0.0.1", "jan", 0},
+      {1200, fail, "10.0.0.1", "jan", 2},  // each further one doubles the wait
+      {3200, fail, "10.0.0.1", "jan", 4},
+      {7200, fail, "10.0.0.1", "jan", 5},  // up to the longest wait
+      {12200, fail, "10.0.0.1", "jan", 5},
+      {17200, ok, "10.0.0.1", "jan", 0},  // the right password starts afresh
+      {17300, fail, "10.0.0.1", "jan", 0},
+      {17400, fail, "10.0.0.1", "jan", 0},
+      {17500, fail, "10.0.0.1", "jan", 1},
+      // Long after the last wrong try, the count starts again.
+      {17500 + 16 * 60 * 1000, fail, "10.0.0.1", "jan", 0},
+  };
+  for (const Step& s : steps) {
+    const auto now = t0 + ms(s.at_ms);
+    if (s.what == fail) th.failed(s.address, s.name, now);
+    if (s.what == ok) th.succeeded(s.address, s.name);
+    EXPECT_EQ(th.wait_seconds(s.address, s.name, now), s.wait) << s.at_ms << " ms " << s.address << " " << s.name;
+  }
+
+  // Tries of ever new names keep at most kMaxEntries remembered; the
+  // freshest stay.
+  LoginThrottle many;
+  const std::size_t n = LoginThrottle::kMaxEntries + 10;
+  for (std::size_t i = 0; i < n; ++i)
+    for (int k = 0; k < LoginThrottle::kFreeTries; ++k) many.failed("10.0.0.9", "u" + std::to_string(i), t0 + ms(i));
+  EXPECT_EQ(many.size(), LoginThrottle::kMaxEntries);
+  EXPECT_EQ(many.wait_seconds("10.0.0.9", "u" + std::to_string(n - 1), t0 + ms(n)), 1);
+  EXPECT_EQ(many.wait_seconds("10.0.0.9", "u0", t0 + ms(n)), 0);
 }
 
 class LogIn : public ::testing::Test {

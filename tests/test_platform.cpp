@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -169,4 +170,55 @@ TEST(Paths, MakeDirs) {
   EXPECT_EQ(kal::make_dirs(deep), 0);
   EXPECT_TRUE(fs::is_directory(deep));
   EXPECT_EQ(kal::make_dirs(deep), 0);
+}
+
+TEST(Paths, FilesReadWithinTheirDirectoryOnlyAndNeverThroughALink) {
+  // img/ holds a picture, a subdirectory, and links of every kind that lead
+  // out of it (or nowhere); the secret lies beside img/.
+  TempDir d;
+  const fs::path img = d.path / "img";
+  fs::create_directories(img / "sub");
+  fs::create_directories(d.path / "dat");
+  std::ofstream(d.path / "dat/Users.dat") << "secret";
+  std::ofstream(img / "a.png") << "picture";
+  std::ofstream(img / "sub/b.png") << "inner";
+  fs::create_symlink("../dat/Users.dat", img / "u.png");
+  fs::create_symlink(d.path / "dat", img / "linked");
+  fs::create_symlink("a.png", img / "same.png");  // even a link that stays inside
+  fs::create_symlink("missing.png", img / "dangling.png");
+  ASSERT_EQ(mkfifo((img / "pipe.png").c_str(), 0600), 0);
+  // A directory given as a link is the caller's own choice, and followed.
+  fs::create_symlink(img, d.path / "pictures");
+
+  struct Case {
+    std::string dir, relative;
+    int rc;
+    const char* bytes;
+  } cases[] = {
+      {"img", "a.png", 0, "picture"},
+      {"img", "sub/b.png", 0, "inner"},
+      {"img", "./sub//b.png", 0, "inner"},
+      {"pictures", "a.png", 0, "picture"},
+      {"img", "none.png", kal::kReadWithinMissing, ""},
+      {"img", "a.png/x", kal::kReadWithinMissing, ""},
+      {"nowhere", "a.png", kal::kReadWithinMissing, ""},
+      {"img", "u.png", kal::kReadWithinRefused, ""},
+      {"img", "linked/Users.dat", kal::kReadWithinRefused, ""},
+      {"img", "same.png", kal::kReadWithinRefused, ""},
+      {"img", "dangling.png", kal::kReadWithinRefused, ""},
+      {"img", "pipe.png", kal::kReadWithinRefused, ""},
+      {"img", "sub", kal::kReadWithinRefused, ""},
+      {"img", "../dat/Users.dat", kal::kReadWithinRefused, ""},
+      {"img", "/etc/passwd", kal::kReadWithinRefused, ""},
+      {"", "img/a.png", 0, "picture"},
+      {".", "img/u.png", kal::kReadWithinRefused, ""},
+  };
+  const fs::path before = fs::current_path();
+  fs::current_path(d.path);
+  for (const Case& c : cases) {
+    std::string bytes = "left over";
+    EXPECT_EQ(kal::read_file_within(c.dir, c.relative, bytes), c.rc) << c.dir << " " << c.relative;
+    EXPECT_EQ(bytes, c.bytes) << c.dir << " " << c.relative;
+  }
+  fs::current_path(before);
 }

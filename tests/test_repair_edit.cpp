@@ -208,16 +208,19 @@ TEST(RepairEdit, ASaveNeverTakesValuesOfAnotherRepair) {
   EXPECT_EQ(r.koszt_naprawy, 50);
   EXPECT_EQ(r.Id_Transakcje, 0u);
   EXPECT_EQ(r.flags, 0);
-  // A's page, then B's in another tab: A's form is refused, A unchanged.
+  // A's page, then B's in another tab: A's form saves into A what it typed
+  // and nothing of B's, and B stays as it was.
   open_repair(site, 1);
   open_repair(site, 2);
   const std::string page = press(site, 1, "Zatwierdz_button", {{"NaprawyNew_Naprawy_opis_naprawy", "z karty A"}});
-  EXPECT_TRUE(has(page, "Otwórz zlecenie ponownie")) << page;
+  EXPECT_FALSE(has(page, "COLOR=\"RED\"")) << page;
   r = stored(site).at(1);
-  EXPECT_EQ(r.opis_naprawy.str(), "nowy opis");
+  EXPECT_EQ(r.opis_naprawy.str(), "z karty A");
   EXPECT_EQ(r.Id_Firmy__klient, 3u);
   EXPECT_EQ(r.koszt_naprawy, 50);
+  EXPECT_EQ(r.Id_Transakcje, 0u);
   EXPECT_EQ(stored(site).at(2).opis_naprawy.str(), "opis B");
+  EXPECT_EQ(stored(site).at(2).Id_Firmy__klient, 4u);
 }
 
 TEST(RepairEdit, TheClientPickedMustExist) {

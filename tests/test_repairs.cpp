@@ -425,8 +425,9 @@ TEST_F(Repairs, SavingTheFormWritesWhatTheRequestCarriesIntoTheRepairItHolds) {
   EXPECT_NE(said.find("mgs_Naprawy_update(Id=1): the form holds repair Id=2, nothing saved"), std::string::npos);
 
   // A shown, then the session's variables of every field changed, and a
-  // request carrying only the work description: that and the fields the
-  // pages compute are written, the rest keeps its stored value.
+  // request carrying only the work description: that is written, the rest
+  // (the fields the pages compute included) keeps its stored value.
+  const Naprawy held = *stored(1);
   page([&] {
     mgs_Naprawy_to_ht(stored(1), "NaprawyNew_", "");
     sess_put("NaprawyNew_Naprawy_opis_uszkodzenia", "z innego formularza");
@@ -439,8 +440,8 @@ TEST_F(Repairs, SavingTheFormWritesWhatTheRequestCarriesIntoTheRepairItHolds) {
        {{"NaprawyNew_Naprawy_opis_naprawy", "nowy opis"}, {"SerwisNew_Serwis_numer", "SN-5"}});
   const Naprawy* s = stored(1);
   EXPECT_STREQ(s->opis_naprawy.c_str(), "nowy opis");
-  EXPECT_EQ(s->flags, 4);
-  EXPECT_EQ(s->Id_Naprawy_stany, 3u);
+  EXPECT_EQ(s->flags, held.flags);
+  EXPECT_EQ(s->Id_Naprawy_stany, held.Id_Naprawy_stany);
   EXPECT_STREQ(s->opis_uszkodzenia.c_str(), "stuka");
   EXPECT_EQ(s->Id_Naprawy_typy, 3u);
   EXPECT_STREQ(s->model.c_str(), "Ursus");
@@ -448,6 +449,14 @@ TEST_F(Repairs, SavingTheFormWritesWhatTheRequestCarriesIntoTheRepairItHolds) {
   EXPECT_NE(read_bytes("dat/Naprawy.dat").find("'nowy opis'"), std::string::npos);
   // B's line is as it was.
   EXPECT_STREQ(stored(2)->opis_uszkodzenia.c_str(), "cieknie");
+  // What a page of the request itself computes is written.
+  page([&] {
+    sess_put("NaprawyNew_Naprawy_flags", "4");
+    sess_put("NaprawyNew_Naprawy_Id_Naprawy_stany", "3");
+    EXPECT_EQ(mgs_Naprawy_update(1), 0);
+  });
+  EXPECT_EQ(stored(1)->flags, 4);
+  EXPECT_EQ(stored(1)->Id_Naprawy_stany, 3u);
 
   // A missing repair: said, nothing written.
   const std::string missing = console([&] { page([&] { EXPECT_EQ(mgs_Naprawy_update(5), -1); }); });

@@ -721,15 +721,19 @@ TEST_F(Loop, SlowClientsDelayNobody) {
   close(fd);
 }
 
+// The loopback address 127.0.0.<n>, a machine of its own to the server.
+std::string loopback(int n) { return "127.0.0." + std::to_string(n); }
+
 TEST_F(Loop, ConnectionsBeyondTheLimitAreRefused) {
+  // Many machines, none beyond its share, fill every slot.
   std::vector<std::unique_ptr<kal::e2e::Client>> open;
   for (int i = 0; i < serv_max_connections; ++i) {
-    open.push_back(std::make_unique<kal::e2e::Client>(port_));
+    open.push_back(std::make_unique<kal::e2e::Client>(port_, loopback(2 + i / serv_max_per_address).c_str()));
     ASSERT_TRUE(open.back()->ok()) << i;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   bool closed = false;
-  kal::e2e::Client one_more(port_);
+  kal::e2e::Client one_more(port_, loopback(100).c_str());
   one_more.send("GET /?v=more HTTP/1.0\r\n\r\n");
   auto r = kal::e2e::parse_reply(one_more.read_all(3000, &closed));
   EXPECT_EQ(r.status, 503);
@@ -742,6 +746,113 @@ TEST_F(Loop, ConnectionsBeyondTheLimitAreRefused) {
   // The ones still open are served when they send their request.
   open.front()->send("GET /?v=first HTTP/1.0\r\n\r\n");
   EXPECT_EQ(kal::e2e::parse_reply(open.front()->read_all(3000)).body, "first");
+}
+
+TEST_F(Loop, OneAddressHoldsItsShareTheOthersAreServed) {
+  // One machine holds its share of the slots with heads it does not finish.
+  std::vector<std::unique_ptr<kal::e2e::Client>> held;
+  for (int i = 0; i < serv_max_per_address; ++i) {
+    held.push_back(std::make_unique<kal::e2e::Client>(port_));
+    ASSERT_TRUE(held.back()->send("GET /?v=held" + std::to_string(i) + " HTTP/1.0\r\nX-a: "));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // One more from it is refused at once, whatever it sends ...
+  bool closed = false;
+  kal::e2e::Client more(port_);
+  more.send("GET /?v=more HTTP/1.0\r\n\r\n");
+  auto r = kal::e2e::parse_reply(more.read_all(3000, &closed));
+  EXPECT_EQ(r.status, 503);
+  EXPECT_TRUE(closed);
+  // ... and every other machine is served.
+  for (int n = 2; n < 5; ++n) {
+    kal::e2e::Client other(port_, loopback(n).c_str());
+    other.send("GET /?v=other HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(kal::e2e::parse_reply(other.read_all(3000)).body, "other") << n;
+  }
+  EXPECT_EQ(pages_run, 3);
+  // A held request that is finished is served and frees its slot.
+  held[0]->send("1\r\n\r\n");
+  EXPECT_EQ(kal::e2e::parse_reply(held[0]->read_all(3000)).body, "held0");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(ok_request().body, "ok");
+}
+
+TEST(ServReply, VersionOfTheStatusLine) {
+  struct Case {
+    const char* request_line;
+    const char* version;
+  } cases[] = {
+      {"GET / HTTP/1.1", "1.1"},
+      {"GET /?a=1 HTTP/1.0", "1.0"},
+      {"POST /p.htm HTTP/1.1", "1.1"},
+      // No version, or none this server speaks: 1.0.
+      {"GET /", "1.0"},
+      {"GET /?n_10=l", "1.0"},
+      {"GET /x?HTTP/1.1=", "1.0"},
+      {"GE", "1.0"},
+      {"", "1.0"},
+      {nullptr, "1.0"},
+      {"GET / HTTP/2.0", "1.0"},
+      {"GET / HTTP/1.1 ", "1.0"},
+  };
+  for (const Case& c : cases) EXPECT_STREQ(serv_reply_version(c.request_line), c.version) << c.request_line;
+}
+
+TEST(ServStop, OnlyALocalPlainRequestStopsTheServer) {
+  const char* own[] = {"localhost", "127.0.0.1", "127.0.0.5", "", nullptr};
+  const std::uint32_t local = inet_addr("127.0.0.1"), lan = inet_addr("192.168.1.20");
+  struct Case {
+    std::uint32_t peer;
+    const char *origin, *referer, *fetch_site;
+    bool allowed;
+  } cases[] = {
+      // The watchdog, tools, a URL typed into the address bar.
+      {local, nullptr, nullptr, nullptr, true},
+      {local, nullptr, nullptr, "none", true},
+      {lan, nullptr, nullptr, nullptr, false},
+      // Pages of this server itself.
+      {local, "http://127.0.0.1:3522", nullptr, nullptr, true},
+      {local, nullptr, "http://localhost:3522/p.htm?n_12=l", "same-origin", true},
+      {local, "HTTP://LocalHost:3522", "http://127.0.0.5:3522#x", nullptr, true},
+      // Pages of any other site, the other ports of this machine included.
+      {local, "http://evil.example", nullptr, nullptr, false},
+      {local, nullptr, "http://evil.example/stop.html", nullptr, false},
+      {local, "http://127.0.0.1:3522", "http://evil.example/", nullptr, false},
+      {local, "http://localhost:8080", nullptr, nullptr, false},
+      {local, "http://localhost", nullptr, nullptr, false},
+      {local, "https://localhost:3522", nullptr, nullptr, false},
+      {local, "null", nullptr, nullptr, false},
+      {local, "", nullptr, nullptr, false},
+      {local, nullptr, "http://localhost:3522@evil.example/", nullptr, false},
+      {local, nullptr, "http://localhost.evil.example:3522/", nullptr, false},
+      {local, nullptr, "http://[::1]:3522/", nullptr, false},
+      {local, nullptr, "http://localhost:03522x/", nullptr, false},
+      // A page that hides where it comes from still says it is another site.
+      {local, nullptr, nullptr, "cross-site", false},
+      {local, nullptr, nullptr, "same-site", false},
+  };
+  for (const Case& c : cases) {
+    CaptureStdout();
+    const bool allowed = serv_stop_allowed(c.peer, c.origin, c.referer, c.fetch_site, own, 3522);
+    const std::string said = GetCapturedStdout();
+    EXPECT_EQ(allowed, c.allowed) << (c.origin ? c.origin : "-") << " " << (c.referer ? c.referer : "-") << " "
+                                  << (c.fetch_site ? c.fetch_site : "-");
+    EXPECT_EQ(said.find("stop request from") != std::string::npos, !c.allowed) << said;
+  }
+}
+
+TEST_F(Loop, StopFromAnotherSitesPageIsRefused) {
+  const std::string here = "http://127.0.0.1:" + std::to_string(port_);
+  for (const std::string& header : {std::string("Origin: http://evil.example"),
+                                    std::string("Referer: http://evil.example/page.html"),
+                                    std::string("Sec-Fetch-Site: cross-site")}) {
+    EXPECT_EQ(ask("GET /stop HTTP/1.1\r\n" + header + "\r\n\r\n").status, 200) << header;
+    EXPECT_FALSE(ended(1)) << header;
+  }
+  EXPECT_EQ(ok_request().body, "ok");
+  // A page of the server itself may stop it.
+  ask("GET /stop HTTP/1.1\r\nReferer: " + here + "/p.htm\r\nSec-Fetch-Site: same-origin\r\n\r\n");
+  EXPECT_TRUE(ended(5));
 }
 
 TEST_F(Loop, StopStatusAndStopRequestEndTheLoop) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <poll.h>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -54,8 +55,9 @@ TEST(ServE2E, StatusLineHeadersAndLength) {
   } cases[] = {
       {"GET /?echo=v11 HTTP/1.1", "HTTP/1.1 200 OK"},
       {"GET /?echo=v10 HTTP/1.0", "HTTP/1.0 200 OK"},
-      // Without a version the line's own last three characters stand in.
-      {"GET /", "HTTP/T / 200 OK"},
+      // Without a version the reply is a well-formed 1.0 one.
+      {"GET /", "HTTP/1.0 200 OK"},
+      {"GET /?n_10=l", "HTTP/1.0 200 OK"},
       {"GE", "HTTP/1.0 200 OK"},
   };
   for (const auto& c : cases) {
@@ -104,7 +106,7 @@ TEST(ServE2E, SilentClientIsDroppedAndOthersAreServed) {
   bool closed = false;
   EXPECT_EQ(silent.read_all(13000, &closed), "");
   EXPECT_TRUE(closed);
-  EXPECT_NE(s.log().find("within 10 s, connection dropped"), std::string::npos);
+  EXPECT_NE(s.log().find("within 5 s, connection dropped"), std::string::npos);
   EXPECT_EQ(s.stop(), 0) << s.log();
 }
 
@@ -134,16 +136,20 @@ TEST(ServE2E, SlowClientsDelayNobody) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
 
-  // Each stalled client is dropped at its own deadline, ten seconds after it
-  // connected; the trickler's bytes do not move it.
-  for (auto& c : stalled) {
+  // Each stalled client is dropped at its own deadline: a half head five
+  // seconds after it connected, the half body ten seconds after its head;
+  // the trickler's bytes do not move it.
+  for (std::size_t i = 0; i < stalled.size(); ++i) {
+    const bool half_body = i + 1 == stalled.size();
     bool closed = false;
-    std::string got = c->read_all(13000, &closed);
-    EXPECT_TRUE(closed);
-    EXPECT_GE(Clock::now() - t0, std::chrono::milliseconds(9500));
-    EXPECT_LT(Clock::now() - t0, std::chrono::seconds(12));
-    if (!got.empty()) {
-      EXPECT_EQ(kal::e2e::parse_reply(got).status, 408);  // the half body
+    std::string got = stalled[i]->read_all(13000, &closed);
+    EXPECT_TRUE(closed) << i;
+    EXPECT_GE(Clock::now() - t0, std::chrono::milliseconds(half_body ? 9500 : 4500)) << i;
+    EXPECT_LT(Clock::now() - t0, std::chrono::seconds(half_body ? 12 : 8)) << i;
+    if (half_body) {
+      EXPECT_EQ(kal::e2e::parse_reply(got).status, 408);
+    } else {
+      EXPECT_EQ(got, "") << i;
     }
   }
   bool closed = false;
@@ -152,6 +158,53 @@ TEST(ServE2E, SlowClientsDelayNobody) {
   EXPECT_EQ(s.log().find("3 address0=POST"), std::string::npos) << "a page ran for the cut request";
   EXPECT_EQ(s.get("/?echo=after").status, 200);
   EXPECT_EQ(s.stop(), 0) << s.log();
+}
+
+TEST(ServE2E, HalfSentRequestsFromOneAddressLockNobodyOut) {
+  Server s(echo_options());
+  ASSERT_TRUE(s.start()) << s.log();
+  // A client at 127.0.0.1 keeps 100 connections open with heads it never
+  // finishes, and opens a new one for each that the server drops or refuses.
+  std::vector<std::unique_ptr<Client>> hog(100);
+  int reopened = 0;
+  auto top_up = [&] {
+    for (auto& c : hog) {
+      if (c && c->ok()) {
+        pollfd p{c->fd(), POLLIN, 0};
+        if (::poll(&p, 1, 0) == 0) continue;  // still held
+        ++reopened;
+      }
+      c = std::make_unique<Client>(s.port(), "127.0.0.1");
+      c->send("GET / HTTP/1.1\r\nX-a: ");
+    }
+  };
+  top_up();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // Its own further requests wait until it lets go of some of them ...
+  EXPECT_EQ(s.get("/?echo=hog", "HTTP/1.1", "127.0.0.1").status, 503);
+  // ... while the other machines ask, one request every 300 ms for twelve
+  // seconds, long enough for the held heads to be dropped and reopened.
+  int asked = 0, served = 0;
+  const auto end = Clock::now() + std::chrono::seconds(12);
+  while (Clock::now() < end) {
+    top_up();
+    const std::string from = "127.0.0." + std::to_string(2 + asked % 3);
+    const std::string echo = "other" + std::to_string(asked);
+    HttpReply r = s.get("/?echo=" + echo, "HTTP/1.1", from.c_str());
+    ++asked;
+    if (r.status == 200 && r.body.find("<P>" + echo + "</P>") != std::string::npos) ++served;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  EXPECT_EQ(served, asked) << s.log().substr(0, 3000);
+  EXPECT_GE(asked, 20);
+  // The hog's own connections beyond its share were refused at once and
+  // its held ones dropped at their deadline, again and again.
+  EXPECT_GT(reopened, 100);
+  EXPECT_NE(s.log().find("its address holds its share of the connections"), std::string::npos);
+  EXPECT_NE(s.log().find("within 5 s, connection dropped"), std::string::npos);
+  hog.clear();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(s.stop(), 0) << s.log().substr(0, 3000);
 }
 
 namespace {

@@ -218,4 +218,57 @@ TEST_F(UsersPages, TheLastAdministratorStaysAndDeletingOneselfLogsOut) {
   EXPECT_FALSE(has(page, "COLSPAN=4> Użytkownicy")) << page;
 }
 
+TEST_F(UsersPages, ANewPasswordEndsTheUsersOtherSessions) {
+  new_user("5", "jan", kJanPassword, "1");
+  ASSERT_TRUE(log_in("jan", kJanPassword));
+  new_user("6", "anna", kAnnaPassword, "2");
+  // anna in two browsers, jan in two; the site goes on as the last one.
+  std::vector<std::string> anna, jan;
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(log_in("anna", kAnnaPassword));
+    anna.push_back(site_.code());
+  }
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(log_in("jan", kJanPassword));
+    jan.push_back(site_.code());
+  }
+  // Who a session is logged in as ("" for nobody).
+  auto who = [&](const std::string& code) {
+    replies_.push_back(kal::pages::page_text(site_.server().get("/p.htm?sess_code=" + code + "&n_20=x").body));
+    std::smatch m;
+    return std::regex_search(replies_.back(), m, std::regex("<span class=\"user\">([^<]*)</span>")) ? m[1].str()
+                                                                                                     : "?";
+  };
+  auto logged = [&](const std::vector<std::string>& codes) {
+    std::vector<std::string> names;
+    for (const std::string& code : codes) names.push_back(who(code));
+    return names;
+  };
+  using Names = std::vector<std::string>;
+  ASSERT_EQ(logged(anna), (Names{"anna", "anna"}));
+
+  // An edit that leaves the password empty ends nobody's session.
+  edit_user("6", "anna", "", "2");
+  EXPECT_EQ(logged(anna), (Names{"anna", "anna"}));
+  // jan gives anna a new password: both her sessions end, his stay.
+  edit_user("6", "anna", "nowe hasło", "2");
+  EXPECT_EQ(logged(anna), (Names{"", ""}));
+  EXPECT_EQ(logged(jan), (Names{"jan", "jan"}));
+  // jan's own new password ends his other session; the one he changed it
+  // in goes on.
+  std::string page = edit_user("5", "jan", "inne hasło", "1");
+  EXPECT_TRUE(has(page, "COLSPAN=4> Użytkownicy")) << page;
+  EXPECT_EQ(logged(jan), (Names{"", "jan"}));
+
+  // A deleted user's session ends too: a user made again for the same firm
+  // is not logged in by it.
+  ASSERT_TRUE(log_in("anna", "nowe hasło"));
+  const std::string anna_again = site_.code();
+  ASSERT_TRUE(log_in("jan", "inne hasło"));
+  post({{"n_234", site_.setting("Usun_button")}, {"Users_Id", "6"}});
+  new_user("6", "anna", kAnnaPassword, "2");
+  EXPECT_EQ(users_of(site_.dat("Users")).size(), 2u);
+  EXPECT_EQ(who(anna_again), "");
+}
+
 }  // namespace

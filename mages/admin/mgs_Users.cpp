@@ -329,6 +329,9 @@ int usun_button_clicked(Users_ref* found) {
   Users_tab_removes(users(), found);
   sess_nav_set(kEdit, "");
   kal::dict_save<Users>();
+  // Nobody stays logged in as a user that is gone: a user made later for the
+  // same firm would be him.
+  sess_log_out_user(id);
   if (id == logged) {
     log_out(301);
     return 0;
@@ -366,7 +369,8 @@ int zatwierdz_button_clicked(Users_ref* found) {
     u.user_passwd = hash;
   }
   // The logged user who gives his own user another Id is that user no more.
-  const bool rekeyed_self = logged == stored->Id && u.Id != stored->Id;
+  const uint32_t old_id = stored->Id;
+  const bool rekeyed_self = logged == old_id && u.Id != old_id;
   Users_tab* t = users();
   Users_tab_update_Id(t, found, u.Id);
   Users_tab_update_user_name(t, found, u.user_name.c_str());
@@ -375,6 +379,9 @@ int zatwierdz_button_clicked(Users_ref* found) {
   sess_nav_set(kEdit, "");
   kal::dict_save<Users>();
   link_firm(u.Id);
+  // Whoever knew the old password, or is logged in under the old Id, logs in
+  // again; the session that made the change stays.
+  if (!password.empty() || u.Id != old_id) sess_log_out_user(old_id);
   if (rekeyed_self) {
     log_out(302);
     return 0;

@@ -582,7 +582,7 @@ int mgs_Karty_new(const char* action_arg) {
     id = existing->Id;
   } else {
     Karty_tab* t = G::tab();
-    if (!t || !kal::dict_next_id<Karty>(t, &id)) return 0;
+    if (!t || !glue_desc<Karty>::next_key(t, 0, &id)) return 0;
     Karty r{};
     G::clear(r);
     const std::int64_t now = std::time(nullptr);

@@ -15,6 +15,10 @@
 //
 // The card on screen is "id"; a form that posts another card's Id
 // ("Karty_Id") changes nothing and is told to reopen the card.
+//
+// A deleted card's trips stay stored as they were; a new card is numbered
+// past every card Id that they or other rows still name (mgs_Karty0.hpp), so
+// it never takes them over.
 #pragma once
 
 #include <cstdint>

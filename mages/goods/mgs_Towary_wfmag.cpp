@@ -164,6 +164,9 @@ int Towar_wfmag_manage(uint32_t line, uint32_t column, const char* text) {
     g_goods_id = row->Id;
     return 0;
   }
+  // A DBF keeps an empty field as blanks: a field that holds nothing but
+  // them never changes the stored goods.
+  if (kal::goods_import::blank(cell.c_str())) return -2;
   if (g_goods_id == 0) return 0;
   Towary* row = kal::glue<Towary>::find(g_goods_id);
   if (!row) return 0;
@@ -183,8 +186,6 @@ int Towar_wfmag_manage(uint32_t line, uint32_t column, const char* text) {
     }
     case Kind::vat:
     case Kind::unit: {
-      // A blank field names nothing.
-      if (cell.empty()) break;
       const uint32_t id = c->kind == Kind::vat ? run().vat_rate(cell) : run().unit(cell);
       uint32_t& field = c->kind == Kind::vat ? row->Id_Stawki_VAT : row->Id_Jednostki_metryczne;
       if (id != 0 && id != field) field = id;

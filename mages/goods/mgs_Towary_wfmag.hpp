@@ -15,8 +15,9 @@
 // else a new one of goods type 3), 2 description, 3 PKWiU, 4 code, 6 rfid,
 // 8 stock count, 13 last purchase price, 16 sale price, 30 unit, 32 VAT rate,
 // 99 file path.  Cells lose their trailing blanks (the fields are padded);
-// a field is written only when it differs from the stored goods.  The import
-// writes no form or session variable.
+// a field left empty in the stock program (blanks only) never changes the
+// stored goods, and one with a value is written only when it differs from
+// them.  The import writes no form or session variable.
 #pragma once
 
 #include <cstdint>
@@ -44,7 +45,8 @@ int Towary_import_z_wfmag();
 int Towary_import_z_wfmag_dbfname(const char* key, std::time_t* remembered);
 
 // The cell handler given to csv_load for the work file: 0 when the cell was
-// used or ignored, -1 for a NULL text, -2 for an empty cell.  A new goods
+// used or ignored, -1 for a NULL text, -2 for an empty cell (or, but for
+// the name, one of blanks only).  A new goods
 // appends its line number, ". ", "Zaimportowano", ": " and its name to the
 // reply.  Every hundredth line writes the heartbeat.
 int Towar_wfmag_manage(uint32_t line, uint32_t column, const char* text);

@@ -272,14 +272,19 @@ bool mazovia_files() { return setting("Faktura_nowy_wydruk") == "1"; }
 
 // The file of a name in the attachments directory: with ".txt" appended in
 // the mode of the stock program's files (unless it ends so already).
-std::string attachment_path(const std::string& name) {
+// The attachment's file name in its directory.
+std::string attachment_file(const std::string& name) {
   std::string file = name;
   if (mazovia_files()) {
     const bool has_txt = file.size() >= 4 && (file.compare(file.size() - 4, 4, ".txt") == 0 ||
                                               file.compare(file.size() - 4, 4, ".TXT") == 0);
     if (!has_txt) file += ".txt";
   }
-  return kal::path_join(MGS_TRANSAKCJE_ZALACZNIKI, file);
+  return file;
+}
+
+std::string attachment_path(const std::string& name) {
+  return kal::path_join(MGS_TRANSAKCJE_ZALACZNIKI, attachment_file(name));
 }
 
 void refuse_name(const std::string& name) {
@@ -295,14 +300,16 @@ void read_attachment(const std::string& name) {
   }
   const std::string path = attachment_path(name);
   if (mazovia_files()) std::printf("Odczytaj\nfname1=%s\n", path.c_str());
-  std::uint64_t size = 0;
-  std::string text;
-  if (filedir_filesize(&size, path.c_str()) != 0 || kal::read_text_file(path, text) != 0) {
+  // Read only when it really lies in the attachments' directory (no link).
+  std::string bytes;
+  if (kal::read_file_within(kal::unix_path(MGS_TRANSAKCJE_ZALACZNIKI), attachment_file(name), bytes) != 0) {
     std::printf("mgs_Transakcje_ext(): Can't open file '%s' to read !\n", path.c_str());
     errorDisplay(("Nie można odczytać pliku " + kal::html_text(path) + " !").c_str());
     sess_put("Transakcje_ext_s2", "");
     return;
   }
+  const std::uint64_t size = bytes.size();
+  std::string text = kal::text_from_disk(bytes);
   if (size > MGS_TRANSAKCJE_ZALACZNIK_MAX) {
     errorDisplay(("Plik " + kal::html_text(path) + " jest za duży (więcej niż " +
                   std::to_string(MGS_TRANSAKCJE_ZALACZNIK_MAX) + " bajtów), nie odczytano go !")

@@ -102,20 +102,24 @@ int mgs_Naprawy_update(uint32_t Id) {
 
   int rc = 0;
   auto put = [&](const char* field) { rc = G::put_field(s.ref, s.rec, field); };
-  auto carried = [](const char* var) { return is_in_post_or_get(var) != 0; };
+  auto carried = [](const char* var) { return kal::var_typed(var); };
 
-  // The fields the pages compute are written always, the others only from
-  // the request; the repairing firm stays the one the repair was created with.
+  // The fields the pages compute are written when a page of this request put
+  // them, the others when the request typed them: whatever changed since the
+  // form was shown (the state, the document, the cost, the flags a colleague
+  // or a printout set) is kept.  The repairing firm stays the one the repair
+  // was created with.
   for (const char* field : {"numer", "data_wplywu", "Id_Firmy__klient", "Id_Naprawy_typy", "Id_Towary__przyjety",
                             "Id_Naprawy_stany", "opis_uszkodzenia", "data_odpowiedzi", "szacunkowa_wycena",
                             "data_wyceny", "data_naprawienia_szacunkowa", "data_zakonczenia_rzeczywista",
                             "data_odbioru", "opis_naprawy", "Id_Transakcje", "koszt_naprawy", "flags",
                             "Id_Naprawy_wykonawcy"}) {
-    static const char* const always[] = {"numer", "Id_Firmy__klient", "Id_Naprawy_stany", "Id_Transakcje",
-                                         "koszt_naprawy", "flags"};
-    bool write = false;
-    for (const char* a : always) write = write || std::strcmp(a, field) == 0;
-    if (write || carried(G::var_name("NaprawyNew_", field, "").c_str())) put(field);
+    static const char* const computed[] = {"numer", "Id_Firmy__klient", "Id_Naprawy_stany", "Id_Transakcje",
+                                           "koszt_naprawy", "flags"};
+    bool page_computes = false;
+    for (const char* a : computed) page_computes = page_computes || std::strcmp(a, field) == 0;
+    const std::string var = G::var_name("NaprawyNew_", field, "");
+    if (page_computes ? kal::var_given(var.c_str()) : carried(var.c_str())) put(field);
   }
 
   // The repair's copies of the equipment data, from the values of the

@@ -95,6 +95,9 @@ int mgs_Naprawy_czesci(std::string& button, const char* action_arg) {
   const bool remove = !prefix.empty() && action.compare(0, prefix.size(), prefix) == 0;
   if (add || remove || is(action, "Przelicz_button")) {
     double total = 0.0;
+    // The lines' document is the repair's own; a repair without one gets a
+    // new one when a part is added, never the document another page left.
+    sess_put("Towary_transakcje_Id_Transakcje", from_z(document));
     mgs_Towary_transakcje_action(kPageParts, prefix.c_str(), action.c_str(), document, repair.Id_Firmy__klient,
                                  repair.Id_Naprawy_wykonawcy, &total);
     if (document == 0) document = var_z("Towary_transakcje_Id_Transakcje");

@@ -310,7 +310,7 @@ int Naprawy_save_html(std::uint32_t Id) {
   // The equipment: the fields the request carries, and its custom fields.
   if (const Serwis* s = Serwis_get_by_Naprawy_Id(Id)) {
     const std::uint32_t sid = s->Id;
-    auto carried = [](const char* field) { return is_in_post_or_get(field) != 0; };
+    auto carried = [](const char* field) { return kal::var_typed(field); };
     bool changed = false;
     if (carried("SerwisNew_Serwis_data_sprzedazy"))
       changed = true, mgs_Serwis_upd_data_sprzedazy(sid, var_t("SerwisNew_Serwis_data_sprzedazy"));
@@ -342,15 +342,15 @@ int Naprawy_save_html(std::uint32_t Id) {
   // The sale document's payment form and term.
   const Naprawy* r = stored(Id);
   if (r && r->Id_Transakcje != 0 &&
-      (is_in_post_or_get("Transakcje_Id_Formy_platnosci") || is_in_post_or_get("Transakcje_termin_platnosci"))) {
-    if (is_in_post_or_get("Transakcje_Id_Formy_platnosci")) mgs_Transakcje_update_Id_Formy_platnosci(r->Id_Transakcje);
-    if (is_in_post_or_get("Transakcje_termin_platnosci")) mgs_Transakcje_update_termin_platnosci(r->Id_Transakcje);
+      (kal::var_typed("Transakcje_Id_Formy_platnosci") || kal::var_typed("Transakcje_termin_platnosci"))) {
+    if (kal::var_typed("Transakcje_Id_Formy_platnosci")) mgs_Transakcje_update_Id_Formy_platnosci(r->Id_Transakcje);
+    if (kal::var_typed("Transakcje_termin_platnosci")) mgs_Transakcje_update_termin_platnosci(r->Id_Transakcje);
     if (mgs_save_Transakcje(_mgs) != 0) errorDisplay("Nie można zapisać pliku Transakcje.dat !");
     mgs_save_Towary_transakcje(_mgs);
   }
 
   // The external-service slots, when the form carries them.
-  if (is_in_post_or_get("Naprawy_ext_s1") || is_in_post_or_get("Naprawy_ext_i1") || is_in_post_or_get("Naprawy_ext_i2"))
+  if (kal::var_typed("Naprawy_ext_s1") || kal::var_typed("Naprawy_ext_i1") || kal::var_typed("Naprawy_ext_i2"))
     mgs_Naprawy_update_serwis_zewnetrzny_Id(Id, var_s("Naprawy_ext_s1"), var_i("Naprawy_ext_i1"),
                                             var_i("Naprawy_ext_i2"));
   return 0;

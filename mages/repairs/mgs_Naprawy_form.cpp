@@ -631,6 +631,9 @@ int Forma_i_Termin_platnosci() {
     } else {
       term = from_td(var_t("Transakcje_termin_platnosci"));
     }
+    // The session keeps what the form shows: a save writes the term only
+    // when it was changed on the form.
+    sess_put("Transakcje_termin_platnosci", term.c_str());
     form_input_date2("Transakcje_termin_platnosci", term.c_str());
   }
   return 0;

@@ -1,0 +1,522 @@
+#include "mages/mgs_form_keys.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "db/all_tables.hpp"
+#include "lib/convert.hpp"
+#include "mages/mages.hpp"
+#include "server/serv.hpp"
+#include "server/sess.hpp"
+#include "server/texts.hpp"
+#include "server/texts_table.hpp"
+#include "server/ustawienia.hpp"
+
+namespace kal {
+namespace {
+
+// --- groups of variables ---------------------------------------------------------------
+
+// The variables of a form: those named "T_" + a field of the table T.
+template <class T>
+bool table_var(std::string_view name, std::string_view prefix) {
+  if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return false;
+  const std::string_view field = name.substr(prefix.size());
+  for (const char* f : vtab_meta<T>::field_names)
+    if (field == f) return true;
+  return false;
+}
+
+bool starts(std::string_view name, std::string_view prefix) { return name.substr(0, prefix.size()) == prefix; }
+
+struct group_desc {
+  const char* name;
+  bool (*member)(std::string_view var);
+};
+
+// The repair form: the staged repair, its owner, its outside-service slots,
+// the services ticked for it.
+bool repair_var(std::string_view v) {
+  return starts(v, "NaprawyNew_") || starts(v, "Wlasciciel.") || starts(v, "Naprawy_ext_") ||
+         starts(v, "Naprawy_uslugi") || starts(v, "Naprawy_plan_") || v == "Naprawy_Id" || v == "Nzaawansowane";
+}
+
+// The equipment form with its custom fields, annual record and cycles.
+bool equipment_var(std::string_view v) {
+  return starts(v, "SerwisNew_") || v == "Serwis_Id" || v == "Serwis_form_token" || v == "Serwis_form_used" ||
+         table_var<Cykle>(v, "Cykle_");
+}
+
+// A document with its lines (the lines of a new sale, a new purchase and a
+// repair's complaint each under a suffix of their own).
+bool document_var(std::string_view v) {
+  if (starts(v, "Towary_transakcje_")) return true;
+  return table_var<Transakcje>(v, "Transakcje_") || starts(v, "Transakcje_ext_") || v == "Transakcje_wydrukowano" ||
+         v == "Transakcje_odebrano" || v == "Transakcje_zaplacono" || v == "Transakcje_data_transkacji";
+}
+
+bool firm_var(std::string_view v) { return table_var<Firmy>(v, "Firmy_"); }
+bool goods_var(std::string_view v) { return table_var<Towary>(v, "Towary_"); }
+bool card_var(std::string_view v) { return table_var<Karty>(v, "Karty_") || v == "Karty.dodaj_once"; }
+bool user_var(std::string_view v) { return starts(v, "Users_"); }
+bool transport_var(std::string_view v) { return table_var<Srodki_transportu>(v, "Srodki_transportu_"); }
+bool cost_rate_var(std::string_view v) { return table_var<Serwisanci_koszty>(v, "Serwisanci_koszty_"); }
+
+// A pick in progress: the links a list in pick mode sends its choice back
+// by ("WLASCICIEL_href", "NAPRAWA_CZESCI_href" ...), which name the record
+// the pick is for.  Every family holds it, so that it is the one of the
+// record the last request named.
+bool pick_var(std::string_view v) {
+  return v.size() > 5 && v.substr(v.size() - 5) == "_href" && v.find('.') == std::string_view::npos;
+}
+
+constexpr group_desc kGroups[] = {
+    {"pick", pick_var},
+    {"rep", repair_var},   {"serw", equipment_var}, {"doc", document_var},         {"firm", firm_var},
+    {"goods", goods_var},  {"card", card_var},      {"user", user_var},            {"transport", transport_var},
+    {"rates", cost_rate_var},
+};
+
+const group_desc* group_named(std::string_view name) {
+  for (const group_desc& g : kGroups)
+    if (name == g.name) return &g;
+  return nullptr;
+}
+
+// --- families of pages -----------------------------------------------------------------
+
+struct family_desc {
+  char letter;                           // the request parameter "fk_" + letter
+  std::vector<int> new_pages;            // pages of a new record's draft
+  std::vector<int> edit_pages;           // pages of a stored record
+  std::vector<const char*> groups;       // the first one holds id_var
+  const char* id_var;                    // the record's Id
+  bool (*opens_draft)(std::string_view action);  // an action of a new page that starts a new draft
+};
+
+bool never(std::string_view) { return false; }
+// The menu's "new repair", and the link of the start page.
+bool new_repair(std::string_view action) { return action == "Nowa Naprawa" || action == "n"; }
+// The list's button of a new record, by its caption setting.
+template <const char* Caption>
+bool list_button(std::string_view action) {
+  return action == ustawienia_get(Caption);
+}
+constexpr char kNewGoods[] = "Nowy_Towar_Usluga_button";
+constexpr char kNewEquipment[] = "Nowy_sprzet_button";
+// The menu's text in the UI language or in Polish.
+template <int Text>
+bool menu_text(std::string_view action) {
+  const char* polish = text_of(0, Text);
+  return action == tr(Text) || (polish && action == polish);
+}
+
+const std::vector<family_desc>& families() {
+  static const std::vector<family_desc> all = {
+      {'N',
+       {MGS_PAGE_NaprawaN, MGS_PAGE_NaprawaNserw, MGS_PAGE_NaprawaNwlasc},
+       {MGS_PAGE_NaprawaE, MGS_PAGE_NaprawaC, MGS_PAGE_NaprawaU, MGS_PAGE_NaprawaR, MGS_PAGE_ProtokolE,
+        MGS_PAGE_KartaUruchomieniaE, MGS_PAGE_ProtokolPrzegladuE, MGS_PAGE_ProtokolSerwisowyE,
+        MGS_PAGE_PrzegladRocznyE},
+       {"rep", "serw", "doc", "pick"},
+       "Naprawy_Id",
+       new_repair},
+      {'E', {MGS_PAGE_SerwisN}, {MGS_PAGE_SerwisE}, {"serw", "pick"}, "Serwis_Id", list_button<kNewEquipment>},
+      {'S', {MGS_PAGE_SprzedazN}, {MGS_PAGE_SprzedazE}, {"doc", "pick"}, "Transakcje_Id", menu_text<124>},
+      {'D', {MGS_PAGE_DostawaN}, {MGS_PAGE_DostawaE}, {"doc", "pick"}, "Transakcje_Id", menu_text<123>},
+      {'F', {MGS_PAGE_FirmaN}, {MGS_PAGE_FirmaE}, {"firm", "pick"}, "Firmy_Id", never},
+      {'T', {MGS_PAGE_TowarN}, {MGS_PAGE_TowarE}, {"goods", "pick"}, "Towary_Id", list_button<kNewGoods>},
+      {'K', {MGS_PAGE_KartyN}, {MGS_PAGE_KartyE}, {"card", "pick"}, "Karty_Id", never},
+      {'U', {MGS_PAGE_UsersN}, {MGS_PAGE_UsersE}, {"user", "pick"}, "Users_Id", never},
+      {'M', {MGS_PAGE_Srodki_transportuN}, {MGS_PAGE_Srodki_transportuE}, {"transport", "pick"}, "Srodki_transportu_Id", never},
+      {'C', {MGS_PAGE_Serwisanci_kosztyN}, {MGS_PAGE_Serwisanci_kosztyE}, {"rates", "pick"}, "Serwisanci_koszty_Id", never},
+  };
+  return all;
+}
+
+bool has(const std::vector<int>& pages, int page) { return std::find(pages.begin(), pages.end(), page) != pages.end(); }
+
+const family_desc* family_of_page(int page) {
+  for (const family_desc& f : families())
+    if (has(f.new_pages, page) || has(f.edit_pages, page)) return &f;
+  return nullptr;
+}
+
+const family_desc* family_of_letter(char letter) {
+  for (const family_desc& f : families())
+    if (f.letter == letter) return &f;
+  return nullptr;
+}
+
+std::string param_name(const family_desc& f) { return std::string("fk_") + f.letter; }
+
+// --- the session's store -----------------------------------------------------------------
+//
+// "fs|own|<group>"          the owner of the group's live variables: "<letter>:<key>"
+// "fs|<group>|<owner>"      the variables put away for that owner
+// "fs|seq"                  the last number handed out (drafts, age of what was put away)
+
+constexpr std::size_t kKeptPerGroup = 16;
+
+std::string own_name(const group_desc& g) { return std::string("fs|own|") + g.name; }
+std::string kept_name(const group_desc& g, const std::string& owner) { return std::string("fs|") + g.name + "|" + owner; }
+
+std::string get(hashtbl* vars, const std::string& name) {
+  const char* v = vars ? hashtbl_get_ptr(vars, name.c_str()) : nullptr;
+  return v ? v : "";
+}
+
+unsigned long next_seq(hashtbl* vars) {
+  const unsigned long n = std::strtoul(get(vars, "fs|seq").c_str(), nullptr, 10) + 1;
+  hashtbl_put(vars, "fs|seq", std::to_string(n).c_str());
+  return n;
+}
+
+// The pairs of the table that pass keep(name), all others dropped.
+template <class Keep>
+void keep_only(hashtbl* vars, Keep&& keep) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  bool dropped = false;
+  for (std::uint32_t i = 0; i < vars->size; ++i) {
+    if (keep(std::string_view(vars->keys[i])))
+      pairs.emplace_back(vars->keys[i], vars->values[i]);
+    else
+      dropped = true;
+  }
+  if (!dropped) return;
+  hashtbl_clear(vars);
+  for (const auto& [k, v] : pairs) hashtbl_append(vars, k.c_str(), v.c_str());
+  hashtbl_sort(vars);
+}
+
+void encode(std::string& out, std::string_view text) {
+  static const char hex[] = "0123456789ABCDEF";
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7f || c == '%' || c == '&' || c == '=') {
+      out += '%';
+      out += hex[b >> 4];
+      out += hex[b & 15];
+    } else {
+      out += c;
+    }
+  }
+}
+
+std::string decode(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      out += static_cast<char>(std::strtoul(std::string(text.substr(i + 1, 2)).c_str(), nullptr, 16));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// Puts the group's live variables away under owner ("<age>;name=value&...").
+void put_away(hashtbl* vars, const group_desc& g, const std::string& owner) {
+  std::string blob = std::to_string(next_seq(vars)) + ";";
+  for (std::uint32_t i = 0; i < vars->size; ++i) {
+    const std::string_view k = vars->keys[i];
+    if (!g.member(k)) continue;
+    encode(blob, k);
+    blob += '=';
+    encode(blob, vars->values[i]);
+    blob += '&';
+  }
+  hashtbl_put(vars, kept_name(g, owner).c_str(), blob.c_str());
+
+  // The oldest go when too many are kept.
+  const std::string prefix = std::string("fs|") + g.name + "|";
+  std::vector<std::pair<unsigned long, std::string>> kept;
+  for (std::uint32_t i = 0; i < vars->size; ++i)
+    if (starts(vars->keys[i], prefix)) kept.emplace_back(std::strtoul(vars->values[i], nullptr, 10), vars->keys[i]);
+  if (kept.size() <= kKeptPerGroup) return;
+  std::sort(kept.begin(), kept.end());
+  kept.resize(kept.size() - kKeptPerGroup);
+  keep_only(vars, [&](std::string_view k) {
+    for (const auto& old : kept)
+      if (k == old.second) return false;
+    return true;
+  });
+}
+
+// Empties the group's live variables and takes out those kept for owner;
+// false when none were kept.
+bool take_out(hashtbl* vars, const group_desc& g, const std::string& owner) {
+  const std::string name = kept_name(g, owner);
+  const std::string blob = get(vars, name);
+  const bool found = vars && hashtbl_get_ptr(vars, name.c_str()) != nullptr;
+  keep_only(vars, [&](std::string_view k) { return !g.member(k) && k != name; });
+  if (!found) return false;
+  const std::size_t semi = blob.find(';');
+  std::string_view rest = std::string_view(blob).substr(semi == std::string::npos ? blob.size() : semi + 1);
+  while (!rest.empty()) {
+    const std::size_t amp = rest.find('&');
+    const std::string_view pair = rest.substr(0, amp);
+    const std::size_t eq = pair.find('=');
+    if (eq != std::string_view::npos) {
+      const std::string name = decode(pair.substr(0, eq));
+      if (g.member(name)) hashtbl_put(vars, name.c_str(), decode(pair.substr(eq + 1)).c_str());
+    }
+    if (amp == std::string_view::npos) break;
+    rest.remove_prefix(amp + 1);
+  }
+  return true;
+}
+
+bool kept(hashtbl* vars, const group_desc& g, const std::string& owner) {
+  return vars && hashtbl_get_ptr(vars, kept_name(g, owner).c_str()) != nullptr;
+}
+
+std::string owner_of(const family_desc& f, const std::string& key) { return std::string(1, f.letter) + ":" + key; }
+
+// The key of the family whose owner holds its first group; "" when another
+// family (or nobody) holds it.
+std::string held_key(hashtbl* vars, const family_desc& f) {
+  const group_desc* g = group_named(f.groups.front());
+  const std::string owner = g ? get(vars, own_name(*g)) : "";
+  return owner.size() > 2 && owner[0] == f.letter && owner[1] == ':' ? owner.substr(2) : "";
+}
+
+bool is_draft(const std::string& key) { return !key.empty() && key[0] == 'd'; }
+bool is_record(const std::string& key) { return key.size() > 1 && key[0] == 'r'; }
+
+// Gives the family's groups to the record's key.  Unless claim, the
+// variables of a key kept nowhere start empty; with claim the live ones stay
+// and become the key's, and the owner before keeps them too only when
+// keep_before.  False when a key not claimed was kept nowhere.
+bool switch_to(hashtbl* vars, const family_desc& f, const std::string& key, bool claim, bool keep_before = true) {
+  const std::string owner = owner_of(f, key);
+  bool found = true;
+  for (const char* name : f.groups) {
+    const group_desc* g = group_named(name);
+    if (!g) continue;
+    const std::string before = get(vars, own_name(*g));
+    if (before == owner) continue;
+    if (!before.empty() && keep_before) put_away(vars, *g, before);
+    if (!claim && !take_out(vars, *g, owner)) found = false;
+    hashtbl_put(vars, own_name(*g).c_str(), owner.c_str());
+  }
+  if (!claim && !found && is_record(key)) hashtbl_put(vars, f.id_var, key.c_str() + 1);
+  return found;
+}
+
+// --- this request ------------------------------------------------------------------------
+
+struct request_state {
+  std::map<char, std::string> carried;  // the keys the request carried, by family
+  std::vector<int> pages;               // the pages run
+  std::string refusal;
+};
+
+request_state& now() {
+  static request_state s;
+  return s;
+}
+
+const char* request_value(hashtbl* request, const std::string& name) {
+  return request ? hashtbl_get_ptr(request, name.c_str()) : nullptr;
+}
+
+// The page the request is for: its first parameter "n_<id>".
+int request_page(hashtbl* request, std::string* action) {
+  if (!request) return 0;
+  for (std::uint32_t i = 0; i < request->size; ++i) {
+    const char* k = request->keys[i];
+    if (k[0] != 'n' || k[1] != '_') continue;
+    const long id = to_l(k + 2);
+    if (id <= 0) return 0;
+    if (action) *action = request->values[i];
+    return static_cast<int>(id);
+  }
+  return 0;
+}
+
+bool valid_key(const std::string& key) {
+  if (key.size() < 2 || (key[0] != 'r' && key[0] != 'd')) return false;
+  return std::all_of(key.begin() + 1, key.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string new_draft(hashtbl* vars) { return "d" + std::to_string(next_seq(vars)); }
+
+// Drops the request's values of the family's groups and its button: the
+// form of a draft no longer held stores nothing.
+void refuse(hashtbl* request, const family_desc& f, int page) {
+  keep_only(request, [&](std::string_view k) {
+    for (const char* name : f.groups)
+      if (const group_desc* g = group_named(name); g && g->member(k)) return false;
+    return true;
+  });
+  hashtbl_put(request, ("n_" + std::to_string(page)).c_str(), "");
+  now().refusal =
+      "Formularz należy do zlecenia lub dokumentu, którego sesja już nie przechowuje - nic nie zapisano. Otwórz go "
+      "ponownie !";
+}
+
+// The record a request to a page of family f is for.
+void take_target(hashtbl* vars, hashtbl* request, const family_desc& f, int page, const std::string& action) {
+  const auto carried = now().carried.find(f.letter);
+  const std::string fk = carried == now().carried.end() ? "" : carried->second;
+  const std::string held = held_key(vars, f);
+  if (has(f.new_pages, page)) {
+    const bool starts_new =
+        f.opens_draft(action) || (request_value(request, "a") && std::strcmp(request_value(request, "a"), "n") == 0);
+    if (starts_new) {
+      switch_to(vars, f, new_draft(vars), false);
+    } else if (is_draft(fk)) {
+      if (fk != held && !switch_to(vars, f, fk, false)) {
+        refuse(request, f, page);
+        switch_to(vars, f, new_draft(vars), false);
+      }
+    } else if (!is_draft(held)) {
+      // A request that names no draft goes on with what the session holds,
+      // now a draft of its own.
+      switch_to(vars, f, new_draft(vars), true);
+    }
+    return;
+  }
+  // A page of a stored record: the record the request opens, else the one
+  // its form carries, else the one held.
+  const char* opened = request_value(request, f.id_var);
+  const std::uint32_t id = opened ? to_z(opened) : 0;
+  std::string key;
+  if (id != 0)
+    key = "r" + std::to_string(id);
+  else if (is_record(fk))
+    key = fk;
+  if (!key.empty() && key != held) {
+    switch_to(vars, f, key, false);
+    return;
+  }
+  if (held.empty()) {
+    // The groups hold another family's form: they become this record's.
+    const char* shown = hashtbl_get_ptr(vars, f.id_var);
+    const std::uint32_t shown_id = shown ? to_z(shown) : 0;
+    switch_to(vars, f, shown_id ? "r" + std::to_string(shown_id) : new_draft(vars), true);
+  }
+}
+
+// --- the keys in the page ------------------------------------------------------------------
+
+// Every form and local link of text carries the keys: after each "sess_code=<code>" of a
+// link, and after each hidden field holding the code.
+std::string with_keys(std::string_view text, const std::string& code, const std::string& params,
+                      const std::string& fields) {
+  if (code.empty()) return std::string(text);
+  static constexpr std::string_view kLink = "sess_code=";
+  std::string out;
+  out.reserve(text.size() + 256);
+  std::size_t from = 0, pos = 0;
+  while ((pos = text.find(code, pos)) != std::string_view::npos) {
+    const std::size_t at = pos, end = at + code.size();
+    pos = end;
+    if (end < text.size() && std::isxdigit(static_cast<unsigned char>(text[end]))) continue;
+    if (at >= kLink.size() && text.substr(at - kLink.size(), kLink.size()) == kLink) {
+      out.append(text.substr(from, end - from));
+      out += params;
+      from = end;
+      continue;
+    }
+    std::string before(text.substr(at >= 8 ? at - 8 : 0, at >= 8 ? 8 : at));
+    for (char& c : before) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (before.find("value=") == std::string::npos) continue;
+    const std::size_t close = text.find('>', end);
+    if (close == std::string_view::npos) break;
+    out.append(text.substr(from, close + 1 - from));
+    out += fields;
+    from = pos = close + 1;
+  }
+  out.append(text.substr(from));
+  return out;
+}
+
+void put_keys_into_page(std::size_t out_from, const std::map<char, std::string>& keys) {
+  if (bin_file_flag || keys.empty() || out_from >= static_cast<std::size_t>(send_buf_len)) return;
+  std::string params, fields;
+  for (const auto& [letter, key] : keys) {
+    params += "&fk_";
+    params += letter;
+    params += "=" + key;
+    fields += "<INPUT TYPE=\"HIDDEN\" NAME=\"fk_";
+    fields += letter;
+    fields += "\" VALUE=\"" + key + "\">";
+  }
+  const std::string page(send_buf + out_from, static_cast<std::size_t>(send_buf_len) - out_from);
+  const std::string changed = with_keys(page, get_sess_code(), params, fields);
+  if (changed.size() == page.size()) return;
+  send_buf_len = static_cast<int>(out_from);
+  send_buf[send_buf_len] = 0;
+  send_buf_append_bytes(changed.data(), changed.size());
+}
+
+}  // namespace
+
+void form_keys_take(hashtbl* vars, hashtbl* request) {
+  request_state& s = now();
+  s = request_state{};
+  if (!vars || !request) return;
+  for (const family_desc& f : families()) {
+    const char* v = request_value(request, param_name(f));
+    if (v && valid_key(v)) s.carried[f.letter] = v;
+  }
+  std::string action;
+  const int page = request_page(request, &action);
+  const family_desc* target = family_of_page(page);
+  // The other families the request's forms and links name first, so that a
+  // page they return to shows their record; the page's own family last.
+  for (const auto& [letter, key] : s.carried) {
+    const family_desc* f = family_of_letter(letter);
+    if (!f || f == target || key == held_key(vars, *f)) continue;
+    if (is_record(key) || kept(vars, *group_named(f->groups.front()), owner_of(*f, key))) switch_to(vars, *f, key, false);
+  }
+  if (target) take_target(vars, request, *target, page, action);
+}
+
+void form_keys_page_ran(int page) { now().pages.push_back(page); }
+
+const char* form_keys_refusal() { return now().refusal.c_str(); }
+
+void form_keys_give(std::size_t out_from) {
+  request_state& s = now();
+  hashtbl* vars = sess_get_ht();
+  if (!vars) return;
+  std::map<char, std::string> keys = s.carried;
+  const family_desc* last = nullptr;
+  for (int page : s.pages)
+    if (const family_desc* f = family_of_page(page)) last = f;
+  if (last) {
+    const int page = s.pages.back();
+    const std::string held = held_key(vars, *last);
+    std::string key = held;
+    if (has(last->edit_pages, page) || !family_of_page(page)) {
+      const char* shown = hashtbl_get_ptr(vars, last->id_var);
+      const std::uint32_t id = shown ? to_z(shown) : 0;
+      if (id != 0) key = "r" + std::to_string(id);
+    } else if (!is_draft(held)) {
+      key = new_draft(vars);
+    }
+    if (key.empty()) key = new_draft(vars);
+    // A draft that became a record stays kept as it ended, so that the same
+    // form posted again finds it stored already; a record the page left for
+    // another (a follow-up, a new key) keeps nothing of the other's.
+    if (key != held) switch_to(vars, *last, key, true, is_draft(held));
+    keys[last->letter] = key;
+  }
+  put_keys_into_page(out_from, keys);
+  s = request_state{};
+}
+
+}  // namespace kal

@@ -1,0 +1,47 @@
+// Every form acts on its own record, whatever other tabs and other users do.
+//
+// The pages keep what a form holds between requests in session variables
+// (the staged record, a new document's lines, complaint rows, ticked
+// services, a pick in progress).  A session has one set of those variables,
+// but a browser has many tabs.  This module keeps them per record:
+//
+// - A family is the set of pages that edit one kind of record (the repair
+//   pages, the equipment pages, the sale pages ...).  Its record is named by
+//   a key: "r" + the record's Id, or "d" + a number for a new record's draft.
+// - A group is a set of session variables held together (the repair form,
+//   the equipment form, the document form ...).  Each group belongs to one
+//   family's key at a time; when a request needs the group for another key,
+//   the variables are put away under their owner (kept in the session) and
+//   the variables of the requested key are taken out (or left empty for a
+//   record opened afresh).
+// - Every form and every local link of a page carries the key of the record
+//   it shows, as the request parameter "fk_" + family.  A request is run for
+//   the record it names: the link that opens a record (its Id parameter), the
+//   key its form carries, or a new draft for the page that starts one.
+// - A form whose draft is no longer held (the session was purged, the draft
+//   was put away too long ago) acts on nothing: the request is refused in red
+//   and its page only shown.
+#pragma once
+
+#include <cstddef>
+
+#include "lib/hashtbl.hpp"
+
+namespace kal {
+
+// Before the request's values join the session's (sess_start): the families
+// the request names get their records' variables.
+void form_keys_take(hashtbl* vars, hashtbl* request);
+
+// After the pages ran: the family of the last page run keeps the variables
+// for the record it shows, and the page output from out_from on carries the
+// keys in every form and local link.
+void form_keys_give(std::size_t out_from);
+
+// Notes that a page of this id runs in this request (the page loop).
+void form_keys_page_ran(int page);
+
+// The refusal of this request's form, or "" (said by the page road).
+const char* form_keys_refusal();
+
+}  // namespace kal
