@@ -2,10 +2,12 @@
  *
  * Date fields carry a calendar link that calls
  *   show_calendar('document.forms[0].<field>', document.forms[0].<field>.value)
- * A month view opens under the field; picking a day writes the date back in
- * the form the field already holds (dd.mm.yyyy, mm/dd/yyyy or yyyy-mm-dd,
- * keeping a time that follows the date), or in this language's form when the
- * field holds no date.
+ * A month view opens under the field, at the date the field holds; picking
+ * a day writes it back in the order the program reads dates in this
+ * language (T.order: month first in English, day first in every other
+ * language), keeping a time that follows the date.  A date the field holds
+ * is read as the program reads it: yyyy-mm-dd, or day, month and year (month
+ * first in English) with dots, slashes or dashes between them.
  */
 (function (window, document) {
   'use strict';
@@ -44,26 +46,19 @@
     return dt;
   }
 
-  // {date, order, time} of a date text, or null.
+  // {date, time} of a date text, or null.
   function parse(text) {
     var s = String(text == null ? '' : text).replace(/^\s+|\s+$/g, '');
     var time = '';
     var sp = s.search(/\s/);
     if (sp > 0) { time = s.slice(sp); s = s.slice(0, sp); }
-    var m, dt;
-    if ((m = /^(\d{1,2})\.(\d{1,2})\.(\d{4})$/.exec(s))) {
-      dt = makeDate(+m[3], +m[2], +m[1]);
-      return dt && { date: dt, order: 'dmy', time: time };
-    }
-    if ((m = /^(\d{1,2})\/(\d{1,2})\/(\d{4})$/.exec(s))) {
-      dt = makeDate(+m[3], +m[1], +m[2]);
-      return dt && { date: dt, order: 'mdy', time: time };
-    }
+    var m, dt = null;
     if ((m = /^(\d{4})-(\d{1,2})-(\d{1,2})$/.exec(s))) {
       dt = makeDate(+m[1], +m[2], +m[3]);
-      return dt && { date: dt, order: 'ymd', time: time };
+    } else if ((m = /^(\d{1,2})[.\/-](\d{1,2})[.\/-](\d{4})$/.exec(s))) {
+      dt = T.order === 'mdy' ? makeDate(+m[3], +m[1], +m[2]) : makeDate(+m[3], +m[2], +m[1]);
     }
-    return null;
+    return dt && { date: dt, time: time };
   }
 
   function format(dt, order) {
@@ -239,7 +234,7 @@
       year: base.getFullYear(),
       month: base.getMonth(),
       picked: p ? p.date : null,
-      order: p ? p.order : T.order,
+      order: T.order,
       time: p ? p.time : ''
     };
     box = document.createElement('div');

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 
 #include "server/oo_texts.hpp"
 
@@ -343,15 +344,63 @@ char pdf_font_char(char c, PdfFontCodes codes) {
   return apply(codes == PdfFontCodes::kLatin2 ? kLatin2 : kStandard, c);
 }
 
-char pdf_font_glyph(unsigned code, PdfFontCodes codes) {
+std::string pdf_font_glyph(unsigned code, PdfFontCodes codes) {
   const bool latin2 = codes == PdfFontCodes::kLatin2;
-  if (const int byte = unicode_to_win1250(code); byte >= 0) return pdf_font_char(static_cast<char>(byte), codes);
+  if (const int byte = unicode_to_win1250(code); byte >= 0)
+    return std::string(1, pdf_font_char(static_cast<char>(byte), codes));
   switch (code) {
-    case 0xBA: return static_cast<char>(latin2 ? kOrdinalLatin2 : kOrdinalStandard);  // º
-    case 0xF1: return latin2 ? 'n' : static_cast<char>(kNtildeStandard);               // ñ
-    case 0xD1: return latin2 ? 'N' : static_cast<char>(kNtildeCapitalStandard);        // Ñ
-    default: return '?';
+    case 0xBA: return std::string(1, static_cast<char>(latin2 ? kOrdinalLatin2 : kOrdinalStandard));  // º
+    case 0xF1: return latin2 ? "n" : std::string(1, static_cast<char>(kNtildeStandard));               // ñ
+    case 0xD1: return latin2 ? "N" : std::string(1, static_cast<char>(kNtildeCapitalStandard));        // Ñ
+    default: return unicode_lookalike(code);
   }
+}
+
+bool pdf_font_holds(unsigned code, PdfFontCodes codes) {
+  if (unicode_to_win1250(code) >= 0) return true;
+  return codes == PdfFontCodes::kWindows1250 && (code == 0xBA || code == 0xF1 || code == 0xD1);
+}
+
+const char* unicode_lookalike(unsigned code) {
+  // U+00A0-U+017F, one letter each; '*' marks the few of two letters.
+  static constexpr char kLatin[] =
+      " !cLoY|S\"ca\"--R-o+23'uP.,1o\"????"  // A0-BF
+      "AAAAAA*CEEEEIIIIDNOOOOOxOUUUUY**"     // C0-DF
+      "aaaaaa*ceeeeiiiidnooooo:ouuuuy*y"     // E0-FF
+      "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGg"     // 100-11F
+      "GgGgHhHhIiIiIiIiIi**JjKkkLlLlLlL"     // 120-13F
+      "lLlNnNnNnnNnOoOoOo**RrRrRrSsSsSs"     // 140-15F
+      "SsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs";    // 160-17F
+  static_assert(sizeof kLatin == 0xE0 + 1);
+  static constexpr struct {
+    unsigned code;
+    const char* text;
+  } kWide[] = {{0xC6, "AE"}, {0xDE, "Th"}, {0xDF, "ss"}, {0xE6, "ae"}, {0xFE, "th"},
+               {0x132, "IJ"}, {0x133, "ij"}, {0x152, "OE"}, {0x153, "oe"}};
+  static const std::array<std::string, 0xE0> table = [] {
+    std::array<std::string, 0xE0> t;
+    for (std::size_t i = 0; i < t.size(); ++i) t[i] = std::string(1, kLatin[i]);
+    for (const auto& w : kWide) t[w.code - 0xA0] = w.text;
+    return t;
+  }();
+  if (code >= 0xA0 && code < 0x180) return table[code - 0xA0].c_str();
+  if (code >= 0x2010 && code <= 0x2015) return "-";  // hyphens and dashes
+  if (code == 0x2032) return "'";
+  if (code == 0x2033) return "\"";
+  if (code == 0x2212) return "-";
+  return "?";
+}
+
+int unicode_to_win1252(unsigned code) {
+  // Windows-1252 is ISO-8859-1 but for 80-9F.
+  static constexpr unsigned short kHigh[32] = {
+      0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+  if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) return static_cast<int>(code);
+  for (int i = 0; i < 32; ++i)
+    if (kHigh[i] != 0 && kHigh[i] == code) return 0x80 + i;
+  return -1;
 }
 
 const char* pdf_win1250_differences() {
@@ -378,10 +427,119 @@ int unicode_to_win1250(unsigned code) {
   return code < reverse.size() ? reverse[code] : -1;
 }
 
+unsigned char_ref(const char* p, std::size_t n, std::size_t* length) {
+  *length = 0;
+  if (p == nullptr || n < 4 || p[0] != '&' || p[1] != '#') return 0;
+  unsigned code = 0;
+  std::size_t i = 2;
+  for (; i < n && i < 2 + 7 && p[i] >= '0' && p[i] <= '9'; ++i) code = code * 10 + static_cast<unsigned>(p[i] - '0');
+  if (i == 2 || i >= n || p[i] != ';') return 0;
+  if (code < 0xA0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  *length = i + 1;
+  return code;
+}
+
+namespace {
+
+// The bytes of the whole characters at the start of the text that keep(n,
+// end) lets in: n characters before the next one, which would end at byte
+// end; and in *count how many they are.
+template <class Keep>
+std::size_t whole_chars(std::string_view text, Keep keep, std::size_t* count = nullptr) {
+  std::size_t i = 0, n = 0;
+  while (i < text.size()) {
+    std::size_t length = 0;
+    win_char(text.data() + i, text.size() - i, &length);
+    if (!keep(n, i + length)) break;
+    i += length;
+    ++n;
+  }
+  if (count) *count = n;
+  return i;
+}
+
+}  // namespace
+
+std::size_t win_text_chars(std::string_view text) {
+  std::size_t count = 0;
+  whole_chars(text, [](std::size_t, std::size_t) { return true; }, &count);
+  return count;
+}
+
+std::size_t win_text_prefix(std::string_view text, std::size_t chars) {
+  return whole_chars(text, [chars](std::size_t n, std::size_t) { return n < chars; });
+}
+
+std::size_t win_text_fit(std::string_view text, std::size_t bytes) {
+  return whole_chars(text, [bytes](std::size_t, std::size_t end) { return end <= bytes; });
+}
+
+std::string win_text_plain(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t length = 0;
+    const unsigned code = char_ref(text.data() + i, text.size() - i, &length);
+    if (length == 0) {
+      out += text[i++];
+      continue;
+    }
+    if (const int byte = unicode_to_win1250(code); byte >= 0)
+      out += static_cast<char>(byte);
+    else
+      out += unicode_lookalike(code);
+    i += length;
+  }
+  return out;
+}
+
+namespace {
+
+// The lower-case letter of an upper-case one (Latin-1, Latin Extended-A,
+// Greek, Cyrillic); any other character as it is.
+unsigned lower_letter(unsigned c) {
+  if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) ||
+      (c >= 0x410 && c <= 0x42F))
+    return c + 0x20;
+  if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+  if (c == 0x178) return 0xFF;
+  const bool odd_upper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+  const bool even_upper = (c >= 0x100 && c <= 0x137 && c != 0x130) || (c >= 0x14A && c <= 0x177);
+  if (odd_upper && c % 2 == 1) return c + 1;
+  if (even_upper && c % 2 == 0) return c + 1;
+  return c;
+}
+
+}  // namespace
+
+void lower_char_refs(std::string& text) {
+  std::size_t from = text.find("&#");
+  if (from == std::string::npos) return;
+  std::string out = text.substr(0, from);
+  for (std::size_t i = from; i < text.size();) {
+    std::size_t length = 0;
+    const unsigned code = char_ref(text.data() + i, text.size() - i, &length);
+    if (length == 0) {
+      out += text[i++];
+      continue;
+    }
+    const unsigned lower = lower_letter(code);
+    if (lower == code)
+      out.append(text, i, length);
+    else
+      out += "&#" + std::to_string(lower) + ";";
+    i += length;
+  }
+  text = std::move(out);
+}
+
 unsigned win_char(const char* p, std::size_t n, std::size_t* length) {
   if (p == nullptr || n == 0) {
     *length = 0;
     return 0;
+  }
+  if (p[0] == '&') {
+    if (const unsigned code = char_ref(p, n, length); *length > 0) return code;
   }
   const auto* u = reinterpret_cast<const unsigned char*>(p);
   const int language = oo_texts_get_lang();
@@ -455,8 +613,7 @@ std::string utf82win(std::string_view text, std::size_t* replaced) {
     } else if (russian && russian_letter(code)) {
       out.append(text.data() + i, length);
     } else {
-      out += '?';
-      ++count;
+      out += "&#" + std::to_string(code) + ";";
     }
     i += length;
   }

@@ -107,11 +107,22 @@ enum class PdfFontCodes { kLatin2, kWindows1250 };
 PdfFontCodes pdf_font_codes(const char* font);
 // The code of one Windows-1250 byte in a font of that code page.
 char pdf_font_char(char c, PdfFontCodes codes);
-// The code of one character (as win_char reads the program's text) in a
+// The codes of one character (as win_char reads the program's text) in a
 // font of that code page: Windows-1250 characters as pdf_font_char, the
 // Spanish texts' º ñ Ñ as above ('n', 'N' and the degree sign in the Latin-2
-// fonts), any other '?'.
-char pdf_font_glyph(unsigned code, PdfFontCodes codes);
+// fonts), any other as its look-alike (unicode_lookalike).
+std::string pdf_font_glyph(unsigned code, PdfFontCodes codes);
+// Whether a font of that code page has a code of its own for the character
+// (pdf_font_glyph gives a look-alike for any other).
+bool pdf_font_holds(unsigned code, PdfFontCodes codes);
+// Plain ASCII that stands for a character where no font has it: the letter
+// without its diacritic ("e" for è, "oe" for œ, "I" for İ), a sign that looks
+// the same ("!" for ¡, "-" for a dash), "?" for anything else.
+const char* unicode_lookalike(unsigned code);
+// The Windows-1252 byte of a Unicode character (the standard fonts' own
+// WinAnsiEncoding, which holds the Western European letters); -1 when it has
+// none.
+int unicode_to_win1252(unsigned code);
 // The /Differences array that makes WinAnsiEncoding Windows-1250 (and puts
 // º ñ Ñ at 0x81 0x83 0x88), for the encoding of the standard text fonts.
 const char* pdf_win1250_differences();
@@ -126,7 +137,9 @@ const char* pdf_win1250_differences();
 //     what was typed on them as UTF-8);
 //   - Spanish UI (6): the same two-byte characters of U+0080-U+017F (the
 //     Spanish texts' ñ, º and the like, see tr()).
-// In the other UI languages every byte is one Windows-1250 character.
+// In the other UI languages every byte is one Windows-1250 character.  In
+// every UI language a character Windows-1250 lacks is kept as a character
+// reference (below).
 
 // The Unicode character of a Windows-1250 byte.  The five bytes Windows-1250
 // leaves free (81 83 88 90 98) stand for the control characters of the same
@@ -136,21 +149,63 @@ unsigned win1250_to_unicode(unsigned char c);
 int unicode_to_win1250(unsigned code);
 
 // The character of the program's text at p under the current UI language:
-// its Unicode value, and in *length the bytes it takes (1 or 2; 0 at the end
-// of the text, where the value is 0).  n is the number of bytes left.
+// its Unicode value, and in *length the bytes it takes (1 or 2, or the length
+// of a character reference, below; 0 at the end of the text, where the value
+// is 0).  n is the number of bytes left.
 unsigned win_char(const char* p, std::size_t n, std::size_t* length);
+
+// --- characters Windows-1250 lacks ----------------------------------------------
+//
+// A character that Windows-1250 has no byte for (è ñ œ ¿, a Cyrillic letter
+// typed on a Polish page, an emoji) is kept in the program's text, in every UI
+// language, as its decimal character reference "&#232;": the form in which a
+// browser sends a letter its page cannot carry, and in which older data holds
+// such letters.  The tables and files keep their encoding.  Pages carry the
+// reference as it is (their escapers never escape it twice), which the
+// browser shows as the letter; elsewhere the reference is read as the one
+// character it names (win_char, win2utf8): printouts draw it or a
+// look-alike, searches fold its case, exports keep it whole.
+//
+// A reference counts as a character when it names one from U+00A0 on (no
+// surrogate, at most U+10FFFF) with 1 to 7 digits.  One of an ASCII or control
+// character ("&#60;", "&#38;") is no character but the plain text it is: a
+// page escapes it and shows it as typed, so data never becomes markup.  A
+// user who types the text of a letter's reference ("&#232;") gets the letter.
+
+// The character of the reference at p (n bytes left) and in *length its
+// bytes; 0 and *length 0 when no character reference starts there.
+unsigned char_ref(const char* p, std::size_t n, std::size_t* length);
+// The number of characters of a text of the program (a reference, and in the
+// Russian and Spanish UI a UTF-8 character, counts as one).
+std::size_t win_text_chars(std::string_view text);
+// The bytes of the first `chars` characters of the text, so that a text cut
+// there never splits a character.
+std::size_t win_text_prefix(std::string_view text, std::size_t chars);
+// The bytes of the longest run of whole characters at the start of the text
+// that fits into `bytes` bytes.
+std::size_t win_text_fit(std::string_view text, std::size_t bytes);
+// The text with every character reference of a letter written as its
+// Windows-1250 byte, or as its look-alike (unicode_lookalike) where
+// Windows-1250 has none: for the files of other programs, whose fields hold
+// a byte a letter.
+std::string win_text_plain(std::string_view text);
+// In place: every reference of an upper-case letter becomes the reference of
+// its lower-case letter ("&#200;" -> "&#232;"), for searches that ignore case.
+void lower_char_refs(std::string& text);
 
 // The UTF-8 bytes of a Unicode character (at most 4) into out; their number.
 std::size_t utf8_encode(unsigned code, char* out);
 
-// The program's text as UTF-8 (for the pages and replies).
+// The program's text as UTF-8, a letter kept as its reference as the letter
+// itself (for replies and links that are no markup of a page).
 std::string win2utf8(std::string_view text);
 
 // UTF-8 (what a browser sends) into the program's text under the current UI
 // language: characters Windows-1250 holds become its bytes; in the Russian UI
-// a Russian letter keeps its UTF-8 bytes; any other character, and any byte
-// that is not well-formed UTF-8, becomes '?'.  *replaced (when given) gets
-// the number of characters replaced that way.
+// a Russian letter keeps its UTF-8 bytes; any other character becomes its
+// character reference ("&#232;"); a byte that is not well-formed UTF-8
+// becomes '?'.  *replaced (when given) gets the number of bytes replaced that
+// way (a broken character with its continuation bytes counts once).
 std::string utf82win(std::string_view text, std::size_t* replaced = nullptr);
 
 // ISO-8859-1 text (the Spanish texts) into the program's text: a character

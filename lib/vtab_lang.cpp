@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "lib/codepage.hpp"
+
 namespace {
 
 // The Polish letters as Windows-1250 bytes, lower case before capital.
@@ -158,7 +160,11 @@ int vtab_chkpatrnic(const char* value, const char* pattern, long len, vtab_fold_
   for (char& c : v) c = static_cast<char>(fold(static_cast<unsigned char>(c)));
   std::string p(pattern, len > 0 ? static_cast<std::size_t>(len) : 0);
   for (char& c : p) c = static_cast<char>(fold(static_cast<unsigned char>(c)));
-  return vtab_chkpatrn(v.c_str(), p.c_str(), len > 0 ? len : 0);
+  // Letters Windows-1250 lacks are kept as character references: their case
+  // is folded there.
+  lower_char_refs(v);
+  lower_char_refs(p);
+  return vtab_chkpatrn(v.c_str(), p.c_str(), static_cast<long>(p.size()));
 }
 
 namespace {

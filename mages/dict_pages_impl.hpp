@@ -16,6 +16,7 @@
 #include "mages/dict_pages.hpp"
 #include "mages/glue_impl.hpp"
 #include "server/html_form.hpp"
+#include "server/msgs.hpp"
 #include "server/page_out.hpp"
 #include "server/serv.hpp"
 #include "server/sess.hpp"
@@ -49,9 +50,8 @@ inline std::string dict_fill(const char* text, const std::string& arg) { return 
 template <class T>
 bool dict_save() {
   if (glue_root<T>::save() == 0) return true;
-  errorDisplay(("Nie można zapisać pliku " +
-                html_text(std::string(MGS_DATA_PATH) + "/" + vtab_meta<T>::name + ".dat") + " !")
-                   .c_str());
+  const std::string file = std::string(MGS_DATA_PATH) + "/" + vtab_meta<T>::name + ".dat";
+  errorDisplay(kal::msg(kal::m::file_not_saved, {html_text(file)}).c_str());
   return false;
 }
 
@@ -68,7 +68,7 @@ bool dict_next_id(typename vtab_meta<T>::tab* t, std::uint32_t* id, std::uint32_
   if (!any) max = 0;
   max = std::max(max, floor);
   if (max == UINT32_MAX) {
-    errorDisplay((std::string("Brak wolnego Id w tabeli ") + vtab_meta<T>::name + " !").c_str());
+    errorDisplay(kal::msg(kal::m::no_free_id_in_table, {vtab_meta<T>::name}).c_str());
     return false;
   }
   *id = max + 1;
@@ -219,7 +219,7 @@ struct dict {
   static bool finite(const T& r) {
     const int bad = G::not_finite(r);
     if (bad < 0) return true;
-    errorDisplay((html_text(var(bad)) + ": to nie jest liczba !").c_str());
+    errorDisplay(kal::msg(kal::m::not_a_number, {html_text(var(bad))}).c_str());
     return false;
   }
 
@@ -468,7 +468,7 @@ struct dict {
           errorDisplay(why.c_str());
         } else if (finite(r)) {
           if (vtab_api<T>::tab_insert(t, &r) != 0) {
-            errorDisplay((std::string("Nie można dodać rekordu do tabeli ") + M::name + " !").c_str());
+            errorDisplay(kal::msg(kal::m::record_not_added, {M::name}).c_str());
             return 0;
           }
           dict_once::use(once_var(), mark);

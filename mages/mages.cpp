@@ -25,6 +25,7 @@
 #include "server/form_values.hpp"
 #include "server/html_form.hpp"
 #include "server/httputil.hpp"
+#include "server/msgs.hpp"
 #include "server/oo_texts.hpp"
 #include "server/page_out.hpp"
 #include "server/serv.hpp"
@@ -352,7 +353,7 @@ void serve_data_file(const std::string& file) {
   const int rc = kal::read_file_within(".", file, bytes);
   if (rc == kal::kReadWithinMissing) {
     std::printf("mages_run(): '%s' does not exist (yet)\n", file.c_str());
-    reply_message("404 Not Found", "Plik " + name + " jeszcze nie istnieje: najpierw wykonaj eksport.");
+    reply_message("404 Not Found", kal::msg(kal::m::export_missing, {name}));
     return;
   }
   if (rc == kal::kReadWithinRefused) {
@@ -363,7 +364,7 @@ void serve_data_file(const std::string& file) {
   const std::size_t slash = file.find_last_of('/');
   file_reply(csv_header(slash == std::string::npos ? file.c_str() : file.c_str() + slash + 1));
   if (rc != 0 || bin_bytes(file.c_str(), bytes) != 0)
-    reply_message("500 Internal Server Error", "Pliku " + name + " nie można wysłać.");
+    reply_message("500 Internal Server Error", kal::msg(kal::m::export_not_sent, {name}));
 }
 
 void serve_export(std::string_view path) {
@@ -410,6 +411,12 @@ void serve_doc(const DocName& doc, std::uint32_t id) {
   std::printf("mages_run(): no document '%s' in this program, empty reply\n", doc.name);
 }
 
+// The date picker of each UI language (0 Polish ... 7 Russian), in the
+// language's words, writing dates in the order the program reads them in
+// that language (month first in English only).
+constexpr const char* kHelpScripts[] = {"help.js",    "help_en.js", "help_de.js", "help_cs.js",
+                                        "help_fr.js", "help_it.js", "help_es.js", "help_ru.js"};
+
 enum class Road { page, done };
 
 // The static road: true when the path was served here.
@@ -437,17 +444,14 @@ Road static_road(std::string_view p) {
       return Road::done;
     }
   }
-  if (starts_with(p, "/help.js")) {
-    serve_file(js_header(), "help.js");
-    return Road::done;
-  }
-  if (starts_with(p, "/help_en")) {
-    serve_file(js_header(), "help_en.js");
-    return Road::done;
-  }
-  if (starts_with(p, "/help_de")) {
-    serve_file(js_header(), "help_de.js");
-    return Road::done;
+  for (const char* script : kHelpScripts) {
+    // "/help.js", and "/help_en" ... for "help_en.js" ...
+    const std::string_view name(script);
+    const std::string_view prefix = name == "help.js" ? name : name.substr(0, name.size() - 3);
+    if (p.size() > prefix.size() && p[0] == '/' && starts_with(p.substr(1), prefix)) {
+      serve_file(js_header(), script);
+      return Road::done;
+    }
   }
   if (starts_with(p, "/kalmitor.htm")) {
     page_id = MGS_PAGE_Info;
@@ -493,10 +497,9 @@ void head() {
   app("<META NAME=\"author\" CONTENT=\"");
   app(tr(308));
   app("\">\n");
-  const int l = oo_texts_get_lang();
-  app(l == 0   ? "<SCRIPT src=\"help.js\" type=text/JavaScript></SCRIPT>\n"
-      : l == 2 ? "<SCRIPT src=\"help_de.js\" type=text/JavaScript></SCRIPT>\n"
-               : "<SCRIPT src=\"help_en.js\" type=text/JavaScript></SCRIPT>\n");
+  app("<SCRIPT src=\"");
+  app(kHelpScripts[oo_texts_get_lang()]);
+  app("\" type=text/JavaScript></SCRIPT>\n");
   app("</HEAD>\n");
 }
 
@@ -669,7 +672,7 @@ void run_page(const char* n, const char* a) {
   } else if (worker || admin || other) {
     // A page above the user's role says so instead of staying empty.
     std::printf("mages_run(): page_id=%d refused: not for this user's role\n", id);
-    errorDisplay("Nie masz uprawnień do tej strony !");
+    errorDisplay(kal::msg(kal::m::page_not_for_role));
   }
 }
 

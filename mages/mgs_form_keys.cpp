@@ -60,13 +60,15 @@ bool equipment_var(std::string_view v) {
 // repair's complaint each under a suffix of their own).
 bool document_var(std::string_view v) {
   if (starts(v, "Towary_transakcje_")) return true;
-  return table_var<Transakcje>(v, "Transakcje_") || starts(v, "Transakcje_ext_") || v == "Transakcje_wydrukowano" ||
+  return table_var<Transakcje>(v, "Transakcje_") || starts(v, "Transakcje_ext_") || starts(v, "Transakcje.") ||
+         v == "Transakcje_wydrukowano" ||
          v == "Transakcje_odebrano" || v == "Transakcje_zaplacono" || v == "Transakcje_data_transkacji";
 }
 
 bool firm_var(std::string_view v) { return table_var<Firmy>(v, "Firmy_"); }
 bool goods_var(std::string_view v) { return table_var<Towary>(v, "Towary_"); }
-bool card_var(std::string_view v) { return table_var<Karty>(v, "Karty_") || v == "Karty.dodaj_once"; }
+// The card page names its card "id".
+bool card_var(std::string_view v) { return table_var<Karty>(v, "Karty_") || v == "Karty.dodaj_once" || v == "id"; }
 bool user_var(std::string_view v) { return starts(v, "Users_"); }
 bool transport_var(std::string_view v) { return table_var<Srodki_transportu>(v, "Srodki_transportu_"); }
 bool cost_rate_var(std::string_view v) { return table_var<Serwisanci_koszty>(v, "Serwisanci_koszty_"); }
@@ -135,7 +137,7 @@ const std::vector<family_desc>& families() {
       {'D', {MGS_PAGE_DostawaN}, {MGS_PAGE_DostawaE}, {"doc", "pick"}, "Transakcje_Id", menu_text<123>},
       {'F', {MGS_PAGE_FirmaN}, {MGS_PAGE_FirmaE}, {"firm", "pick"}, "Firmy_Id", never},
       {'T', {MGS_PAGE_TowarN}, {MGS_PAGE_TowarE}, {"goods", "pick"}, "Towary_Id", list_button<kNewGoods>},
-      {'K', {MGS_PAGE_KartyN}, {MGS_PAGE_KartyE}, {"card", "pick"}, "Karty_Id", never},
+      {'K', {MGS_PAGE_KartyN}, {MGS_PAGE_KartyE}, {"card", "pick"}, "id", never},
       {'U', {MGS_PAGE_UsersN}, {MGS_PAGE_UsersE}, {"user", "pick"}, "Users_Id", never},
       {'M', {MGS_PAGE_Srodki_transportuN}, {MGS_PAGE_Srodki_transportuE}, {"transport", "pick"}, "Srodki_transportu_Id", never},
       {'C', {MGS_PAGE_Serwisanci_kosztyN}, {MGS_PAGE_Serwisanci_kosztyE}, {"rates", "pick"}, "Serwisanci_koszty_Id", never},

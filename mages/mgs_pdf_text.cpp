@@ -2,6 +2,7 @@
 
 #include "pdf/pdfpage.hpp"
 #include "platform/textfile.hpp"
+#include "server/msgs.hpp"
 #include "server/page_out.hpp"
 #include "server/serv.hpp"
 
@@ -26,7 +27,7 @@ int mgs_pdf_text_out(const std::vector<std::string>& pages, const char* file) {
     send_buf_len = len;
     send_buf[len] = 0;
     bin_file_flag = 0;
-    mgs_pdf_error_page("Nie można utworzyć pliku wydruk.pdf !");
+    mgs_pdf_error_page(kal::msg(kal::m::printout_not_made));
     return -1;
   }
   return 0;

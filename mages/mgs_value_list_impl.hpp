@@ -16,6 +16,7 @@
 #include "mages/mgs_value_list.hpp"
 #include "server/form_values.hpp"
 #include "server/html_form.hpp"
+#include "server/msgs.hpp"
 #include "server/page_out.hpp"
 #include "server/serv.hpp"
 #include "server/sess.hpp"
@@ -105,7 +106,7 @@ struct value_list {
     if (named(name.c_str())) return 0;
     if (top == 4294967295u) {
       std::printf("%s_nowy(): no Id left for '%s'\n", M::name, name.c_str());
-      errorDisplay(vv("Nie dodano nazwy: lista nie ma już wolnego numeru (Id) !"));
+      errorDisplay(kal::msg(kal::m::name_no_free_id));
       return 1;
     }
     T r{};
@@ -114,7 +115,7 @@ struct value_list {
     r.opis = opis;
     if (vtab_api<T>::tab_insert(t, &r) != 0) {
       std::printf("%s_nowy(): '%s' not inserted, out of memory\n", M::name, name.c_str());
-      errorDisplay(vv("Nie dodano nazwy: brak pamięci !"));
+      errorDisplay(kal::msg(kal::m::name_no_memory));
       return 2;
     }
     return saved() ? 0 : 3;
@@ -124,8 +125,7 @@ struct value_list {
   // written (the change stays in memory).
   static bool saved() {
     if (glue_root<T>::save() == 0) return true;
-    const std::string text = "Nie zapisano pliku " + std::string(M::name) + ".dat !";
-    errorDisplay(html_text(text).c_str());
+    errorDisplay(kal::msg(kal::m::file_not_written, {html_text(std::string(M::name) + ".dat")}).c_str());
     return false;
   }
 

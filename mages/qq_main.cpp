@@ -1,8 +1,10 @@
 #include "mages/qq_main.hpp"
 
+#include <cstring>
 #include <string>
 #include <string_view>
 
+#include "lib/codepage.hpp"
 #include "lib/convert.hpp"
 #include "mages/mages.hpp"
 #include "mages/mgs_pages.hpp"
@@ -43,7 +45,15 @@ std::string qq_html(const char* text) {
   std::string out;
   if (!text) return out;
   char before = 0;
+  const char* const end = text + std::strlen(text);
   for (const char* p = text; *p; before = *p++) {
+    // A letter kept as its character reference stays one (html_text).
+    std::size_t ref = 0;
+    if (*p == '&' && (char_ref(p, static_cast<std::size_t>(end - p), &ref), ref > 0)) {
+      out.append(p, ref);
+      p += ref - 1;
+      continue;
+    }
     switch (*p) {
       case '\n': out += "<BR>\n"; break;
       case '<': out += "&lt;"; break;

@@ -22,6 +22,7 @@
 #include "lib/convert.hpp"
 #include "mages/glue_impl.hpp"
 #include "server/html_form.hpp"
+#include "server/msgs.hpp"
 #include "server/page_out.hpp"
 #include "server/serv.hpp"
 #include "server/sess.hpp"
@@ -226,7 +227,7 @@ struct scaffold {
   static bool refused_not_finite(const T& r) {
     const int bad = G::not_finite(r);
     if (bad < 0) return false;
-    app((kal::html_text(field_var(bad)) + ": to nie jest liczba !<br>\n").c_str());
+    app((kal::msg(kal::m::not_a_number, {kal::html_text(field_var(bad))}) + "<br>\n").c_str());
     return true;
   }
 

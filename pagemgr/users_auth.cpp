@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "pagemgr/pagemgr.hpp"
+#include "server/msgs.hpp"
 #include "server/oo_texts.hpp"
 
 namespace {
@@ -152,13 +153,7 @@ std::string users_login_wait_text(const std::string& user_name_html, int seconds
 
 int users_login_refused() { return !_pagemgr || _pagemgr->users_damaged ? 1 : 0; }
 
-const char* users_login_refused_text() {
-  if (oo_texts_get_lang() == 0)
-    return "Logowanie wstrzymane: pliku użytkowników Users.dat nie udało się odczytać w całości. "
-           "Przywróć plik z kopii zapasowej i uruchom program ponownie.";
-  return "Log-in suspended: the users file Users.dat could not be read whole. "
-         "Restore the file from a backup and restart the program.";
-}
+const char* users_login_refused_text() { return kal::msg(kal::m::login_suspended); }
 
 int users_none() {
   return _pagemgr && !_pagemgr->users_damaged && _pagemgr->_Users_tab && _pagemgr->_Users_tab->size == 0 ? 1 : 0;

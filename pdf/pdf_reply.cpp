@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "server/msgs.hpp"
 #include "server/page_out.hpp"
 #include "server/serv.hpp"
 
@@ -17,8 +18,7 @@ void pdf_reply_error(const std::string& text) {
 int pdf_reply_append(std::string_view bytes) {
   if (send_buf_append_bytes(bytes.data(), bytes.size()) == 0) return 0;
   std::fprintf(stderr, "pdf_file(): ERROR the PDF of %zu bytes does not fit into the reply !\n", bytes.size());
-  pdf_reply_error("Wydruk jest za duży, by go wysłać: ma " + std::to_string(bytes.size()) +
-                  " bajtów, a odpowiedź serwera mieści niecałe " + std::to_string(max_send_buf_len / 1000000) +
-                  " MB. Nie wysłano go.");
+  pdf_reply_error(
+      kal::msg(kal::m::printout_too_big, {std::to_string(bytes.size()), std::to_string(max_send_buf_len / 1000000)}));
   return PDF_REPLY_TOO_BIG;
 }

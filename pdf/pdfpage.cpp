@@ -39,57 +39,103 @@ std::string fixed6(double v) {
   return std::string(s, r.ptr);
 }
 
+// The font a character is drawn in.
+enum class Face { given, western, cyrylica };
+
+// The Cyrylica code of a character; 0 for one the font does not hold.
+int cyrylica_code(unsigned code) {
+  char bytes[4];
+  if (utf8_encode(code, bytes) != 2) return 0;
+  return utf8_to_cyrylica(static_cast<unsigned char>(bytes[0]), static_cast<unsigned char>(bytes[1]));
+}
+
 // One text block: leading, start position, then the text line by line as
 // strings shown with Tj.  In the Russian UI the font switches between the
 // given one and Cyrylica wherever the kind of letter changes.  Every other
-// letter is written in the code page of the given font.
+// letter is written in the code page of the given font; a standard text font
+// hands the Western European letters Windows-1250 lacks to its companion
+// (pdf_western_font), and a letter no font holds is drawn as a look-alike.
 void text_block(std::string& buf, const char* text, int leading, int tx, int ty,
                 const char* font, int size) {
   if (text == nullptr) text = "";
   if (font == nullptr) font = "";
   const PdfFontCodes codes = pdf_font_codes(font);
+  const std::string western = pdf_western_font(font);
   const bool russian = oo_texts_get_lang() == kRussian;
-  bool cyr = russian && is_cyrylica(text) != 0;
+  const char* const end = text + std::strlen(text);
 
+  // What the character at p is drawn as, in which font, and its bytes.
+  struct Glyph {
+    Face face = Face::given;
+    std::string codes;
+    std::size_t length = 1;
+  };
+  auto glyph_at = [&](const char* p) {
+    Glyph g;
+    if (const int c = is_cyrylica(p); c != 0) {
+      g.face = russian ? Face::cyrylica : Face::given;
+      g.codes.assign(1, static_cast<char>(c));
+      g.length = 2;
+      return g;
+    }
+    int ref_len = 0;
+    if (const char ref = is_html_char(p, &ref_len); ref != 0) {
+      g.codes.assign(1, ref);
+      g.length = static_cast<std::size_t>(ref_len);
+      return g;
+    }
+    const unsigned code = win_char(p, static_cast<std::size_t>(end - p), &g.length);
+    if (g.length == 0) g.length = 1;
+    if (russian) {
+      if (const int c = cyrylica_code(code); c != 0) {
+        g.face = Face::cyrylica;
+        g.codes.assign(1, static_cast<char>(c));
+        return g;
+      }
+    }
+    if (!western.empty() && !pdf_font_holds(code, codes)) {
+      if (const int w = unicode_to_win1252(code); w >= 0) {
+        g.face = Face::western;
+        g.codes.assign(1, static_cast<char>(w));
+        return g;
+      }
+    }
+    g.codes = pdf_font_glyph(code, codes);
+    return g;
+  };
+  auto face_name = [&](Face f) -> const char* {
+    switch (f) {
+      case Face::cyrylica: return kCyrylica;
+      case Face::western: return western.c_str();
+      default: return font;
+    }
+  };
+
+  Face face = *text != '\0' && *text != '\n' ? glyph_at(text).face : Face::given;
   buf += "BT\r";
   appendf(buf, "%i TL\r", leading);
   appendf(buf, "%i %i Td\r", tx, ty);
-  appendf(buf, " /%s %i Tf\r", cyr ? kCyrylica : font, size);
+  appendf(buf, " /%s %i Tf\r", face_name(face), size);
   buf += "T* (";
   const char* p = text;
-  const char* const end = text + std::strlen(text);
   while (*p != '\0') {
     if (*p == '\n') {
       buf += ") Tj\rT* (";
       ++p;
       continue;
     }
-    int c = is_cyrylica(p);
-    int ref_len = 0;
-    char ref = is_html_char(p, &ref_len);
-    if (russian && (c != 0) != cyr) {
-      cyr = c != 0;
+    const Glyph g = glyph_at(p);
+    if (g.face != face) {
+      face = g.face;
       buf += ") Tj\r";
-      appendf(buf, " /%s %i Tf\r", cyr ? kCyrylica : font, size);
+      appendf(buf, " /%s %i Tf\r", face_name(face), size);
       buf += " (";
     }
-    if (c != 0) {
-      if (c == 0x5C)
-        buf += "\\\\";
-      else
-        buf += static_cast<char>(c);
-      p += 2;
-    } else if (ref != 0) {
-      buf += ref;
-      p += ref_len;
-    } else {
-      std::size_t length = 1;
-      const unsigned code = win_char(p, static_cast<std::size_t>(end - p), &length);
-      const char glyph = pdf_font_glyph(code, codes);
-      if (glyph == '\\' || glyph == '(' || glyph == ')') buf += '\\';
-      buf += glyph;
-      p += length == 0 ? 1 : length;
+    for (const char c : g.codes) {
+      if (c == '\\' || c == '(' || c == ')') buf += '\\';
+      buf += c;
     }
+    p += g.length;
   }
   buf += ") Tj\rET\r";
 }
@@ -157,16 +203,30 @@ int pdfContentsAppendText(std::string& buf, const char* text, int x, int y, cons
 
 int pdfContentsAppendTextCenter(std::string& buf, const char* text, int x, int y,
                                 const char* font, int size, int width) {
-  int len = text ? static_cast<int>(std::strlen(text)) : 0;
+  int len = text ? static_cast<int>(win_text_chars(text)) : 0;
   return pdfContentsAppendText(buf, text, x + (width - len * size / 2) / 2, y, font, size);
 }
 
 int pdf_text_width(const char* text) {
   if (text == nullptr) return 0;
-  std::string copy = text;
-  repl_win2none(copy);
+  auto width = [](char c) { return pdf_font_ArialL2_widths[static_cast<unsigned char>(win2none(c))]; };
   int sum = 0;
-  for (char c : copy) sum += pdf_font_ArialL2_widths[static_cast<unsigned char>(c)];
+  const char* const end = text + std::strlen(text);
+  for (const char* p = text; p < end;) {
+    // A letter kept as its character reference is as wide as its byte, or
+    // as its look-alike where Windows-1250 has none.
+    std::size_t ref = 0;
+    const unsigned code = char_ref(p, static_cast<std::size_t>(end - p), &ref);
+    if (ref == 0) {
+      sum += width(*p++);
+      continue;
+    }
+    if (const int byte = unicode_to_win1250(code); byte >= 0)
+      sum += width(static_cast<char>(byte));
+    else
+      for (const char* l = unicode_lookalike(code); *l != '\0'; ++l) sum += width(*l);
+    p += ref;
+  }
   return sum;
 }
 
@@ -175,18 +235,23 @@ int pdfContentsAppendTextDivide(std::string& buf, const char* text, int x, int y
   std::string wrapped;
   std::string line;
   int breaks = 0;
-  for (const char* p = text ? text : ""; *p != '\0'; ++p) {
-    wrapped += *p;
-    line += *p;
+  // Character by character: a letter of several bytes is never split.
+  const std::string_view all = text ? text : "";
+  for (std::size_t i = 0; i < all.size();) {
+    std::size_t length = 0;
+    win_char(all.data() + i, all.size() - i, &length);
+    const std::string_view c = all.substr(i, length);
+    i += length;
+    wrapped += c;
+    line += c;
     if (pdf_text_width(line.c_str()) / 100 > max_width) {
       ++breaks;
       if (breaks >= max_lines) {
-        wrapped.pop_back();
+        wrapped.resize(wrapped.size() - c.size());
         break;
       }
-      wrapped.back() = '\n';
-      wrapped += *p;
-      line.assign(1, *p);
+      wrapped.insert(wrapped.size() - c.size(), "\n");
+      line.assign(c);
     }
   }
   return pdfContentsAppendText(buf, wrapped.c_str(), x, y, font, size);

@@ -7,11 +7,14 @@
 // down; images take x leftwards from the right edge to the image's right side.
 //
 // Texts are Windows-1250 (Cyrillic letters UTF-8 in the Russian UI) with LF
-// between lines and may hold the character references &#169; &#8222;
-// &#8211; &#8221;.  They reach the page in the code page of the font that
-// draws them (lib/codepage.hpp): ISO-8859-2 in the embedded CourierNewL2 and
-// ArialL2, Windows-1250 in the standard text fonts (F0-F7, F9-F12); Cyrillic
-// letters are written as one-byte codes of the font Cyrylica.
+// between lines; a letter Windows-1250 lacks is a character reference
+// (lib/codepage.hpp), and &#169; &#8222; &#8211; &#8221; read as c, ", - and ".
+// They reach the page in the code page of the font that draws them:
+// ISO-8859-2 in the embedded CourierNewL2 and ArialL2, Windows-1250 in the
+// standard text fonts (F0-F7, F9-F12), whose companions (pdf_western_font)
+// draw the Western European letters Windows-1250 lacks; Cyrillic letters are
+// written as one-byte codes of the font Cyrylica.  A letter that no font of
+// the block holds is drawn as a look-alike (è as e in the Latin-2 fonts).
 #pragma once
 
 #include <string>
@@ -40,8 +43,8 @@ int pdf_append_img_logo(int offset);
 // A text block at x, y in the font and size given (see the .cpp).
 int pdfContentsAppendText(std::string& buf, const char* text, int x, int y, const char* font,
                           int size);
-// The block at x + (width - length x size / 2) / 2: each byte reckoned half
-// the font size wide.
+// The block at x + (width - length x size / 2) / 2: each character reckoned
+// half the font size wide.
 int pdfContentsAppendTextCenter(std::string& buf, const char* text, int x, int y,
                                 const char* font, int size, int width);
 // The text broken before the character that would make a line wider than
@@ -49,7 +52,8 @@ int pdfContentsAppendTextCenter(std::string& buf, const char* text, int x, int y
 int pdfContentsAppendTextDivide(std::string& buf, const char* text, int x, int y,
                                 const char* font, int size, int max_width, int max_lines);
 // Width of the text in thousandths of the font size, by the ArialL2 widths of
-// its letters without diacritics.
+// its letters without diacritics (a letter kept as its character reference
+// counts as its byte, or its look-alike).
 int pdf_text_width(const char* text);
 
 // Empties the page and fills it with one page of fixed-width text lines.

@@ -92,6 +92,7 @@ struct EmbeddedFonts {
   int cyrylica = -1;
 } embedded;
 
+
 void store(std::vector<uint32_t>& table, int index, uint32_t value) {
   if (index < 0) return;
   if (table.size() <= static_cast<std::size_t>(index)) table.resize(static_cast<std::size_t>(index) + 1, 0);
@@ -267,6 +268,16 @@ int pdf_write_fonts(kal::PdfFile& file) {
   return 0;
 }
 
+std::string pdf_western_font(const char* font) {
+  if (font == nullptr || font[0] != 'F') return "";
+  int n = 0;
+  const char* p = font + 1;
+  if (*p < '0' || *p > '9') return "";
+  for (; *p >= '0' && *p <= '9'; ++p) n = n * 10 + (*p - '0');
+  if (*p != '\0' || n >= 14 || n == kSymbolFont || n == kDingbatsFont) return "";
+  return std::string(font) + "W";
+}
+
 int pdf_append_file(const char* path, unsigned long* count, kal::PdfFile& file) {
   std::string bytes;
   if (path == nullptr || kal::read_file(kal::unix_path(path), bytes) != 0) {
@@ -348,6 +359,15 @@ int pdf_write_resources(kal::PdfFile& file, int32_t number) {
 
   begin_object(file, true);
   file.write("<<\r/Font <<\r");
+  // The text fonts once more in their own WinAnsiEncoding, which holds the
+  // letters of French, Italian, Spanish ... that Windows-1250 lacks; the page
+  // builder switches to them for those letters.  They are written in place,
+  // so that every object keeps its number.
+  for (int i = 0; i < 14; ++i) {
+    if (i == kSymbolFont || i == kDingbatsFont) continue;
+    file.printf("/F%iW <</Type /Font /Subtype /Type1 /BaseFont /%s /Encoding /WinAnsiEncoding>>\r", i,
+                baseFontNames[i]);
+  }
   for (int i = 0; i < 14; ++i) file.printf("/F%i %i 0 R\r", i, static_cast<int>(at(PDF.font_nr, i)));
   if (embedded.courier >= 0)
     file.printf("/CourierNewL2 %i 0 R\r", static_cast<int>(at(PDF.font_nr, embedded.courier)));

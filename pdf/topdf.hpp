@@ -114,6 +114,11 @@ int toPdf(const char* path, const std::vector<std::string>& page_texts);
 int pdf_write_header(kal::PdfFile& file);
 int pdf_write_info(kal::PdfFile& file);
 int pdf_write_fonts(kal::PdfFile& file);
+// The companion of a standard text font that the resources hold: the same
+// font in its own WinAnsiEncoding (Windows-1252), which draws the Western
+// European letters Windows-1250 lacks (à è ê ñ œ ¿ ...).  "F4" -> "F4W"; ""
+// for a font without one (the symbol fonts F8 and F13, the embedded fonts).
+std::string pdf_western_font(const char* font);
 int pdf_write_resources(kal::PdfFile& file, int32_t number);
 int writeContents(kal::PdfFile& file, int i);
 int writePage(kal::PdfFile& file, int i);

@@ -5,7 +5,11 @@
 
 #include "lib/convert.hpp"
 #include "server/html_form.hpp"
+#include "server/msgs.hpp"
 #include "server/page_out.hpp"
+#include "server/sess.hpp"
+#include "server/texts.hpp"
+#include "server/ustawienia.hpp"
 
 namespace kal {
 
@@ -13,6 +17,7 @@ namespace {
 
 struct Names {
   std::set<std::string, std::less<>> whole, fields, clocks;
+  std::vector<form_date_label> labels;
 };
 
 Names& names() {
@@ -38,6 +43,15 @@ void form_clock_field(std::string_view table_field) { names().clocks.emplace(tab
 
 namespace {
 
+// Whether the variable is the table_field, or ends with it after a form's
+// prefix.
+bool names_field(std::string_view name, std::string_view field) {
+  if (name.size() < field.size() || name.compare(name.size() - field.size(), field.size(), field) != 0) return false;
+  if (name.size() == field.size()) return true;
+  const char before = name[name.size() - field.size() - 1];
+  return before == '_' || before == '.';
+}
+
 // Whether the variable is one of the fields: the field's name, after a
 // form's prefix ending in "_" or "." and before a row's index.
 bool names_field(std::string_view name, const std::set<std::string, std::less<>>& fields) {
@@ -47,14 +61,16 @@ bool names_field(std::string_view name, const std::set<std::string, std::less<>>
   const bool indexed = end < name.size() && end > 0 && name[end - 1] == '.';
   for (const std::string_view n : {name, indexed ? name.substr(0, end - 1) : std::string_view()}) {
     if (n.empty()) continue;
-    for (const std::string& f : fields) {
-      if (n.size() < f.size() || n.compare(n.size() - f.size(), f.size(), f) != 0) continue;
-      if (n.size() == f.size()) return true;
-      const char before = n[n.size() - f.size() - 1];
-      if (before == '_' || before == '.') return true;
-    }
+    for (const std::string& f : fields)
+      if (names_field(n, f)) return true;
   }
   return false;
+}
+
+std::string caption(const form_date_label& l) {
+  std::string text = l.setting ? ustawienia_get(l.setting) : l.text >= 0 ? tr(l.text) : l.fixed ? l.fixed : "";
+  while (!text.empty() && (text.back() == ':' || text.back() == ' ')) text.pop_back();
+  return text + l.after;
 }
 
 }  // namespace
@@ -65,6 +81,28 @@ bool is_form_date(std::string_view name) {
 }
 
 bool is_form_clock(std::string_view name) { return names_field(name, names().clocks); }
+
+bool form_date_labels(std::initializer_list<form_date_label> labels) {
+  names().labels.insert(names().labels.end(), labels.begin(), labels.end());
+  return true;
+}
+
+std::string form_date_label_of(std::string_view name, unsigned long page) {
+  const form_date_label* best = nullptr;
+  std::size_t best_score = 0;
+  for (const form_date_label& l : names().labels) {
+    if (l.page != 0 && l.page != page) continue;
+    const bool whole = l.name == name;
+    if (!whole && !names_field(name, l.name)) continue;
+    // The whole name first, then the longest field; a page's own label
+    // before one of every page.
+    const std::size_t score = (whole ? 4000 : 2 * l.name.size()) + (l.page != 0 ? 1 : 0);
+    if (score <= best_score) continue;
+    best = &l;
+    best_score = score;
+  }
+  return best ? caption(*best) : std::string(name);
+}
 
 bool form_dates_screen(hashtbl* request) {
   std::vector<refused_date>& list = refused();
@@ -86,10 +124,12 @@ bool form_dates_screen(hashtbl* request) {
 const std::vector<refused_date>& form_dates_refused() { return refused(); }
 
 void form_dates_report() {
-  for (const refused_date& r : refused())
-    errorDisplay((std::string(r.clock ? "Niemożliwa godzina '" : "Niemożliwa data '") + html_text(r.text) +
-                  "' w polu " + html_text(r.name) + " - nic nie zostało zapisane !")
+  for (const refused_date& r : refused()) {
+    const std::string label = form_date_label_of(r.name, page_id);
+    errorDisplay(kal::msg(r.clock ? kal::m::time_impossible : kal::m::date_impossible,
+                          {html_text(r.text), html_text(label)})
                      .c_str());
+  }
 }
 
 }  // namespace kal

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 
+#include "lib/codepage.hpp"
 #include "lib/convert.hpp"
 #include "server/html_form.hpp"
 #include "server/page_out.hpp"
@@ -127,21 +128,7 @@ std::size_t form_text_limit(std::string_view name) {
   return e ? e->max : 0;
 }
 
-std::size_t form_text_length(std::string_view text) {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < text.size(); ++n) {
-    if (text[i] == '&' && i + 2 < text.size() && text[i + 1] == '#') {
-      std::size_t j = i + 2;
-      while (j < text.size() && j - i - 2 < 7 && is_digit(text[j])) ++j;
-      if (j > i + 2 && j < text.size() && text[j] == ';') {
-        i = j + 1;
-        continue;
-      }
-    }
-    ++i;
-  }
-  return n;
-}
+std::size_t form_text_length(std::string_view text) { return win_text_chars(text); }
 
 bool form_number_text(std::string_view text, double* value) {
   std::size_t i = 0;

@@ -34,7 +34,7 @@
 namespace kal {
 
 // The longest text a request variable may carry when no form says less, in
-// characters (a numeric character reference counts as one).
+// characters (a character reference of a letter counts as one).
 inline constexpr std::size_t form_text_max = 16000;
 
 // A check of a variable's text: "" when the text is taken, else why not
@@ -55,8 +55,8 @@ void form_name_rule(std::string_view whole_name, form_rule rule);
 // The limit of the variable's form (0 when none is declared: form_text_max
 // holds then).
 std::size_t form_text_limit(std::string_view name);
-// The length the limits count: characters, a numeric character reference
-// ("&#8364;") being one.
+// The length the limits count: characters, a character reference of a
+// letter ("&#8364;") being one (win_text_chars of lib/codepage).
 std::size_t form_text_length(std::string_view text);
 
 // The rules of the numbers of forms.  A number is written with digits, a

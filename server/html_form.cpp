@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "lib/codepage.hpp"
 #include "lib/convert.hpp"
 #include "server/form_values.hpp"
 #include "server/page_out.hpp"
@@ -32,7 +33,17 @@ const char* keep(std::string& slot, std::string text) {
 std::string escape(std::string_view text, bool amp, bool quotes, std::size_t cap = std::string::npos) {
   std::string out;
   out.reserve(std::min(text.size(), cap) + 16);
-  for (char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    // A letter kept as its character reference stays one, which the browser
+    // shows as the letter (any other reference is text and escaped).
+    std::size_t ref = 0;
+    if (c == '&' && (char_ref(text.data() + i, text.size() - i, &ref), ref > 0)) {
+      if (out.size() + ref > cap) break;
+      out.append(text.substr(i, ref));
+      i += ref - 1;
+      continue;
+    }
     std::string_view piece(&c, 1);
     switch (c) {
       case '&': piece = amp ? "&amp;" : "&"; break;

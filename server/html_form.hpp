@@ -29,7 +29,8 @@
 // --- escaping ----------------------------------------------------------------
 
 // The text for an attribute value: & < > " ' as entities, every other byte
-// unchanged.  "" for NULL.
+// unchanged; a letter kept as its character reference (lib/codepage) stays
+// that reference, which the browser shows as the letter.  "" for NULL.
 const char* html_val(const char* text);
 // Append data to the reply escaped for an attribute value (as html_val) or for
 // element text (& < > only).  NULL appends nothing.

@@ -141,8 +141,7 @@ int params_from_utf8(hashtbl* table) {
     const std::string key = table->keys[i];
     if (replaced > 0) {
       ++refused;
-      std::printf("request variable %s: %zu character(s) the program's text cannot hold, stored as '?'\n",
-                  key.c_str(), replaced);
+      std::printf("request variable %s: %zu byte(s) that are not UTF-8, stored as '?'\n", key.c_str(), replaced);
     }
     put(table, key, text);
   }

@@ -35,10 +35,11 @@ int parse_params(hashtbl* table, const char* text);
 
 // The values of a table of request parameters (as parse_params left them)
 // from UTF-8, the encoding of every page, into the program's text (utf82win
-// of lib/codepage under the current UI language).  A value with characters
-// the program's text cannot hold keeps a '?' in their place, and the console
+// of lib/codepage under the current UI language): a character Windows-1250
+// lacks is kept as its character reference.  A value with bytes that are not
+// UTF-8 (no browser sends them) keeps a '?' in their place, and the console
 // says so.  Names stay as they are.  Returns the number of values that had
-// such characters; -1 for a NULL table.
+// such bytes; -1 for a NULL table.
 int params_from_utf8(hashtbl* table);
 
 // In place: "+" becomes a blank, "%" and two hexadecimal digits the byte they

@@ -25,7 +25,9 @@
 #include "platform/paths.hpp"
 #include "platform/socket.hpp"
 #include "platform/textfile.hpp"
+#include "server/html_form.hpp"
 #include "server/httputil.hpp"
+#include "server/msgs.hpp"
 #include "server/tcpsrv.hpp"
 
 // --- state -----------------------------------------------------------------------
@@ -110,7 +112,8 @@ void appn(const char* text, std::size_t length) {
   if (!text) return;
   if (send_buf_len < full_said_at) full_said_at = -1;
   // Each character of the program's text as UTF-8; a character that does
-  // not fit whole is not begun.
+  // not fit whole is not begun.  A letter kept as its character reference
+  // goes out as that reference, which the browser shows as the letter.
   std::size_t room = static_cast<std::size_t>(reply_room());
   char* out = send_buf + send_buf_len;
   std::size_t i = 0, written = 0;
@@ -483,8 +486,7 @@ void commit_failed_reply(const std::string& why) {
   bin_file_flag = 0;
   app("<HTML>\n<HEAD>\n<META HTTP-EQUIV=\"Content-type\" CONTENT=\"text/html; charset=UTF-8\">\n<LINK href=\"styl.css\" type=text/css rel=stylesheet>\n</HEAD>\n<BODY>\n");
   app("<center><h3 class=\"error\"><font color=red>");
-  app("Zmiany nie zostały zapisane na dysku: ");
-  apph(why.c_str());
+  app(kal::msg(kal::m::changes_not_saved, {kal::html_text(why)}).c_str());
   app("</font></h3></center>\n</BODY>\n</HTML>\n");
 }
 

@@ -135,7 +135,9 @@ bool serv_stop_allowed(std::uint32_t peer, const char* origin, const char* refer
 // --- the reply ---------------------------------------------------------------
 
 // The program's text as UTF-8 (win_char of lib/codepage: Windows-1250, and
-// the UTF-8 characters the UI language keeps); NULL is ignored.  The reply is
+// the UTF-8 characters the UI language keeps; a letter kept as its character
+// reference goes out as that reference, which the browser shows as the
+// letter); NULL is ignored.  The reply is
 // cut, before a character that does not fit whole, with a console message
 // once send_buf_len + 1000 would pass max_send_buf_len.
 void app(const char* text);

@@ -17,12 +17,23 @@
 
 #include "tests/kal_cdp.hpp"
 #include "tests/kal_e2e.hpp"
+#include "tests/kal_pages.hpp"
 
 namespace kal::test {
 
+// The shipped settings with the UI language (0 Polish ... 7 Russian) set.
+inline std::string settings_with_language(int language) {
+  std::string s = kal::pages::read_file(KAL_SOURCE_DIR "/data/ustawienia.txt");
+  const std::size_t at = s.find("\nlang 0\r\n");
+  if (at != std::string::npos) s.replace(at, 9, "\nlang " + std::to_string(language) + "\r\n");
+  return s;
+}
+
 class LoggedInBrowser : public ::testing::Test {
  protected:
-  explicit LoggedInBrowser(kal::e2e::Server::Options options = {}) : srv_(std::move(options)) {}
+  // The browser's window is width x height pixels.
+  explicit LoggedInBrowser(kal::e2e::Server::Options options = {}, int width = 1280, int height = 900)
+      : srv_(std::move(options)), browser_(width, height) {}
 
   void SetUp() override {
     if (kal::cdp::chromium_path().empty()) GTEST_SKIP() << "chromium is not installed (tools/deps.sh installs it)";

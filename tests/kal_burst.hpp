@@ -432,7 +432,7 @@ class Driver {
     const std::string path = purchase ? "/dostawa.htm" : "/sprzedaz.htm";
     const std::string button = purchase ? "n_1" : "n_3";
     // From the menu: a fresh form with a new number.
-    const Reply menu = get(purchase ? "/dostawa.htm?n_1=Nowa%20Dostawa" : "/sprzedaz.htm?n_3=Nowa%20Sprzeda%BF");
+    const Reply menu = get(purchase ? "/dostawa.htm?n_1=Nowa%20Dostawa" : "/sprzedaz.htm?n_3=Nowa%20Sprzeda%C5%BC");
     std::smatch m;
     if (!menu.whole) return false;
     const std::string numer =

@@ -61,6 +61,16 @@ inline std::string read_file(const std::string& path) {
   return ss.str();
 }
 
+// The value of a setting in a settings file (the key itself when it has
+// none), in the program's text.
+inline std::string setting_of(const std::string& file_path, const std::string& key) {
+  const std::string file = read_file(file_path);
+  const std::size_t at = file.find("\n" + key + " ");
+  if (at == std::string::npos) return key;
+  const std::size_t start = at + key.size() + 2;
+  return file.substr(start, file.find('\r', start) - start);
+}
+
 inline bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The fields of every record of a table file, by the record's Id (the first
@@ -209,13 +219,7 @@ class Site {
 
   // The value of a setting in the install directory's "ustawienia.txt" (the
   // key itself when it has none).
-  std::string setting(const std::string& key) const {
-    const std::string file = read_file(srv_->file("ustawienia.txt"));
-    const std::size_t at = file.find("\n" + key + " ");
-    if (at == std::string::npos) return key;
-    const std::size_t start = at + key.size() + 2;
-    return file.substr(start, file.find('\r', start) - start);
-  }
+  std::string setting(const std::string& key) const { return setting_of(srv_->file("ustawienia.txt"), key); }
 
   // Posts the fields to path with the session's code; the reply's body.
   std::string post(const Params& fields, const std::string& path = "/p.htm") {

@@ -35,17 +35,18 @@ inline Firmy firm(std::uint32_t id, const char* name, const char* street, const 
   return f;
 }
 
-inline std::string firms() {
+inline std::vector<Firmy> firm_records() {
   Firmy own = firm(1, "Warsztat Samochodowy Ząbek i Synowie Sp. z o.o.", "ul. Długa 123/45", "Łódź");
   own.bank_nazwa = "Bank Spółdzielczy w Łodzi";
   own.konto = "11 2222 3333 4444 5555 6666 7777";
   own.fax = "42 111 22 34";
   own.email = "biuro@warsztat-zabek.pl";
-  return table_file(std::vector<Firmy>{
-      own, firm(3, "Jan Serwisant", "Polna 2", "Kraków"),
-      firm(5, "P.H.U. Kowalski & Wspólnicy <Hurt>", "Krótka 5 m. 12", "Warszawa"),
-      firm(7, "Nowak Anna", "Polna 3", "Kraków")});
+  return {own, firm(3, "Jan Serwisant", "Polna 2", "Kraków"),
+          firm(5, "P.H.U. Kowalski & Wspólnicy <Hurt>", "Krótka 5 m. 12", "Warszawa"),
+          firm(7, "Nowak Anna", "Polna 3", "Kraków")};
 }
+
+inline std::string firms() { return table_file(firm_records()); }
 
 inline Towary good(std::uint32_t id, const char* name, const char* code, std::uint32_t type) {
   Towary t = blank<Towary>();
@@ -60,12 +61,12 @@ inline Towary good(std::uint32_t id, const char* name, const char* code, std::ui
   return t;
 }
 
-inline std::string goods() {
-  return table_file(std::vector<Towary>{good(1, "Skuter Vento Sirion 50 4T", "SK-1", 3),
-                                        good(2, "Filtr oleju & powietrza <komplet>", "F-100", 1),
-                                        good(3, "Wymiana oleju silnikowego", "U-1", 2),
-                                        good(4, "Uszczelka głowicy cylindra", "1234567890123", 1)});
+inline std::vector<Towary> goods_records() {
+  return {good(1, "Skuter Vento Sirion 50 4T", "SK-1", 3), good(2, "Filtr oleju & powietrza <komplet>", "F-100", 1),
+          good(3, "Wymiana oleju silnikowego", "U-1", 2), good(4, "Uszczelka głowicy cylindra", "1234567890123", 1)};
 }
+
+inline std::string goods() { return table_file(goods_records()); }
 
 // The scooter's fields, which a repair and its equipment share.
 template <class T>
@@ -80,7 +81,8 @@ void vehicle(T& r) {
   r.wyposazenie = "kask & kufer <2 kluczyki>";
 }
 
-inline std::string repairs() {
+// The finished repair of the scooter, every field filled.
+inline Naprawy finished_repair() {
   Naprawy r = blank<Naprawy>();
   r.Id = 1;
   r.numer = "1234/2026";
@@ -105,10 +107,13 @@ inline std::string repairs() {
   r.Id_Naprawy_przyjmujacy = 1;
   vehicle(r);
   r.rodzaj = "SV-2024-000123";
-  return table_file(std::vector<Naprawy>{r});
+  return r;
 }
 
-inline std::string equipment() {
+inline std::string repairs() { return table_file(std::vector<Naprawy>{finished_repair()}); }
+
+// The scooter as registered equipment.
+inline Serwis scooter() {
   Serwis s = blank<Serwis>();
   s.Id = 1;
   s.Id_Firmy__klient = 5;
@@ -116,8 +121,10 @@ inline std::string equipment() {
   s.numer = "SV-2024-000123";
   vehicle(s);
   s.data_sprzedazy = kAccepted - 400 * kDay;
-  return table_file(std::vector<Serwis>{s});
+  return s;
 }
+
+inline std::string equipment() { return table_file(std::vector<Serwis>{scooter()}); }
 
 inline std::string documents() {
   Transakcje t = blank<Transakcje>();

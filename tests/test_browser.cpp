@@ -204,7 +204,7 @@ std::string picker_page(const std::string& script, const std::string& value) {
          "</script></body></html>\n";
 }
 
-TEST(BrowserDatePicker, PicksDatesInTheFieldsOwnForm) {
+TEST(BrowserDatePicker, PicksDatesInTheOrderTheLanguageReadsThem) {
   REQUIRE_CHROMIUM(exe);
   Browser browser(exe);
   ASSERT_FALSE(browser.dir().empty());
@@ -217,11 +217,15 @@ TEST(BrowserDatePicker, PicksDatesInTheFieldsOwnForm) {
   } cases[] = {
       {"help.js", "15.03.2026", "Marzec 2026", "20.04.2026", R"(\d\d\.\d\d\.\d{4})"},
       {"help_en.js", "03/15/2026", "March 2026", "04/20/2026", R"(\d\d/\d\d/\d{4})"},
-      // English scripts serve every other language too, whose dates read
-      // day first.
-      {"help_en.js", "15.03.2026", "March 2026", "20.04.2026", R"(\d\d/\d\d/\d{4})"},
       {"help_de.js", "15.03.2026 10:30:00", "M\xc3\xa4rz 2026", "20.04.2026 10:30:00", R"(\d\d\.\d\d\.\d{4})"},
-      {"help_de.js", "2026-03-15", "M\xc3\xa4rz 2026", "2026-04-20", R"(\d\d\.\d\d\.\d{4})"},
+      {"help_cs.js", "15.03.2026", "B\xc5\x99" "ezen 2026", "20.04.2026", R"(\d\d\.\d\d\.\d{4})"},
+      // A date the field holds is read as the program reads it in the
+      // language (the separators do not matter; ISO order in every
+      // language), and the picked one is written in the language's order.
+      {"help_de.js", "2026-03-15", "M\xc3\xa4rz 2026", "20.04.2026", R"(\d\d\.\d\d\.\d{4})"},
+      {"help_en.js", "2026-03-15", "March 2026", "04/20/2026", R"(\d\d/\d\d/\d{4})"},
+      {"help_ru.js", "15/03/2026", "\xd0\x9c\xd0\xb0\xd1\x80\xd1\x82 2026", "20.04.2026", R"(\d\d\.\d\d\.\d{4})"},
+      {"help_fr.js", "15-03-2026", "Mars 2026", "20.04.2026", R"(\d\d\.\d\d\.\d{4})"},
   };
   int n = 0;
   for (const auto& c : cases) {

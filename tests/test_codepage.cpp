@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -321,8 +322,8 @@ TEST(ProgramText, AsUtf8InEveryUiLanguage) {
 }
 
 // What a browser sends, into the program's text: Windows-1250 where it holds
-// the character, Russian letters as UTF-8 in the Russian UI, else a '?' for
-// each character (and each broken one).
+// the character, Russian letters as UTF-8 in the Russian UI, any other
+// character as its character reference, and a '?' for each broken one.
 TEST(ProgramText, FromUtf8InEveryUiLanguage) {
   const std::string lodz = iconv_conv("UTF-8", "CP1250", u8(u8"Łódź Żółć Gęślą Jaźń"));
   const struct Case {
@@ -335,11 +336,15 @@ TEST(ProgramText, FromUtf8InEveryUiLanguage) {
       {0, u8(u8"Łódź Żółć Gęślą Jaźń"), lodz, 0},
       {3, u8(kCzech.c_str()), iconv_conv("UTF-8", "CP1250", u8(kCzech.c_str())), 0},
       {2, u8(u8"Größe"), "Gr\xF6\xDF" "e", 0},
-      {4, u8(u8"été ça è"), "\xE9t\xE9 \xE7" "a ?", 1},
-      {6, u8(u8"Año depósito"), "A?o dep\xF3sito", 1},
-      {0, u8(u8"Жук 😀!"), "??? ?!", 4},
+      {4, u8(u8"été ça è"), "\xE9t\xE9 \xE7" "a &#232;", 0},
+      {4, u8(u8"Crème Brûlée Œuvre"), "Cr&#232;me Br&#251;l\xE9" "e &#338;uvre", 0},
+      {5, u8(u8"Caffè Perù Città"), "Caff&#232; Per&#249; Citt&#224;", 0},
+      {6, u8(u8"Año depósito ¿Peña? ¡Sí!"), "A&#241;o dep\xF3sito &#191;Pe&#241;a? &#161;S\xED!", 0},
+      {0, u8(u8"Жук 😀!"), "&#1046;&#1091;&#1082; &#128512;!", 0},
       {7, u8(u8"Жук ") + u8(u8"Łódź Żółć Gęślą Jaźń"), u8(u8"Жук ") + lodz, 0},
-      {7, u8(u8"Київ 😀"), u8(u8"Ки?в ?"), 2},
+      {7, u8(u8"Київ è 😀"), u8(u8"Ки") + "&#1111;" + u8(u8"в ") + "&#232; &#128512;", 0},
+      // What the user typed as text stays that text.
+      {4, "&#232; &#60; &amp;", "&#232; &#60; &amp;", 0},
       // Not UTF-8: ISO-8859-2 bytes of an old form, a cut character, an
       // over-long one, a surrogate.
       {0, "Zatwierd\xBC", "Zatwierd?", 1},
@@ -353,6 +358,84 @@ TEST(ProgramText, FromUtf8InEveryUiLanguage) {
     std::size_t replaced = 99;
     EXPECT_EQ(utf82win(c.in, &replaced), c.out) << "lang " << c.lang << ": " << c.in;
     EXPECT_EQ(replaced, c.replaced) << "lang " << c.lang << ": " << c.in;
+  }
+}
+
+// The letters Windows-1250 lacks, kept as character references: which texts
+// are references, how a page shows them, and how a text counts and cuts.
+TEST(ProgramText, LettersKeptAsCharacterReferences) {
+  const struct Ref {
+    const char* text;
+    unsigned code;
+    std::size_t length;
+  } refs[] = {
+      {"&#232;", 0xE8, 6},       {"&#160;x", 0xA0, 6},       {"&#128512;", 0x1F600, 9},
+      {"&#1114111;", 0x10FFFF, 10}, {"&#0000232;", 0xE8, 10},
+      // Text, not characters: ASCII and controls, surrogates, too big, too
+      // many digits, cut short, hexadecimal, named.
+      {"&#60;", 0, 0},           {"&#38;", 0, 0},            {"&#159;", 0, 0},
+      {"&#55296;", 0, 0},        {"&#1114112;", 0, 0},       {"&#00000232;", 0, 0},
+      {"&#232", 0, 0},           {"&#;", 0, 0},              {"&#xE8;", 0, 0},
+      {"&egrave;", 0, 0},        {"&", 0, 0},
+  };
+  for (const Ref& r : refs) {
+    std::size_t length = 99;
+    EXPECT_EQ(char_ref(r.text, std::strlen(r.text), &length), r.code) << r.text;
+    EXPECT_EQ(length, r.length) << r.text;
+  }
+  std::size_t length = 99;
+  EXPECT_EQ(char_ref("&#232;", 5, &length), 0u);  // the text ends before the ';'
+  EXPECT_EQ(length, 0u);
+
+  // On a page a reference of a letter is the letter, in every UI language;
+  // text that only looks like one stays as it is.
+  const std::string text = "Cr&#232;me &#60;b&#62; &#38; &egrave; &#232";
+  const std::string shown = u8(u8"Crème &#60;b&#62; &#38; &egrave; &#232");
+  const std::string mixed = u8(u8"Peña Łódź ж");
+  for (int l = 0; l < 8; ++l) {
+    LangGuard g(l);
+    EXPECT_EQ(win2utf8(text), shown) << "lang " << l;
+    EXPECT_EQ(win2utf8("Pe&#241;a \xA3\xF3" "d\x9F &#1078;"), mixed) << "lang " << l;
+    EXPECT_EQ(utf82win(win2utf8("Pe&#241;a &#128512;")), "Pe&#241;a &#128512;") << "lang " << l;
+  }
+
+  const struct Count {
+    std::string text;
+    std::size_t chars;
+    std::size_t prefix3;  // the bytes of the first three characters
+    std::size_t fit8;     // the bytes of whole characters within 8 bytes
+  } counts[] = {
+      {"abcd", 4, 3, 4},
+      {"Cr&#232;me", 5, 8, 8},
+      {"&#232;&#232;&#232;", 3, 18, 6},
+      {"ab&#6", 5, 3, 5},  // a cut reference is plain text
+      {"", 0, 0, 0},
+  };
+  // For the files of other programs: a byte a letter.
+  EXPECT_EQ(win_text_plain("Cr&#232;me &#233; &#339; &#60; &#128512; &#20"), "Creme \xE9 oe &#60; ? &#20");
+
+  for (const Count& c : counts) {
+    EXPECT_EQ(win_text_chars(c.text), c.chars) << c.text;
+    EXPECT_EQ(win_text_prefix(c.text, 3), c.prefix3) << c.text;
+    EXPECT_EQ(win_text_fit(c.text, 8), c.fit8) << c.text;
+  }
+}
+
+// A search that ignores case finds the letters kept as references too.
+TEST(ProgramText, CaseOfLettersKeptAsReferences) {
+  const struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"CR&#200;ME", "CR&#232;ME"},                     // È -> è
+      {"&#209;&#338;&#376;&#1046;&#1025;&#913;", "&#241;&#339;&#255;&#1078;&#1105;&#945;"},  // Ñ Œ Ÿ Ж Ё Α
+      {"&#313;&#327;&#377;&#256;", "&#314;&#328;&#378;&#257;"},                              // Ĺ Ň Ź Ā
+      {"&#232;&#215;&#304;&#305;&#60;", "&#232;&#215;&#304;&#305;&#60;"},                    // no case, or text
+      {"no reference &# here", "no reference &# here"},
+  };
+  for (const Case& c : cases) {
+    std::string t = c.in;
+    lower_char_refs(t);
+    EXPECT_EQ(t, c.out) << c.in;
   }
 }
 

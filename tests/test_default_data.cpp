@@ -472,6 +472,29 @@ TEST(DefaultTemplates, MenusLinkToPagesOfTheirRoleWithTheSessionCode) {
   }
 }
 
+// Links carry a letter outside ASCII as the letter itself (the page sends it
+// as UTF-8 and the browser sends it back so): a letter percent-encoded in a
+// code page of its own comes back as another letter, or as '?', and the page
+// no longer recognises its action.  Every template, text and script shipped.
+TEST(DefaultTemplates, NoLinkCarriesAPercentEncodedLetter) {
+  const std::regex link(R"re((?:href|src|action|formaction)\s*=\s*("[^"]*"|'[^']*'|[^\s>]+))re", std::regex::icase);
+  const std::regex encoded_letter("%[89A-Fa-f][0-9A-Fa-f]");
+  int links = 0;
+  for (const auto& entry : fs::directory_iterator(kData)) {
+    const std::string ext = entry.path().extension().string();
+    if (ext != ".htm" && ext != ".js" && ext != ".txt") continue;
+    const std::string text = slurp(entry.path().string());
+    SCOPED_TRACE(entry.path().filename().string());
+    if (ext == ".js") {
+      EXPECT_FALSE(std::regex_search(text, encoded_letter));
+      continue;
+    }
+    for (std::sregex_iterator it(text.begin(), text.end(), link), end; it != end; ++it, ++links)
+      EXPECT_FALSE(std::regex_search((*it)[1].str(), encoded_letter)) << (*it)[0];
+  }
+  EXPECT_GT(links, 100);
+}
+
 TEST(DefaultTemplates, LogInFormsPostToTheLogInPath) {
   const Expanded entry = expand("login0.htm", {{"sess_code", "C0DE"}});
   EXPECT_NE(entry.text.find("action=\"login.htm\""), std::string::npos);
@@ -528,16 +551,26 @@ TEST(DefaultStyleSheet, FitsTheReaderAndStylesEveryClassThePagesUse) {
 }
 
 TEST(DefaultScripts, DatePickerInEachLanguage) {
-  for (const char* name : {"help.js", "help_en.js", "help_de.js"}) {
-    SCOPED_TRACE(name);
-    const std::string js = slurp(kData + "/" + name);
+  // Each language's picker in its words, writing dates in the order the
+  // program reads them in that language (month first in English only).
+  const struct {
+    const char* name;
+    const char* march;
+    const char* order;
+  } cases[] = {{"help.js", "\"Marzec\"", "dmy"},          {"help_en.js", "\"March\"", "mdy"},
+               {"help_de.js", "\"M\\u00e4rz\"", "dmy"},   {"help_cs.js", "\"B\\u0159ezen\"", "dmy"},
+               {"help_fr.js", "\"Mars\"", "dmy"},           {"help_it.js", "\"Marzo\"", "dmy"},
+               {"help_es.js", "\"Marzo\"", "dmy"},          {"help_ru.js", "\"\\u041c\\u0430\\u0440\\u0442\"", "dmy"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string js = slurp(kData + "/" + c.name);
     ASSERT_FALSE(js.empty());
     EXPECT_TRUE(ascii_only(js));  // sent as it is, whatever the page's code page
     EXPECT_NE(js.find("window.show_calendar = function"), std::string::npos);
+    EXPECT_NE(js.find(c.march), std::string::npos);
+    EXPECT_NE(js.find(std::string("\"order\": \"") + c.order + "\""), std::string::npos);
   }
   EXPECT_NE(slurp(kData + "/help.js").find("\"Stycze\\u0144\""), std::string::npos);
-  EXPECT_NE(slurp(kData + "/help_en.js").find("\"January\""), std::string::npos);
-  EXPECT_NE(slurp(kData + "/help_de.js").find("\"M\\u00e4rz\""), std::string::npos);
 }
 
 TEST(DefaultImages, PagesFindTheirImages) {

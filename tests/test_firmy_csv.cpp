@@ -515,9 +515,11 @@ TEST_F(FirmExport, FirmExportHoldsEveryFirmInIdOrder) {
 
 TEST_F(FirmExport, AnExportImportedAgainLeavesTheTableAsItWas) {
   // Line ends inside a value are written as blanks, so this one round trip
-  // starts from a description without them.
+  // starts from a description without them.  Letters Windows-1250 lacks,
+  // kept as their references, come back as they were.
   Firmy_ref* ref = Firmy_tab_gets_Id(_mgs->_Firmy_tab, 4, VTAB_CMP_EQUAL);
-  ASSERT_EQ(Firmy_tab_update_opis(_mgs->_Firmy_tab, ref, "opis; z \"cudzysłowem\", przecinkiem"), 0);
+  ASSERT_EQ(Firmy_tab_update_opis(_mgs->_Firmy_tab, ref, "opis; z \"cudzysłowem\", przecinkiem, Cr&#232;me Pe&#241;a"),
+            0);
   Firmy_ref_delete(&ref);
   ASSERT_EQ(mgs_save_Firmy(_mgs), 0);
   const std::string before = read_bytes("dat/Firmy.dat");

@@ -62,6 +62,7 @@ TEST(FormDates, ImpossibleDatesAreRefusedOnEveryFormAndNothingIsStored) {
   struct Form {
     const char* what;
     std::string field;  // the date
+    std::string label;  // the field's label on the form, which the refusal names
     Params open;        // shows the form
     const char* open_path;
     Params confirm;  // the form's confirmation, but for the date
@@ -70,30 +71,37 @@ TEST(FormDates, ImpossibleDatesAreRefusedOnEveryFormAndNothingIsStored) {
   };
   const std::string ok = "Zatwierdz_button";  // replaced by its caption below
   const std::vector<Form> forms = {
-      {"sale edit page", "Transakcje_data_transkacji", {{"n_84", "e"}, {"Transakcje_Id", "1"}, {"a", "n"}},
-       "/sprzedaz.htm", {{"n_84", ok}, {"Transakcje_Id", "1"}, {"Transakcje_uwagi", "zmienione"}}, "/sprzedaz.htm",
-       "Transakcje"},
-      {"sale edit page", "Transakcje_termin_platnosci", {{"n_84", "e"}, {"Transakcje_Id", "1"}, {"a", "n"}},
-       "/sprzedaz.htm", {{"n_84", ok}, {"Transakcje_Id", "1"}}, "/sprzedaz.htm", "Transakcje"},
-      {"sale edit page", "Transakcje_data_wystawienia", {{"n_84", "e"}, {"Transakcje_Id", "1"}, {"a", "n"}},
-       "/sprzedaz.htm", {{"n_84", ok}, {"Transakcje_Id", "1"}}, "/sprzedaz.htm", "Transakcje"},
-      {"new purchase page", "Transakcje_data_transkacji", {{"n_1", "Nowa Dostawa"}}, "/dostawa.htm",
+      {"sale edit page", "Transakcje_data_transkacji", "Data sprzedaży",
+       {{"n_84", "e"}, {"Transakcje_Id", "1"}, {"a", "n"}}, "/sprzedaz.htm",
+       {{"n_84", ok}, {"Transakcje_Id", "1"}, {"Transakcje_uwagi", "zmienione"}}, "/sprzedaz.htm", "Transakcje"},
+      {"sale edit page", "Transakcje_termin_platnosci", "Płatność",
+       {{"n_84", "e"}, {"Transakcje_Id", "1"}, {"a", "n"}}, "/sprzedaz.htm", {{"n_84", ok}, {"Transakcje_Id", "1"}},
+       "/sprzedaz.htm", "Transakcje"},
+      {"sale edit page", "Transakcje_data_wystawienia", "Wystawiono",
+       {{"n_84", "e"}, {"Transakcje_Id", "1"}, {"a", "n"}}, "/sprzedaz.htm", {{"n_84", ok}, {"Transakcje_Id", "1"}},
+       "/sprzedaz.htm", "Transakcje"},
+      {"new purchase page", "Transakcje_data_transkacji", "Data dostawy", {{"n_1", "Nowa Dostawa"}}, "/dostawa.htm",
        {{"n_1", ok}, {"Transakcje_numer", "9/D/2025"}, {"Transakcje_Id_Firmy", "2"}}, "/dostawa.htm", "Transakcje"},
-      {"repair page", "NaprawyNew_Naprawy_data_naprawienia_szacunkowa", {{"n_31", "e"}, {"Naprawy_Id", "1"}},
-       "/naprawa.htm", {{"n_31", ok}, {"Naprawy_Id", "1"}, {"NaprawyNew_Naprawy_opis_naprawy", "nowy opis"}},
-       "/naprawa.htm", "Naprawy"},
-      {"repair page", "SerwisNew_Serwis_data_sprzedazy", {{"n_31", "e"}, {"Naprawy_Id", "1"}}, "/naprawa.htm",
-       {{"n_31", ok}, {"Naprawy_Id", "1"}}, "/naprawa.htm", "Serwis"},
-      {"equipment page", "SerwisNew_Serwis_data_sprzedazy", {{"n_23", "e"}, {"Serwis_Id", "7"}}, "/sprzet.htm",
-       {{"n_23", ok}, {"SerwisNew_Serwis_Id", "7"}, {"SerwisNew_Serwis_nr_rej", "WA 999"}}, "/serwis.htm", "Serwis"},
-      {"equipment page", "Cykle_data_start", {{"n_23", "e"}, {"Serwis_Id", "7"}}, "/sprzet.htm",
+      {"repair page", "NaprawyNew_Naprawy_data_naprawienia_szacunkowa", "Szacunkowa data naprawienia",
+       {{"n_31", "e"}, {"Naprawy_Id", "1"}}, "/naprawa.htm",
+       {{"n_31", ok}, {"Naprawy_Id", "1"}, {"NaprawyNew_Naprawy_opis_naprawy", "nowy opis"}}, "/naprawa.htm", "Naprawy"},
+      {"repair page", "SerwisNew_Serwis_data_sprzedazy", "Data sprzedaży", {{"n_31", "e"}, {"Naprawy_Id", "1"}},
+       "/naprawa.htm", {{"n_31", ok}, {"Naprawy_Id", "1"}}, "/naprawa.htm", "Serwis"},
+      {"equipment page", "SerwisNew_Serwis_data_sprzedazy", "Data sprzedaży", {{"n_23", "e"}, {"Serwis_Id", "7"}},
+       "/sprzet.htm", {{"n_23", ok}, {"SerwisNew_Serwis_Id", "7"}, {"SerwisNew_Serwis_nr_rej", "WA 999"}}, "/serwis.htm",
+       "Serwis"},
+      {"equipment page", "Cykle_data_start", "Przegląd od", {{"n_23", "e"}, {"Serwis_Id", "7"}}, "/sprzet.htm",
        {{"n_23", ok}, {"SerwisNew_Serwis_Id", "7"}, {"Cykle_okres1", "30"}}, "/serwis.htm", "Cykle"},
-      {"service card page", "Karty_data", {{"n_212", "e"}, {"id", "1"}}, "/p.htm",
+      {"service card page", "Karty_data", "Data", {{"n_212", "e"}, {"id", "1"}}, "/p.htm",
        {{"n_212", ok}, {"Karty_Id", "1"}, {"Karty_numer", "K9"}}, "/p.htm", "Karty"},
-      {"plan page", "Plany_data_rozpoczecia", {{"n_103", "e"}, {"Plany_Id", "1"}}, "/p.htm",
-       {{"n_103", ok}, {"Plany_Id", "1"}, {"Plany_Id_Serwis", "7"}, {"Plany_koszt", "200"}}, "/p.htm", "Plany"},
-      {"sale list filter", "Transakcje_od", {{"n_4", "l"}}, "/sprzedaz.htm", {{"n_4", "Szukaj"}}, "/sprzedaz.htm",
-       nullptr},
+      {"plan page", "Plany_data_rozpoczecia", "Planowana data rozpoczęcia", {{"n_103", "e"}, {"Plany_Id", "1"}},
+       "/p.htm", {{"n_103", ok}, {"Plany_Id", "1"}, {"Plany_Id_Serwis", "7"}, {"Plany_koszt", "200"}}, "/p.htm",
+       "Plany"},
+      {"sale list filter", "Transakcje_od", "Data od", {{"n_4", "l"}}, "/sprzedaz.htm", {{"n_4", "Szukaj"}},
+       "/sprzedaz.htm", nullptr},
+      // The repair list shows the same filter under a label of its own.
+      {"repair list filter", "Transakcje_do", "Data przyjęcia do", {{"n_6", "l"}}, "/naprawy.htm",
+       {{"n_6", "Szukaj"}}, "/naprawy.htm", nullptr},
   };
   const char* const bad_dates[] = {"31.02.2025", "32.13.2026", "99.99.9999", "abc", "29.02.2025", "15.03.2025 24:00",
                                    "15.03.25"};
@@ -113,7 +121,7 @@ TEST(FormDates, ImpossibleDatesAreRefusedOnEveryFormAndNothingIsStored) {
     for (const char* bad : bad_dates) {
       SCOPED_TRACE(bad);
       const std::string page = confirm(bad);
-      EXPECT_TRUE(has(page, "<FONT COLOR=\"RED\">\nNiemożliwa data '" + std::string(bad) + "' w polu " + f.field +
+      EXPECT_TRUE(has(page, "<FONT COLOR=\"RED\">\nNiemożliwa data '" + std::string(bad) + "' w polu " + f.label +
                                 " - nic nie zostało zapisane !"))
           << page;
       EXPECT_EQ(tables(site), before);

@@ -227,8 +227,12 @@ TEST_F(GoodsCsv, TheImportLeavesTheUsersFormsAlone) {
   ASSERT_EQ(before["Towary_opis"], "szkic");
   import("import.csv");
   vars(after);
-  before.erase("Towary_import_plik");
-  after.erase("Towary_import_plik");
+  // The file's name and what the session notes of the values requests
+  // typed are no form.
+  for (const char* own : {"Towary_import_plik", "sess|typed"}) {
+    before.erase(own);
+    after.erase(own);
+  }
   EXPECT_EQ(after, before);
   EXPECT_EQ(goods(1)->opis.str(), "nowy");
 }

@@ -162,6 +162,10 @@ TEST_F(Labels, ReplacingInTheFileItself) {
   EXPECT_EQ(read_bytes("etykiety_towarow.dbf"), "xx " + field("Łódź", 14) + " KOD1_KOD1_KOD1 yy");
   EXPECT_EQ(Towar_do_dbf_replace("KOD1_KOD1_KOD1", "bardzo długa wartość"), 0);
   EXPECT_EQ(read_bytes("etykiety_towarow.dbf"), "xx " + field("Łódź", 14) + " " + field("bardzo długa w", 14) + " yy");
+  // A letter kept as its character reference takes one byte, its look-alike.
+  write_bytes("etykiety_towarow.dbf", "xx KOD1_KOD1_KOD1 yy");
+  EXPECT_EQ(Towar_do_dbf_replace("KOD1_KOD1_KOD1", "Cr&#232;me Caff&#232; Ł"), 0);
+  EXPECT_EQ(read_bytes("etykiety_towarow.dbf"), "xx " + field("Creme Caffe Ł", 14) + " yy");
   EXPECT_EQ(Towar_do_dbf_replace("KOD1_KOD1_KOD1", "x"), -1);
   EXPECT_EQ(Towar_do_dbf_replace("", "x"), -1);
   fs::remove("etykiety_towarow.dbf");

@@ -58,17 +58,9 @@ const Language kLanguages[] = {
      str(u8"Наличные ") + "Łódź"},
 };
 
-// The shipped settings with the UI language set.
-std::string settings_with_language(int language) {
-  std::string s = kal::pages::read_file(KAL_SOURCE_DIR "/data/ustawienia.txt");
-  const std::size_t at = s.find("\nlang 0\r\n");
-  if (at != std::string::npos) s.replace(at, 9, "\nlang " + std::to_string(language) + "\r\n");
-  return s;
-}
-
 kal::e2e::Server::Options options(const Language& l) {
   kal::e2e::Server::Options o;
-  o.files = {{"ustawienia.txt", settings_with_language(l.setting)}};
+  o.files = {{"ustawienia.txt", kal::test::settings_with_language(l.setting)}};
   return o;
 }
 

@@ -444,13 +444,13 @@ TEST_F(Mages, StyleSheetFromItsFileAndLanguageFromTheRequest) {
   EXPECT_NE(std::string(css_text0).find("font: 8pt Arial;"), std::string::npos);
 
   // Language: en, de and ru are known, everything else is Polish.  Every
-  // page is UTF-8.
+  // page is UTF-8 and loads the date picker of its language.
   struct Case {
     const char* code;
     int lang;
     const char* script;
   } cases[] = {
-      {"en", 1, "help_en.js"}, {"de", 2, "help_de.js"}, {"ru", 7, "help_en.js"}, {"cs", 0, "help.js"},
+      {"en", 1, "help_en.js"}, {"de", 2, "help_de.js"}, {"ru", 7, "help_ru.js"}, {"cs", 0, "help.js"},
   };
   for (const Case& c : cases) {
     const std::string page = serve("/", {{"lang", c.code}});

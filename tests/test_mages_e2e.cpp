@@ -113,6 +113,14 @@ TEST(MagesE2E, ImagesStyleSheetAndLanguage) {
   EXPECT_EQ(*r.header("Content-Type"), "text/css");
   EXPECT_EQ(r.body, "BODY { color: #123456; }\n");
 
+  // The date picker of every language, as the pages of that language ask
+  // for it.
+  for (const char* script : {"help.js", "help_en.js", "help_de.js", "help_cs.js", "help_fr.js", "help_it.js",
+                             "help_es.js", "help_ru.js"}) {
+    r = s.get(std::string("/") + script);
+    EXPECT_EQ(r.body, file_text(KAL_SOURCE_DIR "/data/" + std::string(script))) << script;
+  }
+
   r = s.get("/?lang=en");
   EXPECT_EQ(*r.header("Content-Type"), "text/html; charset=UTF-8");
   EXPECT_TRUE(has(r, "charset=UTF-8\">")) << r.body;

@@ -1,7 +1,9 @@
 // Pages and form values on the wire, against the real program: every page is
 // UTF-8 in every UI language, and what a browser posts (UTF-8) reaches the
 // table files in the program's text, byte for byte as the Polish pages store
-// it.  A character the program's text cannot hold is stored as a visible '?'.
+// it.  A character Windows-1250 lacks is stored as its character reference,
+// which the page carries as it is (the browser shows the character); only
+// bytes that are not UTF-8 become '?'.
 //
 // Plain literals of this file are compiled as Windows-1250: they are the
 // bytes of the table files.  What a browser types is written as u8 literals.
@@ -54,11 +56,15 @@ const std::vector<Language>& languages() {
        "",
        {{str(u8"Przelew łączony ŻÓŁĆ"), "Przelew łączony ŻÓŁĆ", str(u8"Przelew łączony ŻÓŁĆ")},
         {str(u8"Łódź Żółć Gęślą Jaźń"), "Łódź Żółć Gęślą Jaźń", str(u8"Łódź Żółć Gęślą Jaźń")},
-        // Characters the program's text cannot hold: an emoji, Russian
-        // letters on a Polish page, bytes that are not UTF-8 at all.
-        {str(u8"Karta 😀"), "Karta ?", "Karta ?"},
-        {str(u8"Наличные"), "????????", "????????"},
-        {"Got\xF3wka \xFF\xBC", "Got?wka ?", "Got?wka ?"}}},
+        // Characters Windows-1250 lacks: an emoji, Russian letters on a
+        // Polish page; bytes that are not UTF-8 at all.
+        {str(u8"Karta 😀"), "Karta &#128512;", "Karta &#128512;"},
+        {str(u8"Наличные"), "&#1053;&#1072;&#1083;&#1080;&#1095;&#1085;&#1099;&#1077;",
+         "&#1053;&#1072;&#1083;&#1080;&#1095;&#1085;&#1099;&#1077;"},
+        {"Got\xF3wka \xFF\xBC", "Got?wka ?", "Got?wka ?"},
+        // Typed as text, a reference of a letter reads as the letter; one of
+        // an ASCII sign stays the text it is, escaped.
+        {"&#60;b&#62; &#232;", "&#60;b&#62; &#232;", "&amp;#60;b&amp;#62; &#232;"}}},
       // The address asks for English, as a user switching the language does.
       {"English", 0, "&lang=en", {{str(u8"Transfer Łódź"), "Transfer Łódź", str(u8"Transfer Łódź")}}},
       {"German",
@@ -69,14 +75,14 @@ const std::vector<Language>& languages() {
       {"Spanish",
        6,
        "",
-       {{str(u8"Depósito Año Żółć"), "Depósito A?o Żółć", str(u8"Depósito A?o Żółć")}}},
+       {{str(u8"Depósito Año Żółć"), "Depósito A&#241;o Żółć", str(u8"Depósito A&#241;o Żółć")}}},
       // Russian letters are kept as UTF-8, as the Russian pages store them;
       // Polish letters as Polish pages store them.
       {"Russian",
        7,
        "",
        {{str(u8"Наличные Łódź"), str(u8"Наличные ") + "Łódź", str(u8"Наличные Łódź")},
-        {str(u8"Ёжик 😀"), str(u8"Ёжик ?"), str(u8"Ёжик ?")}}},
+        {str(u8"Ёжик 😀"), str(u8"Ёжик ") + "&#128512;", str(u8"Ёжик ") + "&#128512;"}}},
   };
   return all;
 }

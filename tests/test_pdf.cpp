@@ -143,6 +143,19 @@ TEST_F(PdfPage, TextBlockStrings) {
       // A lone UTF-8 lead byte or a letter outside the alphabet is not
       // Cyrillic: its bytes go out one by one.
       {7, "F4", u8s(u8"Ѕ"), "T* (\xD0\x85) Tj\r"},
+      // Letters Windows-1250 lacks, kept as character references: the
+      // standard fonts hand them to their WinAnsi companion, on the same
+      // line; ñ keeps its own code; the Latin-2 fonts draw look-alikes, and
+      // a letter no font holds is a '?'.  References of ASCII are text.
+      {4, "F4", "Cr&#232;me (&#339;)\n&#232;",
+       "T* (Cr) Tj\r /F4W 10 Tf\r (\xE8) Tj\r /F4 10 Tf\r (me \\() Tj\r /F4W 10 Tf\r (\x9C) Tj\r"
+       " /F4 10 Tf\r (\\)) Tj\rT* () Tj\r /F4W 10 Tf\r (\xE8) Tj\r"},
+      {6, "F4", "Pe&#241;a &#191;", "T* (Pe\x83" "a ) Tj\r /F4W 10 Tf\r (\xBF) Tj\r"},
+      {5, "ArialL2", "Citt&#224; &#339; &#1078; &#128512; &#60;", "T* (Citta oe ? ? &#60;) Tj\r"},
+      {0, "F8", "&#232;", "T* (e) Tj\r"},
+      // In the Russian UI a Cyrillic letter kept as a reference is drawn in
+      // Cyrylica like one kept as UTF-8.
+      {7, "F4", "a&#1078;", "T* (a) Tj\r /Cyrylica 10 Tf\r (\x80) Tj\r"},
   };
   for (const auto& c : cases) {
     oo_texts_set_lang(c.lang);
@@ -192,6 +205,10 @@ TEST_F(PdfPage, TextWidthAndWrapping) {
   EXPECT_EQ(pdf_text_width("\xE9"), 556);
   EXPECT_EQ(pdf_text_width("W"), 944);
   EXPECT_EQ(pdf_text_width(""), 0);
+  // A letter kept as its reference is as wide as its look-alike or its byte.
+  EXPECT_EQ(pdf_text_width("Cr&#232;me &#339;"), pdf_text_width("Creme oe"));
+  EXPECT_EQ(pdf_text_width("&#233;"), pdf_text_width("\xE9"));
+  EXPECT_EQ(pdf_text_width("&#60;"), pdf_text_width("&#60;"));
 
   struct Case {
     const char* text;
@@ -212,6 +229,14 @@ TEST_F(PdfPage, TextWidthAndWrapping) {
     std::string head = "BT\r12 TL\r50 812 Td\r /F4 10 Tf\r";
     EXPECT_EQ(buf, head + c.shown + "ET\r") << c.text << " " << c.max_width << "/" << c.max_lines;
   }
+  // A letter of several bytes is never split by a line break.
+  std::string buf;
+  pdfContentsAppendTextDivide(buf, "a&#232;a&#232;a", 0, 0, "CourierNewL2", 10, 12, 3);
+  EXPECT_EQ(buf, "BT\r12 TL\r50 812 Td\r /CourierNewL2 10 Tf\rT* (ae) Tj\rT* (ae) Tj\rT* (a) Tj\rET\r");
+  // Centred by characters, not bytes: five letters at size 12 in 170 points.
+  buf.clear();
+  pdfContentsAppendTextCenter(buf, "Cr&#232;me", 10, 0, "CourierNewL2", 12, 170);
+  EXPECT_EQ(buf.rfind("BT\r14 TL\r" + std::to_string(PDF.margin + 10 + (170 - 30) / 2 + 20) + " ", 0), 0u) << buf;
 }
 
 // --- the document ----------------------------------------------------------------
@@ -497,6 +522,35 @@ TEST_F(PdfReaders, LatinLettersReadBackInEveryTextFont) {
     EXPECT_EQ(kaltest::qpdf_problems("t.pdf"), "");
     auto text = kaltest::run("pdftotext -enc UTF-8 t.pdf -");
     EXPECT_EQ(kaltest::trimmed(text.out), utf) << c.font << " lang " << c.lang;
+  }
+}
+
+// The letters French, Italian and Spanish names hold, which the program keeps
+// as character references, read back from the standard fonts as typed, with
+// Polish letters beside them; the Latin-2 fonts show them without their
+// diacritics.
+TEST_F(PdfReaders, WesternLettersReadBackFromTheStandardFonts) {
+  const std::string typed = u8s(u8"Crème Caffè Perù Città Peña Muñoz Año ¿Qué? ¡Sí! Œuvre Łódź");
+  struct Case {
+    int lang;
+    const char* font;
+    std::string shown;
+  } cases[] = {
+      {4, "F4", typed},
+      {5, "F0", typed},
+      {6, "F9", typed},
+      {0, "F5", typed},
+      {4, "ArialL2", u8s(u8"Creme Caffe Peru Citta Pena Munoz Ano ?Qué? !Sí! OEuvre Łódź")},
+  };
+  for (const auto& c : cases) {
+    WorkDir wd;
+    oo_texts_set_lang(c.lang);
+    const std::string text = utf82win(typed);
+    std::vector<PageFn> pages = {[&] { pdfContentsAppendText(actPdfContents, text.c_str(), 0, 0, c.font, 12); }};
+    ASSERT_EQ(kaltest::write_document("t.pdf", pages), 0);
+    EXPECT_EQ(kaltest::qpdf_problems("t.pdf"), "");
+    auto read = kaltest::run("pdftotext -enc UTF-8 t.pdf -");
+    EXPECT_EQ(kaltest::trimmed(read.out), c.shown) << c.font << " lang " << c.lang;
   }
 }
 

@@ -670,7 +670,7 @@ TEST_F(RepairForm, TheTitleRowAndItsMailLink) {
     r.Id_Firmy__klient = 4;
     r.Id_Naprawy_stany = 3;
     r.data_wplywu = 1706000000 + id;  // January 2024
-    r.nr_rej = "WX 1234";
+    r.nr_rej = id == 2 ? "WX 1234 Łó&#232;" : "WX 1234";
     put(r);
   }
   const std::string html = page([] {
@@ -686,7 +686,9 @@ TEST_F(RepairForm, TheTitleRowAndItsMailLink) {
   const std::string link = html.substr(mail, html.find('"', mail) - mail);
   EXPECT_EQ(link.find("sess_code"), std::string::npos) << link;
   EXPECT_NE(link.find("mailto:jan@example.com?subject=Naprawa_text%20"), std::string::npos) << link;
-  EXPECT_NE(link.find("WX%201234"), std::string::npos) << link;
+  // The text as UTF-8, like the page: a Polish letter and one kept as its
+  // reference alike.
+  EXPECT_NE(link.find("WX%201234%20%C5%81%C3%B3%C3%A8"), std::string::npos) << link;
   EXPECT_EQ(link.find_first_of(" <>'"), std::string::npos) << link;
   EXPECT_EQ(link.find("<script>"), std::string::npos);
 }

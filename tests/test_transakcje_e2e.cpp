@@ -321,6 +321,28 @@ TEST_F(DocsE2E, TheMenuStartsANewSaleInEveryLanguage) {
   EXPECT_NE(page.find("VALUE=\"" + year_number(5) + "\""), std::string::npos) << page;
 }
 
+TEST_F(DocsE2E, AFormTheMenuNeverStartedStoresNothingAndSaysSo) {
+  start();
+  const std::size_t before = table("Transakcje").size();
+  const struct {
+    const char* path;
+    const char* button;
+    const char* start;
+  } cases[] = {{"/sprzedaz.htm", "n_3", "menu_Nowa_sprzedaz"}, {"/dostawa.htm", "n_1", "menu_Nowa_dostawa"}};
+  for (const auto& c : cases) {
+    // Confirmed twice, as a second click would: no number, no firm.
+    for (int i = 0; i < 2; ++i) {
+      const std::string page =
+          post(c.path, {{c.button, setting("Zatwierdz_button")}, {"Transakcje_Id_Firmy", "0"}, {"Transakcje_uwagi", "x"}});
+      EXPECT_NE(page.find("<FONT COLOR=\"RED\">\nFormularz dokumentu nie został rozpoczęty (nie ma numeru): zacznij od \"" +
+                          setting(c.start) + "\", nic nie zapisano !"),
+                std::string::npos)
+          << c.path << page;
+    }
+  }
+  EXPECT_EQ(table("Transakcje").size(), before);
+}
+
 // --- the stored lines ----------------------------------------------------------------------------
 
 TEST_F(DocsE2E, EditedLinesMoveTheStockByTheDifference) {

@@ -21,9 +21,11 @@ program reads and serves, with the bytes it expects:
         else, each in full and without the invoice and stock sections (the
         "2" menus, shown when both "ukryj_faktury" and "ukryj_magazyn" are 1)
   styl.css                       from tools/web/styl.css, ASCII, CR LF
-  help.js help_en.js help_de.js  the date picker of tools/web/calendar.js with
-        Polish, English and German texts; ASCII (other letters as \\u escapes),
-        since the server sends script files as they are
+  help.js help_en.js help_de.js help_cs.js help_fr.js help_it.js help_es.js help_ru.js
+        the date picker of tools/web/calendar.js with the texts of each UI
+        language (help.js Polish) and the order in which the program reads
+        its dates (month first in English only); ASCII (other letters as
+        \\u escapes), since the server sends script files as they are
   kontrah_przyklad.csv towary_przyklad.csv
         examples of the firm and goods import files, invented data, in the
         column order of the imports; Windows-1250, CR LF
@@ -64,8 +66,10 @@ CSS_LIMIT = 10000  # the program reads at most this many characters of styl.css
 #
 # A new repair, a new sale and a new purchase are started with the captions
 # that their pages recognise as the start from the menu ("Nowa Naprawa",
-# "Nowa Sprzedaż", "Nowa Dostawa"), written as the browser sends them (ż is BF
-# in the page's code page).
+# "Nowa Sprzedaż", "Nowa Dostawa").  A letter outside ASCII is written as
+# itself: the template is the program's text, which the page sends as UTF-8,
+# and the browser sends the link back in the page's encoding.  A letter
+# percent-encoded here would be read in another code page.
 
 NAPRAWY = ("menu_Naprawy", None, [
     ("zlecenie.htm", "NaprawaN", "Nowa%20Naprawa", "menu_Nowe_Zlecenie", "new"),
@@ -86,7 +90,7 @@ MAGAZYN = ("menu_Magazyn", "ukryj_magazyn", [
     ("towary.htm", "Towary", "l", "menu_Towary"),
 ])
 FAKTURY = ("menu_Faktury", "ukryj_faktury", [
-    ("sprzedaz.htm", "SprzedazN", "Nowa%20Sprzeda%BF", "menu_Nowa_sprzedaz"),
+    ("sprzedaz.htm", "SprzedazN", "Nowa%20Sprzedaż", "menu_Nowa_sprzedaz"),
     ("sprzedaz.htm", "SprzedazL", "l", "menu_Sprzedaz"),
     ("dostawy.htm", "DostawaN", "Nowa%20Dostawa", "menu_Nowa_dostawa"),
     ("dostawy.htm", "DostawaL", "l", "menu_Dostawy"),
@@ -148,6 +152,10 @@ def menu(sections):
 
 
 # --- Date picker texts ---------------------------------------------------------
+# The picker of each UI language (help.js Polish, help_<code>.js the others),
+# which the pages of that language load.  "order" is the order in which the
+# program reads dates in that language: month first in English, day first in
+# every other language.
 CALENDAR_TEXTS = {
     "help.js": {
         "months": ["Styczeń", "Luty", "Marzec", "Kwiecień", "Maj", "Czerwiec", "Lipiec",
@@ -175,6 +183,51 @@ CALENDAR_TEXTS = {
         "today": "Heute", "close": "Schließen",
         "prevMonth": "Voriger Monat", "nextMonth": "Nächster Monat",
         "prevYear": "Voriges Jahr", "nextYear": "Nächstes Jahr",
+    },
+    "help_cs.js": {
+        "months": ["Leden", "Únor", "Březen", "Duben", "Květen", "Červen", "Červenec",
+                   "Srpen", "Září", "Říjen", "Listopad", "Prosinec"],
+        "days": ["Ne", "Po", "Út", "St", "Čt", "Pá", "So"],
+        "firstDay": 1, "order": "dmy",
+        "today": "Dnes", "close": "Zavřít",
+        "prevMonth": "Předchozí měsíc", "nextMonth": "Následující měsíc",
+        "prevYear": "Předchozí rok", "nextYear": "Následující rok",
+    },
+    "help_fr.js": {
+        "months": ["Janvier", "Février", "Mars", "Avril", "Mai", "Juin", "Juillet",
+                   "Août", "Septembre", "Octobre", "Novembre", "Décembre"],
+        "days": ["Di", "Lu", "Ma", "Me", "Je", "Ve", "Sa"],
+        "firstDay": 1, "order": "dmy",
+        "today": "Aujourd'hui", "close": "Fermer",
+        "prevMonth": "Mois précédent", "nextMonth": "Mois suivant",
+        "prevYear": "Année précédente", "nextYear": "Année suivante",
+    },
+    "help_it.js": {
+        "months": ["Gennaio", "Febbraio", "Marzo", "Aprile", "Maggio", "Giugno", "Luglio",
+                   "Agosto", "Settembre", "Ottobre", "Novembre", "Dicembre"],
+        "days": ["Do", "Lu", "Ma", "Me", "Gi", "Ve", "Sa"],
+        "firstDay": 1, "order": "dmy",
+        "today": "Oggi", "close": "Chiudi",
+        "prevMonth": "Mese precedente", "nextMonth": "Mese successivo",
+        "prevYear": "Anno precedente", "nextYear": "Anno successivo",
+    },
+    "help_es.js": {
+        "months": ["Enero", "Febrero", "Marzo", "Abril", "Mayo", "Junio", "Julio",
+                   "Agosto", "Septiembre", "Octubre", "Noviembre", "Diciembre"],
+        "days": ["Do", "Lu", "Ma", "Mi", "Ju", "Vi", "Sá"],
+        "firstDay": 1, "order": "dmy",
+        "today": "Hoy", "close": "Cerrar",
+        "prevMonth": "Mes anterior", "nextMonth": "Mes siguiente",
+        "prevYear": "Año anterior", "nextYear": "Año siguiente",
+    },
+    "help_ru.js": {
+        "months": ["Январь", "Февраль", "Март", "Апрель", "Май", "Июнь", "Июль",
+                   "Август", "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"],
+        "days": ["Вс", "Пн", "Вт", "Ср", "Чт", "Пт", "Сб"],
+        "firstDay": 1, "order": "dmy",
+        "today": "Сегодня", "close": "Закрыть",
+        "prevMonth": "Предыдущий месяц", "nextMonth": "Следующий месяц",
+        "prevYear": "Предыдущий год", "nextYear": "Следующий год",
     },
 }
 

@@ -9,6 +9,7 @@
 #include "mages/firms/mgs_Naprawy_wykonawcy.hpp"
 #include "pagemgr/pagemgr.hpp"
 #include "pagemgr/users_auth.hpp"
+#include "server/msgs.hpp"
 
 // The users table belongs to the page manager, not to the database root.
 template <>
@@ -152,17 +153,17 @@ int Users_validate(std::string& msg, const Users* user, uint32_t stored_Id) {
   if (const int rc = checkIfUserNameIsEmpty(user)) return rc;
   if (const int rc = checkIfAdminExists(user)) return rc;
   if (user->Id_User_types < 1 || user->Id_User_types > 3) {
-    errorDisplay("Wybierz rolę użytkownika !");
+    errorDisplay(kal::msg(kal::m::user_role_missing));
     return -8;
   }
   int rc = 0;
   kal::glue<Users>::each_by_id([&](const Users& other) {
     if (rc != 0 || other.Id == stored_Id) return;
     if (other.Id == user->Id) {
-      errorDisplay(kal::dict_fill("Firma %s ma już użytkownika !", kal::html_text(Firmy_nazwa(user->Id))).c_str());
+      errorDisplay(kal::msg(kal::m::user_firm_taken, {kal::html_text(Firmy_nazwa(user->Id))}).c_str());
       rc = -6;
     } else if (other.user_name.view() == user->user_name.view()) {
-      errorDisplay(kal::dict_fill("Login %s jest już zajęty !", kal::html_text(user->user_name.view())).c_str());
+      errorDisplay(kal::msg(kal::m::user_login_taken, {kal::html_text(user->user_name.view())}).c_str());
       rc = -7;
     }
   });
@@ -269,12 +270,12 @@ int mgs_Users_new(const char* action_arg) {
     if (Users_validate(msg, &u, 0) != 0) {
       if (!msg.empty()) errorDisplay(msg.c_str());
     } else if (kal::users_passwd_hash(posted_password().c_str(), hash) != 0) {
-      errorDisplay("Nie można zapisać hasła !");
+      errorDisplay(kal::msg(kal::m::password_not_saved));
     } else {
       u.user_passwd = hash;
       Users_tab* t = users();
       if (!t || Users_tab_insert(t, &u) != 0) {
-        errorDisplay("Nie można dodać użytkownika !");
+        errorDisplay(kal::msg(kal::m::user_not_added));
         return 0;
       }
       sess_nav_set(kNew, "");
@@ -363,7 +364,7 @@ int zatwierdz_button_clicked(Users_ref* found) {
   if (!password.empty()) {
     std::string hash;
     if (kal::users_passwd_hash(password.c_str(), hash) != 0) {
-      errorDisplay("Nie można zapisać hasła !");
+      errorDisplay(kal::msg(kal::m::password_not_saved));
       return mgs_Users_edit_display(stored);
     }
     u.user_passwd = hash;

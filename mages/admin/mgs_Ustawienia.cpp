@@ -16,6 +16,7 @@
 #include "mages/goods/mgs_Towary_csv.hpp"
 #include "mages/goods/mgs_Towary_typy0.hpp"
 #include "server/html_form.hpp"
+#include "server/msgs.hpp"
 #include "server/page_out.hpp"
 #include "server/serv.hpp"
 #include "server/sess.hpp"
@@ -136,11 +137,10 @@ std::string label_of(const char* key) {
 std::string range_refusal(const char* key, const char* value) {
   int min = 0, max = 0;
   bool zero_off = false;
-  std::string text = "Nie zapisano ustawienia \"" + label_of(key) + "\": wartość '" + value + "' ";
-  if (!ustawienia_int_range(key, &min, &max, &zero_off)) return text + "odrzucona";
-  text += "musi być liczbą od " + std::to_string(min) + " do " + std::to_string(max);
-  if (zero_off) text += " albo 0 (wcale)";
-  return text;
+  const std::string label = label_of(key);
+  if (!ustawienia_int_range(key, &min, &max, &zero_off)) return kal::msg(kal::m::setting_refused, {label, value});
+  return kal::msg(zero_off ? kal::m::setting_out_of_range_or_off : kal::m::setting_out_of_range,
+                  {label, value, std::to_string(min), std::to_string(max)});
 }
 
 // "hh:mm" (or "h:mm") of a clock time; false for anything else.
@@ -171,7 +171,7 @@ bool take_backup_fields(Refusals* refused) {
     const std::string t = var_s("backup_time");
     const char* old = stored("backup_time");
     if (!clock_time(t)) {
-      refused->add("Nie zmieniono godziny kopii zapasowej: '" + t + "' nie jest godziną w postaci gg:mm (00:00 - 23:59)");
+      refused->add(kal::msg(kal::m::backup_time_refused, {t}));
       sess_put("backup_time", backup_time_text().c_str());
     } else if (!old || t != old) {
       changed = ustawienia_upd("backup_time", t.c_str()) == 0;
@@ -184,7 +184,7 @@ bool take_backup_fields(Refusals* refused) {
   if (not_empty(path.c_str())) {
     const std::string why = kal::backup_path_refusal(path);
     if (!why.empty()) {
-      refused->add("Nie zapisano katalogu kopii zapasowych: " + why);
+      refused->add(kal::msg(kal::m::backup_path_refused, {why}));
       sess_put("backup_path", old ? old : "");
       return changed;
     }
@@ -195,7 +195,7 @@ bool take_backup_fields(Refusals* refused) {
 // The settings file written; a failure said in red.
 bool save_settings() {
   if (kal::ustawienia_save() == 0) return true;
-  errorDisplay("Nie zapisano ustawień: nie można zapisać pliku ustawienia.txt !");
+  errorDisplay(kal::msg(kal::m::settings_not_saved));
   return false;
 }
 
@@ -215,7 +215,7 @@ void save_keys() {
   Ustawienia_set();
   const bool saved = save_settings();
   if (refused.any()) {
-    refused.show(saved ? "Pozostałe ustawienia zapisano." : nullptr);
+    refused.show(saved ? kal::msg(kal::m::settings_rest_saved) : nullptr);
   } else if (saved) {
     app("<center><h3>");
     app(tr(289));
@@ -229,7 +229,7 @@ void backup_now() {
   const bool changed = take_backup_fields(&refused);
   set_backup_vars();
   if (refused.any()) {
-    refused.show("Kopia zapasowa nie została wykonana.");
+    refused.show(kal::msg(kal::m::backup_not_made));
     return;
   }
   if (changed && !save_settings()) return;
@@ -241,7 +241,7 @@ void export_firms() {
   for (const char* name : {"kontrah_export.csv", "contacts.csv"}) {
     const int rc = std::strcmp(name, "contacts.csv") == 0 ? mgs_Firmy_email_to_csv(',', name)
                                                            : mgs_Firmy_to_csv(';', name);
-    if (rc != 0) errorDisplay((std::string("Nie można zapisać pliku ") + name + " !").c_str());
+    if (rc != 0) errorDisplay(kal::msg(kal::m::file_not_saved, {name}).c_str());
   }
 }
 
@@ -257,9 +257,12 @@ void csv_link(const char* href_fmt, const char* text) {
 }
 
 void import_row(int caption, const char* var, const char* sep, const std::vector<std::pair<const char*, int>>& links) {
+  // The button and its file's field on one line, whatever the caption's length.
+  app("<span class=\"keep\">");
   button(tr(caption));
   app(sep);
   form_input_s(var, 30, 30);
+  app("</span>");
   app(" ");
   bool first = true;
   for (const auto& [fmt, text] : links) {

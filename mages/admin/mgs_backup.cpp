@@ -19,6 +19,7 @@
 #include "platform/syserror.hpp"
 #include "platform/textfile.hpp"
 #include "server/html_form.hpp"
+#include "server/msgs.hpp"
 #include "server/page_out.hpp"
 #include "server/serv.hpp"
 #include "server/texts.hpp"
@@ -120,16 +121,14 @@ std::time_t backup_moment(std::time_t now, int seconds_after_midnight) {
 }
 
 std::string backup_path_refusal(const std::string& path) {
-  if (blank(path)) return "brak katalogu kopii zapasowych";
+  if (blank(path)) return kal::msg(kal::m::backup_path_none);
   const fs::path target = resolved(path);
-  if (target.empty()) return "katalogu kopii zapasowych '" + path + "' nie można ustalić";
+  if (target.empty()) return kal::msg(kal::m::backup_path_unknown, {path});
   std::string install;
   get_install_dir(&install);
   for (const std::string& kept : {install, std::string("."), std::string(MGS_DATA_PATH)}) {
     const fs::path dir = resolved(kept);
-    if (!dir.empty() && same_or_above(target, dir))
-      return "katalog kopii zapasowych '" + path +
-             "' jest katalogiem programu lub danych albo katalogiem nad nim; wybierz inny nośnik";
+    if (!dir.empty() && same_or_above(target, dir)) return kal::msg(kal::m::backup_path_inside, {path});
   }
   return "";
 }
@@ -145,12 +144,12 @@ bool backup_run(BackupOutcome* outcome) {
   }
   std::string refusal = backup_path_refusal(path);
   if (!refusal.empty()) {
-    o.error = "Kopia zapasowa nie została wykonana: " + refusal;
+    o.error = kal::msg(kal::m::backup_failed, {refusal});
   } else {
     const std::time_t now = std::time(nullptr);
     o.dir = path_join(unix_path(path), t_to_fname(now));
     if (mkfullpathdir(o.dir.c_str()) != 0) {
-      o.error = "Kopia zapasowa nie została wykonana: nie można utworzyć katalogu '" + o.dir + "'";
+      o.error = kal::msg(kal::m::backup_dir_not_made, {o.dir});
       o.dir.clear();
     }
   }
@@ -195,8 +194,8 @@ bool backup_run(BackupOutcome* outcome) {
   if (!ustawienia_ht || hashtbl_last_error != HASHTBL_OK) failed(kSettingsFile);
 
   if (o.failed != 0) {
-    o.error = "Kopia zapasowa w '" + o.dir + "' jest niepełna: nie zapisano " + std::to_string(o.failed) +
-              (o.failed == 1 ? " pliku (" : " plików (") + failed_files + ")";
+    o.error = msg(o.failed == 1 ? kal::m::backup_incomplete_one : kal::m::backup_incomplete_many,
+                  {o.dir, std::to_string(o.failed), failed_files});
     std::printf("do_backup(): %s\n", o.error.c_str());
   } else {
     std::printf("do_backup(): backup in '%s' done\n", o.dir.c_str());

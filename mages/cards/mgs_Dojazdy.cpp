@@ -13,6 +13,7 @@
 #include "mages/dict_pages_impl.hpp"
 #include "mages/goods/mgs_Towary.hpp"
 #include "mages/mages.hpp"
+#include "server/msgs.hpp"
 
 // --- the stand-alone pages ------------------------------------------------------------
 
@@ -282,7 +283,7 @@ int mgs_Naprawa_Wprowadz_nowy_dojazd() {
   }
   const int rc = Dojazdy_tab_insert(t, &r);
   if (rc != 0) {
-    errorDisplay("Nie można dodać dojazdu !");
+    errorDisplay(kal::msg(kal::m::trip_not_added));
     return rc;
   }
   kal::dict_save<Dojazdy>();
@@ -295,10 +296,7 @@ int mgs_Naprawa_Dojazd_Zatwierdz(unsigned long index, uint32_t trip_Id) {
   Dojazdy r = *stored;
   const std::string rate_var = row_var("Id_Koszty", index);
   if (is_in_post_or_get(rate_var.c_str()) && !rate_of(get_post_or_get_s(rate_var.c_str()), &r.Id_Koszty)) {
-    errorDisplay(kal::dict_fill("Stawka za godzinę w wierszu %lu musi być liczbą całkowitą nie mniejszą niż 0 - wiersz "
-                                "nie został zapisany !",
-                                std::to_string(index + 1))
-                     .c_str());
+    errorDisplay(kal::msg(kal::m::trip_rate_refused, {std::to_string(index + 1)}).c_str());
     return -1;
   }
   auto carried = [&](const char* field) {
@@ -310,9 +308,7 @@ int mgs_Naprawa_Dojazd_Zatwierdz(unsigned long index, uint32_t trip_Id) {
   if (std::string v = carried("godz_rozpoczecia"); !v.empty()) r.godz_rozpoczecia = var_tmin(v.c_str());
   if (std::string v = carried("godz_zakonczenia"); !v.empty()) r.godz_zakonczenia = var_tmin(v.c_str());
   if (!std::isfinite(r.dojazd_w_km)) {
-    errorDisplay(kal::dict_fill("Dojazd w wierszu %lu to nie jest liczba - wiersz nie został zapisany !",
-                                std::to_string(index + 1))
-                     .c_str());
+    errorDisplay(kal::msg(kal::m::trip_km_not_number, {std::to_string(index + 1)}).c_str());
     return -1;
   }
   r.liczba_roboczogodzin = Dojazdy_hours(r.godz_rozpoczecia, r.godz_zakonczenia);

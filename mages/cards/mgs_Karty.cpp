@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "lib/codepage.hpp"
 #include "lib/qq.hpp"
 #include "lib/txt_utils.hpp"
 #include "lib/vtab_lang.hpp"
@@ -23,12 +24,16 @@
 #include "mages/qq_main.hpp"
 #include "mages/repairs/mgs_Naprawy.hpp"
 #include "server/form_dates.hpp"
+#include "server/msgs.hpp"
 #include "server/texts.hpp"
 
 namespace {
 
 // The date filter of the card list.
 [[maybe_unused]] const bool kFormDates = kal::form_date_names({"Kdata_od", "Kdata_do"});
+[[maybe_unused]] const bool kDateLabels = kal::form_date_labels({{"Kdata_od", "Data_text", -1, nullptr, " od"},
+                                                                 {"Kdata_do", "Data_text", -1, nullptr, " do"},
+                                                                 {"Karty_data", "Data_text"}});
 
 using G = kal::glue<Karty>;
 using M = vtab_meta<Karty>;
@@ -175,8 +180,11 @@ int Karty_filter_init(Karty_filter* f) {
   f->data_od = var_t("Kdata_od");
   f->data_do = var_t("Kdata_do");
   auto copy = [](char* dst, long* len, const char* src) {
-    std::strncpy(dst, src ? src : "", 63);
-    dst[63] = 0;
+    // Whole characters only: a letter kept as its reference is never split.
+    const std::string_view text = src ? src : "";
+    const std::size_t n = win_text_fit(text, 63);
+    std::memcpy(dst, text.data(), n);
+    dst[n] = 0;
     *len = static_cast<long>(std::strlen(dst));
   };
   copy(f->nazwa, &f->nazwa_len, var_s("Knazwa"));
@@ -484,7 +492,7 @@ int mgs_Karty_edit(const char* action_arg) {
                        is(action, "Zatwierdz_button") || action == "WlascE" ||
                        (action.rfind(ustawienia_get("Usun_sp_button"), 0) == 0 && !action.empty());
   if (changes && is_in_post_or_get("Karty_Id") && to_z(get_post_or_get_s("Karty_Id")) != id) {
-    errorDisplay("Formularz należy do innej karty usług niż otwarta - nic nie zostało zapisane. Otwórz kartę ponownie !");
+    errorDisplay(kal::msg(kal::m::card_foreign_form));
     if (card) return show_card(*card);
     return 0;
   }
@@ -522,7 +530,7 @@ int mgs_Karty_edit(const char* action_arg) {
 
   if (is(action, "Zatwierdz_button")) {
     if (is_in_post_or_get("Karty_koszt_brutto") && !std::isfinite(var_g("Karty_koszt_brutto"))) {
-      errorDisplay("Dodatkowy koszt to nie jest liczba - karta nie została zapisana !");
+      errorDisplay(kal::msg(kal::m::card_cost_not_number));
       return show_card(*card);
     }
     mgs_Naprawa_Dojazdy_Zatwierdz(id);
@@ -558,7 +566,7 @@ int mgs_Karty_new(const char* action_arg) {
   const Naprawy* repair = repair_of(repair_Id);
   if (repair_Id != 0 && (!repair || mgs_Naprawy_allow_current(repair_Id) != 1)) {
     if (!repair)
-      errorDisplay(kal::dict_fill("Nie ma naprawy o Id %s - karta nie została założona !", from_z(repair_Id)).c_str());
+      errorDisplay(kal::msg(kal::m::card_repair_missing, {from_z(repair_Id)}).c_str());
     else
       mgs_Naprawy_refuse();
     return 0;
@@ -600,7 +608,7 @@ int mgs_Karty_new(const char* action_arg) {
     }
     rc = Karty_tab_insert(t, &r);
     if (rc != 0) {
-      errorDisplay("Nie można dodać karty usług !");
+      errorDisplay(kal::msg(kal::m::card_not_added));
       return rc;
     }
     kal::dict_save<Karty>();

@@ -26,6 +26,7 @@
 #include "mages/repairs/mgs_Naprawy_pdf_layouts.hpp"
 #include "pdf/pdfpage.hpp"
 #include "pdf/topdf.hpp"
+#include "server/msgs.hpp"
 #include "server/page_out.hpp"
 #include "server/serv.hpp"
 #include "server/sess.hpp"
@@ -268,7 +269,7 @@ int mgs_Karta_pdf(int file_only, const char* /*kind*/, uint32_t Id) {
     std::printf("mgs_Karta_pdf(Id=%lu): Brak w bazie !\n", static_cast<unsigned long>(Id));
     if (!file_only) {
       app("<HTML><BODY>\n");
-      errorDisplay(("Nie ma karty usług o Id " + std::to_string(Id) + " !").c_str());
+      errorDisplay(kal::msg(kal::m::card_missing, {std::to_string(Id)}).c_str());
       app("</BODY></HTML>\n");
     }
     return -1;

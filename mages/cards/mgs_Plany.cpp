@@ -11,8 +11,15 @@
 #include "mages/equipment/mgs_Serwis0.hpp"
 #include "mages/goods/mgs_Towary0.hpp"
 #include "mages/mages.hpp"
+#include "server/form_dates.hpp"
+#include "server/msgs.hpp"
 
 namespace {
+
+// The labels of the plan form's dates.
+[[maybe_unused]] const bool kDateLabels =
+    kal::form_date_labels({{"Plany_data_rozpoczecia", "Planowana_data_rozpoczecia_text"},
+                           {"Plany_data_zakonczenia", "Planowana_data_zakonczenia_text"}});
 
 using G = kal::glue<Plany>;
 using M = vtab_meta<Plany>;
@@ -46,7 +53,7 @@ bool read_form(Plany& r) {
     if constexpr (F::pos > 0) G::template read_field<F>(r, G::var_name("", F::name(), "").c_str());
   });
   if (!std::isfinite(r.koszt)) {
-    errorDisplay("Planowany koszt to nie jest liczba - plan nie został zapisany !");
+    errorDisplay(kal::msg(kal::m::plan_cost_not_number));
     return false;
   }
   return true;
@@ -192,7 +199,7 @@ int mgs_Plany_new(const char* action_arg) {
       if (Plany_validate(err, &r) != 0) {
         infoDisplay(err.c_str());
       } else if (Plany_tab_insert(t, &r) != 0) {
-        errorDisplay("Nie można dodać planu !");
+        errorDisplay(kal::msg(kal::m::plan_not_added));
       } else {
         kal::dict_once::use(kOnce, mark);
         sess_nav_set(kNew, "");

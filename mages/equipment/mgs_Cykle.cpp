@@ -10,6 +10,7 @@
 #include "mages/equipment/mgs_Cykle0.hpp"
 #include "mages/glue_impl.hpp"
 #include "mages/qq_main.hpp"
+#include "server/msgs.hpp"
 #include "server/oo_texts.hpp"
 #include "server/page_out.hpp"
 #include "server/serv.hpp"
@@ -153,7 +154,7 @@ bool mgs_Serwis_Cykle_refused() {
   if (kal::cykle_period_ok(period.c_str())) return false;
   std::printf("mgs_Serwis_Cykle_update(): period '%s' refused, not within 0..%d days\n", period.c_str(),
               CYKLE_OKRES_MAX);
-  errorDisplay("Okres cyklu musi być liczbą dni od 0 do 36500 - nic nie zostało zapisane !");
+  errorDisplay(kal::msg(kal::m::cycle_period_refused));
   return true;
 }
 
@@ -193,8 +194,7 @@ int mgs_Serwis_Cykle_OK(std::uint32_t cycle_id, const char* date) {
     if (!kal::cykle_date_readable(text.c_str())) {
       std::printf("mgs_Serwis_Cykle_OK(Cykle_Id=%d): the date '%s' cannot be read, the cycle is left as it was\n",
                   static_cast<int>(cycle_id), text.c_str());
-      const std::string msg = "Nie można odczytać daty przeglądu '" + kal::html_text(text) + "' - cykl bez zmian !";
-      errorDisplay(msg.c_str());
+      errorDisplay(kal::msg(kal::m::cycle_date_unreadable, {kal::html_text(text)}).c_str());
       return -2;
     }
   }

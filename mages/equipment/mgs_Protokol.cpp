@@ -24,6 +24,7 @@
 #include "mages/repairs/mgs_Naprawy0.hpp"
 #include "mages/repairs/mgs_Naprawy_serwis.hpp"
 #include "server/html_form.hpp"
+#include "server/msgs.hpp"
 #include "server/page_out.hpp"
 #include "server/serv.hpp"
 #include "server/sess.hpp"
@@ -311,12 +312,12 @@ int Serwis_zewnetrzny_add(uint32_t Id) {
   std::uint32_t top = 0;
   Serwis_zewnetrzny_tab_max_Id(t, &top);
   if (top == 4294967295u) {
-    errorDisplay("Brak wolnego numeru wiersza - nic nie dodano !");
+    errorDisplay(kal::msg(kal::m::protocol_no_row_id));
     return -1;
   }
   const double count = to_gzl(var_s("Serwis_zewnetrzny_liczba_sztuk"));
   if (!std::isfinite(count)) {
-    errorDisplay("Niepoprawna liczba sztuk - nic nie dodano !");
+    errorDisplay(kal::msg(kal::m::protocol_bad_count));
     return -4;
   }
   r.Id = top + 1;
@@ -398,7 +399,7 @@ int Protokol_save(uint32_t Id) {
   if (is_in_post_or_get("PROTOKOL_Naprawy_typ")) mgs_Naprawy_update_typ(Id, "PROTOKOL_");
   int rc = glue_root<Naprawy>::save();
   if (glue_root<Serwis_zewnetrzny>::save() != 0) rc = 1;
-  if (rc != 0) errorDisplay("Nie można zapisać protokołu !");
+  if (rc != 0) errorDisplay(kal::msg(kal::m::protocol_not_saved));
   return 0;
 }
 
@@ -513,7 +514,7 @@ int mgs_Protokol(std::string* button_name, const char* action_arg) {
       !is_in_post_or_get("Naprawy_uslugi_Id_Towary"))
     sess_put("Naprawy_uslugi_Id_Towary", "");
   if (!repair) {
-    errorDisplay(("Brak w bazie Id_Naprawy=" + std::to_string(R)).c_str());
+    errorDisplay(kal::msg(kal::m::repair_missing_by_key, {std::to_string(R)}).c_str());
     return 0;
   }
   const std::string usun = ustawienia_get("Usun_sp_button");

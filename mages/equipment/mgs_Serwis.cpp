@@ -28,7 +28,9 @@
 #include "mages/repairs/mgs_Naprawy0.hpp"
 #include "pdf/pdfpage.hpp"
 #include "platform/textfile.hpp"
+#include "server/form_dates.hpp"
 #include "server/html_form.hpp"
+#include "server/msgs.hpp"
 #include "server/page_out.hpp"
 #include "server/serv.hpp"
 #include "server/sess.hpp"
@@ -38,6 +40,10 @@
 using G = kal::glue<Serwis>;
 
 namespace {
+
+// The labels of the equipment form's dates.
+[[maybe_unused]] const bool kDateLabels = kal::form_date_labels(
+    {{"Serwis_data_sprzedazy", "Data_sprzedazy_text"}, {"Cykle_data_start", nullptr, -1, "Przegląd od"}});
 
 constexpr int kPageList = MGS_PAGE_SerwisL;  // 22
 constexpr int kPageEdit = MGS_PAGE_SerwisE;  // 23
@@ -378,7 +384,7 @@ int mgs_Serwis_new(const char* action_arg) {
     const std::string token = get_post_or_get_s("Serwis_form_token") ? get_post_or_get_s("Serwis_form_token") : "";
     if (!token.empty() && token == var_s("Serwis_form_used")) {
       std::printf("mgs_Serwis_new(): the form '%s' was stored already, nothing created\n", token.c_str());
-      errorDisplay("Ten sprzęt został już zapisany - nie utworzono drugiego !");
+      errorDisplay(kal::msg(kal::m::equipment_duplicate));
       return mgs_Serwis_list("l");
     }
     if (!token.empty()) sess_put("Serwis_form_used", token.c_str());
@@ -386,7 +392,7 @@ int mgs_Serwis_new(const char* action_arg) {
     const int rc = mgs_Serwis_create();
     const std::uint32_t id = var_z("Serwis_Id");
     if (rc != 0 || id == 0) {
-      errorDisplay("Nie można zapisać sprzętu !");
+      errorDisplay(kal::msg(kal::m::equipment_not_saved));
       return mgs_Serwis_list("l");
     }
     mgs_Sprzet_ext_create();
@@ -446,7 +452,7 @@ int mgs_Serwis_edit(const char* action_arg) {
     if (form_id && to_z(form_id) != Id) {
       std::printf("mgs_Serwis_edit(Serwis_Id=%ld): the form holds equipment %s, nothing saved\n",
                   static_cast<long>(Id), form_id);
-      errorDisplay("Formularz dotyczy innego sprzętu - otwórz sprzęt ponownie, nic nie zapisano !");
+      errorDisplay(kal::msg(kal::m::equipment_foreign_form));
       return 0;
     }
     if (mgs_Serwis_Cykle_refused()) return mgs_Serwis_display(kPageEdit, Id);

@@ -18,6 +18,7 @@
 #include "platform/paths.hpp"
 #include "server/form_values.hpp"
 #include "server/html_form.hpp"
+#include "server/msgs.hpp"
 #include "server/page_out.hpp"
 #include "server/serv.hpp"
 #include "server/sess.hpp"
@@ -347,7 +348,7 @@ int Firmy_import_z_csv() {
   Firma_csv_last = Firmy{};
   mgs_Firmy_del_ht("", "");
   if (glue_root<Firmy>::save() != 0) {
-    errorDisplay(("Nie można zapisać pliku " + kal::html_text(std::string(MGS_DATA_PATH) + "/Firmy.dat") + " !").c_str());
+    errorDisplay(kal::msg(kal::m::file_not_saved, {kal::html_text(std::string(MGS_DATA_PATH) + "/Firmy.dat")}).c_str());
     return -1;
   }
   return 0;

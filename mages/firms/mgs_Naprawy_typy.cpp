@@ -3,6 +3,7 @@
 #include "db/Naprawy.hpp"
 #include "mages/dict_pages_impl.hpp"
 #include "mages/firms/mgs_Naprawy_typy0.hpp"
+#include "server/msgs.hpp"
 
 bool Naprawy_typy_fixed(uint32_t Id) { return Id >= 1 && Id <= 3; }
 
@@ -80,14 +81,12 @@ struct dict_desc<Naprawy_typy> : dict_desc_base<Naprawy_typy> {
   static bool offers_delete(const Naprawy_typy& r) { return !Naprawy_typy_fixed(r.Id); }
   static bool in_use(const Naprawy_typy& r, std::string& why) {
     if (!Naprawy_typy_fixed(r.Id)) return false;
-    why = kal::dict_fill(Naprawy_typy_vv("Rodzaju naprawy %s nie można usunąć !\n"),
-                         kal::html_text(r.nazwa_typu.view()));
+    why = kal::msg(kal::m::repair_kind_fixed_delete, {kal::html_text(r.nazwa_typu.view())});
     return true;
   }
   static bool refused(const Naprawy_typy* stored, const Naprawy_typy& r, std::string& why) {
     if (!stored || !Naprawy_typy_fixed(stored->Id) || stored->nazwa_typu.view() == r.nazwa_typu.view()) return false;
-    why = kal::dict_fill(Naprawy_typy_vv("Nazwy rodzaju naprawy %s nie można zmienić !\n"),
-                         kal::html_text(stored->nazwa_typu.view()));
+    why = kal::msg(kal::m::repair_kind_fixed_rename, {kal::html_text(stored->nazwa_typu.view())});
     return true;
   }
 

@@ -8,6 +8,7 @@
 #include "mages/cards/mgs_Serwisanci_koszty0.hpp"
 #include "mages/firms/mgs_Naprawy_wykonawcy0.hpp"
 #include "mages/firms/mgs_firm_links_impl.hpp"
+#include "server/msgs.hpp"
 
 namespace {
 
@@ -37,8 +38,7 @@ void insert_cost(uint32_t firm, double cost) {
   row.Id_Firmy = firm;
   row.koszt_brutto = cost;
   row.czas_modyfikacji = static_cast<int64_t>(std::time(nullptr));
-  if (Serwisanci_koszty_tab_insert(t, &row) != 0)
-    errorDisplay("Nie można dodać kosztu do tabeli Serwisanci_koszty !");
+  if (Serwisanci_koszty_tab_insert(t, &row) != 0) errorDisplay(kal::msg(kal::m::cost_row_not_added));
 }
 
 }  // namespace
@@ -93,7 +93,7 @@ struct dict_desc<Naprawy_wykonawcy> : kal::firm_link_desc<Naprawy_wykonawcy> {
 
   static bool refused(const Naprawy_wykonawcy*, const Naprawy_wykonawcy&, std::string& why) {
     if (std::isfinite(var_g(kCostVar))) return false;
-    why = kal::html_text(ustawienia_get("Koszt_brutto_text")) + ": to nie jest liczba !";
+    why = kal::msg(kal::m::not_a_number, {kal::html_text(ustawienia_get("Koszt_brutto_text"))});
     return true;
   }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "db/Naprawy.hpp"
+#include "lib/codepage.hpp"
 #include "lib/convert.hpp"
 #include "lib/qq.hpp"
 #include "lib/txt_utils.hpp"
@@ -27,6 +28,8 @@ namespace {
 
 // The date filter of the reports.
 [[maybe_unused]] const bool kFormDates = kal::form_date_names({"Rdata_od", "Rdata_do"});
+[[maybe_unused]] const bool kDateLabels = kal::form_date_labels(
+    {{"Rdata_od", "Data_text", -1, nullptr, " od"}, {"Rdata_do", "Data_text", -1, nullptr, " do"}});
 
 constexpr int kPageGoodsEdit = 17;
 constexpr int kPageRepairEdit = 31;
@@ -202,7 +205,7 @@ int Raporty_filter_init(Raporty_filter* filter) {
   filter->od = var_t("Rdata_od");
   filter->do_ = end_of_day(var_t("Rdata_do"));
   filter->nazwa = var_s("Rnazwa");
-  if (static_cast<long>(filter->nazwa.size()) > RAPORTY_NAZWA_MAX) filter->nazwa.resize(RAPORTY_NAZWA_MAX);
+  filter->nazwa.resize(win_text_fit(filter->nazwa, static_cast<std::size_t>(RAPORTY_NAZWA_MAX)));
   filter->Id_Towary_typy = var_z("Naprawy_Towary_typy_Id");
   return 0;
 }

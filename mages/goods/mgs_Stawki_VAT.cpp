@@ -3,6 +3,7 @@
 #include "mages/dict_pages_impl.hpp"
 #include "mages/goods/mgs_Stawki_VAT0.hpp"
 #include "mages/goods/mgs_Towary0.hpp"
+#include "server/msgs.hpp"
 
 namespace {
 
@@ -39,8 +40,7 @@ struct dict_desc<Stawki_VAT> : dict_desc_base<Stawki_VAT> {
   static bool in_use(const Stawki_VAT& r, std::string& why) {
     const long n = goods_with_rate(r.Id);
     if (n == 0) return false;
-    why = kal::dict_fill(Stawki_VAT_vv("Stawka VAT %s nie została usunięta: mają ją towary (%ld) !\n"),
-                         {kal::html_text(r.nazwa.view()), std::to_string(n)});
+    why = kal::msg(kal::m::vat_rate_in_use, {kal::html_text(r.nazwa.view()), std::to_string(n)});
     return true;
   }
 };

@@ -14,6 +14,7 @@
 #include "mages/glue_impl.hpp"
 #include "server/form_values.hpp"
 #include "server/html_form.hpp"
+#include "server/msgs.hpp"
 #include "server/page_out.hpp"
 #include "server/sess.hpp"
 #include "server/ustawienia.hpp"
@@ -91,7 +92,7 @@ const Decimal kOne{false, 1, 0};
 bool refuse_not_finite(std::initializer_list<const char*> vars) {
   for (const char* v : vars) {
     if (std::isfinite(var_g(v))) continue;
-    errorDisplay((kal::html_text(v) + ": to nie jest liczba !").c_str());
+    errorDisplay(kal::msg(kal::m::not_a_number, {kal::html_text(v)}).c_str());
     return true;
   }
   return false;
@@ -157,23 +158,21 @@ bool line_refused(const std::string& where, double price, double count, std::int
   std::string why;
   std::int64_t cents = 0;
   if (!std::isfinite(count) || count > kCountMax || count < -kCountMax)
-    why = "liczba sztuk musi być liczbą od -" + std::string(from_gzl0(kCountMax)) + " do " + from_gzl0(kCountMax);
+    why = kal::msg(kal::m::line_count_range, {from_gzl0(kCountMax)});
   else if (!money_held(price))
-    why = "cena jest poza zakresem kwot (najwyżej " + money_max_text() + ")";
+    why = kal::msg(kal::m::line_price_range, {money_max_text()});
   else if (!money_product_cents(price, count, &cents) || !cents_held(cents))
-    why = "wartość pozycji (cena razy liczba sztuk) jest poza zakresem kwot (najwyżej " + money_max_text() + ")";
+    why = kal::msg(kal::m::line_value_range, {money_max_text()});
   if (why.empty()) {
     if (value) *value = cents;
     return false;
   }
   std::printf("%s: %s, nothing stored\n", where.c_str(), why.c_str());
-  errorDisplay((html_text(where) + ": " + why + " - nic nie zostało zapisane !").c_str());
+  errorDisplay(kal::msg(kal::m::line_refused, {html_text(where), why}).c_str());
   return true;
 }
 
-std::string total_refusal() {
-  return "Suma dokumentu byłaby poza zakresem kwot (najwyżej " + money_max_text() + ") - nic nie zostało zapisane !";
-}
+std::string total_refusal() { return kal::msg(kal::m::total_refused, {money_max_text()}); }
 
 }  // namespace kal
 
@@ -230,7 +229,7 @@ int mgs_Towary_set_netto() {
   if (refuse_not_finite({"Towary_brutto", "Towary_ostatnia_cena_kupna"})) return -1;
   const double factor = stawka_vat_przelicznik(var_z("Towary_Id_Stawki_VAT"));
   if (factor == 0.0) {
-    errorDisplay("Towar nie ma stawki VAT: cena netto nie została przeliczona !");
+    errorDisplay(kal::msg(kal::m::goods_no_vat));
     return -1;
   }
   const double net = toNetto(var_g("Towary_brutto"), factor);
@@ -256,7 +255,7 @@ int mgs_Towary_cena(uint32_t Id, const char* button) {
   }
   if (rc != 0) return rc;
   if (Id != 0 && mgs_Towary_update(Id) == -4) {
-    errorDisplay("Towaru nie zapisano: jedno z jego pól liczbowych nie jest liczbą !");
+    errorDisplay(kal::msg(kal::m::goods_not_number));
     return -1;
   }
   return 0;

@@ -22,6 +22,7 @@
 #include "platform/syserror.hpp"
 #include "server/form_values.hpp"
 #include "server/html_form.hpp"
+#include "server/msgs.hpp"
 #include "server/page_out.hpp"
 #include "server/serv.hpp"
 #include "server/sess.hpp"
@@ -265,7 +266,7 @@ int mgs_Towary_row_to_csv(strbuf* buf, const Towary* t, char separator) {
 int mgs_Towary_to_csv(char separator, const char* path) {
   const std::string shown = kal::html_text(path ? std::string(path).substr(0, 200) : std::string());
   auto failed = [&] {
-    errorDisplay(("Nie można zapisać pliku " + shown + " !").c_str());
+    errorDisplay(kal::msg(kal::m::file_not_saved, {shown}).c_str());
     return -1;
   };
   if (!confined(path)) {

@@ -15,6 +15,7 @@
 #include "mages/goods/mgs_Towary0.hpp"
 #include "platform/textfile.hpp"
 #include "server/html_form.hpp"
+#include "server/msgs.hpp"
 #include "server/page_out.hpp"
 #include "server/serv.hpp"
 
@@ -81,7 +82,9 @@ char* pl2dbf_str(char* text) { return repl_win2cp852(text); }
 int Towar_do_dbf_replace(const char* placeholder, const char* value) {
   if (!placeholder || !placeholder[0]) return -1;
   const std::string key = placeholder;
-  std::string v = value ? value : "";
+  // The label program's fields hold a byte a letter: a letter kept as its
+  // reference goes in as its look-alike.
+  std::string v = win_text_plain(value ? value : "");
   v.resize(key.size(), ' ');
   pl2dbf_str(v.data());
 
@@ -126,7 +129,7 @@ int Towary_oznaczone_do_dbf() {
   LabelFile file;
   if (kal::read_file(kTemplate, file.bytes) != 0) {
     std::printf("Towary_oznaczone_do_dbf(): Can't open file '%s' to read !\n", kTemplate);
-    errorDisplay((std::string("Nie można otworzyć szablonu etykiet ") + kTemplate + " !").c_str());
+    errorDisplay(kal::msg(kal::m::labels_template_unreadable, {kTemplate}).c_str());
     return -1;
   }
   file.filled.assign(file.bytes.size(), false);
@@ -145,13 +148,11 @@ int Towary_oznaczone_do_dbf() {
 
   std::string err;
   if (kal::atomic_rewrite(kLabels, file.bytes, &err) != 0) {
-    errorDisplay((std::string("Nie można zapisać pliku ") + kLabels + " !").c_str());
+    errorDisplay(kal::msg(kal::m::file_not_saved, {kLabels}).c_str());
     return -1;
   }
   if (left_out > 0) {
-    errorDisplay(("Szablon " + std::string(kTemplate) +
-                  " nie ma więcej etykiet, pominięte oznaczone towary: " + std::to_string(left_out))
-                     .c_str());
+    errorDisplay(kal::msg(kal::m::labels_template_full, {kTemplate, std::to_string(left_out)}).c_str());
   }
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "db/Towary_typy.hpp"
 #include "mages/glue.hpp"
 #include "server/html_form.hpp"
+#include "server/msgs.hpp"
 #include "server/serv.hpp"
 
 namespace kal::goods_import {
@@ -209,7 +210,7 @@ std::string Run::save() const {
   if (units_added_) save("Jednostki_metryczne", glue_root<Jednostki_metryczne>::save());
   save("Towary", glue_root<Towary>::save());
   if (failed.empty()) return "";
-  return "Nie można zapisać pliku " + html_text(failed) + " !";
+  return kal::msg(kal::m::file_not_saved, {html_text(failed)});
 }
 
 }  // namespace kal::goods_import

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/codepage.hpp"
 #include "lib/convert.hpp"
 #include "lib/hashtbl.hpp"
 #include "lib/qq.hpp"
@@ -25,6 +26,7 @@
 #include "mages/qq_main.hpp"
 #include "mages/repairs/mgs_Naprawy_list.hpp"
 #include "server/html_form.hpp"
+#include "server/msgs.hpp"
 #include "server/page_out.hpp"
 #include "server/serv.hpp"
 #include "server/sess.hpp"
@@ -52,10 +54,10 @@ std::string with_arg(const char* text, const std::string& arg) {
   return s;
 }
 
-// A filter text cut to its limit.
+// A filter text cut to its limit, never inside a character.
 std::string cut(const char* text, std::size_t limit) {
   std::string s = text ? text : "";
-  if (s.size() > limit) s.resize(limit);
+  s.resize(win_text_fit(s, limit));
   return s;
 }
 
@@ -305,8 +307,6 @@ bool finite_goods(const Towary& t) {
   return true;
 }
 
-const char* kNotFinite = "Towaru nie zapisano: jedno z jego pól liczbowych nie jest liczbą !";
-
 // Every goods variable of the form emptied (the gross price too).
 void clear_form() {
   mgs_Towary_del_ht("", "");
@@ -331,7 +331,7 @@ bool store_carried(uint32_t id, int flags) {
   Towary form{};
   mgs_Towary_from_ht(&form, "", "");
   if (!finite_goods(form)) {
-    errorDisplay(kNotFinite);
+    errorDisplay(kal::msg(kal::m::goods_not_number));
     return false;
   }
   if (kal::glue<Towary>::update_carried(id, "", "") == -1) return false;
@@ -340,7 +340,7 @@ bool store_carried(uint32_t id, int flags) {
   kal::glue<Towary>::set_field<&Towary::czas_modyfikacji>(id, static_cast<int64_t>(std::time(nullptr)));
   set_flags(id, flags);
   if (glue_root<Towary>::save() != 0) {
-    errorDisplay("Nie można zapisać pliku dat/Towary.dat !");
+    errorDisplay(kal::msg(kal::m::file_not_saved, {"dat/Towary.dat"}).c_str());
     return false;
   }
   return true;
@@ -404,7 +404,7 @@ int Towary_Zatwierdz_oznaczenia() {
   }
   sess_params_clear("Towary_check_");
   for (uint32_t id : ids) sess_put(("Towary_check_" + id_text(id)).c_str(), "");
-  if (glue_root<Towary>::save() != 0) errorDisplay("Nie można zapisać pliku dat/Towary.dat !");
+  if (glue_root<Towary>::save() != 0) errorDisplay(kal::msg(kal::m::file_not_saved, {"dat/Towary.dat"}).c_str());
   return 0;
 }
 
@@ -421,7 +421,7 @@ int Towary_Czysc_oznaczenia() {
     set_flags(id, flags);
     sess_put(("Towary_check_" + id_text(id)).c_str(), "");
   }
-  if (glue_root<Towary>::save() != 0) errorDisplay("Nie można zapisać pliku dat/Towary.dat !");
+  if (glue_root<Towary>::save() != 0) errorDisplay(kal::msg(kal::m::file_not_saved, {"dat/Towary.dat"}).c_str());
   return 0;
 }
 
@@ -701,12 +701,12 @@ int mgs_Towary_new(const char* action_arg) {
     std::string msg;
     const int rc = Towary_validate(msg, &t);
     if (rc == 0 && (!tab || max == kBadId)) {
-      msg = "Nie można dodać towaru: brak wolnego Id !";
+      msg = kal::msg(kal::m::goods_no_free_id);
     } else if (rc == 0 && !finite_goods(t)) {
-      msg = kNotFinite;
+      msg = kal::msg(kal::m::goods_not_number);
     } else if (rc == 0) {
       if (Towary_tab_insert(tab, &t) != 0 || glue_root<Towary>::save() != 0) {
-        errorDisplay("Nie można zapisać pliku dat/Towary.dat !");
+        errorDisplay(kal::msg(kal::m::file_not_saved, {"dat/Towary.dat"}).c_str());
         sess_nav_set(kPageNew, "n");
       } else {
         sess_put("Towary_Id", from_z(t.Id));
@@ -747,7 +747,7 @@ int mgs_Towary_edit(const char* action_arg) {
     sess_nav_set(kPageEdit, "l");
     if (stored) {
       set_flags(id, TOWARY_FLAG_DELETED);
-      if (glue_root<Towary>::save() != 0) errorDisplay("Nie można zapisać pliku dat/Towary.dat !");
+      if (glue_root<Towary>::save() != 0) errorDisplay(kal::msg(kal::m::file_not_saved, {"dat/Towary.dat"}).c_str());
     }
     back_id = last_page_id;
     return 0;

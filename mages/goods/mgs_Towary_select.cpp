@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "lib/codepage.hpp"
 #include "lib/convert.hpp"
 #include "lib/hashtbl.hpp"
 #include "lib/txt_utils.hpp"
@@ -40,7 +41,7 @@ std::string label_of(const Towary& t, int document_type) {
   std::string label = oo_texts_get_lang() == 1
                           ? t.nazwa.str() + " " + zl + net_text + " " + rate + vat + " " + zl + gross_text
                           : t.nazwa.str() + " " + net_text + zl + " " + rate + vat + " " + gross_text + zl;
-  if (label.size() > kLabelLimit) label.resize(kLabelLimit);
+  label.resize(win_text_fit(label, kLabelLimit));
   return label;
 }
 
@@ -49,7 +50,7 @@ std::string label_of(const Towary& t, int document_type) {
 int Towary_select_name1(uint32_t selected, const char* name, uint32_t warehouse_Id, int document_type, int mode,
                         const char* pattern_var, const char* type_var) {
   std::string pattern = pattern_var ? var_s(pattern_var) : "";
-  if (pattern.size() > kPatternLimit) pattern.resize(kPatternLimit);
+  pattern.resize(win_text_fit(pattern, kPatternLimit));
   if (!pattern.empty()) pattern = append_asterix(pattern.c_str());
   uint32_t type = type_var ? var_z(type_var) : 0;
   if (type == 4294967295u) type = 0;

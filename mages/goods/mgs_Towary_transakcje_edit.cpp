@@ -18,6 +18,7 @@
 #include "mages/goods/mgs_Transakcje.hpp"
 #include "mages/goods/mgs_Transakcje0.hpp"
 #include "server/html_form.hpp"
+#include "server/msgs.hpp"
 #include "server/oo_texts.hpp"
 #include "server/page_out.hpp"
 #include "server/serv.hpp"
@@ -96,7 +97,10 @@ int save_line_files() {
   int failed = glue_root<Towary_transakcje>::save();
   failed += glue_root<Towary>::save();
   failed += glue_root<Towary_magazyn>::save();
-  if (failed) errorDisplay("Nie można zapisać plików dat/Towary_transakcje.dat, dat/Towary.dat, dat/Towary_magazyn.dat !");
+  if (failed) {
+    const char* files = "dat/Towary_transakcje.dat, dat/Towary.dat, dat/Towary_magazyn.dat";
+    errorDisplay(kal::msg(kal::m::files_not_saved, {files}).c_str());
+  }
   return failed ? 1 : 0;
 }
 
@@ -240,7 +244,7 @@ int Towary_transakcje_add() {
   const uint32_t document_Id = var_z("Towary_transakcje_Id_Transakcje");
   if (goods_Id == 0) return -1;
   if (!kal::glue<Towary>::find(goods_Id)) {
-    errorDisplay(("Brak towaru Id=" + std::string(from_z(goods_Id)) + " w bazie !").c_str());
+    errorDisplay(kal::msg(kal::m::goods_missing, {from_z(goods_Id)}).c_str());
     return -1;
   }
   const int type = document_type(document_Id);
@@ -323,7 +327,7 @@ int mgs_Towary_transakcje_action(int page, const char* remove_prefix, const char
     // A reload or a second click of the same page adds nothing.
     const char* shown = carried("Towary_transakcje_stan");
     if (shown[0] && editor_state(document_Id) != shown) {
-      errorDisplay("Strona była nieaktualna: pozycji nie dodano, sprawdź listę i dodaj ją ponownie !");
+      errorDisplay(kal::msg(kal::m::page_outdated_line));
       sess_nav_set(page, "");
       Towary_transakcje_calc_suma(document_Id, &net, total);
       return 0;

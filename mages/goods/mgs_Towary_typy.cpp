@@ -3,6 +3,7 @@
 #include "mages/dict_pages_impl.hpp"
 #include "mages/goods/mgs_Towary0.hpp"
 #include "mages/goods/mgs_Towary_typy0.hpp"
+#include "server/msgs.hpp"
 
 namespace {
 
@@ -33,8 +34,7 @@ struct dict_desc<Towary_typy> : dict_desc_base<Towary_typy> {
   static bool in_use(const Towary_typy& r, std::string& why) {
     const long n = goods_of_type(r.Id);
     if (n == 0) return false;
-    why = kal::dict_fill("Typ towaru %s nie został usunięty: mają go towary (%ld) !\n",
-                         {kal::html_text(r.nazwa.view()), std::to_string(n)});
+    why = kal::msg(kal::m::goods_type_in_use, {kal::html_text(r.nazwa.view()), std::to_string(n)});
     return true;
   }
 };

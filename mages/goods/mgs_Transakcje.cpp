@@ -25,6 +25,7 @@
 #include "platform/textfile.hpp"
 #include "server/form_dates.hpp"
 #include "server/html_form.hpp"
+#include "server/msgs.hpp"
 #include "server/oo_texts.hpp"
 #include "server/page_out.hpp"
 #include "server/serv.hpp"
@@ -39,6 +40,15 @@ namespace {
 
 // The date filters of the document lists (and of the repair list).
 [[maybe_unused]] const bool kFormDates = kal::form_date_names({"Transakcje_od", "Transakcje_do"});
+// The labels of the dates of the document form and of the filters.
+[[maybe_unused]] const bool kDateLabels =
+    kal::form_date_labels({{"Transakcje_data_transkacji", "Data_sprzedazy_text"},
+                           {"Transakcje_data_transkacji", nullptr, 113, nullptr, "", 1},   // a new purchase
+                           {"Transakcje_data_transkacji", nullptr, 113, nullptr, "", 83},  // a purchase
+                           {"Transakcje_termin_platnosci", nullptr, 127},
+                           {"Transakcje_data_wystawienia", nullptr, 135},
+                           {"Transakcje_od", "Data_text", -1, nullptr, " od"},
+                           {"Transakcje_do", "Data_text", -1, nullptr, " do"}});
 
 constexpr int kPagePurchaseNew = 1;
 constexpr int kPagePurchaseList = 2;
@@ -90,8 +100,6 @@ double goods_factor(const Towary& goods) {
   const double f = stawka_vat_przelicznik(goods.Id_Stawki_VAT);
   return f < 1.0 ? 1.22 : f;
 }
-
-constexpr const char* kForeignDocument = "Formularz zawiera inny dokument: otwórz dokument ponownie, nic nie zapisano !";
 
 // Whether a text reads as an unsigned Id: empty, or digits only.
 bool is_id_text(std::string_view text) {
@@ -209,7 +217,7 @@ int mgs_Transakcje_create1(uint32_t* new_Id, int type) {
 int mgs_Transakcje_update1(uint32_t Id) {
   const std::string form_Id = var_s("Transakcje_Id");
   if (!form_Id.empty() && to_z(form_Id.c_str()) != Id) {
-    errorDisplay(kForeignDocument);
+    errorDisplay(kal::msg(kal::m::document_foreign_form));
     return -1;
   }
   kal::glue<Transakcje>::staged s;
@@ -218,7 +226,7 @@ int mgs_Transakcje_update1(uint32_t Id) {
     return -1;
   }
   if (!std::isfinite(s.rec.zaplacono)) {
-    errorDisplay("Kwota zapłacona nie jest liczbą, nic nie zapisano !");
+    errorDisplay(kal::msg(kal::m::paid_not_number));
     return -4;
   }
   // The fields of the form that the request carries; the Id, the type, the
@@ -241,7 +249,8 @@ int mgs_Transakcje_edit_action(const char* action, uint32_t* Id) {
     if (Towary_transakcje_edit_typed(id) < 0) return 0;
     const int rc = mgs_Transakcje_update1(id);
     if (rc >= 0) mgs_Transakcje_ext_update(id);
-    if (rc == 1 || glue_root<Transakcje>::save() != 0) errorDisplay("Nie można zapisać pliku dat/Transakcje.dat !");
+    if (rc == 1 || glue_root<Transakcje>::save() != 0)
+      errorDisplay(kal::msg(kal::m::file_not_saved, {"dat/Transakcje.dat"}).c_str());
   } else if (is(a, "Usun_button")) {
     glue_root<Transakcje>::save();
   }
@@ -288,9 +297,7 @@ std::string attachment_path(const std::string& name) {
 }
 
 void refuse_name(const std::string& name) {
-  errorDisplay(("Nazwa pliku '" + kal::html_text(name) + "' jest niedozwolona: podaj samą nazwę pliku z katalogu " +
-                MGS_TRANSAKCJE_ZALACZNIKI + " !")
-                   .c_str());
+  errorDisplay(kal::msg(kal::m::attachment_name_refused, {kal::html_text(name), MGS_TRANSAKCJE_ZALACZNIKI}).c_str());
 }
 
 void read_attachment(const std::string& name) {
@@ -304,16 +311,16 @@ void read_attachment(const std::string& name) {
   std::string bytes;
   if (kal::read_file_within(kal::unix_path(MGS_TRANSAKCJE_ZALACZNIKI), attachment_file(name), bytes) != 0) {
     std::printf("mgs_Transakcje_ext(): Can't open file '%s' to read !\n", path.c_str());
-    errorDisplay(("Nie można odczytać pliku " + kal::html_text(path) + " !").c_str());
+    errorDisplay(kal::msg(kal::m::file_not_read, {kal::html_text(path)}).c_str());
     sess_put("Transakcje_ext_s2", "");
     return;
   }
   const std::uint64_t size = bytes.size();
   std::string text = kal::text_from_disk(bytes);
   if (size > MGS_TRANSAKCJE_ZALACZNIK_MAX) {
-    errorDisplay(("Plik " + kal::html_text(path) + " jest za duży (więcej niż " +
-                  std::to_string(MGS_TRANSAKCJE_ZALACZNIK_MAX) + " bajtów), nie odczytano go !")
-                     .c_str());
+    errorDisplay(
+        kal::msg(kal::m::attachment_too_big, {kal::html_text(path), std::to_string(MGS_TRANSAKCJE_ZALACZNIK_MAX)})
+            .c_str());
     return;
   }
   if (mazovia_files()) repl_maz2win(text);
@@ -330,7 +337,7 @@ void write_attachment(const std::string& name) {
   if (mazovia_files()) repl_win2maz(text);
   std::string err;
   if (kal::make_dirs(MGS_TRANSAKCJE_ZALACZNIKI) != 0 || kal::write_text_file(path, text, &err) != 0)
-    errorDisplay(("Nie można zapisać pliku " + kal::html_text(path) + " !").c_str());
+    errorDisplay(kal::msg(kal::m::file_not_saved, {kal::html_text(path)}).c_str());
 }
 
 // The browser's file field of the request as a name; "" without one.
@@ -383,7 +390,7 @@ int mgs_Transakcje_ext_update(uint32_t Id) {
   }
   if (ref) Transakcje_ext_ref_delete(&ref);
   if (mgs_save_Transakcje_ext(_mgs) != 0) {
-    errorDisplay("Nie można zapisać pliku dat/Transakcje_ext.dat !");
+    errorDisplay(kal::msg(kal::m::file_not_saved, {"dat/Transakcje_ext.dat"}).c_str());
     return 1;
   }
   return 0;
@@ -588,19 +595,35 @@ int mgs_Transakcje_new(int type, const char* action_arg) {
     // own edit page only.  (What another page left in the session is no
     // concern of this form.)
     const char* posted_Id = get_post_or_get_s("Transakcje_Id");
+    // A sale's number is the program's: a draft whose number another draft
+    // stored meanwhile takes the next one.  The draft's own confirmation
+    // sent again stores nothing.
+    const std::string numer = var_s("Transakcje_numer");
+    const bool stored_before = var_s("Transakcje.stored")[0] != 0;
+    if (!purchase && !stored_before && !numer.empty() && numer == var_s("Transakcje.given") &&
+        Transakcje_numer_taken(type, numer.c_str(), 0)) {
+      const std::string next = Transakcje_new_numer(type);
+      sess_put("Transakcje_numer", next.c_str());
+      sess_put("Transakcje.given", next.c_str());
+    }
     if (posted_Id && posted_Id[0] && to_z(posted_Id) != 0) {
-      errorDisplay(kForeignDocument);
-    } else if (Transakcje_numer_taken(type, var_s("Transakcje_numer"), 0)) {
+      errorDisplay(kal::msg(kal::m::document_foreign_form));
+    } else if (!var_s("Transakcje_numer")[0]) {
+      // A form the menu never started has no number (nor a customer): it
+      // is not a document to store.
+      std::printf("mgs_Transakcje_new(%d): the form was never started, nothing stored\n", type);
+      const char* start = ustawienia_get(purchase ? "menu_Nowa_dostawa" : "menu_Nowa_sprzedaz");
+      errorDisplay(kal::msg(kal::m::document_not_started, {kal::html_text(start)}).c_str());
+    } else if (stored_before || Transakcje_numer_taken(type, var_s("Transakcje_numer"), 0)) {
       // A confirmation sent again (a reload, a second click) stores nothing.
-      errorDisplay(("Dokument o numerze " + kal::html_text(var_s("Transakcje_numer")) +
-                    " jest już zapisany: nie zapisano drugiego !")
-                       .c_str());
+      errorDisplay(kal::msg(kal::m::document_number_taken, {kal::html_text(var_s("Transakcje_numer"))}).c_str());
     } else {
       uint32_t id = 0;
       const int rc = mgs_Transakcje_create1(&id, type);
+      if (id != 0) sess_put("Transakcje.stored", from_z(id));
       if (id != 0) mgs_Transakcje_ext_update(id);
-      if (rc == 1) errorDisplay("Nie można zapisać plików dokumentu !");
-      if (rc < 0) errorDisplay("Nie zapisano dokumentu !");
+      if (rc == 1) errorDisplay(kal::msg(kal::m::document_files_not_saved));
+      if (rc < 0) errorDisplay(kal::msg(kal::m::document_not_saved));
     }
     sess_put("Transakcje_Id", "");
     sess_put("Transakcje_laczna_wartosc", "0");
@@ -620,6 +643,8 @@ int mgs_Transakcje_new(int type, const char* action_arg) {
       sess_put("Transakcje_ext_s2", "");
     }
     sess_put("Transakcje_numer", Transakcje_new_numer(type));
+    sess_put("Transakcje.given", var_s("Transakcje_numer"));
+    sess_put("Transakcje.stored", "");
     for (const char* name : {"Transakcje_data_transkacji", "Transakcje_termin_platnosci", "Transakcje_data_wystawienia",
                              "Transakcje_uwagi"})
       sess_put(name, "");
@@ -659,7 +684,7 @@ int mgs_Transakcje_edit(int type, const char* action_arg) {
   if (const Transakcje* d = kal::glue<Transakcje>::find(Id); d && d->Id_Transakcje_typy != static_cast<uint32_t>(type)) {
     std::printf("mgs_Transakcje_edit(%d): document Id=%lu is of type %lu, nothing done\n", type,
                 static_cast<unsigned long>(Id), static_cast<unsigned long>(d->Id_Transakcje_typy));
-    errorDisplay("Ten dokument należy do innej listy: otwórz go z jego listy, nic nie zmieniono !");
+    errorDisplay(kal::msg(kal::m::document_other_list));
     sess_nav_set(page, "e");
     return 0;
   }
@@ -669,7 +694,8 @@ int mgs_Transakcje_edit(int type, const char* action_arg) {
     if (const Transakcje* d = kal::glue<Transakcje>::find(Id); d && t) {
       const std::string date = from_td(d->data_wystawienia);
       kal::glue<Transakcje>::set_field<&Transakcje::flags>(Id, d->flags | TRANSAKCJE_FLAG_DELETED);
-      if (glue_root<Transakcje>::save() != 0) errorDisplay("Nie można zapisać pliku dat/Transakcje.dat !");
+      if (glue_root<Transakcje>::save() != 0)
+        errorDisplay(kal::msg(kal::m::file_not_saved, {"dat/Transakcje.dat"}).c_str());
       infoDisplay(with_arg(tr(4), date).c_str());
       app("<br\n>");
     }

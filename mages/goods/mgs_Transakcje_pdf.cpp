@@ -28,6 +28,7 @@
 #include "mages/repairs/mgs_Naprawy.hpp"
 #include "pdf/pdfpage.hpp"
 #include "platform/textfile.hpp"
+#include "server/msgs.hpp"
 #include "server/page_out.hpp"
 #include "server/serv.hpp"
 #include "server/sess.hpp"
@@ -43,6 +44,7 @@ namespace {
 constexpr int kLinesPerPage = 70;
 
 using kal::pdftext::blanks;
+using kal::pdftext::column;
 using kal::pdftext::cut;
 using kal::pdftext::fmt;
 using kal::pdftext::right;
@@ -51,6 +53,7 @@ using kal::pdftext::right;
 
 
 std::string setting(const char* key) { return ustawienia_get(key); }
+const char* nz(const char* s) { return s ? s : ""; }
 bool setting_is_one(const char* key) { return setting(key) == "1"; }
 
 // The amount rounded to the grosz as the money text of the UI language.
@@ -415,10 +418,10 @@ int mgs_pdf_Faktura_towar(std::string& text, unsigned long index, const Towary_t
   const std::string label = goods_label(*goods);
 
   text += fmt("%2lu ", index);
-  text += cut(fmt("%-32s", label.c_str()), 32);
+  text += column(label, 32);
   text += fmt("%3s", from_gzl0(count));
-  text += cut(fmt(" %4s", unit_name(*goods).c_str()), 5);
-  if (invoice) text += cut(fmt(" %3s", Stawki_VAT_nazwa(goods->Id_Stawki_VAT)), 4);
+  text += " " + right(cut(unit_name(*goods), 4), 4);
+  if (invoice) text += " " + right(cut(nz(Stawki_VAT_nazwa(goods->Id_Stawki_VAT)), 3), 3);
   if (invoice) text += fmt(" %8s", money(net).c_str());
   text += fmt(" %9s", money(gross).c_str());
   if (invoice) text += fmt(" %8s", money(kal::money_of_cents(net_line)).c_str());
@@ -449,7 +452,7 @@ int mgs_pdf_Transakcje_sumy_VAT(std::string& text) {
   // total; a rate whose lines sum to nothing is left out.
   for (const auto& [rate, sum] : mgs_Transakcje_sumy_VAT.rates) {
     if (sum.netto == 0.0 && sum.brutto == 0.0) continue;
-    text += blanks(49) + cut(fmt(" %4s", Stawki_VAT_nazwa(rate)), 5) + " " + fmt(" %8s", money(sum.netto).c_str()) +
+    text += blanks(49) + " " + right(cut(nz(Stawki_VAT_nazwa(rate)), 4), 4) + " " + fmt(" %8s", money(sum.netto).c_str()) +
             fmt(" %8s", money(sum.vat).c_str()) + fmt(" %8s", money(sum.brutto).c_str()) + "\n";
   }
   return 0;
@@ -586,12 +589,12 @@ int mgs_Transakcje_pdf_flow(const char* name, uint32_t Id, const char* file, mgs
   if (std::string_view(var_s("a")) == "wystaw") {
     sess_put("a", "");
     if (mgs_Transakcje_wystaw(Id) == 1) {
-      error_page("Nie można zapisać pliku dat/Transakcje.dat !");
+      error_page(kal::msg(kal::m::file_not_saved, {"dat/Transakcje.dat"}));
       return 0;
     }
   }
   if (render(Id, file) != 0) {
-    if (!file) error_page("Nie można utworzyć pliku wydruk.pdf !");
+    if (!file) error_page(kal::msg(kal::m::printout_not_made));
     return 0;
   }
   // The first printout marks the document as printed for good.
@@ -627,12 +630,12 @@ int mgs_pdf_Dossier_towar(std::string& text, unsigned long index, const Towary_t
   const double gross = kal::money_round(line->cena);
   const std::int64_t gross_line = product_cents(gross, count);
   text += fmt("%2lu ", index);
-  text += cut(fmt("%-6s", goods->kod.c_str()), 6);
+  text += column(goods->kod.str(), 6);
   text += " ";
-  text += cut(fmt("%-38s", goods->nazwa.c_str()), 38);
+  text += column(goods->nazwa.str(), 38);
   text += " ";
   text += fmt(" %5s", from_gzl0(count));
-  text += cut(fmt(" %4s", unit_name(*goods).c_str()), 5);
+  text += " " + right(cut(unit_name(*goods), 4), 4);
   const std::string warranty = without_tags(setting("w_ramach_gwarancji"));
   if (!warranty.empty() && warranty != "w_ramach_gwarancji" && gross <= 0.001) {
     text += warranty;

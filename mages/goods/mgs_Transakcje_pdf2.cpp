@@ -37,13 +37,15 @@ constexpr int kContinuationY = 30;  // the table on a further page
 constexpr int kBottom = 782;        // the lowest line (from the top, before the margin)
 
 using kal::pdftext::blanks;
+using kal::pdftext::column;
 using kal::pdftext::cut;
 using kal::pdftext::fmt;
 using kal::pdftext::right;
 
 // A line of the blocks: padded with blanks to the block width.
 std::string padded(const std::string& s) {
-  return s.size() >= static_cast<std::size_t>(kWidth) ? s + "\n" : s + blanks(kWidth - static_cast<int>(s.size())) + "\n";
+  const int chars = static_cast<int>(win_text_chars(s));
+  return chars >= kWidth ? s + "\n" : s + blanks(kWidth - chars) + "\n";
 }
 std::string money(double amount) { return from_gzl(kal::money_round(amount)); }
 std::string setting(const char* key) { return ustawienia_get(key); }
@@ -80,7 +82,7 @@ std::string rule_line(bool merge_tax) {
 
 std::string cell(const std::string& text, int width, bool right_aligned = false) {
   const std::string t = cut(text, static_cast<std::size_t>(width));
-  return right_aligned ? right(t, width) : t + blanks(width - static_cast<int>(t.size()));
+  return right_aligned ? right(t, width) : t + blanks(width - static_cast<int>(win_text_chars(t)));
 }
 
 // The five lines of the box head.
@@ -220,16 +222,17 @@ int mgs_pdf_Faktura_towar2(std::string& text, unsigned long index, const Towary_
   const double gross = kal::money_round(line->cena);
   const double net = toNetto(gross, mgs_Towary_vat_factor(*goods));
   const std::int64_t gross_line = product_cents(gross, count), net_line = product_cents(net, count);
-  const std::string part1 = label.size() > 48 ? label.substr(0, 48) : label;
-  const std::string part2 = label.size() > 48 ? label.substr(48, 48) : "";
+  const std::string part1 = cut(label, 48);
+  const std::string part2 = cut(label.substr(part1.size()), 48);
   // Figures are never cut: a value wider than its column widens the row.
-  text += fmt(" |%2s|%-48s|        |%9s %-5s|%10s|%8s|%11s|%11s|%2s|%10s|%11s|\n", from_l(static_cast<long>(index)),
-              part1.c_str(), from_gzl0(count), cut(mgs_Towary_unit_name(*goods), 5).c_str(), money(gross).c_str(), "",
+  text += fmt(" |%2s|%s|        |%9s %s|%10s|%8s|%11s|%11s|%2s|%10s|%11s|\n", from_l(static_cast<long>(index)),
+              column(part1, 48).c_str(), from_gzl0(count), column(mgs_Towary_unit_name(*goods), 5).c_str(),
+              money(gross).c_str(), "",
               money(gross).c_str(), money(kal::money_of_cents(net_line)).c_str(),
               cut(nz(Stawki_VAT_nazwa(goods->Id_Stawki_VAT)), 2).c_str(),
               money(kal::money_of_cents(gross_line - net_line)).c_str(), money(kal::money_of_cents(gross_line)).c_str());
-  text += fmt(" |  |%-48s|        |             . |          |        |N%10s|           |  |          |           |\n",
-              part2.c_str(), money(net).c_str());
+  text += fmt(" |  |%s|        |             . |          |        |N%10s|           |  |          |           |\n",
+              column(part2, 48).c_str(), money(net).c_str());
   text += " +--+------------------------------------------------+--------+---------------+----------+--------+-------"
           "----+-----------+--+----------+------------\n";
   mgs_Transakcje_sumy_VAT_do(goods->Id_Stawki_VAT, net, gross, count, goods->Id_Towary_typy);

@@ -1,11 +1,12 @@
 // Small text helpers of the fixed-pitch printouts: printf into a text,
-// blanks, cutting and right alignment.
+// blanks, cutting and alignment, counted in characters.
 #pragma once
 
 #include <cstdarg>
 #include <cstddef>
 #include <string>
 
+#include "lib/codepage.hpp"
 #include "pdf/appendf.hpp"
 
 namespace kal::pdftext {
@@ -21,17 +22,26 @@ inline std::string fmt(const char* format, ...) {
   return out;
 }
 
-// A text cut to at most n bytes.
+// A text cut to at most n characters (a letter kept as its character
+// reference is one character and is never split).
 inline std::string cut(std::string s, std::size_t n) {
-  if (s.size() > n) s.resize(n);
+  s.resize(win_text_prefix(s, n));
   return s;
 }
 
 inline std::string blanks(int n) { return std::string(static_cast<std::size_t>(n > 0 ? n : 0), ' '); }
 
-// Right-aligned in width (never cut).
+// Right-aligned in width characters (never cut).
 inline std::string right(const std::string& s, int width) {
-  return s.size() >= static_cast<std::size_t>(width) ? s : blanks(width - static_cast<int>(s.size())) + s;
+  const int chars = static_cast<int>(win_text_chars(s));
+  return chars >= width ? s : blanks(width - chars) + s;
+}
+
+// Left-aligned in a column of exactly width characters: cut, or filled
+// with blanks.
+inline std::string column(const std::string& s, int width) {
+  std::string t = cut(s, static_cast<std::size_t>(width > 0 ? width : 0));
+  return t + blanks(width - static_cast<int>(win_text_chars(t)));
 }
 
 }  // namespace kal::pdftext

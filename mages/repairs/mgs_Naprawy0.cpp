@@ -8,6 +8,7 @@
 
 #include "lib/convert.hpp"
 #include "mages/glue_impl.hpp"
+#include "server/msgs.hpp"
 #include "server/page_out.hpp"
 
 MGS_GLUE_DEFINE(Naprawy)
@@ -92,11 +93,7 @@ int mgs_Naprawy_update(uint32_t Id) {
   if (held != Id) {
     std::printf("mgs_Naprawy_update(Id=%ld): the form holds repair Id=%ld, nothing saved\n", static_cast<long>(Id),
                 static_cast<long>(held));
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  "Zlecenie %lu nie zostało zapisane: formularz zawiera inne zlecenie (%lu). Otwórz zlecenie ponownie !",
-                  static_cast<unsigned long>(Id), static_cast<unsigned long>(held));
-    errorDisplay(vv(text));
+    errorDisplay(kal::msg(kal::m::repair_foreign_form, {std::to_string(Id), std::to_string(held)}).c_str());
     return -1;
   }
 

@@ -8,6 +8,7 @@
 #include "lib/txt_utils.hpp"
 #include "mages/goods/mgs_Towary0.hpp"
 #include "server/html_form.hpp"
+#include "server/msgs.hpp"
 #include "server/page_out.hpp"
 #include "server/serv.hpp"
 #include "server/sess.hpp"
@@ -33,7 +34,7 @@ Towary* goods(uint32_t Id) {
 // Saves the goods; false, said in red, when the file could not be written.
 bool saved() {
   if (glue_root<Towary>::save() == 0) return true;
-  errorDisplay(vv("Nie zapisano pliku Towary.dat !"));
+  errorDisplay(kal::msg(kal::m::file_not_written, {"Towary.dat"}).c_str());
   return false;
 }
 
@@ -65,7 +66,7 @@ int InntKlienta_nowy() {
   Towary_tab* t = glue_root<Towary>::tab();
   if (!t) {
     std::printf("InntKlienta_nowy(): no goods table\n");
-    errorDisplay(vv("Nie dodano nazwy: brak tabeli towarów !"));
+    errorDisplay(kal::msg(kal::m::name_no_goods_table));
     return -1;
   }
   Towary r{};
@@ -90,13 +91,13 @@ int InntKlienta_nowy() {
     Towary_tab_max_Id(t, &top);
     if (top == 4294967295u) {
       std::printf("InntKlienta_nowy(): no Id left for '%s'\n", name.c_str());
-      errorDisplay(vv("Nie dodano nazwy: lista nie ma już wolnego numeru (Id) !"));
+      errorDisplay(kal::msg(kal::m::name_no_free_id));
       return -1;
     }
     r.Id = top + 1;
     if (Towary_tab_insert(t, &r) != 0) {
       std::printf("InntKlienta_nowy(): '%s' not inserted\n", name.c_str());
-      errorDisplay(vv("Nie dodano nazwy: brak pamięci !"));
+      errorDisplay(kal::msg(kal::m::name_no_memory));
       return -1;
     }
     Id = r.Id;

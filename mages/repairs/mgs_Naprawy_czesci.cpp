@@ -12,6 +12,7 @@
 #include "mages/repairs/mgs_Naprawy.hpp"
 #include "mages/repairs/mgs_Naprawy0.hpp"
 #include "server/html_form.hpp"
+#include "server/msgs.hpp"
 #include "server/page_out.hpp"
 #include "server/sess.hpp"
 #include "server/texts.hpp"
@@ -42,7 +43,7 @@ int naprawy_koszt_update(uint32_t repair_Id, uint32_t document_Id, double total)
     sess_put("NaprawyNew_Naprawy_koszt_naprawy", from_gzl(cost));
   }
   if (glue_root<Naprawy>::save() != 0) {
-    errorDisplay("Nie można zapisać pliku dat/Naprawy.dat !");
+    errorDisplay(kal::msg(kal::m::file_not_saved, {"dat/Naprawy.dat"}).c_str());
     return 1;
   }
   return 0;
@@ -64,7 +65,7 @@ int mgs_Naprawy_czesci(std::string& button, const char* action_arg) {
     return 0;
   }
   if (!kal::glue<Naprawy>::find(id)) {
-    errorDisplay(("Brak naprawy Id=" + kal::html_text(var_s("Naprawy_Id")) + " w bazie !").c_str());
+    errorDisplay(kal::msg(kal::m::repair_missing, {kal::html_text(var_s("Naprawy_Id"))}).c_str());
     return 0;
   }
   if (is(action, "Wymiana_czesci_button") ) Naprawy_save_html(id);

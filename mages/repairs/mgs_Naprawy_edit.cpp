@@ -19,6 +19,7 @@
 #include "mages/repairs/mgs_Naprawy_form.hpp"
 #include "mages/repairs/mgs_Naprawy_reklamacje.hpp"
 #include "server/html_form.hpp"
+#include "server/msgs.hpp"
 #include "server/page_out.hpp"
 #include "server/serv.hpp"
 #include "server/sess.hpp"
@@ -50,7 +51,7 @@ void form_put(std::uint32_t Id, const char* field, const char* value) {
 
 int save_repairs() {
   if (mgs_save_Naprawy(_mgs) == 0) return 0;
-  errorDisplay("Nie można zapisać pliku Naprawy.dat !");
+  errorDisplay(kal::msg(kal::m::file_not_saved, {"Naprawy.dat"}).c_str());
   return -1;
 }
 
@@ -131,7 +132,7 @@ std::uint32_t plan(std::uint32_t Id) {
   if (before == Id && made != 0) {
     const Naprawy* p = stored(made);
     if (p && p->Id_Naprawy_stany == NAPRAWY_STAN_ZAPLANOWANA) {
-      infoDisplay(vv("Zlecenie zaplanowane już wcześniej."));
+      infoDisplay(kal::msg(kal::m::repair_planned_before));
       return made;
     }
   }
@@ -162,14 +163,14 @@ std::uint32_t plan(std::uint32_t Id) {
 std::uint32_t accept_planned(std::uint32_t Id) {
   const Naprawy* r = stored(Id);
   if (!r || r->Id_Naprawy_stany != NAPRAWY_STAN_ZAPLANOWANA) {
-    errorDisplay(vv("To zlecenie nie jest zaplanowane."));
+    errorDisplay(kal::msg(kal::m::repair_not_planned));
     return Id;
   }
   std::uint32_t m = 0;
   Naprawy_tab_max_Id_lo(repairs(), &m);
   ++m;
   if (m >= NAPRAWY_ID_PLANOWANE) {
-    errorDisplay(vv("Brak wolnego numeru zlecenia !"));
+    errorDisplay(kal::msg(kal::m::repair_no_free_number));
     return Id;
   }
   const std::string numer = numbers_with_year() ? Naprawy_new_numer(0) : from_z(m);
@@ -330,7 +331,7 @@ int Naprawy_save_html(std::uint32_t Id) {
     KAL_SERWIS_TEXT(przebieg)
     KAL_SERWIS_TEXT(wyposazenie)
 #undef KAL_SERWIS_TEXT
-    if (changed && mgs_save_Serwis(_mgs) != 0) errorDisplay("Nie można zapisać pliku Serwis.dat !");
+    if (changed && mgs_save_Serwis(_mgs) != 0) errorDisplay(kal::msg(kal::m::file_not_saved, {"Serwis.dat"}).c_str());
     mgs_Sprzet_ext_update(sid);
   }
 
@@ -345,7 +346,7 @@ int Naprawy_save_html(std::uint32_t Id) {
       (kal::var_typed("Transakcje_Id_Formy_platnosci") || kal::var_typed("Transakcje_termin_platnosci"))) {
     if (kal::var_typed("Transakcje_Id_Formy_platnosci")) mgs_Transakcje_update_Id_Formy_platnosci(r->Id_Transakcje);
     if (kal::var_typed("Transakcje_termin_platnosci")) mgs_Transakcje_update_termin_platnosci(r->Id_Transakcje);
-    if (mgs_save_Transakcje(_mgs) != 0) errorDisplay("Nie można zapisać pliku Transakcje.dat !");
+    if (mgs_save_Transakcje(_mgs) != 0) errorDisplay(kal::msg(kal::m::file_not_saved, {"Transakcje.dat"}).c_str());
     mgs_save_Towary_transakcje(_mgs);
   }
 
@@ -364,7 +365,7 @@ int mgs_Naprawy_edit(const char* action_in) {
   std::printf("mgs_Naprawy_edit(action='%s') Naprawy_Id=%ld\n", action.c_str(), static_cast<long>(Id));
 
   if (!stored(Id)) {
-    errorDisplay(kal::html_text("Nie ma naprawy o numerze (Id) " + std::to_string(Id) + " !").c_str());
+    errorDisplay(kal::msg(kal::m::repair_no_such_id, {std::to_string(Id)}).c_str());
     return 0;
   }
   if (!mgs_Naprawy_allow(Id, static_cast<std::uint32_t>(user_check_loggin()), user_is_admin(),
@@ -414,9 +415,7 @@ int mgs_Naprawy_edit(const char* action_in) {
   if (action == "WlascE") {
     const std::uint32_t firm = var_z("Id_Firmy");
     if (!_mgs || !Firmy_tab_get_Id(_mgs->_Firmy_tab, firm, VTAB_CMP_EQUAL)) {
-      char text[96];
-      std::snprintf(text, sizeof text, "Brak kontrahenta %lu w bazie !", static_cast<unsigned long>(firm));
-      errorDisplay(vv(text));
+      errorDisplay(kal::msg(kal::m::firm_missing, {std::to_string(firm)}).c_str());
     } else {
       mgs_Naprawy_upd_Id_Firmy__klient(Id, firm);
       form_put(Id, "Id_Firmy__klient", from_z(firm));

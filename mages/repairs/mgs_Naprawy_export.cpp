@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "db/mgs.hpp"
 #include "db/vtab_key_map.hpp"
+#include "lib/codepage.hpp"
 #include "lib/convert.hpp"
 #include "lib/csv.hpp"
 #include "mages/mgs_pdf_text.hpp"
@@ -48,19 +50,43 @@ struct all_lookups {
   lookups get() const { return {&firms, &goods}; }
 };
 
+// A text of a cell: every ';' (and with line_ends every LF and CR) becomes a
+// blank, except the ';' that ends a letter kept as its character reference;
+// a text with such a letter is enclosed in double quotes (any inside
+// doubled), so that a reader of the file takes the cell whole.
+void text_cell(std::string& file, const char* text, bool line_ends) {
+  const std::string_view t = text ? text : "";
+  std::string out;
+  bool letters = false;
+  for (std::size_t i = 0; i < t.size();) {
+    std::size_t ref = 0;
+    char_ref(t.data() + i, t.size() - i, &ref);
+    if (ref > 0) {
+      out.append(t.substr(i, ref));
+      letters = true;
+      i += ref;
+      continue;
+    }
+    const char c = t[i++];
+    out += c == ';' || (line_ends && (c == '\n' || c == '\r')) ? ' ' : c;
+  }
+  if (!letters) {
+    file += out;
+    return;
+  }
+  file += '"';
+  for (const char c : out) file.append(c == '"' ? 2 : 1, c);
+  file += '"';
+}
+
 void cell(std::string& file, const char* text, char separator) {
-  write_rep(file, text, ';', ' ');
+  text_cell(file, text, false);
   file += separator;
 }
 
 // A description: the separator and line ends (LF, and a CR on its own or
 // before an LF) become blanks.
-void description(std::string& file, const char* text) {
-  const std::size_t at = file.size();
-  file += text ? text : "";
-  for (std::size_t i = at; i < file.size(); ++i)
-    if (file[i] == ';' || file[i] == '\n' || file[i] == '\r') file[i] = ' ';
-}
+void description(std::string& file, const char* text) { text_cell(file, text, true); }
 
 // A text cell of the spreadsheet file "naprawy.csv": as cell() writes it,
 // and never the start of a formula (lib/csv.hpp).
@@ -143,7 +169,7 @@ void export_elem(std::string& file, const Naprawy& r, unsigned long sequence, co
   file += ';';
   file += Naprawa_data_stanu(r.Id_Naprawy_stany, &r);
   file += ';';
-  write_rep(file, client ? client->telefon.c_str() : "", ';', ' ');
+  text_cell(file, client ? client->telefon.c_str() : "", false);
   file += '\n';
 }
 

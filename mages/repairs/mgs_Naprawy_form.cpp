@@ -24,6 +24,7 @@
 #include "mages/repairs/mgs_Naprawy_list.hpp"
 #include "mages/repairs/mgs_Naprawy_reklamacje.hpp"
 #include "mages/repairs/mgs_Naprawy_serwis.hpp"
+#include "server/form_dates.hpp"
 #include "server/html_form.hpp"
 #include "server/oo_texts.hpp"
 #include "server/page_out.hpp"
@@ -34,6 +35,14 @@
 
 
 namespace {
+
+// The labels of the repair form's dates.
+[[maybe_unused]] const bool kDateLabels =
+    kal::form_date_labels({{"Naprawy_data_wplywu", "Data_przyjecia_text"},
+                           {"Naprawy_data_odpowiedzi", "Data_odpowiedzi_text"},
+                           {"Naprawy_data_naprawienia_szacunkowa", "Szacunkowa_data_naprawienia_text"},
+                           {"Naprawy_data_zakonczenia_rzeczywista", "Rzeczywista_data_naprawienia_text"},
+                           {"Naprawy_data_odbioru", nullptr, 36}});
 
 constexpr int kPageNew = 30;
 constexpr int kPageEdit = 31;
@@ -103,14 +112,13 @@ void textarea_row(const char* caption, const char* name) {
   app("</TR>\n");
 }
 
-// Percent-encoding for a mailto address, subject or body: the text in the
-// page's code page, every byte but letters, digits and - . _ ~ @ encoded.
+// Percent-encoding for a mailto address, subject or body: the text as UTF-8,
+// like the page, every byte but letters, digits and - . _ ~ @ encoded.
 std::string mail_encode(const std::string& text) {
-  std::string iso = text;
-  repl_win2iso(iso);
+  const std::string utf8 = win2utf8(text);
   std::string out;
   static const char hex[] = "0123456789ABCDEF";
-  for (unsigned char c : iso) {
+  for (unsigned char c : utf8) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
         c == '_' || c == '~' || c == '@') {
       out += static_cast<char>(c);

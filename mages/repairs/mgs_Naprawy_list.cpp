@@ -14,6 +14,7 @@
 
 #include "db/mgs.hpp"
 #include "db/vtab_key_map.hpp"
+#include "lib/codepage.hpp"
 #include "lib/convert.hpp"
 #include "lib/hashtbl.hpp"
 #include "lib/qq.hpp"
@@ -27,7 +28,9 @@
 #include "mages/repairs/mgs_Naprawy.hpp"
 #include "mages/repairs/mgs_Naprawy0.hpp"
 #include "pdf/ean13.hpp"
+#include "server/form_dates.hpp"
 #include "server/html_form.hpp"
+#include "server/msgs.hpp"
 #include "server/page_out.hpp"
 #include "server/serv.hpp"
 #include "server/sess.hpp"
@@ -41,6 +44,12 @@ constexpr int kPageDeleted = MGS_PAGE_NaprawyU;    // 101
 constexpr long kDefaultPageSize = 20;
 constexpr std::int64_t kDay = 86400;
 
+// The labels of the date filter, which the repair list shares with the
+// document lists.
+[[maybe_unused]] const bool kDateLabels =
+    kal::form_date_labels({{"Transakcje_od", "Data_przyjecia_text", -1, nullptr, " od", kPage},
+                           {"Transakcje_do", "Data_przyjecia_text", -1, nullptr, " do", kPage}});
+
 std::string setting(const char* key) { return ustawienia_get(key); }
 bool switch_on(const char* key) { return setting(key) == "1"; }
 bool is_caption(const std::string& action, const char* key) {
@@ -51,7 +60,7 @@ bool is_caption(const std::string& action, const char* key) {
 // A session text cut to the length of the filter fields.
 std::string filter_text(const char* var) {
   std::string s = var_s(var);
-  if (s.size() > NAPRAWY_FILTR_MAX) s.resize(NAPRAWY_FILTR_MAX);
+  s.resize(win_text_fit(s, NAPRAWY_FILTR_MAX));
   return s;
 }
 
@@ -693,7 +702,7 @@ int mgs_Naprawy_list(int full) {
       back_id = MGS_PAGE_NaprawaE;
       return 0;
     }
-    errorDisplay("Nie znaleziono zlecenia o tym kodzie !");
+    errorDisplay(kal::msg(kal::m::repair_code_not_found));
   }
   sess_put("Nbarcode", "");
 
@@ -807,7 +816,7 @@ int mgs_Naprawy_usuniete_list(const char* action) {
     Naprawy* r = id != 0 && repairs() ? Naprawy_tab_get_Id(repairs(), id, VTAB_CMP_EQUAL) : nullptr;
     if (r && (r->flags & NAPRAWY_FLAG_USUNIETA)) {
       kal::glue<Naprawy>::set_field<&Naprawy::flags>(id, r->flags & ~NAPRAWY_FLAG_USUNIETA);
-      if (mgs_save_Naprawy(_mgs) != 0) errorDisplay("Nie można zapisać pliku Naprawy.dat !");
+      if (mgs_save_Naprawy(_mgs) != 0) errorDisplay(kal::msg(kal::m::file_not_saved, {"Naprawy.dat"}).c_str());
     }
     sess_nav_set(kPageDeleted, "");
   }

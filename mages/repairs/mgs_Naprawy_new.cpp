@@ -21,6 +21,7 @@
 #include "mages/repairs/mgs_Naprawy_serwis.hpp"
 #include "mages/repairs/mgs_Naprawy_wlasciciel.hpp"
 #include "server/html_form.hpp"
+#include "server/msgs.hpp"
 #include "server/page_out.hpp"
 #include "server/serv.hpp"
 #include "server/sess.hpp"
@@ -164,7 +165,7 @@ long nowa_naprawa_wstawienie(uint32_t Id_Serwis, uint32_t client, int planned) {
   Serwis s{};
   if (!equipment(Id_Serwis) || mgs_Serwis_get(Id_Serwis, &s, "", "") != 0) {
     std::printf("nowa_naprawa_wstawienie(): no equipment Id=%lu\n", static_cast<unsigned long>(Id_Serwis));
-    refuse("Nie przyjęto naprawy: nie ma takiego sprzętu !");
+    refuse(kal::msg(kal::m::acceptance_no_equipment));
     return -1;
   }
   mgs_Serwis_to_ht(&s, "SerwisNew_", "");
@@ -195,23 +196,23 @@ long nowa_naprawa_wstawienie(uint32_t Id_Serwis, uint32_t client, int planned) {
   const uint32_t key = next_key(planned);
   if (mgs_Naprawy_create(key) != 0) {
     std::printf("nowa_naprawa_wstawienie(): the repair Id=%lu was not inserted\n", static_cast<unsigned long>(key));
-    refuse("Nie przyjęto naprawy: taka naprawa została już przyjęta albo nie dała się zapisać !");
+    refuse(kal::msg(kal::m::acceptance_not_stored));
     return -1;
   }
   const uint32_t repair = var_z("Naprawy_Id");
   sess_put("NaprawyNew_przyjmowanie", "2");
 
   sess_put("SerwisNew_Naprawy_roczna_Id_Serwis", from_z(Id_Serwis));
-  if (mgs_Naprawy_roczna_create() != 0) refuse("Nie zapisano przeglądu rocznego naprawy !");
+  if (mgs_Naprawy_roczna_create() != 0) refuse(kal::msg(kal::m::annual_not_saved));
 
   sess_put("SerwisNew_Serwis_Id_Naprawy__ostatnia", from_z(repair));
   sess_put("SerwisNew_Serwis_Id_Firmy__klient", from_z(client));
   mgs_Serwis_update_Id_Naprawy__ostatnia(Id_Serwis);
   mgs_Serwis_update_Id_Firmy__klient(Id_Serwis);
-  if (glue_root<Serwis>::save() != 0) refuse("Nie zapisano pliku Serwis.dat !");
+  if (glue_root<Serwis>::save() != 0) refuse(kal::msg(kal::m::file_not_written, {"Serwis.dat"}));
 
   if (mgs_Naprawy_replace_serwis_zewnetrzny_Id(repair, "", 0, static_cast<int32_t>(Id_Serwis)) != 0)
-    refuse("Nie zapisano pliku Naprawy_ext.dat !");
+    refuse(kal::msg(kal::m::file_not_written, {"Naprawy_ext.dat"}));
   return static_cast<long>(repair);
 }
 
@@ -219,7 +220,7 @@ uint32_t nowy_wlasciciel() {
   if (const uint32_t hit = owner_hit()) return hit;
   if (mgs_Firmy_create("Wlasciciel.", "") != 0) {
     std::printf("nowy_wlasciciel(): the owner was not stored\n");
-    refuse("Nie zapisano właściciela !");
+    refuse(kal::msg(kal::m::owner_not_saved));
     return 0;
   }
   const uint32_t Id = var_z("Firmy_Id");
@@ -233,12 +234,12 @@ long nowy_serwis(uint32_t client, int planned) {
   sess_put("SerwisNew_Serwis_Id_Towary__przyjety", var_s("NaprawyNew_Naprawy_Id_Towary__przyjety"));
   if (mgs_Serwis_create() != 0) {
     std::printf("nowy_serwis(): the equipment was not stored\n");
-    refuse("Nie zapisano sprzętu !");
+    refuse(kal::msg(kal::m::equipment_not_written));
     return -1;
   }
   const uint32_t Id = var_z("Serwis_Id");
   sess_put("SerwisNew_Serwis_Id", from_z(Id));
-  if (mgs_Sprzet_ext_create() != 0) refuse("Nie zapisano dodatkowych pól sprzętu !");
+  if (mgs_Sprzet_ext_create() != 0) refuse(kal::msg(kal::m::equipment_fields_not_saved));
   if (nowa_naprawa_wstawienie(Id, client, planned) < 0) return -1;
   return static_cast<long>(Id);
 }
@@ -254,8 +255,7 @@ int mgs_Naprawy_new_przyjmij(int planned, int* rc_out) {
 
   // A form is accepted once.
   if (std::strcmp(var_s("NaprawyNew_przyjmowanie"), "2") == 0) {
-    refuse("Ta naprawa została już przyjęta (numer " + std::string(Naprawy_numer(var_z("Naprawy_Id"))) +
-           "). Następną zacznij od \"Nowe zlecenie\".");
+    refuse(kal::msg(kal::m::acceptance_done, {Naprawy_numer(var_z("Naprawy_Id")), U("menu_Nowe_Zlecenie")}));
     return done(-1, 0);
   }
 
@@ -263,7 +263,7 @@ int mgs_Naprawy_new_przyjmij(int planned, int* rc_out) {
   const uint32_t key = next_key(planned);
   if (planned ? key <= NAPRAWY_ID_PLANOWANE : key >= NAPRAWY_ID_PLANOWANE) {
     std::printf("mgs_Naprawy_new_przyjmij(): no key left in the range, next=%lu\n", static_cast<unsigned long>(key));
-    refuse("Nie przyjęto naprawy: zabrakło numerów (Id) napraw !");
+    refuse(kal::msg(kal::m::acceptance_no_ids));
     return done(-1, 0);
   }
 
@@ -303,14 +303,13 @@ int mgs_Naprawy_new_przyjmij(int planned, int* rc_out) {
       return done(-1, 0);
     }
     if (!goods_exists(var_z("NaprawyNew_Naprawy_Id_Towary__przyjety"))) {
-      refuse("Wybierz " + std::string(U("sprzet_text")) + " z listy albo dopisz nowy przyciskiem \"" +
-             U("Nowa_nazwa_button") + "\" !");
+      refuse(kal::msg(kal::m::acceptance_pick_goods, {U("sprzet_text"), U("Nowa_nazwa_button")}));
       return done(-1, 0);
     }
     const int code = client ? 2 : 3;
     if (!client && !(client = nowy_wlasciciel())) return done(-1, 0);
     const long made = nowy_serwis(client, planned);
-    if (made == 0) refuse("Nie przyjęto naprawy: formularz nie jest otwarty do przyjęcia, zacznij od \"Nowe zlecenie\".");
+    if (made == 0) refuse(kal::msg(kal::m::acceptance_not_open, {U("menu_Nowe_Zlecenie")}));
     return made <= 0 ? done(-1, 0) : done(code, 1);
   }
 
@@ -393,7 +392,7 @@ int mgs_Naprawy_new(const char* action_arg) {
       if (planned) {
         sess_put("NaprawyNew_Naprawy_Id_Naprawy_stany", "20");
         mgs_Naprawy_update_Id_Naprawy_stany(Id);
-        if (glue_root<Naprawy>::save() != 0) refuse("Nie zapisano pliku Naprawy.dat !");
+        if (glue_root<Naprawy>::save() != 0) refuse(kal::msg(kal::m::file_not_written, {"Naprawy.dat"}));
       }
       sess_nav_set(kPageEdit, "e");
       back_id = kPageEdit;

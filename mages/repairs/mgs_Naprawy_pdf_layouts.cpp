@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/codepage.hpp"
 #include "lib/convert.hpp"
 #include "lib/slownie.hpp"
 #include "lib/txt_utils.hpp"
@@ -512,7 +513,7 @@ int makePdfContentsDossier(const Naprawy_fields& fields, kal::PdfFile& file, int
 
   // The total, the statement and the signatures stay together.
   std::string statement = setting("dossier_oswiadczenie_text");
-  if (statement.size() > 2000) statement.resize(2000);
+  statement.resize(win_text_fit(statement, 2000));
   if (const std::size_t at = statement.find("DATA_ODEBR"); at != std::string::npos)
     statement.replace(at, 10, from_td(r.data_odbioru));
   statement = wrapped(statement, 100, 100);

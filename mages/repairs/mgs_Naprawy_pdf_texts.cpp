@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "lib/codepage.hpp"
 #include "lib/convert.hpp"
 #include "lib/qq.hpp"
 #include "lib/slownie.hpp"
@@ -41,7 +42,7 @@ std::string fmt(const char* format, const char* value) {
 }
 
 void cut_to_size(std::string& text) {
-  if (text.size() > kTextSize - 1) text.resize(kTextSize - 1);
+  text.resize(win_text_fit(text, kTextSize - 1));
 }
 
 std::string own_firm_name() {

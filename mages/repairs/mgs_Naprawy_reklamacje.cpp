@@ -22,6 +22,7 @@
 #include "mages/repairs/mgs_Naprawy0.hpp"
 #include "mages/repairs/mgs_Naprawy_czesci.hpp"
 #include "server/html_form.hpp"
+#include "server/msgs.hpp"
 #include "server/oo_texts.hpp"
 #include "server/page_out.hpp"
 #include "server/sess.hpp"
@@ -58,7 +59,7 @@ const Naprawy* page_repair() {
     return nullptr;
   }
   const Naprawy* repair = kal::glue<Naprawy>::find(id);
-  if (!repair) errorDisplay(("Brak naprawy Id=" + kal::html_text(var_s("Naprawy_Id")) + " w bazie !").c_str());
+  if (!repair) errorDisplay(kal::msg(kal::m::repair_missing, {kal::html_text(var_s("Naprawy_Id"))}).c_str());
   return repair;
 }
 
@@ -142,7 +143,8 @@ void store_descriptions(uint32_t id) {
     kal::glue<Naprawy>::set_field<&Naprawy::opis_naprawy>(id, var_s("NaprawyNew_Naprawy_opis_naprawy"));
     any = true;
   }
-  if (any && glue_root<Naprawy>::save() != 0) errorDisplay("Nie można zapisać pliku dat/Naprawy.dat !");
+  if (any && glue_root<Naprawy>::save() != 0)
+    errorDisplay(kal::msg(kal::m::file_not_saved, {"dat/Naprawy.dat"}).c_str());
 }
 
 }  // namespace
@@ -214,7 +216,8 @@ int reklamacje_zapis() {
     if (var_z(("Towary_transakcje_Id_Towary" + suffix).c_str()) != 0) reklamacje_insert(suffix.c_str(), id);
     mgs_Towary_transakcje_del_ht2(suffix.c_str());
   }
-  if (glue_root<Serwis_zewnetrzny>::save() != 0) errorDisplay("Nie można zapisać pliku dat/Serwis_zewnetrzny.dat !");
+  if (glue_root<Serwis_zewnetrzny>::save() != 0)
+    errorDisplay(kal::msg(kal::m::file_not_saved, {"dat/Serwis_zewnetrzny.dat"}).c_str());
   sess_put("Towary_transakcje_count.r", "");
   return 0;
 }

@@ -1,0 +1,170 @@
+// The program's own messages in the eight UI languages.
+//
+// The numbered texts of server/texts (tr, ids 0 to 365) are the system's;
+// what this program says beyond them (refusals of impossible dates and
+// amounts, of pages above a role, of a form that holds another record, files
+// that could not be written ...) lives here, keyed by a symbolic id:
+//
+//   errorDisplay(kal::msg(kal::m::document_foreign_form));
+//   errorDisplay(kal::msg(kal::m::file_not_saved, {kal::html_text(path)}).c_str());
+//
+// A message is said in the current UI language (server/oo_texts), as the
+// program's text: Windows-1250, the Russian letters as UTF-8 (the Spanish
+// texts' ñ too), like tr().  "%1" ... "%9" in a text stand for the arguments
+// in that order; a translation may put them in another order.  Data a page
+// puts into a message is escaped by the page (kal::html_text).
+//
+// A new message: an id below (with what its arguments are), its Polish and
+// English texts in server/msgs.cpp and its translation in each of
+// server/msgs_de.cpp, _cs, _fr, _it, _es and _ru.cpp.  A language that misses
+// an id, or lists one twice, stops the build.  Translations keep the byte
+// rules of their language (server/texts_table.hpp; tests/test_msgs.cpp checks
+// them): German and French only letters that read the same in Windows-1250
+// and ISO-8859-1 (French therefore without à è ê ù û ï œ), Italian plain
+// ASCII (an accent as an apostrophe: "e'"), Spanish ISO-8859-1 without ¡ and
+// ¿, Russian Cyrillic and ASCII.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace kal {
+
+namespace m {
+enum id : int {
+  // --- forms and pages in general
+  date_impossible,  // a date typed into a form that is no date: %1 the text, %2 the field's label
+  time_impossible,  // a clock time typed into a form that is no time: %1 the text, %2 the field's label
+  page_not_for_role,  // a page above the user's role
+  not_a_number,  // %1 the field
+  changes_not_saved,  // a request whose changes did not reach the disk: %1 why
+
+  // --- files
+  file_not_saved,  // %1 the file
+  files_not_saved,  // %1 the files
+  file_not_written,  // %1 the file
+  file_not_read,  // %1 the file
+  printout_not_made,
+  printout_too_big,  // %1 the printout's bytes, %2 the reply's megabytes
+  export_missing,  // %1 the file
+  export_not_sent,  // %1 the file
+
+  // --- tables and value lists
+  no_free_id_in_table,  // %1 the table
+  record_not_added,  // %1 the table
+  name_no_free_id,
+  name_no_memory,
+  name_no_goods_table,
+
+  // --- users and log-in
+  user_role_missing,
+  user_firm_taken,  // %1 the firm
+  user_login_taken,  // %1 the login
+  password_not_saved,
+  user_not_added,
+  login_suspended,  // the users file did not load whole
+
+  // --- settings and backups
+  setting_refused,  // %1 the setting's label, %2 the value
+  setting_out_of_range,  // %1 the setting's label, %2 the value, %3 .. %4 its range
+  setting_out_of_range_or_off,  // as setting_out_of_range, where 0 also means never
+  settings_not_saved,
+  settings_rest_saved,
+  backup_time_refused,  // %1 the text
+  backup_path_refused,  // %1 why
+  backup_path_none,  // why a backup directory may not be used
+  backup_path_unknown,  // %1 the directory
+  backup_path_inside,  // %1 the directory
+  backup_not_made,
+  backup_failed,  // %1 why
+  backup_dir_not_made,  // %1 the directory
+  backup_incomplete_one,  // %1 the directory, %2 the count (1), %3 the files
+  backup_incomplete_many,  // %1 the directory, %2 the count, %3 the files
+
+  // --- goods, stock and documents
+  labels_template_unreadable,  // %1 the template
+  labels_template_full,  // %1 the template, %2 how many goods were left out
+  page_outdated_line,
+  goods_missing,  // %1 the goods' Id
+  goods_not_number,
+  goods_no_free_id,
+  goods_no_vat,
+  goods_type_in_use,  // %1 the type, %2 how many goods have it
+  vat_rate_in_use,  // %1 the rate, %2 how many goods have it
+  line_count_range,  // why a line is refused: %1 the largest count
+  line_price_range,  // why a line is refused: %1 the largest amount
+  line_value_range,  // why a line is refused: %1 the largest amount
+  line_refused,  // %1 where, %2 why (one of the three above)
+  total_refused,  // %1 the largest amount
+  document_foreign_form,
+  document_other_list,
+  document_number_taken,  // %1 the number
+  document_files_not_saved,
+  document_not_saved,
+  document_not_started,  // a new document's form that was never started: %1 the menu's caption that starts one
+  paid_not_number,
+  attachment_name_refused,  // %1 the name, %2 the directory
+  attachment_too_big,  // %1 the file, %2 the largest size
+
+  // --- repairs
+  repair_code_not_found,
+  repair_planned_before,
+  repair_not_planned,
+  repair_no_free_number,
+  repair_no_such_id,  // %1 the Id
+  repair_missing,  // %1 the Id
+  repair_missing_by_key,  // %1 the Id
+  firm_missing,  // %1 the firm's Id
+  repair_foreign_form,  // %1 the repair saved, %2 the repair the form holds
+  repair_kind_fixed_delete,  // %1 the kind
+  repair_kind_fixed_rename,  // %1 the kind
+  acceptance_no_equipment,
+  acceptance_not_stored,
+  acceptance_no_ids,
+  acceptance_not_open,  // %1 the menu's caption that opens a new repair
+  acceptance_done,  // %1 the repair's number, %2 the menu's caption that opens a new repair
+  acceptance_pick_goods,  // %1 what is accepted, %2 the button that adds a name
+  annual_not_saved,
+  owner_not_saved,
+  equipment_not_written,
+  equipment_fields_not_saved,
+
+  // --- equipment, protocols, cycles
+  equipment_duplicate,
+  equipment_not_saved,
+  equipment_foreign_form,
+  protocol_no_row_id,
+  protocol_bad_count,
+  protocol_not_saved,
+  cycle_period_refused,
+  cycle_date_unreadable,  // %1 the text
+
+  // --- service cards, plans, trips
+  card_missing,  // %1 the Id
+  card_foreign_form,
+  card_cost_not_number,
+  card_repair_missing,  // %1 the repair's Id
+  card_not_added,
+  plan_cost_not_number,
+  plan_not_added,
+  trip_not_added,
+  trip_rate_refused,  // %1 the row
+  trip_km_not_number,  // %1 the row
+  cost_row_not_added,
+
+  count_
+};
+}  // namespace m
+
+// The message in the current UI language.  Never NULL; the text belongs to
+// the module.
+const char* msg(m::id id);
+// The message with "%1" ... "%9" replaced by the arguments, as given.
+std::string msg(m::id id, std::initializer_list<std::string_view> args);
+
+// The stored text of a message in a language (0 Polish ... 7 Russian), in its
+// table's code page; nullptr for a language or id out of range.
+const char* msg_of(int language, m::id id);
+
+}  // namespace kal

@@ -1,0 +1,44 @@
+// The per-language tables behind kal::msg(): every language lists each
+// message once as (id, text).
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "server/msgs.hpp"
+
+namespace kal {
+
+struct MsgEntry {
+  m::id id;
+  const char* text;
+};
+
+using MsgTable = std::array<const char*, m::count_>;
+
+// Builds a table indexed by id at compile time; an id listed twice, or one
+// the language has no text for, stops the build.
+template <std::size_t N>
+consteval MsgTable make_msg_table(const MsgEntry (&entries)[N]) {
+  MsgTable t{};
+  for (const MsgEntry& e : entries) {
+    if (e.id < 0 || e.id >= m::count_) throw "message id out of range";
+    if (t[e.id] != nullptr) throw "message listed twice";
+    if (e.text == nullptr) throw "message text missing";
+    t[e.id] = e.text;
+  }
+  for (const char* text : t)
+    if (text == nullptr) throw "a message has no text in this language";
+  return t;
+}
+
+extern const MsgTable msgs_pl;  // Windows-1250
+extern const MsgTable msgs_en;  // ASCII
+extern const MsgTable msgs_de;  // bytes common to Windows-1250 and ISO-8859-1
+extern const MsgTable msgs_cs;  // Windows-1250
+extern const MsgTable msgs_fr;  // bytes common to Windows-1250 and ISO-8859-1
+extern const MsgTable msgs_it;  // ASCII
+extern const MsgTable msgs_es;  // ISO-8859-1
+extern const MsgTable msgs_ru;  // UTF-8
+
+}  // namespace kal
