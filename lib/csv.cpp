@@ -1,6 +1,7 @@
 #include "lib/csv.hpp"
 
 #include <cstdio>
+#include <cstring>
 
 int csv_load(const char* path, const csv_callback& callback) {
   kal::TextIn file;
@@ -87,4 +88,54 @@ int csv_app_col(strbuf* buf, const char* text) {
   }
   if (quote) out.push_back('"');
   return strbuf_append_size(buf, out.data(), out.size()) == 0 ? 0 : -1;
+}
+
+namespace {
+
+// Whether a spreadsheet would take the text for a formula, or it is a "'"
+// before such a text.
+bool needs_guard(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == '\'') ++i;
+  if (i == text.size()) return false;
+  switch (text[i]) {
+    case '=': case '+': case '-': case '@': case '\t': case '\r':
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::string csv_guarded(std::string_view text) {
+  std::string out;
+  if (needs_guard(text)) out += '\'';
+  out += text;
+  return out;
+}
+
+std::string csv_text_of(std::string_view cell) {
+  if (!cell.empty() && cell[0] == '\'' && needs_guard(cell.substr(1))) cell.remove_prefix(1);
+  return std::string(cell);
+}
+
+int csv_app_text(strbuf* buf, const char* text, char separator) {
+  if (!buf || !text) return -1;
+  return csv_app_cell(buf, csv_guarded(text).c_str(), separator);
+}
+
+int csv_app_cell(strbuf* buf, const char* text, char separator) {
+  if (!buf || !text) return -1;
+  const std::string_view cell(text);
+  if (separator == ';' || separator == ',' || separator == '"' || cell.find(separator) == std::string_view::npos)
+    return csv_app_col(buf, text);
+  std::string quoted = "\"";
+  for (char c : cell) {
+    if (c == '"') quoted += "\"\"";
+    else if (c == '\n' || c == '\r') quoted += ' ';
+    else quoted += c;
+  }
+  quoted += '"';
+  return strbuf_append_size(buf, quoted.data(), quoted.size()) == 0 ? 0 : -1;
 }

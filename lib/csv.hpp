@@ -46,5 +46,22 @@ std::size_t csv_fileline(kal::TextIn& file, std::string& line, int* eof);
 // "," or a double quote is enclosed in double quotes, with every double quote
 // doubled.  LF and CR are written as blanks, so a cell never breaks its line.
 // An empty text writes nothing.  0; -1 for a NULL buffer or text, or when
-// the buffer cannot grow (nothing is appended then).
+// the buffer cannot grow (nothing is appended then).  The numbers the
+// program writes go out so; texts of the data go through csv_app_text.
 int csv_app_col(strbuf* buf, const char* text);
+
+// Texts of the data in cells a spreadsheet opens.  A spreadsheet takes a
+// cell that starts with "=", "+", "-", "@", a TAB or a CR for a formula; such
+// a text is written after a "'", which makes it plain text there (and which
+// the spreadsheet does not show).  A text that is a "'" before such a text
+// gets one more, so that reading the cell back (csv_text_of) always gives
+// the text itself.
+std::string csv_guarded(std::string_view text);
+// The text a cell written by csv_guarded holds.
+std::string csv_text_of(std::string_view cell);
+// csv_app_col, and a text holding separator (when it is not ";", "," or a
+// double quote, which always quote) is quoted as well, so that it reads back
+// whole.
+int csv_app_cell(strbuf* buf, const char* text, char separator = ';');
+// csv_app_cell of the guarded text.
+int csv_app_text(strbuf* buf, const char* text, char separator = ';');

@@ -155,6 +155,23 @@ struct dict {
 
   static std::string var(int pos) { return std::string(M::name) + "_" + M::field_names[pos]; }
   static std::string id_var() { return var(0); }
+
+  // The lengths of the form's text inputs, the texts' limits for the form
+  // screen (server/form_values.hpp) from the program's start.
+  static bool form_limits() {
+    if constexpr (requires { D::rows; }) {
+      for (const dict_row& row : D::rows) {
+        if (row.control != dict_control::input || row.maxlength <= 0) continue;
+        M::for_each_field([&](auto f) {
+          using F = decltype(f);
+          if constexpr (F::letter == 's')
+            if (F::pos == row.pos) form_text_field(var(F::pos), static_cast<std::size_t>(row.maxlength));
+        });
+      }
+    }
+    return true;
+  }
+  static inline const bool form_limits_known = form_limits();
   static bool is(std::string_view action, const char* caption_key) { return action == ustawienia_get(caption_key); }
 
   // --- the name field ---
@@ -351,6 +368,7 @@ struct dict {
   static int display(const char* button, const char* const (&captions)[6], const std::vector<std::string>& values,
                      const char* once = nullptr) {
     auto value = [&](int pos) { return pos < static_cast<int>(values.size()) ? values[pos].c_str() : ""; };
+    static_cast<void>(form_limits_known);
     if (D::old_layout) {
       app("<CENTER>\n");
       title_table(D::form_title());

@@ -74,6 +74,7 @@
 // written as given.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -89,6 +90,11 @@
 // or a time field that holds minutes after midnight), or as a count in its
 // shortest form (a double).
 enum class glue_form { by_kind, tmin, gzl0 };
+
+// The whole numbers a form may give an int field.
+struct glue_int_range {
+  long long min, max;
+};
 
 // How a select lists the records: in the Polish collation order of their
 // display texts, records with equal texts collapsed into one option (the one
@@ -128,6 +134,11 @@ struct glue_desc_base {
   // The prefix under which create and update find the staged record.
   static std::string staging_prefix() { return std::string(vtab_meta<T>::name) + "New."; }
   static constexpr glue_form form(int /*pos*/) { return glue_form::by_kind; }
+  // The most characters a form takes for a text field (0: the general limit
+  // of server/form_values.hpp); the forms' MAXLENGTH follows it.
+  static constexpr std::size_t text_limit(int /*pos*/) { return 0; }
+  // The numbers a form may give an int field (but a clock time).
+  static constexpr glue_int_range int_range(int /*pos*/) { return {INT32_MIN, INT32_MAX}; }
   // What a look-up gives for an Id that no record has.
   static const char* missing_text() {
     static const std::string text = std::string("błąd ") + vtab_meta<T>::name + " !";

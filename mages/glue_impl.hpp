@@ -14,13 +14,20 @@
 #include "db/vtab_key_map.hpp"
 #include "lib/convert.hpp"
 #include "mages/glue.hpp"
+#include "mages/goods/mgs_Towary.hpp"
 #include "mages/mgs_vv.hpp"
 #include "server/form_dates.hpp"
+#include "server/form_values.hpp"
 #include "server/html_form.hpp"
 #include "server/serv.hpp"
 #include "server/sess.hpp"
 
 namespace kal {
+
+// The screen's rule for an Id field named field ("Id_Magazyny"): the Id must
+// name a warehouse, unit, VAT rate or goods that exists (or be 0); no rule
+// (an empty one) for the Ids of other tables.
+form_rule glue_reference_rule(std::string_view field);
 
 template <class T, class D = glue_desc<T>>
 struct glue {
@@ -93,6 +100,7 @@ struct glue {
   template <class F>
   static void read_field(T& r, const char* name) {
     static_cast<void>(form_dates_known);
+    static_cast<void>(form_values_known);
     auto& v = F::of(r);
     if constexpr (F::letter == 'z') v = var_z(name);
     else if constexpr (F::letter == 'i') v = D::form(F::pos) == glue_form::tmin ? var_tmin(name) : var_i(name);
@@ -129,6 +137,30 @@ struct glue {
   }
   // Known from the program's start wherever the glue reads the table's form.
   static inline const bool form_dates_known = form_dates();
+
+  // The screen of the table's form values (server/form_values.hpp): the
+  // text limits the description gives, the amounts (what the money format
+  // holds), the whole numbers (but clock times) within the description's
+  // range, and the Ids of warehouses, units, VAT rates and goods, which must
+  // name a record (or be 0).
+  static bool form_values() {
+    M::for_each_field([&](auto f) {
+      using F = decltype(f);
+      const std::string var = std::string(M::name) + "_" + F::name();
+      if constexpr (F::letter == 's') {
+        if (D::text_limit(F::pos) > 0) form_text_field(var, D::text_limit(F::pos));
+      } else if constexpr (F::letter == 'g') {
+        form_field_rule(var, form_amount_rule(money_held, money_range_text));
+      } else if constexpr (F::letter == 'i') {
+        if (D::form(F::pos) != glue_form::tmin)
+          form_field_rule(var, form_integer_rule(D::int_range(F::pos).min, D::int_range(F::pos).max));
+      } else if constexpr (F::letter == 'z') {
+        if (form_rule rule = glue_reference_rule(F::name())) form_field_rule(var, std::move(rule));
+      }
+    });
+    return true;
+  }
+  static inline const bool form_values_known = form_values();
 
   // The position of the first field (of them all, or only that one) holding
   // a number that is not finite; -1 when there is none.

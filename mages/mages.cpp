@@ -22,6 +22,7 @@
 #include "platform/paths.hpp"
 #include "platform/textfile.hpp"
 #include "server/form_dates.hpp"
+#include "server/form_values.hpp"
 #include "server/html_form.hpp"
 #include "server/httputil.hpp"
 #include "server/msgs.hpp"
@@ -682,9 +683,9 @@ void page_loop(bool logging_out) {
   std::snprintf(n, sizeof n, "n_%lu", page_id);
   const std::string action = var_s(n);
   std::printf("action='%s'\n", action.c_str());
-  // A request with a date or a clock time that is none confirms nothing
-  // either.
-  if (kal::form_dates_refused().empty()) confirm_cycle(action, logging_out);
+  // A request with a refused value (a date or a clock time that is none, a
+  // text too long ...) confirms nothing either.
+  if (kal::form_dates_refused().empty() && kal::form_values_refused().empty()) confirm_cycle(action, logging_out);
 
   if (page_id == 0) mgs_loggin();
   back_id = page_id;
@@ -773,6 +774,7 @@ int mages_run(char* /*reply*/, hashtbl* http, hashtbl* params) {
   mages_menu();
   const std::size_t page_from = static_cast<std::size_t>(send_buf_len);
   kal::form_dates_report();
+  kal::form_values_report();
   if (const char* refusal = kal::form_keys_refusal(); *refusal) errorDisplay(refusal);
   std::printf("page_id='%d'\n", static_cast<int>(page_id));
 

@@ -9,6 +9,7 @@
 #include "lib/qq.hpp"
 #include "mages/firms/mgs_Firmy0.hpp"
 #include "mages/qq_main.hpp"
+#include "server/form_values.hpp"
 #include "server/html_form.hpp"
 #include "server/serv.hpp"
 #include "server/sess.hpp"
@@ -29,7 +30,18 @@ std::string setting(const std::string& key) {
   return key == v ? std::string() : std::string(v);
 }
 
+// The length of a slot's input.
+constexpr int kSlotMax = 200;
+
 }  // namespace
+
+bool mgs_ext_fields_limits(const ext_fields_layout& l) {
+  for (int n = 0; n < l.slots; ++n) {
+    const std::string name = numbered(l.var_prefix, "s%02d", n);
+    kal::form_text_names({{name, kSlotMax}});
+  }
+  return true;
+}
 
 int mgs_ext_fields_display(const ext_fields_layout& l) {
   if (setting(std::string(l.settings) + "s00_text").empty()) return 0;
@@ -67,7 +79,7 @@ int mgs_ext_fields_display(const ext_fields_layout& l) {
       app(caption.empty() ? "&nbsp;" : ":");
       app("</TD>\n");
       app("<TD CLASS=fieldvalue>");
-      form_input_s(numbered(l.var_prefix, "s%02d", n).c_str(), 200, 25);
+      form_input_s(numbered(l.var_prefix, "s%02d", n).c_str(), kSlotMax, 25);
       if (setting(numbered(l.settings, "s%02d_wymagane", n)) == "1") {
         app("<FONT color=red>");
         app("*");

@@ -28,3 +28,6 @@ struct ext_fields_layout {
 
 // Appends the rows; 0.
 int mgs_ext_fields_display(const ext_fields_layout& layout);
+// Makes the length of the slots' inputs their texts' limit for the form
+// screen (server/form_values.hpp); true.
+bool mgs_ext_fields_limits(const ext_fields_layout& layout);

@@ -14,6 +14,7 @@
 #include "mages/glue.hpp"
 #include "mages/mgs_pages.hpp"
 #include "mages/mgs_value_list.hpp"
+#include "server/form_values.hpp"
 #include "server/html_form.hpp"
 #include "server/msgs.hpp"
 #include "server/page_out.hpp"
@@ -32,6 +33,11 @@ struct value_list {
 
   static Tab* tab() { return glue_root<T>::tab(); }
   static std::string var(const char* field) { return std::string(M::name) + "_" + field; }
+
+  // The length of the name input, the limit of the name for the form screen
+  // (server/form_values.hpp) from the program's start.
+  static constexpr int kNameMax = 255;
+  static inline const bool form_limits_known = (form_text_field(var("nazwa"), kNameMax), true);
   static std::string delete_var(int row) { return "Usun_Id_" + std::string(M::name) + "." + std::to_string(row); }
   static std::string button_name(int page) { return "n_" + std::to_string(page); }
   static bool is(const std::string& action, const char* caption_key) {
@@ -134,6 +140,7 @@ struct value_list {
   }
 
   static int page(std::string* button, const char* action_arg) {
+    static_cast<void>(form_limits_known);
     const std::string action = action_arg ? action_arg : "";
     const std::string name = button_name(D::edit_page);
     if (button) *button = name;
@@ -171,7 +178,7 @@ struct value_list {
     app("<tr><td CLASS=fieldname>");
     app(ustawienia_get("Nazwa_text"));
     app(":</td><td>");
-    form_input_s(var("nazwa").c_str(), 255, 40);
+    form_input_s(var("nazwa").c_str(), kNameMax, 40);
     app("</td></tr>\n");
     app("<tr><td CLASS=fieldname>");
     app(ustawienia_get("Opis_text"));

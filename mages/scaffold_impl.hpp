@@ -51,6 +51,19 @@ struct scaffold {
   static std::string name() { return M::name; }
   static std::string field_var(int pos) { return name() + "_" + M::field_names[pos]; }
 
+  // The length of the form's text inputs, the limit of their texts for the
+  // form screen (server/form_values.hpp) from the program's start.
+  static constexpr int kTextMax = 255;
+  static bool form_limits() {
+    M::for_each_field([&](auto f) {
+      using F = decltype(f);
+      if constexpr (F::letter == 's')
+        if (F::pos > 0 && D::control(F::pos) == scaffold_control::text) form_text_field(field_var(F::pos), kTextMax);
+    });
+    return true;
+  }
+  static inline const bool form_limits_known = form_limits();
+
   static const char* cancel() { return D::setting_captions ? ustawienia_get("Anuluj_button") : "Anuluj"; }
   static const char* confirm() { return D::setting_captions ? ustawienia_get("Zatwierdz_button") : "Zatwierdź"; }
   static const char* remove() { return D::setting_captions ? ustawienia_get("Usun_button") : "Usuń"; }
@@ -141,6 +154,7 @@ struct scaffold {
 
   // values: the texts of every field in field order, the Id first.
   static int display(const char* const (&captions)[6], const std::vector<std::string>& values) {
+    static_cast<void>(form_limits_known);
     html_form_open("p.htm");
     app("<table>\n");
     for (int pos = 1; pos < M::field_count; ++pos) {
@@ -151,7 +165,7 @@ struct scaffold {
       app(":</td><td>");
       switch (D::control(pos)) {
         case scaffold_control::text:
-          app(form_input_text2(var.c_str(), value, 255, 40, ""));
+          app(form_input_text2(var.c_str(), value, kTextMax, 40, ""));
           break;
         case scaffold_control::textarea:
           form_textareav(var.c_str(), value, 0, 0, "");

@@ -1,5 +1,7 @@
 #include "server/html_form.hpp"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +9,7 @@
 
 #include "lib/codepage.hpp"
 #include "lib/convert.hpp"
+#include "server/form_values.hpp"
 #include "server/page_out.hpp"
 #include "server/serv.hpp"
 #include "server/sess.hpp"
@@ -25,27 +28,33 @@ const char* keep(std::string& slot, std::string text) {
   return slot.c_str();
 }
 
-std::string escape(std::string_view text, bool amp, bool quotes) {
+// The text escaped, at most cap bytes of it (a character or an entity that
+// would pass cap is left out whole).
+std::string escape(std::string_view text, bool amp, bool quotes, std::size_t cap = std::string::npos) {
   std::string out;
-  out.reserve(text.size() + 16);
+  out.reserve(std::min(text.size(), cap) + 16);
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     // A letter kept as its character reference stays one, which the browser
     // shows as the letter (any other reference is text and escaped).
     std::size_t ref = 0;
     if (c == '&' && (char_ref(text.data() + i, text.size() - i, &ref), ref > 0)) {
+      if (out.size() + ref > cap) break;
       out.append(text.substr(i, ref));
       i += ref - 1;
       continue;
     }
+    std::string_view piece(&c, 1);
     switch (c) {
-      case '&': out += amp ? "&amp;" : "&"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += quotes ? "&quot;" : "\""; break;
-      case '\'': out += quotes ? "&#39;" : "'"; break;
-      default: out += c;
+      case '&': piece = amp ? "&amp;" : "&"; break;
+      case '<': piece = "&lt;"; break;
+      case '>': piece = "&gt;"; break;
+      case '"': piece = quotes ? "&quot;" : "\""; break;
+      case '\'': piece = quotes ? "&#39;" : "'"; break;
+      default: break;
     }
+    if (out.size() + piece.size() > cap) break;
+    out += piece;
   }
   return out;
 }
@@ -80,6 +89,9 @@ std::string open_form(const char* action, const char* override_action, const cha
 }
 
 std::string text_field(const char* name, const char* value, int maxlength, int size, const char* cls) {
+  // A field never offers more than its variable's own limit takes.
+  if (const std::size_t limit = kal::form_text_limit(view(name)); limit > 0 && limit <= INT_MAX)
+    if (maxlength > static_cast<int>(limit)) maxlength = static_cast<int>(limit);
   std::string r = "<INPUT TYPE=\"text\" NAME=\"";
   r += view(name);
   r += "\" VALUE=\"";
@@ -157,9 +169,9 @@ bool number_selected(const char* value, const void* arg) { return to_l(value) ==
 
 namespace kal {
 
-std::string html_attr(std::string_view text) { return escape(text, true, true); }
+std::string html_attr(std::string_view text) { return escape(text, true, true, html_value_max); }
 
-std::string html_text(std::string_view text) { return escape(text, true, false); }
+std::string html_text(std::string_view text) { return escape(text, true, false, html_value_max); }
 
 std::string html_url(std::string_view text) { return escape(text, false, true); }
 

@@ -38,6 +38,11 @@ void app_attr(const char* text);
 void app_text(const char* text);
 
 namespace kal {
+// The most bytes one value escaped for a page takes (128 KiB): more than the
+// longest text a form takes (form_values.hpp) with every byte an entity.  A
+// longer value (one stored before texts were bounded) is cut there, so that
+// it never fills the reply and takes the page's buttons with it.
+inline constexpr std::size_t html_value_max = 128 * 1024;
 std::string html_attr(std::string_view text);
 std::string html_text(std::string_view text);
 // For an address inside a quoted attribute: " ' < > as entities, "&" kept.
@@ -77,6 +82,8 @@ const char* form_input_hidden(const char* name, const char* value);
 
 // "<INPUT TYPE=\"text\" NAME=\"..\" VALUE=\"..\" " then " MAXLENGTH=\"n\"",
 // " size=\"n\"" (each when not 0), " CLASS=\"..\"" (when not empty), ">".
+// A field whose variable has a text limit of its own (kal::form_text_limit)
+// offers at most that: its MAXLENGTH is the limit when n is larger.
 const char* form_input_text2(const char* name, const char* value, int maxlength, int size, const char* cls);
 // Appends a text field named after a page variable and filled with its value.
 int form_input_s(const char* name, int maxlength, int size);

@@ -91,7 +91,14 @@ int reply_room() {
   return reply_limit - send_buf_len;
 }
 
+// The length of the reply when it was found full, -1 before: a full reply is
+// said on the console once, not at every further append.  A reply that
+// starts again is shorter than that.
+int full_said_at = -1;
+
 void reply_full_message() {
+  if (full_said_at >= 0 && send_buf_len >= full_said_at) return;
+  full_said_at = send_buf_len;
   std::printf("(send_buf_len+1000)=%d > max_send_buf_len=%d so exit(-1)\n", send_buf_len + 1000, max_send_buf_len);
 }
 
@@ -103,6 +110,7 @@ void reply_terminate() {
 
 void appn(const char* text, std::size_t length) {
   if (!text) return;
+  if (send_buf_len < full_said_at) full_said_at = -1;
   // Each character of the program's text as UTF-8; a character that does
   // not fit whole is not begun.  A letter kept as its character reference
   // goes out as that reference, which the browser shows as the letter.

@@ -15,6 +15,7 @@
 #include "platform/commit.hpp"
 #include "platform/textfile.hpp"
 #include "server/form_dates.hpp"
+#include "server/form_values.hpp"
 #include "server/serv.hpp"
 #include "server/sess_internal.hpp"
 #include "server/ustawienia.hpp"
@@ -85,20 +86,25 @@ std::string page_key() {
   return "";
 }
 
-// Dates and clock times typed into the forms that are none: out of the
-// request, and the page's button not pressed (its action stays what the
-// session holds, as on a reload), so that nothing is stored; the page says
-// why.
-void screen_dates(hashtbl* vars) {
-  if (!kal::form_dates_screen(page_params)) return;
+// Values typed into the forms that are refused (dates and clock times that
+// are none, texts too long, numbers that are none or too big, Ids of
+// nothing): out of the request, and the page's button not pressed (its
+// action stays what the session holds, as on a reload), so that nothing is
+// stored; the page says why.
+void screen_request(hashtbl* vars) {
+  const bool dates = kal::form_dates_screen(page_params);
+  const bool values = kal::form_values_screen(page_params);
+  if (!dates && !values) return;
   strip(
       page_params,
       [](const char* name) {
         for (const kal::refused_date& r : kal::form_dates_refused())
           if (r.name == name) return true;
+        for (const kal::refused_value& r : kal::form_values_refused())
+          if (r.name == name) return true;
         return false;
       },
-      "no date");
+      "refused");
   const std::string key = page_key();
   if (key.empty()) return;
   const char* before = vars ? hashtbl_get_ptr(vars, key.c_str()) : nullptr;
@@ -157,7 +163,7 @@ void take_page_id() {
 // A request without a session: its own parameters only, logged out.
 int run_without_session() {
   have_session = false;
-  screen_dates(kal::sess_vars());
+  screen_request(kal::sess_vars());
   merge_request(kal::sess_vars());
   log_out_vars();
   take_page_id();
@@ -301,7 +307,7 @@ int sess_start() {
 
   forget_pressed(vars);
   if (take_hook && vars) take_hook(vars, page_params);
-  screen_dates(vars);
+  screen_request(vars);
   merge_request(vars);
 
   const long timeout = kal::sess_login_timeout();

@@ -121,11 +121,14 @@ TEST_F(GoodsGlue, ANumberThatIsNotFiniteIsNeverStored) {
     const std::string out = said([&] {
       page(
           [&] {
+            // No request carries it (the form screen refuses it): one the
+            // session holds by other ways still never reaches the table.
+            sess_put("Towary_cena_sprzedazy", bad);
             rc = mgs_Towary_update(1);
             one = mgs_Towary_update_cena_sprzedazy(1);
             created = mgs_Towary_create();
           },
-          {{"Towary_Id", "1"}, {"Towary_nazwa", "Olej"}, {"Towary_cena_sprzedazy", bad}});
+          {{"Towary_Id", "1"}, {"Towary_nazwa", "Olej"}});
     });
     EXPECT_EQ(rc, -4) << bad;
     EXPECT_EQ(one, -4) << bad;
@@ -253,6 +256,7 @@ TEST_F(GoodsGlue, DocumentHeaderGlue) {
   });
 
   // A goods line read from numbered variables.
+  add(goods(7, "Linka"));
   Towary_transakcje line{};
   page([&] { mgs_Towary_transakcje_get(0, &line, "", ".2s"); },
        {{"Towary_transakcje_Id_Towary.2s", "7"}, {"Towary_transakcje_cena.2s", "12,30"},

@@ -92,6 +92,11 @@ TEST_F(CardsGlue, CostLookUps) {
 }
 
 TEST_F(CardsGlue, CostItemPagesStoreAndShowTheirItems) {
+  // The goods the item names (an Id of no goods is refused).
+  Towary goods{};
+  goods.Id = 9;
+  goods.nazwa = goods.PKWiU = goods.kod = goods.rfid = goods.opis = goods.sciezka_do_pliku = "";
+  ASSERT_EQ(Towary_tab_insert(_mgs->_Towary_tab, &goods), 0);
   // No setting: the captions are the keys themselves.
   page([] { mgs_Koszty_new("Zatwierdz_button"); },
        {{"n_225", "Zatwierdz_button"},

@@ -195,9 +195,16 @@ TEST_F(Goods, PriceButtonsOfTheGoodsForm) {
   EXPECT_TRUE(has(out, "COLOR=\"RED\"")) << out;
   EXPECT_EQ(var("Towary_cena_sprzedazy"), "16,50");
   EXPECT_EQ(stored(7).cena_sprzedazy, 0.0);
-  // A price that is not a finite number is refused.
+  // A price that is not a finite number is refused: no request carries one
+  // (the form screen refuses it), and one the session holds by other ways
+  // changes nothing.
   for (const char* bad : {"1e999", "nan", "-inf"}) {
-    out = page([&] { rc = mgs_Towary_cena(7, "Na brutto"); }, with({{"Towary_cena_sprzedazy", bad}}));
+    out = page(
+        [&] {
+          sess_put("Towary_cena_sprzedazy", bad);
+          rc = mgs_Towary_cena(7, "Na brutto");
+        },
+        form);
     EXPECT_EQ(rc, -1) << bad;
     EXPECT_TRUE(has(out, "Towary_cena_sprzedazy")) << bad;
   }
@@ -412,7 +419,14 @@ TEST_F(Lines, TheCounterComesFromTheSessionAndIsCapped) {
 TEST_F(Lines, EditableTableInPolishAndEnglish) {
   add(1, {{"Towary_transakcje_Id_Towary", "1"}, {"Towary_transakcje_liczba_sztuk", "2"}, {"Towary_transakcje_cena", "12,30"}});
   add(1, {{"Towary_transakcje_Id_Towary", "2"}, {"Towary_transakcje_liczba_sztuk", "3"}, {"Towary_transakcje_cena", "0,10"}});
+  // A line of goods that is gone by the time the list is shown (a request
+  // naming goods that do not exist is refused).
+  goods(9, "Znika", 1);
   add(1, {{"Towary_transakcje_Id_Towary", "9"}, {"Towary_transakcje_liczba_sztuk", "1"}, {"Towary_transakcje_cena", "5,00"}});
+  Towary_ref* gone = Towary_tab_gets_Id(_mgs->_Towary_tab, 9, VTAB_CMP_EQUAL);
+  ASSERT_NE(gone, nullptr);
+  Towary_tab_removes(_mgs->_Towary_tab, gone);
+  Towary_ref_delete(&gone);
   double total = -1;
   std::string html = page([&] { mgs_Towary_transakcje_dynamic("n_3", &total, 1, 0); });
   EXPECT_EQ(total, 24.90);

@@ -177,6 +177,29 @@ TEST(Reply, StopsAtItsLimitAndStaysThere) {
   reply_reset();
 }
 
+TEST(Reply, AFullReplyIsSaidOnceOnTheConsole) {
+  // An import reports a line per firm: once the reply is full, the further
+  // lines do not each say so again.
+  auto said = [](const std::string& out) {
+    std::size_t n = 0;
+    for (std::size_t at = out.find("so exit(-1)"); at != std::string::npos; at = out.find("so exit(-1)", at + 1)) ++n;
+    return n;
+  };
+  for (int reply = 0; reply < 2; ++reply) {
+    SCOPED_TRACE(reply);
+    reply_reset();
+    CaptureStdout();
+    const std::string line = "123. Zaimportowano: \nFirma numer 123<br>\n";
+    for (int i = 0; i < 200000; ++i) {
+      app(line.c_str());
+      appz(static_cast<std::uint32_t>(i));
+    }
+    EXPECT_EQ(said(GetCapturedStdout()), 1u) << "every reply that fills up says so once";
+    EXPECT_GT(send_buf_len, max_send_buf_len - 1100);
+  }
+  reply_reset();
+}
+
 TEST(Reply, FileBytesPassUnchangedWithTheirNuls) {
   InDir d;
   reply_reset();
@@ -474,9 +497,11 @@ namespace {
 
 std::atomic<int> pages_run{0};
 
-// The page: echoes "v" (its length for long values); "/pdf" answers with a
-// bare PDF, "/own" with a reply that carries its own header, "/nul" with
-// HTML that holds NUL bytes, "/big" with 3 MB.
+// The page: echoes "v" (its length for long values) as the request's body
+// carried it, else as its query did (what the page may take of it is the
+// form screen's business); "/pdf" answers with a bare PDF, "/own" with a
+// reply that carries its own header, "/nul" with HTML that holds NUL bytes,
+// "/big" with 3 MB.
 int test_page(char*, hashtbl* http, hashtbl* params) {
   ++pages_run;
   std::string address = hashtbl_get_ptr(http, "address") ? hashtbl_get_ptr(http, "address") : "";
@@ -498,7 +523,8 @@ int test_page(char*, hashtbl* http, hashtbl* params) {
     send_buf_append_bytes("a\0b", 3);
     return 0;
   }
-  const char* v = hashtbl_get_ptr(params, "v");
+  const char* v = post_params ? hashtbl_get_ptr(post_params, "v") : nullptr;
+  if (!v) v = hashtbl_get_ptr(params, "v");
   std::string s = v ? v : "";
   app(s.size() > 100 ? std::to_string(s.size()).c_str() : s.c_str());
   return 0;

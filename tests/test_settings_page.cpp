@@ -7,6 +7,7 @@
 // changed text, switch and multi-line text are shown again after a restart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -243,6 +244,34 @@ TEST_F(SettingsPage, ImportAndExportButtons) {
   // A file name outside the install directory is refused in red.
   page = press("Import kontrahentów z pliku", {{"Firmy_import_plik", "../kontrah.csv"}});
   EXPECT_TRUE(has(page, kRed)) << page;
+}
+
+// A firm list of many lines imports in time proportional to its size (one
+// pass over the file, the names found in a table built once), well within a
+// generous bound even in a sanitized build, and the console is not flooded.
+TEST_F(SettingsPage, ALargeFirmImportTakesOnePass) {
+  constexpr int kLines = 60000;
+  {
+    std::ofstream f(site_.server().file("duzo_firm.csv"), std::ios::binary);
+    f << "nazwa;opis;NIP;ulica;kod_pocztowy;miasto;\r\n";
+    for (int i = 1; i <= kLines; ++i)
+      f << "Firma " << i * 7919 % 1000003 << ";opis " << i << ";" << 1000000000 + i << ";ul. Polna " << i % 300
+        << ";00-" << 100 + i % 900 << ";Miasto " << i % 50 << ";\r\n";
+  }
+  const std::string body = "sess_code=" + site_.code() + "&n_12=" +
+                           kal::pages::url_encode("Import kontrahentów z pliku") + "&Firmy_import_plik=duzo_firm.csv";
+  const std::string request = "POST /p.htm HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+                              "application/x-www-form-urlencoded\r\nContent-Length: " +
+                              std::to_string(body.size()) + "\r\n\r\n" + body;
+  const auto start = std::chrono::steady_clock::now();
+  const kal::e2e::HttpReply reply = kal::e2e::parse_reply(site_.server().request(request, 300000));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 60.0);
+  const std::string page = kal::pages::page_text(reply.body);
+  EXPECT_TRUE(has(page, std::to_string(kLines) + ". Zaimportowano: \nFirma ")) << page.substr(page.size() - 300);
+  EXPECT_FALSE(has(page, kRed));
+  const std::string firms = site_.dat("Firmy");
+  EXPECT_EQ(std::count(firms.begin(), firms.end(), '\n'), 1 + 2 + kLines) << "the version line, the shipped firms";
 }
 
 TEST(SettingsPageAccess, OnlyAdministratorsReachIt) {

@@ -22,6 +22,9 @@ namespace {
 
 constexpr int kList = 233, kEdit = 234, kNew = 235;
 constexpr const char* kPasswd = "Users_user_passwd";
+// The length of the log-in name's input, the limit of the name.
+constexpr int kNameMax = 38;
+const bool limits_known = (kal::form_text_names({{"Users_user_name", kNameMax}}), true);
 
 Users_tab* users() { return glue_root<Users>::tab(); }
 
@@ -205,7 +208,8 @@ int mgs_Users_display(const char* button, const char* c1, const char* c2, const 
   app("<tr><td CLASS=fieldname>");
   app(tr(296));
   app(":</td><td COLSPAN=3>");
-  app(form_input_text2("Users_user_name", user_name ? user_name : "", 38, 20, ""));
+  static_cast<void>(limits_known);
+  app(form_input_text2("Users_user_name", user_name ? user_name : "", kNameMax, 20, ""));
   app("</td></tr>\n");
   // A password is never written back.
   app("<tr><td CLASS=fieldname>");

@@ -21,6 +21,12 @@ struct glue_desc<Karty> : glue_desc_base<Karty> {
     return true;
   }
   static constexpr glue_select_style select{.order = glue_order::by_id};
+  // The card form's one-line texts.
+  static constexpr std::size_t text_limit(int pos) {
+    using M = vtab_meta<Karty>;
+    if (pos == M::f_numer) return 20;
+    return pos == M::f_ident || pos == M::f_text1 || pos == M::f_numer_FVAT ? 40 : 0;
+  }
   // Above the highest card Id and every card Id named elsewhere; false (said
   // in red) when no Id is left.
   static bool next_key(Karty_tab* t, std::uint32_t staged, std::uint32_t* out);

@@ -2,8 +2,13 @@
 
 #include "mages/mgs_ext_fields.hpp"
 
+namespace {
+constexpr ext_fields_layout layout{"ext_roczna_", "SerwisNew_Naprawy_roczna_", 100, "Naprawy_roczna_",
+                                   "Naprawy_firmy.htm"};
+const bool limits_known = mgs_ext_fields_limits(layout);
+}  // namespace
+
 int Naprawy_roczna_fields_display() {
-  static constexpr ext_fields_layout layout{"ext_roczna_", "SerwisNew_Naprawy_roczna_", 100, "Naprawy_roczna_",
-                                            "Naprawy_firmy.htm"};
+  static_cast<void>(limits_known);
   return mgs_ext_fields_display(layout);
 }

@@ -23,6 +23,12 @@ template <>
 struct glue_desc<Firmy> : glue_desc_base<Firmy> {
   static std::string staging_prefix() { return ""; }
   static const char* missing_text() { return ""; }
+  // The firm form's one-line texts (the description is a text area).
+  static constexpr std::size_t text_limit(int pos) {
+    using M = vtab_meta<Firmy>;
+    if (pos == M::f_opis) return 0;
+    return pos == M::f_kod_pocztowy ? 30 : 255;
+  }
 };
 
 // Bit 0 of a firm's flags: the firm is deleted.

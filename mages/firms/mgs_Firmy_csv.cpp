@@ -5,14 +5,18 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "lib/csv.hpp"
 #include "lib/txt_utils.hpp"
 #include "mages/firms/mgs_Firmy0.hpp"
 #include "mages/glue_impl.hpp"
 #include "platform/paths.hpp"
+#include "server/form_values.hpp"
 #include "server/html_form.hpp"
 #include "server/msgs.hpp"
 #include "server/page_out.hpp"
@@ -44,26 +48,11 @@ bool blank_only(const char* text) {
   return true;
 }
 
-// Columns 1 to 13 of an import line: the form variable that carries the cell
-// and the update that stores it.
-struct Column {
-  const char* var;
-  int (*update)(uint32_t);
-};
-constexpr Column kColumns[] = {
-    {"Firmy_opis", mgs_Firmy_update_opis},
-    {"Firmy_NIP", mgs_Firmy_update_NIP},
-    {"Firmy_ulica", mgs_Firmy_update_ulica},
-    {"Firmy_kod_pocztowy", mgs_Firmy_update_kod_pocztowy},
-    {"Firmy_miasto", mgs_Firmy_update_miasto},
-    {"Firmy_bank_nazwa", mgs_Firmy_update_bank_nazwa},
-    {"Firmy_konto", mgs_Firmy_update_konto},
-    {"Firmy_telefon", mgs_Firmy_update_telefon},
-    {"Firmy_fax", mgs_Firmy_update_fax},
-    {"Firmy_email", mgs_Firmy_update_email},
-    {"Firmy_www_page", mgs_Firmy_update_www_page},
-    {"Firmy_nr_gadu_gadu", mgs_Firmy_update_nr_gadu_gadu},
-    {"Firmy_nr_skype", mgs_Firmy_update_nr_skype},
+// Columns 1 to 13 of an import line: the field each one fills.
+constexpr ostr Firmy::*kColumns[] = {
+    &Firmy::opis,    &Firmy::NIP, &Firmy::ulica, &Firmy::kod_pocztowy, &Firmy::miasto,       &Firmy::bank_nazwa,
+    &Firmy::konto,   &Firmy::telefon, &Firmy::fax, &Firmy::email,      &Firmy::www_page,     &Firmy::nr_gadu_gadu,
+    &Firmy::nr_skype,
 };
 
 // The heartbeat on every hundredth line, and whenever a second has gone by
@@ -78,11 +67,36 @@ void heartbeat(uint32_t line) {
   }
 }
 
+// The firms by name, for one run of the import: the first firm (in table
+// order) of each name, built once, so that an import of many firms takes one
+// pass.
+class Names {
+ public:
+  explicit Names(Firmy_tab* tab) {
+    for (Firmy_listelem* e = tab ? tab->first : nullptr; e; e = e->next)
+      if (e->row) ids_.emplace(e->row->nazwa.str(), e->row->Id);
+  }
+  const Firmy* find(Firmy_tab* tab, const char* name) const {
+    const auto it = ids_.find(name);
+    return it == ids_.end() ? nullptr : Firmy_tab_get_Id(tab, it->second, VTAB_CMP_EQUAL);
+  }
+  void added(const Firmy& f) { ids_.emplace(f.nazwa.str(), f.Id); }
+
+ private:
+  std::unordered_map<std::string, uint32_t> ids_;
+};
+
+// The names of the import in progress; a handler called outside an import
+// looks its name up alone.
+std::unique_ptr<Names> g_names;
+
 // The name cell of a line: the firm of that name, else a new one.
 void take_name(uint32_t line, const char* name) {
   Firmy_tab* tab = glue_root<Firmy>::tab();
   if (!tab) return;
-  if (const Firmy* found = Firmy_tab_get_nazwa(tab, name, VTAB_CMP_EQUAL)) {
+  std::optional<Names> own;
+  const Names& names = g_names ? *g_names : own.emplace(tab);
+  if (const Firmy* found = names.find(tab, name)) {
     Firma_csv_last = *found;
     appz(line);
     app(". ");
@@ -110,6 +124,7 @@ void take_name(uint32_t line, const char* name) {
                 name);
     return;
   }
+  if (g_names) g_names->added(f);
   Firma_csv_last = f;
   appz(line);
   app(". ");
@@ -140,23 +155,6 @@ strbuf* new_buffer() {
   Firmy_tab* tab = glue_root<Firmy>::tab();
   const uint64_t firms = tab && tab->size > 0 ? static_cast<uint64_t>(tab->size) : 0;
   return strbuf_new(static_cast<uint32_t>(std::min<uint64_t>(firms * 2000 + 10000, 1u << 26)));
-}
-
-// One cell.  A text holding a separator other than ";" or "," is quoted too,
-// so that every cell reads back whole whatever the separator.
-void app_cell(strbuf* buf, const char* text, char separator) {
-  if (separator == ';' || separator == ',' || separator == '"' || !std::strchr(text, separator)) {
-    csv_app_col(buf, text);
-    return;
-  }
-  std::string cell = "\"";
-  for (const char* p = text; *p; ++p) {
-    if (*p == '"') cell += "\"\"";
-    else if (*p == '\n' || *p == '\r') cell += ' ';
-    else cell += *p;
-  }
-  cell += '"';
-  strbuf_append(buf, cell.c_str());
 }
 
 // --- the address book ------------------------------------------------------------------
@@ -301,17 +299,28 @@ int Firma_csv_manage(uint32_t line, uint32_t column, const char* text) {
   }
   if (!text) return -1;
   if (!text[0]) return -2;
+  // A cell our export guarded against spreadsheet formulas holds its text.
+  const std::string cell = csv_text_of(text);
+  if (kal::form_text_length(cell) > kal::form_text_max) {
+    std::printf("Firma_csv_manage(): line %lu column %lu: a text of %zu bytes, left out\n",
+                static_cast<unsigned long>(line), static_cast<unsigned long>(column), cell.size());
+    return 0;
+  }
   if (column == 0) {
-    if (!blank_only(text)) take_name(line, text);
+    if (!blank_only(cell.c_str())) take_name(line, cell.c_str());
     return 0;
   }
   if (column > std::size(kColumns)) return 0;
   if (Firma_csv_last.Id == 0 || csv_last_line != line) return 0;
-  // The cell reaches the firm through its form variable, read back as it was
-  // put: the file's Windows-1250 text (our own export's) byte for byte.
-  const Column& c = kColumns[column - 1];
-  sess_put(c.var, text);
-  c.update(Firma_csv_last.Id);
+  // The cell goes straight into the stored firm: the file's Windows-1250
+  // text (our own export's) byte for byte.  No form or session variable
+  // carries it, so an import of many firms takes one pass.
+  Firmy* row = kal::glue<Firmy>::find(Firma_csv_last.Id);
+  if (!row) {
+    std::printf("Firma_csv_manage(Id=%ld): Brak w bazie !\n", static_cast<long>(Firma_csv_last.Id));
+    return 0;
+  }
+  row->*kColumns[column - 1] = cell;
   return 0;
 }
 
@@ -326,9 +335,13 @@ int Firmy_import_z_csv() {
   csv_last_line = 0;
   const bool allowed = confined(path.c_str());
   if (!allowed) say_refused("Firmy_import_z_csv", path.c_str());
-  if (!allowed || csv_load(path.c_str(), [](uint32_t line, uint32_t column, const char* text) {
-        Firma_csv_manage(line, column, text);
-      }) != 0) {
+  if (allowed) g_names = std::make_unique<Names>(glue_root<Firmy>::tab());
+  const int rc = allowed ? csv_load(path.c_str(), [](uint32_t line, uint32_t column, const char* text) {
+    Firma_csv_manage(line, column, text);
+  })
+                         : -1;
+  g_names.reset();
+  if (rc != 0) {
     errorDisplay(with_arg(tr(13), kal::html_text(path)).c_str());
     return 0;
   }
@@ -349,7 +362,7 @@ int mgs_Firmy_row_to_csv(strbuf* buf, const Firmy* f, char separator) {
                          &f->miasto,  &f->bank_nazwa, &f->konto, &f->telefon, &f->fax,
                          &f->email,   &f->www_page,   &f->nr_gadu_gadu,       &f->nr_skype};
   for (const ostr* cell : cells) {
-    app_cell(buf, cell->c_str(), separator);
+    csv_app_text(buf, cell->c_str(), separator);
     strbuf_appendc(buf, separator);
   }
   strbuf_append(buf, "\n");
@@ -384,7 +397,7 @@ int mgs_Firmy_email_row_to_csv(strbuf* buf, const Firmy* f, char separator) {
   for (const Contact& c : kContacts) {
     if (!first) strbuf_appendc(buf, separator);
     first = false;
-    app_cell(buf, contact_value(c, *f).c_str(), separator);
+    csv_app_text(buf, contact_value(c, *f).c_str(), separator);
   }
   strbuf_append(buf, "\n");
   return 0;

@@ -12,6 +12,7 @@
 #include "mages/goods/mgs_Stawki_VAT0.hpp"
 #include "mages/goods/mgs_Towary0.hpp"
 #include "mages/glue_impl.hpp"
+#include "server/form_values.hpp"
 #include "server/html_form.hpp"
 #include "server/msgs.hpp"
 #include "server/page_out.hpp"
@@ -129,6 +130,23 @@ bool money_held(double amount) {
   std::int64_t cents = 0;
   return money_cents(amount, &cents) && cents_held(cents);
 }
+
+std::string money_range_text() { return "od -" + money_max_text() + " do " + money_max_text(); }
+
+namespace {
+// The numbers of the goods form and the document lines for the form screen:
+// the goods' gross price (besides the goods' own fields) is an amount; the
+// prices and counts of a line (the line's own fields and the gross prices
+// and counts typed into the rows of a stored document) must be numbers, and
+// line_refused bounds them, saying which line.
+const bool form_numbers_known = [] {
+  form_name_rule("Towary_brutto", form_amount_rule(money_held, money_range_text));
+  for (const char* name : {"Towary_transakcje_cena", "Towary_transakcje_liczba_sztuk", "Towary_transakcje_brutto",
+                           "Towary_transakcje_sztuk"})
+    form_name_rule(name, form_number_rule());
+  return true;
+}();
+}  // namespace
 
 bool money_add_cents(std::int64_t a, std::int64_t b, std::int64_t* sum) {
   if (!cents_held(a) || !cents_held(b) || !cents_held(a + b)) return false;

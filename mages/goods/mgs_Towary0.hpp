@@ -23,6 +23,13 @@ struct glue_desc<Towary> : glue_desc_base<Towary> {
                ? glue_form::gzl0
                : glue_form::by_kind;
   }
+  // The goods form's texts: the name, codes and file path.
+  static constexpr std::size_t text_limit(int pos) {
+    using M = vtab_meta<Towary>;
+    if (pos == M::f_nazwa) return 64;
+    if (pos == M::f_kod || pos == M::f_PKWiU || pos == M::f_sciezka_do_pliku) return 100;
+    return pos == M::f_rfid ? 128 : 0;
+  }
 };
 
 // The bit of `flags` that marks a deleted goods (kept in the table, hidden)

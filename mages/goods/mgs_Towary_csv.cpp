@@ -15,10 +15,12 @@
 #include "lib/csv.hpp"
 #include "lib/txt_utils.hpp"
 #include "mages/glue_impl.hpp"
+#include "mages/goods/mgs_Towary.hpp"
 #include "mages/goods/mgs_Towary_import.hpp"
 #include "platform/batch.hpp"
 #include "platform/paths.hpp"
 #include "platform/syserror.hpp"
+#include "server/form_values.hpp"
 #include "server/html_form.hpp"
 #include "server/msgs.hpp"
 #include "server/page_out.hpp"
@@ -127,23 +129,6 @@ void take_dictionary(Run& run, Towary* row, Kind kind, const char* text) {
   (kind == Kind::vat ? row->Id_Stawki_VAT : kind == Kind::type ? row->Id_Towary_typy : row->Id_Jednostki_metryczne) = id;
 }
 
-// A cell of the export: quoted also when it holds a separator other than ";"
-// or ",", so that it reads back whole whatever the separator.
-void app_cell(strbuf* buf, const char* text, char separator) {
-  if (separator == ';' || separator == ',' || separator == '"' || !std::strchr(text, separator)) {
-    csv_app_col(buf, text);
-    return;
-  }
-  std::string cell = "\"";
-  for (const char* p = text; *p; ++p) {
-    if (*p == '"') cell += "\"\"";
-    else if (*p == '\n' || *p == '\r') cell += ' ';
-    else cell += *p;
-  }
-  cell += '"';
-  strbuf_append(buf, cell.c_str());
-}
-
 // The name of a dictionary entry; "" when the Id has none.
 template <class T>
 const char* name_of(uint32_t id) {
@@ -169,6 +154,14 @@ int Towar_csv_manage(uint32_t line, uint32_t column, const char* text) {
   if (!text) return -1;
   if (!text[0]) return -2;
   if (column >= std::size(kColumns)) return 0;
+  // A cell our export guarded against spreadsheet formulas holds its text.
+  const std::string cell_text = csv_text_of(text);
+  text = cell_text.c_str();
+  if (kal::form_text_length(cell_text) > kal::form_text_max) {
+    std::printf("Towar_csv_manage(): line %lu column %lu: a text of %zu bytes, left out\n",
+                static_cast<unsigned long>(line), static_cast<unsigned long>(column), cell_text.size());
+    return 0;
+  }
   std::optional<Run> own;
   auto run = [&]() -> Run& {
     if (g_run) return *g_run;
@@ -188,9 +181,11 @@ int Towar_csv_manage(uint32_t line, uint32_t column, const char* text) {
       row->*c.text = text;
       break;
     case Kind::number: {
+      // Read as a form reads it (no number is 0); what the money format
+      // cannot hold is left out.
       const double value = to_gzl(text);
-      if (!std::isfinite(value)) {
-        std::printf("Towar_csv_manage(): line %lu column %lu: '%s' is no number, left out\n",
+      if (!kal::money_held(value)) {
+        std::printf("Towar_csv_manage(): line %lu column %lu: '%s' is no amount the table holds, left out\n",
                     static_cast<unsigned long>(line), static_cast<unsigned long>(column), text);
         return 0;
       }
@@ -256,8 +251,12 @@ int mgs_Towary_row_to_csv(strbuf* buf, const Towary* t, char separator) {
                          name_of<Towary_typy>(t->Id_Towary_typy),
                          name_of<Jednostki_metryczne>(t->Id_Jednostki_metryczne)};
   static_assert(std::size(cells) == std::size(kColumns));
-  for (const char* cell : cells) {
-    app_cell(buf, cell, separator);
+  for (std::size_t i = 0; i < std::size(cells); ++i) {
+    // The numbers are the program's own; every other cell is a text.
+    if (kColumns[i].kind == Kind::number)
+      csv_app_cell(buf, cells[i], separator);
+    else
+      csv_app_text(buf, cells[i], separator);
     strbuf_appendc(buf, separator);
   }
   strbuf_append(buf, "\n");

@@ -67,10 +67,16 @@ std::string file_of(const char* table) { return std::string(MGS_DATA_PATH) + "/"
 
 }  // namespace
 
+namespace {
+// The line of the last beat; none at the start of a run, so that its line 0
+// beats too, whatever the run before it did.
+constexpr uint32_t kNoLine = std::numeric_limits<uint32_t>::max();
+uint32_t last_line = kNoLine;
+}  // namespace
+
 void heartbeat(uint32_t line) {
   using clock = std::chrono::steady_clock;
   static clock::time_point last{};
-  static uint32_t last_line = 0;
   const clock::time_point now = clock::now();
   if ((line % 100 == 0 && line != last_line) || now - last >= std::chrono::seconds(1)) {
     save_watchdog();
@@ -96,6 +102,7 @@ bool blank(const char* text) {
 }
 
 Run::Run() {
+  last_line = kNoLine;
   if (const Towary_tab* tab = glue_root<Towary>::tab()) {
     for (auto* e = tab->first; e; e = e->next) {
       if (!e->row) continue;

@@ -16,8 +16,8 @@
 
 namespace kal::goods_import {
 
-// The heartbeat of a long import: once on every hundredth line, and
-// whenever a second has gone by since the last one.
+// The heartbeat of a long import: once on every hundredth line (from line 0
+// of each run), and whenever a second has gone by since the last one.
 void heartbeat(uint32_t line);
 // The heartbeat of other long work: whenever a second has gone by.
 void heartbeat();

@@ -24,6 +24,8 @@ struct glue_desc<Transakcje> : glue_desc_base<Transakcje> {
     return true;
   }
   static constexpr glue_select_style select{.head_close = "'>"};
+  // The document form's number.
+  static constexpr std::size_t text_limit(int pos) { return pos == vtab_meta<Transakcje>::f_numer ? 60 : 0; }
 };
 
 // The document types and the bits of a document's `flags`.

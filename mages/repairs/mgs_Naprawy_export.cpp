@@ -8,6 +8,7 @@
 #include "db/vtab_key_map.hpp"
 #include "lib/codepage.hpp"
 #include "lib/convert.hpp"
+#include "lib/csv.hpp"
 #include "mages/mgs_pdf_text.hpp"
 #include "mages/qq_main.hpp"
 #include "mages/repairs/mgs_Naprawy_list.hpp"
@@ -86,6 +87,15 @@ void cell(std::string& file, const char* text, char separator) {
 // A description: the separator and line ends (LF, and a CR on its own or
 // before an LF) become blanks.
 void description(std::string& file, const char* text) { text_cell(file, text, true); }
+
+// A text cell of the spreadsheet file "naprawy.csv": as cell() writes it,
+// and never the start of a formula (lib/csv.hpp).
+void text_cell(std::string& file, const char* text, char separator) {
+  std::string t;
+  write_rep(t, text, ';', ' ');
+  file += csv_guarded(t);
+  file += separator;
+}
 
 // An export file built straight in its disk form (every LF as CR LF), one
 // row at a time, and written once.
@@ -167,14 +177,16 @@ void export_csv_elem(std::string& file, const Naprawy& r, unsigned long sequence
                      const lookups& look) {
   file += from_q(sequence);
   file += separator;
-  cell(file, r.numer.c_str(), separator);
-  cell(file, Naprawa_nazwa_stanu(r.Id_Naprawy_stany), separator);
+  text_cell(file, r.numer.c_str(), separator);
+  text_cell(file, Naprawa_nazwa_stanu(r.Id_Naprawy_stany), separator);
   const Firmy* client = look.client_of(r);
-  cell(file, client ? client->nazwa.c_str() : "", separator);
-  cell(file, look.goods_name(r), separator);
-  cell(file, r.nr_rej.c_str(), separator);
-  cell(file, r.nr_ramy.c_str(), separator);
-  description(file, r.opis_naprawy.c_str());
+  text_cell(file, client ? client->nazwa.c_str() : "", separator);
+  text_cell(file, look.goods_name(r), separator);
+  text_cell(file, r.nr_rej.c_str(), separator);
+  text_cell(file, r.nr_ramy.c_str(), separator);
+  std::string text;
+  description(text, r.opis_naprawy.c_str());
+  file += csv_guarded(text);
   file += separator;
   file += from_gzl(r.koszt_naprawy);
   file += separator;

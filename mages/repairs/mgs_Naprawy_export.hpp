@@ -14,7 +14,8 @@
 //                      shows nothing.
 // Both are text files (CR LF on disk) written through the atomic rewrite.  A
 // ";" inside a text becomes a blank; in the descriptions a line end (LF, CR)
-// becomes a blank as well.
+// becomes a blank as well.  A text cell of "naprawy.csv" that a spreadsheet
+// would take for a formula is written as text (lib/csv.hpp, csv_guarded).
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,227 @@
+#include "server/form_values.hpp"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "lib/codepage.hpp"
+#include "lib/convert.hpp"
+#include "server/html_form.hpp"
+#include "server/page_out.hpp"
+
+namespace kal {
+
+namespace {
+
+struct Entry {
+  std::size_t max = 0;  // 0: no text limit of its own
+  std::vector<form_rule> rules;
+};
+
+struct Registry {
+  std::map<std::string, Entry, std::less<>> fields, whole;
+};
+
+Registry& registry() {
+  static Registry r;
+  return r;
+}
+
+std::vector<refused_value>& refused() {
+  static std::vector<refused_value> list;
+  return list;
+}
+
+void add_max(Entry& e, std::size_t max) {
+  if (max > 0 && (e.max == 0 || max < e.max)) e.max = max;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
+
+// The names a variable may be known under: itself, without a line number
+// (".3", ".2s"), and without a role ("__klient").
+std::vector<std::string_view> bases(std::string_view name) {
+  std::vector<std::string_view> out{name};
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos && dot + 1 < name.size() && is_digit(name[dot + 1])) {
+    std::size_t i = dot + 1;
+    while (i < name.size() && is_digit(name[i])) ++i;
+    while (i < name.size() && is_lower(name[i])) ++i;
+    if (i == name.size()) out.push_back(name.substr(0, dot));
+  }
+  const std::size_t n = out.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::string_view b = out[k];
+    const std::size_t role = b.rfind("__");
+    if (role == std::string_view::npos || role == 0 || role + 2 == b.size()) continue;
+    bool word = true;
+    for (std::size_t i = role + 2; i < b.size() && word; ++i) word = is_lower(b[i]);
+    if (word) out.push_back(b.substr(0, role));
+  }
+  return out;
+}
+
+// The entry of the variable: the whole name's, else the field's that its
+// name ends with after a prefix (the longest such field).
+const Entry* entry_of(std::string_view name) {
+  const Registry& r = registry();
+  for (std::string_view b : bases(name)) {
+    if (auto it = r.whole.find(b); it != r.whole.end()) return &it->second;
+    for (std::size_t at = 0; at < b.size();) {
+      if (auto it = r.fields.find(b.substr(at)); it != r.fields.end()) return &it->second;
+      const std::size_t next = b.find_first_of("_.", at);
+      if (next == std::string_view::npos) break;
+      at = next + 1;
+    }
+  }
+  return nullptr;
+}
+
+// A text of the request as a message shows it: escaped, cut to a readable
+// length.
+std::string shown(std::string_view text) {
+  constexpr std::size_t kShown = 40;
+  if (text.size() <= kShown) return html_text(text);
+  return html_text(text.substr(0, kShown)) + "...";
+}
+
+bool whole_number(std::string_view text, long long* value) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  std::size_t end = text.size();
+  while (end > i && text[end - 1] == ' ') --end;
+  bool negative = false, sign = false;
+  if (i < end && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-', sign = true;
+  if (i == end && sign) return false;
+  unsigned long long v = 0;
+  for (; i < end; ++i) {
+    if (!is_digit(text[i])) return false;
+    if (v > 1000000000000ull) return false;  // beyond every range checked here
+    v = v * 10 + static_cast<unsigned>(text[i] - '0');
+  }
+  *value = negative ? -static_cast<long long>(v) : static_cast<long long>(v);
+  return true;
+}
+
+}  // namespace
+
+void form_text_field(std::string_view table_field, std::size_t max) {
+  add_max(registry().fields[std::string(table_field)], max);
+}
+
+void form_text_names(std::initializer_list<std::pair<std::string_view, std::size_t>> whole_names) {
+  for (const auto& [name, max] : whole_names) add_max(registry().whole[std::string(name)], max);
+}
+
+void form_field_rule(std::string_view table_field, form_rule rule) {
+  registry().fields[std::string(table_field)].rules.push_back(std::move(rule));
+}
+
+void form_name_rule(std::string_view whole_name, form_rule rule) {
+  registry().whole[std::string(whole_name)].rules.push_back(std::move(rule));
+}
+
+std::size_t form_text_limit(std::string_view name) {
+  const Entry* e = entry_of(name);
+  return e ? e->max : 0;
+}
+
+std::size_t form_text_length(std::string_view text) { return win_text_chars(text); }
+
+bool form_number_text(std::string_view text, double* value) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  std::size_t end = text.size();
+  while (end > i && text[end - 1] == ' ') --end;
+  const std::string_view t = text.substr(i, end - i);
+  if (t.empty()) {
+    if (value) *value = 0.0;
+    return true;
+  }
+  std::size_t k = 0;
+  if (t[k] == '-' || t[k] == '+') ++k;
+  const std::size_t int_from = k;
+  while (k < t.size() && is_digit(t[k])) ++k;
+  if (k == int_from) return false;
+  if (k < t.size() && (t[k] == ',' || t[k] == '.')) {
+    const std::size_t frac_from = ++k;
+    while (k < t.size() && is_digit(t[k])) ++k;
+    if (k == frac_from) return false;
+  }
+  if (k < t.size() && (t[k] == 'e' || t[k] == 'E')) {
+    ++k;
+    if (k < t.size() && (t[k] == '-' || t[k] == '+')) ++k;
+    const std::size_t exp_from = k;
+    while (k < t.size() && is_digit(t[k])) ++k;
+    if (k == exp_from) return false;
+  }
+  if (k != t.size()) return false;
+  if (value) *value = to_gzl(std::string(t).c_str());
+  return true;
+}
+
+form_rule form_amount_rule(bool (*held)(double), std::string (*range)()) {
+  return [held, range](std::string_view text) -> std::string {
+    double v = 0.0;
+    if (!form_number_text(text, &v) || !std::isfinite(v)) return "to nie jest liczba ('" + shown(text) + "')";
+    if (!held(v)) return "liczba '" + shown(text) + "' jest poza zakresem (" + range() + ")";
+    return "";
+  };
+}
+
+form_rule form_number_rule() {
+  return [](std::string_view text) -> std::string {
+    return form_number_text(text, nullptr) ? "" : "to nie jest liczba ('" + shown(text) + "')";
+  };
+}
+
+form_rule form_integer_rule(long long min, long long max) {
+  return [min, max](std::string_view text) -> std::string {
+    long long v = 0;
+    if (whole_number(text, &v) && v >= min && v <= max) return "";
+    return "to nie jest liczba całkowita od " + std::to_string(min) + " do " + std::to_string(max) + " ('" +
+           shown(text) + "')";
+  };
+}
+
+form_rule form_reference_rule(const char* table, bool (*exists)(std::uint32_t)) {
+  return [table, exists](std::string_view text) -> std::string {
+    long long v = 0;
+    if (!whole_number(text, &v) || v < 0 || v > 4294967295ll) return "'" + shown(text) + "' nie jest numerem Id";
+    if (v != 0 && !exists(static_cast<std::uint32_t>(v)))
+      return "nie ma rekordu Id=" + std::to_string(v) + " w tabeli " + table;
+    return "";
+  };
+}
+
+bool form_values_screen(hashtbl* request) {
+  std::vector<refused_value>& list = refused();
+  list.clear();
+  if (!request) return false;
+  for (std::uint32_t i = 0; i < request->size; ++i) {
+    const char* name = request->keys[i];
+    const std::string_view value = request->values[i] ? request->values[i] : "";
+    const Entry* e = entry_of(name);
+    const std::size_t max = e && e->max ? e->max : form_text_max;
+    std::string why;
+    const std::size_t length = form_text_length(value);
+    if (length > max)
+      why = "tekst ma " + std::to_string(length) + " znaków, najwyżej " + std::to_string(max);
+    for (std::size_t r = 0; e && why.empty() && r < e->rules.size(); ++r) why = e->rules[r](value);
+    if (why.empty()) continue;
+    std::printf("request variable %s refused: %zu bytes, not taken\n", name, value.size());
+    list.push_back({name, std::move(why)});
+  }
+  return !list.empty();
+}
+
+const std::vector<refused_value>& form_values_refused() { return refused(); }
+
+void form_values_report() {
+  for (const refused_value& r : refused())
+    errorDisplay(("W polu " + html_text(r.name) + ": " + r.why + " - nic nie zostało zapisane !").c_str());
+}
+
+}  // namespace kal

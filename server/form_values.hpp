@@ -1,0 +1,94 @@
+// Lengths and numbers typed into forms.  Every value a request carries is
+// screened where the session takes the request's values, the same way as the
+// dates (server/form_dates.hpp): a text longer than its form allows (or than
+// form_text_max when no form says less), a number that is no number or that
+// its field cannot hold, or an Id of a record that does not exist is taken
+// out of the request, the request acts as if its button had not been pressed
+// (the page shows itself as on a reload), and the page says in red which
+// field held what.  Nothing that came with such a request is stored.
+//
+// The limits come from the tables' glue (the text limits its declaration
+// gives, the numbers and references of its fields) and from the shared page
+// shapes (the maximum lengths of their rows); a form's MAXLENGTH is the
+// limit its variable has here (html_form.hpp), so that a form never offers
+// more than is taken.
+//
+// A variable belongs to a table field table_field ("Towary_nazwa") when its
+// name is table_field, or ends with it after a form's prefix
+// ("InnyKlienta.Towary_nazwa", "NaprawyNew_Naprawy_opis_naprawy"), also with
+// a line number after it ("Dojazdy_dojazd_w_km.3", "Towary_transakcje_cena.2s")
+// or a role after two underscores ("...Firmy_nazwa__klient").
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "lib/hashtbl.hpp"
+
+namespace kal {
+
+// The longest text a request variable may carry when no form says less, in
+// characters (a character reference of a letter counts as one).
+inline constexpr std::size_t form_text_max = 16000;
+
+// A check of a variable's text: "" when the text is taken, else why not
+// (page text, data in it escaped).
+using form_rule = std::function<std::string(std::string_view text)>;
+
+// The variables of a table field hold texts of at most max characters; a
+// field given several limits keeps the smallest.
+void form_text_field(std::string_view table_field, std::size_t max);
+// The same for variables of exactly that name.
+void form_text_names(std::initializer_list<std::pair<std::string_view, std::size_t>> whole_names);
+// The variables of a table field, or of exactly that name, are checked by
+// rule.  The limits and rules of a whole name go before those of a table
+// field that the name also ends with.
+void form_field_rule(std::string_view table_field, form_rule rule);
+void form_name_rule(std::string_view whole_name, form_rule rule);
+
+// The limit of the variable's form (0 when none is declared: form_text_max
+// holds then).
+std::size_t form_text_limit(std::string_view name);
+// The length the limits count: characters, a character reference of a
+// letter ("&#8364;") being one (win_text_chars of lib/codepage).
+std::size_t form_text_length(std::string_view text);
+
+// The rules of the numbers of forms.  A number is written with digits, a
+// sign before them if need be, at most one decimal separator (a point or a
+// comma) with digits on both sides, and perhaps a power of ten ("1e5");
+// blanks around it are allowed and an empty text is 0.  "12,345,67",
+// "12 345", ",5" and "abc" are no numbers.
+//   amount: a finite number that held(value) accepts; range says what may
+//   be given.
+//   number: a number so written, whatever its value (for the fields whose
+//   pages bound the value themselves, with messages of their own).
+//   integer: a whole number from min to max.
+//   reference: a whole number that is 0 or the Id of a record of table
+//   (exists(Id) true).
+form_rule form_amount_rule(bool (*held)(double), std::string (*range)());
+form_rule form_number_rule();
+form_rule form_integer_rule(long long min, long long max);
+form_rule form_reference_rule(const char* table, bool (*exists)(std::uint32_t));
+// Whether the text is a number so written; its value in *value.
+bool form_number_text(std::string_view text, double* value);
+
+struct refused_value {
+  std::string name;  // the variable
+  std::string why;   // page text
+};
+
+// Screens the request's variables: those refused above are kept as the
+// refused ones until the next screen (the caller takes them out of the
+// request).  True when one was refused.
+bool form_values_screen(hashtbl* request);
+const std::vector<refused_value>& form_values_refused();
+// The refusals into the page, in red, one for each field.
+void form_values_report();
+
+}  // namespace kal
