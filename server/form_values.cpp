@@ -7,8 +7,11 @@
 
 #include "lib/codepage.hpp"
 #include "lib/convert.hpp"
+#include "server/form_dates.hpp"
 #include "server/html_form.hpp"
+#include "server/msgs.hpp"
 #include "server/page_out.hpp"
+#include "server/sess.hpp"
 
 namespace kal {
 
@@ -83,8 +86,9 @@ const Entry* entry_of(std::string_view name) {
 // length.
 std::string shown(std::string_view text) {
   constexpr std::size_t kShown = 40;
-  if (text.size() <= kShown) return html_text(text);
-  return html_text(text.substr(0, kShown)) + "...";
+  const std::size_t cut = win_text_prefix(text, kShown);
+  if (cut >= text.size()) return html_text(text);
+  return html_text(text.substr(0, cut)) + "...";
 }
 
 bool whole_number(std::string_view text, long long* value) {
@@ -165,15 +169,15 @@ bool form_number_text(std::string_view text, double* value) {
 form_rule form_amount_rule(bool (*held)(double), std::string (*range)()) {
   return [held, range](std::string_view text) -> std::string {
     double v = 0.0;
-    if (!form_number_text(text, &v) || !std::isfinite(v)) return "to nie jest liczba ('" + shown(text) + "')";
-    if (!held(v)) return "liczba '" + shown(text) + "' jest poza zakresem (" + range() + ")";
+    if (!form_number_text(text, &v) || !std::isfinite(v)) return msg(m::value_not_number, {shown(text)});
+    if (!held(v)) return msg(m::value_out_of_range, {shown(text), range()});
     return "";
   };
 }
 
 form_rule form_number_rule() {
   return [](std::string_view text) -> std::string {
-    return form_number_text(text, nullptr) ? "" : "to nie jest liczba ('" + shown(text) + "')";
+    return form_number_text(text, nullptr) ? "" : msg(m::value_not_number, {shown(text)});
   };
 }
 
@@ -181,17 +185,15 @@ form_rule form_integer_rule(long long min, long long max) {
   return [min, max](std::string_view text) -> std::string {
     long long v = 0;
     if (whole_number(text, &v) && v >= min && v <= max) return "";
-    return "to nie jest liczba całkowita od " + std::to_string(min) + " do " + std::to_string(max) + " ('" +
-           shown(text) + "')";
+    return msg(m::value_not_integer, {std::to_string(min), std::to_string(max), shown(text)});
   };
 }
 
 form_rule form_reference_rule(const char* table, bool (*exists)(std::uint32_t)) {
   return [table, exists](std::string_view text) -> std::string {
     long long v = 0;
-    if (!whole_number(text, &v) || v < 0 || v > 4294967295ll) return "'" + shown(text) + "' nie jest numerem Id";
-    if (v != 0 && !exists(static_cast<std::uint32_t>(v)))
-      return "nie ma rekordu Id=" + std::to_string(v) + " w tabeli " + table;
+    if (!whole_number(text, &v) || v < 0 || v > 4294967295ll) return msg(m::value_not_id, {shown(text)});
+    if (v != 0 && !exists(static_cast<std::uint32_t>(v))) return msg(m::value_no_record, {std::to_string(v), table});
     return "";
   };
 }
@@ -208,7 +210,7 @@ bool form_values_screen(hashtbl* request) {
     std::string why;
     const std::size_t length = form_text_length(value);
     if (length > max)
-      why = "tekst ma " + std::to_string(length) + " znaków, najwyżej " + std::to_string(max);
+      why = msg(m::text_too_long, {std::to_string(length), std::to_string(max)});
     for (std::size_t r = 0; e && why.empty() && r < e->rules.size(); ++r) why = e->rules[r](value);
     if (why.empty()) continue;
     std::printf("request variable %s refused: %zu bytes, not taken\n", name, value.size());
@@ -221,7 +223,7 @@ const std::vector<refused_value>& form_values_refused() { return refused(); }
 
 void form_values_report() {
   for (const refused_value& r : refused())
-    errorDisplay(("W polu " + html_text(r.name) + ": " + r.why + " - nic nie zostało zapisane !").c_str());
+    errorDisplay(msg(m::value_refused, {html_text(form_date_label_of(r.name, page_id)), r.why}).c_str());
 }
 
 }  // namespace kal

@@ -40,6 +40,13 @@ enum id : int {
   not_a_number,  // %1 the field
   changes_not_saved,  // a request whose changes did not reach the disk: %1 why
   form_record_gone,  // a form whose record or draft the session no longer holds
+  value_refused,  // a value of a form refused: %1 the field's label, %2 why (one of the below)
+  value_not_number,  // %1 the text
+  value_out_of_range,  // %1 the text, %2 the range
+  value_not_integer,  // %1 .. %2 the range, %3 the text
+  value_not_id,  // %1 the text
+  value_no_record,  // %1 the Id, %2 the table
+  text_too_long,  // %1 the characters, %2 the most allowed
 
   // --- files
   file_not_saved,  // %1 the file

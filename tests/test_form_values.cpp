@@ -390,6 +390,29 @@ TEST(Numbers, EveryNumberAFormStoresIsRefusedBeyondItsFormat) {
   }
 }
 
+// The refusals are said in the UI's language, as the date refusals are.
+TEST(Numbers, TheRefusalIsSaidInTheUiLanguage) {
+  auto f = files();
+  std::string settings = kal::pages::read_file(KAL_SOURCE_DIR "/data/ustawienia.txt");
+  const std::size_t at = settings.find("\nlang 0\r\n");
+  ASSERT_NE(at, std::string::npos);
+  settings.replace(at, 9, "\nlang 1\r\n");
+  f.emplace_back("ustawienia.txt", settings);
+  Site site(f);
+  ASSERT_TRUE(site.start("szef", "tajne")) << site.log();
+  site.post({{"n_17", "e"}, {"Towary_Id", "1"}}, "/towar.htm");
+  const auto before = tables(site);
+  const std::string reply = site.post({{"n_17", site.setting("Zatwierdz_button")},
+                                       {"Towary_Id", "1"},
+                                       {"Towary_nazwa", "Car"},
+                                       {"Towary_cena_sprzedazy", "12,345,67"}},
+                                      "/towar.htm");
+  EXPECT_TRUE(has(reply, "In the field Towary_cena_sprzedazy: this is not a number ('12,345,67') - nothing was saved !"))
+      << reply;
+  EXPECT_FALSE(has(reply, "W polu")) << reply;
+  EXPECT_EQ(tables(site), before);
+}
+
 TEST(PhantomIds, IdsOfWarehousesUnitsRatesAndGoodsThatDoNotExistAreRefused) {
   Site site(files());
   ASSERT_TRUE(site.start("szef", "tajne")) << site.log();
