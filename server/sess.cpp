@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -146,9 +147,22 @@ void log_out_vars() {
   sess_put("Wyloguj", "");
 }
 
+// The session's page and the page before it, as its last request left them
+// (each session has its own: another user's requests never move them).
+constexpr const char* kPageVar = "sess|page";
+constexpr const char* kLastPageVar = "sess|last";
+
+unsigned long held_page(const char* name) {
+  hashtbl* vars = kal::sess_vars();
+  const char* v = vars ? hashtbl_get_ptr(vars, name) : nullptr;
+  return v ? std::strtoul(v, nullptr, 10) : 0;
+}
+
 // Step 9 of the start: the page id and its action variable.
 void take_page_id() {
-  const unsigned long old = page_id;
+  const unsigned long old = have_session ? held_page(kPageVar) : 0;
+  page_id = old;
+  last_page_id = have_session ? held_page(kLastPageVar) : 0;
   get_page_id();
   if (page_id != old) last_page_id = old;
   char name[32];
@@ -349,6 +363,10 @@ int sess_end() {
     std::printf("sess_end() save sess_id=%lu sess_code='%s'!\n", sess_id, code);
     hashtbl* vars = kal::sess_vars();
     kal::sess_store_typed(vars);
+    if (vars) {
+      hashtbl_put(vars, kPageVar, std::to_string(page_id).c_str());
+      hashtbl_put(vars, kLastPageVar, std::to_string(last_page_id).c_str());
+    }
     std::string bytes = hashtbl_file_bytes(vars);
     if (vars && (sess_id != loaded.id || bytes != loaded.bytes)) {
       const std::string file = kal::sess_file_name(sess_id);

@@ -429,7 +429,8 @@ TEST(FormRecords, TickedServicesBelongToTheirRepair) {
 }
 
 // The goods form held while a part is used on a repair: saving a
-// description leaves the count the sale left.
+// description leaves the count the sale left, and the page the save
+// returns to is the administrator's own, not the one the worker was on.
 TEST(FormRecords, AGoodsSaveKeepsTheStockAColleagueMoved) {
   Shop shop;
   ASSERT_TRUE(shop.start()) << shop.log();
@@ -442,6 +443,7 @@ TEST(FormRecords, AGoodsSaveKeepsTheStockAColleagueMoved) {
   ASSERT_EQ(before.at("Towary").at("2").at("liczba_sztuk"), "9.00") << worker.page();
   admin.press("Zatwierdź", {{"Towary_opis", "nowy opis"}});
   EXPECT_EQ(diff(before, shop.snapshot()), Lines{"Towary[2].opis: '' -> 'nowy opis'"}) << admin.page();
+  EXPECT_FALSE(admin.shows("Brak naprawy")) << admin.page();
 }
 
 }  // namespace

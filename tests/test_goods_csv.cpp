@@ -227,12 +227,12 @@ TEST_F(GoodsCsv, TheImportLeavesTheUsersFormsAlone) {
   ASSERT_EQ(before["Towary_opis"], "szkic");
   import("import.csv");
   vars(after);
-  // The file's name and what the session notes of the values requests
-  // typed are no form.
-  for (const char* own : {"Towary_import_plik", "sess|typed"}) {
-    before.erase(own);
-    after.erase(own);
-  }
+  // The file's name and what the session notes for itself (the values
+  // requests typed, its pages) are no form.
+  before.erase("Towary_import_plik");
+  after.erase("Towary_import_plik");
+  std::erase_if(before, [](const auto& v) { return v.first.rfind("sess|", 0) == 0; });
+  std::erase_if(after, [](const auto& v) { return v.first.rfind("sess|", 0) == 0; });
   EXPECT_EQ(after, before);
   EXPECT_EQ(goods(1)->opis.str(), "nowy");
 }

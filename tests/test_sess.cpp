@@ -385,7 +385,13 @@ TEST_F(Sess, ReturnedTextsStayValidForTheWholeRequest) {
 }
 
 TEST_F(Sess, PageIdComesFromTheFirstActionNameInTableOrder) {
-  request({{"n_7", "e"}, {"n_12", "Zapisz"}}, {}, [] {
+  const std::string code = log_in({}, 1);
+  const std::string other = log_in({}, 2);
+  auto in = [](const std::string& c, Params p) {
+    p.insert(p.begin(), {"sess_code", c});
+    return p;
+  };
+  request(in(code, {{"n_7", "e"}, {"n_12", "Zapisz"}}), {}, [] {
     EXPECT_EQ(page_id, 12u) << "n_12 sorts before n_7";
     EXPECT_STREQ(var_s("n_12"), "Zapisz");
     EXPECT_EQ(sess_nav_action(12, "Zapisz"), 1);
@@ -393,17 +399,26 @@ TEST_F(Sess, PageIdComesFromTheFirstActionNameInTableOrder) {
     EXPECT_EQ(sess_nav_action(12, nullptr), 0);
   });
   const unsigned long before = last_page_id;
-  request({{"n_12", "x"}});
+  request(in(code, {{"n_12", "x"}}));
   EXPECT_EQ(last_page_id, before) << "same page: last_page_id unchanged";
-  request({{"n_7", "l"}});
+  // Another session's pages are its own: they move neither page of this one.
+  request(in(other, {{"n_25", "e"}}));
+  request(in(other, {{"n_31", "e"}}));
+  request(in(code, {{"n_7", "l"}}));
   EXPECT_EQ(page_id, 7u);
   EXPECT_EQ(last_page_id, 12u);
-  request({{"n_0", "x"}, {"q", "1"}}, {}, [] {
-    EXPECT_EQ(page_id, 7u) << "no page id: the previous one";
+  request(in(other, {{"n_17", "e"}}));
+  request(in(code, {{"n_0", "x"}, {"q", "1"}}), {}, [] {
+    EXPECT_EQ(page_id, 7u) << "no page id: the session's previous one";
+    EXPECT_EQ(last_page_id, 12u);
     EXPECT_STREQ(var_s("n_7"), "") << "and its action is empty";
     EXPECT_EQ(sess_nav_set(7, nullptr), -1);
     EXPECT_EQ(sess_nav_set(7, "e"), 0);
     EXPECT_EQ(sess_nav_action(7, "e"), 1);
+  });
+  request(in(other, {{"q", "1"}}), {}, [] {
+    EXPECT_EQ(page_id, 17u);
+    EXPECT_EQ(last_page_id, 31u);
   });
 }
 
