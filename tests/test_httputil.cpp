@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,6 +11,7 @@
 #include "lib/hashtbl.hpp"
 #include "platform/textfile.hpp"
 #include "server/httputil.hpp"
+#include "tests/kal_mangle.hpp"
 
 namespace {
 
@@ -245,4 +249,103 @@ TEST(HttpUtil, LineToParams) {
   EXPECT_EQ(pairs_of(t), (Pairs{{"a", "1"}, {"b", "x y z"}, {"e", ""}, {"flag", ""}, {"k", "v=w"}}));
   EXPECT_EQ(httputil_line_to_ht_params(nullptr, "a=1"), -1);
   EXPECT_EQ(httputil_line_to_ht_params(t, nullptr), 0);
+}
+
+namespace {
+
+std::string percent_encoded(const std::string& value) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : value) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || c == '.' || c == '_') {
+      out += c;
+    } else if (c == ' ') {
+      out += '+';
+    } else {
+      out += '%';
+      out += hex[b >> 4];
+      out += hex[b & 15];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// Random forms, posted as a browser encodes them, under random headers and
+// query strings: every value comes back byte for byte (a decoded CR aside),
+// the last of a name winning.
+TEST(HttpUtilFuzz, EncodedFormsComeBackAsSent) {
+  kal::test::Rng rng(42);
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    std::map<std::string, std::string> sent;
+    std::string body;
+    const std::size_t fields = 1 + rng.below(30);
+    for (std::size_t i = 0; i < fields; ++i) {
+      std::string name = "f" + std::to_string(rng.below(12));
+      std::string value;
+      const std::size_t length = rng.below(i % 7 == 0 ? 3000 : 40);
+      for (std::size_t k = 0; k < length; ++k) value += rng.byte();
+      std::string expected;
+      for (const char c : value)
+        if (c != '\r') expected += c;
+      sent[name] = expected;
+      if (!body.empty()) body += '&';
+      body += name + "=" + percent_encoded(value);
+    }
+    std::string head = "POST /p.htm?q=" + percent_encoded(std::string(1, rng.byte())) + "&sess_code=ab HTTP/1.1\r\n";
+    const std::size_t headers = rng.below(8);
+    for (std::size_t i = 0; i < headers; ++i) {
+      head += "X-" + std::to_string(rng.below(100)) + ": ";
+      for (std::size_t k = rng.below(60); k > 0; --k) {
+        const char c = rng.byte();
+        head += c == '\r' || c == '\n' ? ' ' : c;
+      }
+      head += "\r\n";
+    }
+    head += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    Request r(head + body);
+    EXPECT_EQ(get(r.http, "address"), "/p.htm");
+    EXPECT_EQ(get(r.get_params, "sess_code"), "ab");
+    std::map<std::string, std::string> got;
+    for (const auto& [k, v] : pairs_of(r.post_params)) got[k] = v;
+    EXPECT_EQ(got, sent);
+  }
+}
+
+// Requests cut, spliced and sprayed with bytes: the parsers never read or
+// write outside what they were given (the sanitizers watch), and what they
+// file keeps its shape: no carriage return anywhere, the request line one
+// line, the address without its query.
+TEST(HttpUtilFuzz, MangledRequestsAreFiledSafely) {
+  std::string browser;
+  ASSERT_EQ(kal::read_file(KAL_SOURCE_DIR "/tests/data/browser_post.bin", browser), 0);
+  const std::vector<std::string> seeds = {
+      browser,
+      "GET /naprawy.htm?n_6=l&sess_code=0123&x=%C5%BC%zz%4 HTTP/1.1\r\nHost: a\r\n\r\n",
+      "GET /\r\n\r\n",
+      "POST / HTTP/1.0\r\nContent-Length: 5\r\n\r\na=%&&=",
+      "GET /?=&&==%%%2&a=%C5 HTTP/1.1\r\n:\r\n: :\r\nX:\r\n\r\n",
+  };
+  kal::test::Rng rng(7);
+  for (int round = 0; round < 3000; ++round) {
+    const std::string text = kal::test::mangled(seeds[rng.below(seeds.size())], rng);
+    Request r(text);
+    params_from_utf8(r.get_params);
+    params_from_utf8(r.post_params);
+    Table line;
+    httputil_line_to_ht_params(line, get(r.http, "params").c_str());
+    // Carriage returns never reach a name or a value; the request line is one
+    // line.  (A line without ":" after a header joins the next header's name,
+    // as the head is read, and no browser sends one.)
+    for (const auto& [k, v] : pairs_of(r.http)) {
+      ASSERT_EQ(k.find('\r'), std::string::npos) << text;
+      ASSERT_EQ(v.find('\r'), std::string::npos) << text;
+    }
+    ASSERT_EQ(get(r.http, "address0").find_first_of("\r\n"), std::string::npos) << text;
+    ASSERT_EQ(get(r.http, "address").find('?'), std::string::npos) << text;
+    for (const auto& [k, v] : pairs_of(r.post_params)) ASSERT_EQ(v.find('\r'), std::string::npos) << text;
+  }
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/kal_e2e.hpp"
+#include "tests/kal_mangle.hpp"
 
 using kal::e2e::Client;
 using kal::e2e::HttpReply;
@@ -326,6 +327,30 @@ TEST(ServE2E, BrokenRequestsDoNotStopTheServer) {
   EXPECT_NE(next.body.find("after-big"), std::string::npos);
 
   EXPECT_EQ(s.log().find("3 address0=POST"), std::string::npos) << "a page ran for the cut request";
+  EXPECT_EQ(s.stop(), 0) << s.log();
+}
+
+// Mangled requests of every kind on the real program with its shipped data:
+// whatever the parser and the pages make of them, the program keeps serving.
+TEST(ServE2E, MangledRequestsNeverStopTheProgram) {
+  Server s;
+  ASSERT_TRUE(s.start()) << s.log();
+  const std::vector<std::string> seeds = {
+      "GET /naprawy.htm?n_6=l&s=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+      "POST /p.htm HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 48\r\n\r\n"
+      "sess_code=&n_19=e&Firmy_Id=1&Firmy_nazwa=A%C5%BC",
+      "GET /sprzedaz.htm?n_3=Nowa%20Sprzeda%C5%BC&sess_code= HTTP/1.1\r\nCookie: a=b\r\n\r\n",
+      "GET /styl.css HTTP/1.0\r\n\r\n",
+      "POST /login.htm HTTP/1.1\r\nContent-Length: 37\r\n\r\nsess_code=&user_name=a&user_pass=b%zz",
+  };
+  kal::test::Rng rng(2026);
+  for (int round = 0; round < 150; ++round) {
+    const std::string request = kal::test::mangled(seeds[rng.below(seeds.size())], rng, 2000);
+    s.request(request, 500);
+    ASSERT_TRUE(s.running()) << "stopped by:\n" << request << "\n" << s.log();
+  }
+  const HttpReply after = s.get("/naprawy.htm?n_6=l");
+  EXPECT_EQ(after.status, 200);
   EXPECT_EQ(s.stop(), 0) << s.log();
 }
 
