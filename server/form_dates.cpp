@@ -69,6 +69,8 @@ bool names_field(std::string_view name, const std::set<std::string, std::less<>>
 
 std::string caption(const form_date_label& l) {
   std::string text = l.setting ? ustawienia_get(l.setting) : l.text >= 0 ? tr(l.text) : l.fixed ? l.fixed : "";
+  // A column heading's line break is a blank in a sentence.
+  for (std::size_t at = 0; (at = text.find("<BR>", at)) != std::string::npos;) text.replace(at, 4, " ");
   while (!text.empty() && (text.back() == ':' || text.back() == ' ')) text.pop_back();
   return text + l.after;
 }
@@ -90,10 +92,14 @@ bool form_date_labels(std::initializer_list<form_date_label> labels) {
 std::string form_date_label_of(std::string_view name, unsigned long page) {
   const form_date_label* best = nullptr;
   std::size_t best_score = 0;
+  // The variable of a row names the field without the row's index.
+  std::size_t end = name.size();
+  while (end > 0 && name[end - 1] >= '0' && name[end - 1] <= '9') --end;
+  const std::string_view row_free = end < name.size() && end > 1 && name[end - 1] == '.' ? name.substr(0, end - 1) : name;
   for (const form_date_label& l : names().labels) {
     if (l.page != 0 && l.page != page) continue;
     const bool whole = l.name == name;
-    if (!whole && !names_field(name, l.name)) continue;
+    if (!whole && !names_field(name, l.name) && !names_field(row_free, l.name)) continue;
     // The whole name first, then the longest field; a page's own label
     // before one of every page.
     const std::size_t score = (whole ? 4000 : 2 * l.name.size()) + (l.page != 0 ? 1 : 0);

@@ -333,6 +333,7 @@ TEST(Numbers, EveryNumberAFormStoresIsRefusedBeyondItsFormat) {
     Params confirm;  // without the field; "ok" / "calc" are captions
     const char* good;
     const char* stores;
+    const char* label = nullptr;  // the refusal's name of the field, when the page gives one
   };
   const std::vector<Form> forms = {
       {"Towary_cena_sprzedazy", {{"n_17", "e"}, {"Towary_Id", "1"}}, "/towar.htm",
@@ -351,7 +352,7 @@ TEST(Numbers, EveryNumberAFormStoresIsRefusedBeyondItsFormat) {
        {{"n_221", "ok"}, {"Srodki_transportu_Id", "1"}, {"Srodki_transportu_nazwa", "Bus"}}, "1,75",
        "Srodki_transportu"},
       {"Dojazdy_dojazd_w_km.0", {{"n_212", "e"}, {"id", "1"}}, "/p.htm",
-       {{"n_212", "ok"}, {"Karty_Id", "1"}, {"Dojazdy_Id.0", "1"}}, "12,5", "Dojazdy"},
+       {{"n_212", "ok"}, {"Karty_Id", "1"}, {"Dojazdy_Id.0", "1"}}, "12,5", "Dojazdy", "Dojazd (w km)"},
       {"Karty_koszt_brutto", {{"n_212", "e"}, {"id", "1"}}, "/p.htm", {{"n_212", "ok"}, {"Karty_Id", "1"}}, "10,05",
        "Karty"},
       {"Plany_koszt", {{"n_103", "e"}, {"Plany_Id", "1"}}, "/p.htm",
@@ -379,7 +380,7 @@ TEST(Numbers, EveryNumberAFormStoresIsRefusedBeyondItsFormat) {
     for (const char* text : bad) {
       SCOPED_TRACE(text);
       const std::string reply = confirm(text);
-      EXPECT_TRUE(has(reply, refusal(f.field))) << reply;
+      EXPECT_TRUE(has(reply, refusal(f.label ? f.label : f.field))) << reply;
       EXPECT_TRUE(has(reply, kNothing));
       EXPECT_EQ(tables(site), before);
     }

@@ -13,7 +13,17 @@
 #include "mages/dict_pages_impl.hpp"
 #include "mages/goods/mgs_Towary.hpp"
 #include "mages/mages.hpp"
+#include "server/form_dates.hpp"
 #include "server/msgs.hpp"
+
+namespace {
+// A refused value of a trip row is named by the heading of its column on the
+// card's page (the stand-alone pages show the same fields).
+[[maybe_unused]] const bool kRowLabels =
+    kal::form_date_labels({{"Dojazdy_godz_rozpoczecia", "Godzina<BR>rozpoczęcia"},
+                           {"Dojazdy_godz_zakonczenia", "Godzina<BR>zakończenia"},
+                           {"Dojazdy_dojazd_w_km", "Dojazd<BR>(w km)"}});
+}  // namespace
 
 // --- the stand-alone pages ------------------------------------------------------------
 
