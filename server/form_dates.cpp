@@ -52,14 +52,18 @@ bool names_field(std::string_view name, std::string_view field) {
   return before == '_' || before == '.';
 }
 
+// The variable without a row's index ("." and digits at the end); "" when it
+// has none.
+std::string_view without_row(std::string_view name) {
+  std::size_t end = name.size();
+  while (end > 0 && name[end - 1] >= '0' && name[end - 1] <= '9') --end;
+  return end < name.size() && end > 0 && name[end - 1] == '.' ? name.substr(0, end - 1) : std::string_view();
+}
+
 // Whether the variable is one of the fields: the field's name, after a
 // form's prefix ending in "_" or "." and before a row's index.
 bool names_field(std::string_view name, const std::set<std::string, std::less<>>& fields) {
-  // A row's index: "." and digits at the end.
-  std::size_t end = name.size();
-  while (end > 0 && name[end - 1] >= '0' && name[end - 1] <= '9') --end;
-  const bool indexed = end < name.size() && end > 0 && name[end - 1] == '.';
-  for (const std::string_view n : {name, indexed ? name.substr(0, end - 1) : std::string_view()}) {
+  for (const std::string_view n : {name, without_row(name)}) {
     if (n.empty()) continue;
     for (const std::string& f : fields)
       if (names_field(n, f)) return true;
@@ -93,13 +97,11 @@ std::string form_date_label_of(std::string_view name, unsigned long page) {
   const form_date_label* best = nullptr;
   std::size_t best_score = 0;
   // The variable of a row names the field without the row's index.
-  std::size_t end = name.size();
-  while (end > 0 && name[end - 1] >= '0' && name[end - 1] <= '9') --end;
-  const std::string_view row_free = end < name.size() && end > 1 && name[end - 1] == '.' ? name.substr(0, end - 1) : name;
+  const std::string_view row_free = without_row(name);
   for (const form_date_label& l : names().labels) {
     if (l.page != 0 && l.page != page) continue;
     const bool whole = l.name == name;
-    if (!whole && !names_field(name, l.name) && !names_field(row_free, l.name)) continue;
+    if (!whole && !names_field(name, l.name) && (row_free.empty() || !names_field(row_free, l.name))) continue;
     // The whole name first, then the longest field; a page's own label
     // before one of every page.
     const std::size_t score = (whole ? 4000 : 2 * l.name.size()) + (l.page != 0 ? 1 : 0);
