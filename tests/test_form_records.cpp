@@ -446,4 +446,27 @@ TEST(FormRecords, AGoodsSaveKeepsTheStockAColleagueMoved) {
   EXPECT_FALSE(admin.shows("Brak naprawy")) << admin.page();
 }
 
+// A colleague accepts the registered item another user accepted a moment
+// ago: the colleague's form is no repeat of the other's, it makes a repair
+// of its own.
+TEST(FormRecords, AColleaguesAcceptanceOfTheSameItemIsNoRepeat) {
+  Shop shop;
+  ASSERT_TRUE(shop.start()) << shop.log();
+  Tab szef = shop.admin(), ewa = shop.other_admin();
+  const Params item = {{"SerwisNew_Serwis_nr_rej", "AA 111"},
+                       {"SerwisNew_Serwis_nr_ramy", "RA1"},
+                       {"NaprawyNew_Naprawy_opis_uszkodzenia", "nie odpala"}};
+  new_repair_form(szef);
+  new_repair_form(ewa);
+  szef.press("Przyjmij", item);
+  auto after = shop.snapshot();
+  ASSERT_EQ(after.at("Naprawy").count("3"), 1u) << szef.page();
+
+  ewa.press("Przyjmij", item);
+  after = shop.snapshot();
+  ASSERT_EQ(after.at("Naprawy").count("4"), 1u) << ewa.page();
+  EXPECT_EQ(after.at("Naprawy").at("4").at("Id_Firmy__klient"), "3");
+  EXPECT_EQ(after.at("Naprawy").at("4").at("nr_rej"), "AA 111");
+}
+
 }  // namespace

@@ -346,16 +346,19 @@ TEST_F(Repairs, TheGuardStopsARepeatedAcceptanceOnly) {
     const char* nr_ramy;
   };
   const Form first{"4", "01.02.2024", "11", "", ""};
+  const char kColleague[] = "fedcba9876543210fedcba9876543210";
   struct Case {
     const char* what;
     Form second;
-    int rc;  // of the second insert
+    const char* session;  // of the second insert, in a request of its own
+    int rc;               // of the second insert
   } cases[] = {
-      {"the same form again", first, -1},
-      {"another item of the owner, the same day", {"4", "01.02.2024", "12", "", ""}, 0},
-      {"another registration number", {"4", "01.02.2024", "11", "WX 1", ""}, 0},
-      {"another day", {"4", "02.02.2024", "11", "", ""}, 0},
-      {"another client", {"5", "01.02.2024", "11", "", ""}, 0},
+      {"the same form again", first, kCode, -1},
+      {"another item of the owner, the same day", {"4", "01.02.2024", "12", "", ""}, kCode, 0},
+      {"another registration number", {"4", "01.02.2024", "11", "WX 1", ""}, kCode, 0},
+      {"another day", {"4", "02.02.2024", "11", "", ""}, kCode, 0},
+      {"another client", {"5", "01.02.2024", "11", "", ""}, kCode, 0},
+      {"the same values in a colleague's session", first, kColleague, 0},
   };
   auto fill = [](const Form& f) {
     sess_put("NaprawyNew_Naprawy_Id_Firmy__klient", f.client);
@@ -367,13 +370,15 @@ TEST_F(Repairs, TheGuardStopsARepeatedAcceptanceOnly) {
   for (const Case& c : cases) {
     mgs_delete(&_mgs);
     _mgs = mgs_new();
-    mgs_Naprawy_create_guard_reset();
     std::string said = console([&] {
       page([&] {
+        mgs_Naprawy_create_guard_reset();
         fill(first);
         sess_put("NaprawyNew_Naprawy_Id_Transakcje", "77");
         EXPECT_EQ(mgs_Naprawy_create(1), 0);
         EXPECT_STREQ(var_s("Naprawy_Id"), "1");
+      });
+      request({{"sess_code", c.session}}, {}, [&] {
         fill(c.second);
         EXPECT_EQ(mgs_Naprawy_create(2), c.rc) << c.what;
       });

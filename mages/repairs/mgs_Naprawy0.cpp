@@ -1,5 +1,6 @@
 #include "mages/repairs/mgs_Naprawy0.hpp"
 
+#include <array>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -39,20 +40,43 @@ void glue_desc<Naprawy>::missing_record(Naprawy& r) {
 
 namespace {
 
-// The repair inserted last, against a repeated submission of its form.
+// The repair this session inserted last, against a repeated submission of
+// its form.  Each session keeps its own: a colleague's acceptance of the
+// same item is no repeat of this one.
 struct last_insert {
   std::uint32_t client = 0;
   std::int64_t data_wplywu = 0;
   std::uint32_t equipment = 0;
   std::string nr_rej, nr_ramy;  // at most 255 characters each
+
+  std::array<std::string, 5> texts() const {
+    return {std::to_string(client), std::to_string(data_wplywu), std::to_string(equipment), nr_rej, nr_ramy};
+  }
 };
-last_insert guard;
+
+constexpr std::array<const char*, 5> kGuardVars = {"sess|accepted.client", "sess|accepted.date", "sess|accepted.item",
+                                                   "sess|accepted.reg", "sess|accepted.frame"};
+
+bool inserted_last(const last_insert& form) {
+  const auto texts = form.texts();
+  for (std::size_t i = 0; i < kGuardVars.size(); ++i) {
+    const char* held = sess_get_ptr(kGuardVars[i]);
+    if (!held || texts[i] != held) return false;
+  }
+  return true;
+}
+
+void remember_insert(const std::array<std::string, 5>& texts) {
+  hashtbl* vars = sess_get_ht();
+  if (!vars) return;
+  for (std::size_t i = 0; i < kGuardVars.size(); ++i) hashtbl_put(vars, kGuardVars[i], texts[i].c_str());
+}
 
 std::string cut255(const char* s) { return std::string(s ? s : "").substr(0, 255); }
 
 }  // namespace
 
-void mgs_Naprawy_create_guard_reset() { guard = last_insert{}; }
+void mgs_Naprawy_create_guard_reset() { remember_insert({}); }
 
 int mgs_Naprawy_create(uint32_t Id) {
   const std::string nr_rej = cut255(var_s("SerwisNew_Serwis_nr_rej"));
@@ -61,8 +85,8 @@ int mgs_Naprawy_create(uint32_t Id) {
   Naprawy form{};
   G::get(0, &form, "NaprawyNew_", "");
 
-  if (form.Id_Firmy__klient != 0 && form.Id_Firmy__klient == guard.client && form.data_wplywu == guard.data_wplywu &&
-      equipment == guard.equipment && nr_rej == guard.nr_rej && nr_ramy == guard.nr_ramy) {
+  const last_insert inserting{form.Id_Firmy__klient, form.data_wplywu, equipment, nr_rej, nr_ramy};
+  if (form.Id_Firmy__klient != 0 && inserted_last(inserting)) {
     std::printf(
         "ERROR try to insert second time the same repair, Id_Firmy__klient=%ld, nr_rej=%s nr_ramy=%s data_wplywu=%s!\n",
         static_cast<long>(form.Id_Firmy__klient), nr_rej.c_str(), nr_ramy.c_str(), from_t(form.data_wplywu));
@@ -77,7 +101,7 @@ int mgs_Naprawy_create(uint32_t Id) {
     r.Id_Transakcje = 0;
     r.Id_Firmy__naprawiajacy = g_Naprawy_Id_Firmy__naprawiajacy;
   });
-  if (rc == 0) guard = last_insert{form.Id_Firmy__klient, form.data_wplywu, equipment, nr_rej, nr_ramy};
+  if (rc == 0) remember_insert(inserting.texts());
   return rc;
 }
 

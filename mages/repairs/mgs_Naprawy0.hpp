@@ -103,5 +103,6 @@ const char* Naprawy_new_numer(int planned);
 // when memory runs out.
 bool Naprawy_tab_rekey(Naprawy_tab* tab, Naprawy_listelem* e, uint32_t id);
 
-// The guard of mgs_Naprawy_create forgets the repair it inserted last.
+// The guard of mgs_Naprawy_create forgets the repair the session at hand
+// inserted last.
 void mgs_Naprawy_create_guard_reset();
