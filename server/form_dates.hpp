@@ -34,7 +34,8 @@ void form_clock_field(std::string_view table_field);
 bool is_form_date(std::string_view name);
 bool is_form_clock(std::string_view name);
 
-// The label a form shows beside a date variable, by which a refusal names
+// The label a form shows beside a date variable (or any other value the
+// request screens refuse, server/form_values.hpp), by which a refusal names
 // the field: a caption of the settings (setting), else a UI text (text, an
 // id of tr), else a fixed text, followed by after (" od", " do").  A
 // trailing colon of the caption is left out.  name is a whole variable name

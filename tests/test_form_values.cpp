@@ -188,7 +188,24 @@ bool whole(const std::string& page) {
   return page.size() > 14 && page.compare(page.size() - 15, 15, "</BODY></HTML>\n") == 0;
 }
 
-std::string refusal(const std::string& field) { return "<FONT COLOR=\"RED\">\nW polu " + field + ": "; }
+// The start of a refusal of the field's value, which names the field by the
+// label its form shows (the variable's name where the form gives none).
+std::string refusal(const std::string& field) {
+  static const std::map<std::string, std::string> goods_labels = {
+      {"Towary_nazwa", "Nazwa towaru/usługi"},
+      {"Towary_rfid", "RFID"},
+      {"Towary_opis", "Opis"},
+      {"Towary_ostatnia_cena_kupna", "Cena netto zakupu"},
+      {"Towary_marza", "Narzut [%]"},
+      {"Towary_cena_sprzedazy", "Cena netto sprzedaży"},
+      {"Towary_brutto", "Cena brutto sprzedaży"},
+      {"Towary_liczba_sztuk", "Ilość"},
+      {"Towary_Id_Jednostki_metryczne", "Jednostka"},
+      {"Towary_Id_Stawki_VAT", "VAT"},
+  };
+  const auto label = goods_labels.find(field);
+  return "<FONT COLOR=\"RED\">\nW polu " + (label == goods_labels.end() ? field : label->second) + ": ";
+}
 
 const char kNothing[] = " - nic nie zostało zapisane !";
 
@@ -408,7 +425,8 @@ TEST(Numbers, TheRefusalIsSaidInTheUiLanguage) {
                                        {"Towary_nazwa", "Car"},
                                        {"Towary_cena_sprzedazy", "12,345,67"}},
                                       "/towar.htm");
-  EXPECT_TRUE(has(reply, "In the field Towary_cena_sprzedazy: this is not a number ('12,345,67') - nothing was saved !"))
+  EXPECT_TRUE(has(reply, "In the field " + site.setting("Cena_netto__sprzedazy_text") +
+                             ": this is not a number ('12,345,67') - nothing was saved !"))
       << reply;
   EXPECT_FALSE(has(reply, "W polu")) << reply;
   EXPECT_EQ(tables(site), before);

@@ -25,6 +25,7 @@
 #include "mages/goods/mgs_Towary_typy0.hpp"
 #include "mages/qq_main.hpp"
 #include "mages/repairs/mgs_Naprawy_list.hpp"
+#include "server/form_dates.hpp"
 #include "server/html_form.hpp"
 #include "server/msgs.hpp"
 #include "server/page_out.hpp"
@@ -45,6 +46,29 @@ constexpr long kMaxPageSize = 1000;
 constexpr int kRepairListRows = 9999;
 
 bool is(std::string_view action, const char* caption_key) { return action == ustawienia_get(caption_key); }
+
+// A refused value of the goods form is named by the label the form shows
+// beside it (mgs_Towary_display).
+[[maybe_unused]] const bool kFormLabels = [] {
+  for (const int page : {kPageNew, kPageEdit}) {
+    const unsigned long p = static_cast<unsigned long>(page);
+    kal::form_date_labels({{"Towary_nazwa", "Nazwa_towaru_uslugi_text", -1, nullptr, "", p},
+                           {"Towary_kod", "kod_text", -1, nullptr, "", p},
+                           {"Towary_PKWiU", "PKWiU_text", -1, nullptr, "", p},
+                           {"Towary_rfid", "rfid_text", -1, nullptr, "", p},
+                           {"Towary_opis", "Opis_text", -1, nullptr, "", p},
+                           {"Towary_ostatnia_cena_kupna", "Cena_netto__kupna_text", -1, nullptr, "", p},
+                           {"Towary_marza", nullptr, 99, nullptr, "", p},
+                           {"Towary_cena_sprzedazy", "Cena_netto__sprzedazy_text", -1, nullptr, "", p},
+                           {"Towary_brutto", "Cena_brutto__sprzedazy_text", -1, nullptr, "", p},
+                           {"Towary_liczba_sztuk", "Sztuk_text", -1, nullptr, "", p},
+                           {"Towary_Id_Jednostki_metryczne", nullptr, 96, nullptr, "", p},
+                           {"Towary_Id_Stawki_VAT", "VAT_text", -1, nullptr, "", p},
+                           {"Towary_Id_Towary_typy", nullptr, 106, nullptr, "", p},
+                           {"Towary_sciezka_do_pliku", nullptr, 94, nullptr, "", p}});
+  }
+  return true;
+}();
 
 // A UI text with its one "%s" replaced by arg (the text is never a format).
 std::string with_arg(const char* text, const std::string& arg) {
