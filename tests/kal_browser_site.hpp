@@ -23,10 +23,7 @@ namespace kal::test {
 
 // The shipped settings with the UI language (0 Polish ... 7 Russian) set.
 inline std::string settings_with_language(int language) {
-  std::string s = kal::pages::read_file(KAL_SOURCE_DIR "/data/ustawienia.txt");
-  const std::size_t at = s.find("\nlang 0\r\n");
-  if (at != std::string::npos) s.replace(at, 9, "\nlang " + std::to_string(language) + "\r\n");
-  return s;
+  return kal::pages::settings_with({{"lang", std::to_string(language)}});
 }
 
 class LoggedInBrowser : public ::testing::Test {

@@ -119,20 +119,7 @@ inline Towary_transakcje line(std::uint32_t id, std::uint32_t goods, std::uint32
   return l;
 }
 
-// The shipped settings with some values replaced (or added).
-inline std::string settings_with(const std::vector<std::pair<std::string, std::string>>& values) {
-  std::string s = kal::pages::read_file(KAL_SOURCE_DIR "/data/ustawienia.txt");
-  for (const auto& [key, value] : values) {
-    const std::size_t at = s.find("\n" + key + " ");
-    if (at == std::string::npos) {
-      s += key + " " + value + "\r\n";
-      continue;
-    }
-    const std::size_t start = at + 1 + key.size() + 1;
-    s.replace(start, s.find('\r', start) - start, value);
-  }
-  return s;
-}
+using kal::pages::settings_with;
 
 // Every table of the shop; a test changes what it needs before start().
 struct Tables {

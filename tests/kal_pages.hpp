@@ -61,6 +61,21 @@ inline std::string read_file(const std::string& path) {
   return ss.str();
 }
 
+// The shipped settings with some values replaced (or added).
+inline std::string settings_with(const std::vector<std::pair<std::string, std::string>>& values) {
+  std::string s = read_file(KAL_SOURCE_DIR "/data/ustawienia.txt");
+  for (const auto& [key, value] : values) {
+    const std::size_t at = s.find("\n" + key + " ");
+    if (at == std::string::npos) {
+      s += key + " " + value + "\r\n";
+      continue;
+    }
+    const std::size_t start = at + 1 + key.size() + 1;
+    s.replace(start, s.find('\r', start) - start, value);
+  }
+  return s;
+}
+
 // The value of a setting in a settings file (the key itself when it has
 // none), in the program's text.
 inline std::string setting_of(const std::string& file_path, const std::string& key) {

@@ -411,11 +411,7 @@ TEST(Numbers, EveryNumberAFormStoresIsRefusedBeyondItsFormat) {
 // The refusals are said in the UI's language, as the date refusals are.
 TEST(Numbers, TheRefusalIsSaidInTheUiLanguage) {
   auto f = files();
-  std::string settings = kal::pages::read_file(KAL_SOURCE_DIR "/data/ustawienia.txt");
-  const std::size_t at = settings.find("\nlang 0\r\n");
-  ASSERT_NE(at, std::string::npos);
-  settings.replace(at, 9, "\nlang 1\r\n");
-  f.emplace_back("ustawienia.txt", settings);
+  f.emplace_back("ustawienia.txt", kal::pages::settings_with({{"lang", "1"}}));
   Site site(f);
   ASSERT_TRUE(site.start("szef", "tajne")) << site.log();
   site.post({{"n_17", "e"}, {"Towary_Id", "1"}}, "/towar.htm");

@@ -38,20 +38,7 @@ std::string today_plus(int days) {
   return text;
 }
 
-// The shipped settings with some values replaced.
-std::string settings_with(const std::vector<std::pair<std::string, std::string>>& values) {
-  std::string s = kal::pages::read_file(KAL_SOURCE_DIR "/data/ustawienia.txt");
-  for (const auto& [key, value] : values) {
-    const std::size_t at = s.find("\n" + key + " ");
-    if (at == std::string::npos) {
-      s += key + " " + value + "\r\n";
-      continue;
-    }
-    const std::size_t start = at + 1 + key.size() + 1;
-    s.replace(start, s.find('\r', start) - start, value);
-  }
-  return s;
-}
+using kal::pages::settings_with;
 
 // An administrator "szef" (firm 1) and a worker "jan" (firm 8), passwords as
 // an older file holds them.
