@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 
+#include "server/id_table.hpp"
 #include "server/msgs.hpp"
 
 namespace kal {
@@ -20,16 +21,7 @@ using MsgTable = std::array<const char*, m::count_>;
 // the language has no text for, stops the build.
 template <std::size_t N>
 consteval MsgTable make_msg_table(const MsgEntry (&entries)[N]) {
-  MsgTable t{};
-  for (const MsgEntry& e : entries) {
-    if (e.id < 0 || e.id >= m::count_) throw "message id out of range";
-    if (t[e.id] != nullptr) throw "message listed twice";
-    if (e.text == nullptr) throw "message text missing";
-    t[e.id] = e.text;
-  }
-  for (const char* text : t)
-    if (text == nullptr) throw "a message has no text in this language";
-  return t;
+  return make_id_table<m::count_>(entries, true);
 }
 
 extern const MsgTable msgs_pl;  // Windows-1250

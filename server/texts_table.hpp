@@ -6,6 +6,8 @@
 #include <array>
 #include <cstddef>
 
+#include "server/id_table.hpp"
+
 namespace kal {
 
 inline constexpr int kTextIds = 366;   // ids 0 .. 365
@@ -22,14 +24,7 @@ using TextTable = std::array<const char*, kTextIds>;
 // twice stops the build.
 template <std::size_t N>
 consteval TextTable make_text_table(const TextEntry (&entries)[N]) {
-  TextTable t{};
-  for (const TextEntry& e : entries) {
-    if (e.id < 0 || e.id >= kTextIds) throw "text id out of range";
-    if (t[e.id] != nullptr) throw "text id listed twice";
-    if (e.text == nullptr) throw "text missing";
-    t[e.id] = e.text;
-  }
-  return t;
+  return make_id_table<kTextIds>(entries, false);
 }
 
 extern const TextTable texts_pl;  // Windows-1250
