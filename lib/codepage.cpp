@@ -360,8 +360,7 @@ bool pdf_font_holds(unsigned code, PdfFontCodes codes) {
   if (const int byte = unicode_to_win1250(code); byte >= 0) {
     if (codes == PdfFontCodes::kWindows1250) return true;
     // The Latin-2 fonts draw a sign of their own or an ASCII look-alike.
-    const char c = static_cast<char>(byte);
-    return static_cast<unsigned char>(c) < 0x80 || static_cast<unsigned char>(pdf_font_char(c, codes)) >= 0x80;
+    return byte < 0x80 || static_cast<unsigned char>(pdf_font_char(static_cast<char>(byte), codes)) >= 0x80;
   }
   return codes == PdfFontCodes::kWindows1250 && (code == 0xBA || code == 0xF1 || code == 0xD1);
 }

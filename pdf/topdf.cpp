@@ -228,26 +228,28 @@ void write_cyrylica(kal::PdfFile& file, int slot) {
   end_object();
 }
 
-// The bytes deflated for a /FlateDecode stream.
-std::string deflated(const std::string& bytes) {
+// The bytes deflated for a /FlateDecode stream; false when zlib fails.
+bool deflated(const std::string& bytes, std::string& out) {
   uLongf size = compressBound(static_cast<uLong>(bytes.size()));
-  std::string out(size, '\0');
+  out.assign(size, '\0');
   if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
                 static_cast<uLong>(bytes.size()), 9) != Z_OK)
-    return {};
+    return false;
   out.resize(size);
-  return out;
+  return true;
 }
 
-// A stream object of the bytes, deflated (with /Length1 for a font file).
+// A stream object of the bytes, deflated where zlib can (with /Length1 for a
+// font file).
 void write_stream(kal::PdfFile& file, const std::string& bytes, bool font_file) {
-  const std::string z = deflated(bytes);
+  std::string z;
+  const bool flate = deflated(bytes, z);
+  const std::string& body = flate ? z : bytes;
   begin_object(file, false);
-  if (font_file)
-    file.printf("<</Length %zu/Filter/FlateDecode/Length1 %zu>>\rstream\r", z.size(), bytes.size());
-  else
-    file.printf("<</Length %zu/Filter/FlateDecode>>\rstream\r", z.size());
-  file.write(z);
+  file.printf("<</Length %zu%s", body.size(), flate ? "/Filter/FlateDecode" : "");
+  if (font_file) file.printf("/Length1 %zu", bytes.size());
+  file.write(">>\rstream\r");
+  file.write(body);
   file.write("\rendstream\rendobj\r");
   end_object();
 }
