@@ -357,7 +357,11 @@ std::string pdf_font_glyph(unsigned code, PdfFontCodes codes) {
 }
 
 bool pdf_font_holds(unsigned code, PdfFontCodes codes) {
-  if (unicode_to_win1250(code) >= 0) return true;
+  if (const int byte = unicode_to_win1250(code); byte >= 0) {
+    if (codes == PdfFontCodes::kWindows1250) return true;
+    // The Latin-2 fonts draw a sign of their own or an ASCII look-alike.
+    return byte < 0x80 || static_cast<unsigned char>(pdf_font_char(static_cast<char>(byte), codes)) >= 0x80;
+  }
   return codes == PdfFontCodes::kWindows1250 && (code == 0xBA || code == 0xF1 || code == 0xD1);
 }
 

@@ -13,6 +13,7 @@
 #include "pdf/pdf_reply.hpp"
 #include "server/serv.hpp"
 #include "pdf/topdf.hpp"
+#include "pdf/unicode_font.hpp"
 #include "platform/textfile.hpp"
 #include "server/oo_texts.hpp"
 
@@ -40,7 +41,7 @@ std::string fixed6(double v) {
 }
 
 // The font a character is drawn in.
-enum class Face { given, western, cyrylica };
+enum class Face { given, western, cyrylica, unicode_sans, unicode_mono };
 
 // The Cyrylica code of a character; 0 for one the font does not hold.
 int cyrylica_code(unsigned code) {
@@ -54,13 +55,18 @@ int cyrylica_code(unsigned code) {
 // given one and Cyrylica wherever the kind of letter changes.  Every other
 // letter is written in the code page of the given font; a standard text font
 // hands the Western European letters Windows-1250 lacks to its companion
-// (pdf_western_font), and a letter no font holds is drawn as a look-alike.
+// (pdf_western_font), and a letter that neither holds is drawn by its glyph
+// in the Unicode font beside the given one (pdf/unicode_font.hpp), or in the
+// other Unicode font where that one lacks it.  Only a character no font has a
+// glyph for is drawn as a look-alike.
 void text_block(std::string& buf, const char* text, int leading, int tx, int ty,
                 const char* font, int size) {
   if (text == nullptr) text = "";
   if (font == nullptr) font = "";
   const PdfFontCodes codes = pdf_font_codes(font);
   const std::string western = pdf_western_font(font);
+  PdfUnicodeFace unicode = PdfUnicodeFace::sans;
+  const bool has_unicode = pdf_unicode_face_of(font, &unicode);
   const bool russian = oo_texts_get_lang() == kRussian;
   const char* const end = text + std::strlen(text);
 
@@ -72,8 +78,8 @@ void text_block(std::string& buf, const char* text, int leading, int tx, int ty,
   };
   auto glyph_at = [&](const char* p) {
     Glyph g;
-    if (const int c = is_cyrylica(p); c != 0) {
-      g.face = russian ? Face::cyrylica : Face::given;
+    if (const int c = russian ? is_cyrylica(p) : 0; c != 0) {
+      g.face = Face::cyrylica;
       g.codes.assign(1, static_cast<char>(c));
       g.length = 2;
       return g;
@@ -93,12 +99,26 @@ void text_block(std::string& buf, const char* text, int leading, int tx, int ty,
         return g;
       }
     }
-    if (!western.empty() && !pdf_font_holds(code, codes)) {
+    if (pdf_font_holds(code, codes)) {
+      g.codes = pdf_font_glyph(code, codes);
+      return g;
+    }
+    if (!western.empty()) {
       if (const int w = unicode_to_win1252(code); w >= 0) {
         g.face = Face::western;
         g.codes.assign(1, static_cast<char>(w));
         return g;
       }
+    }
+    const PdfUnicodeFace other = unicode == PdfUnicodeFace::mono ? PdfUnicodeFace::sans : PdfUnicodeFace::mono;
+    for (const PdfUnicodeFace u : {unicode, other}) {
+      const int glyph = has_unicode ? pdf_unicode_glyph(u, code) : 0;
+      if (glyph == 0) continue;
+      pdf_unicode_use(u, glyph, code);
+      g.face = u == PdfUnicodeFace::mono ? Face::unicode_mono : Face::unicode_sans;
+      g.codes.assign(1, static_cast<char>(glyph >> 8));
+      g.codes += static_cast<char>(glyph & 0xFF);
+      return g;
     }
     g.codes = pdf_font_glyph(code, codes);
     return g;
@@ -107,6 +127,8 @@ void text_block(std::string& buf, const char* text, int leading, int tx, int ty,
     switch (f) {
       case Face::cyrylica: return kCyrylica;
       case Face::western: return western.c_str();
+      case Face::unicode_sans: return pdf_unicode_resource(PdfUnicodeFace::sans);
+      case Face::unicode_mono: return pdf_unicode_resource(PdfUnicodeFace::mono);
       default: return font;
     }
   };
@@ -133,6 +155,13 @@ void text_block(std::string& buf, const char* text, int leading, int tx, int ty,
     }
     for (const char c : g.codes) {
       if (c == '\\' || c == '(' || c == ')') buf += '\\';
+      // Glyph Ids are bytes of any value: a line end inside a string would
+      // be read as LF.
+      const bool by_glyph = g.face == Face::unicode_sans || g.face == Face::unicode_mono;
+      if (by_glyph && (c == '\r' || c == '\n')) {
+        buf += c == '\r' ? "\\r" : "\\n";
+        continue;
+      }
       buf += c;
     }
     p += g.length;
@@ -210,22 +239,30 @@ int pdfContentsAppendTextCenter(std::string& buf, const char* text, int x, int y
 int pdf_text_width(const char* text) {
   if (text == nullptr) return 0;
   auto width = [](char c) { return pdf_font_ArialL2_widths[static_cast<unsigned char>(win2none(c))]; };
+  const bool russian = oo_texts_get_lang() == kRussian;
   int sum = 0;
   const char* const end = text + std::strlen(text);
   for (const char* p = text; p < end;) {
-    // A letter kept as its character reference is as wide as its byte, or
-    // as its look-alike where Windows-1250 has none.
-    std::size_t ref = 0;
-    const unsigned code = char_ref(p, static_cast<std::size_t>(end - p), &ref);
-    if (ref == 0) {
-      sum += width(*p++);
+    // Each character as wide as the glyph that draws it (a Polish letter as
+    // its letter without diacritic), a letter kept as its character
+    // reference or as UTF-8 like one kept as its byte.
+    std::size_t length = 0;
+    const unsigned code = win_char(p, static_cast<std::size_t>(end - p), &length);
+    if (length == 0) length = 1;
+    p += length;
+    if (const int c = russian ? cyrylica_code(code) : 0; c != 0) {
+      sum += pdf_font_Cyrylica_widths[c];
       continue;
     }
-    if (const int byte = unicode_to_win1250(code); byte >= 0)
+    if (const int byte = unicode_to_win1250(code); byte >= 0 && pdf_font_holds(code, PdfFontCodes::kLatin2)) {
       sum += width(static_cast<char>(byte));
-    else
-      for (const char* l = unicode_lookalike(code); *l != '\0'; ++l) sum += width(*l);
-    p += ref;
+      continue;
+    }
+    if (const int glyph = pdf_unicode_glyph(PdfUnicodeFace::sans, code); glyph != 0) {
+      sum += pdf_unicode_width(PdfUnicodeFace::sans, glyph);
+      continue;
+    }
+    for (const char* l = unicode_lookalike(code); *l != '\0'; ++l) sum += width(*l);
   }
   return sum;
 }

@@ -12,9 +12,11 @@
 // They reach the page in the code page of the font that draws them:
 // ISO-8859-2 in the embedded CourierNewL2 and ArialL2, Windows-1250 in the
 // standard text fonts (F0-F7, F9-F12), whose companions (pdf_western_font)
-// draw the Western European letters Windows-1250 lacks; Cyrillic letters are
-// written as one-byte codes of the font Cyrylica.  A letter that no font of
-// the block holds is drawn as a look-alike (è as e in the Latin-2 fonts).
+// draw the Western European letters Windows-1250 lacks; in the Russian UI
+// Cyrillic letters are written as one-byte codes of the font Cyrylica.  Any
+// other letter, which none of these fonts holds, is drawn by its glyph in the
+// Unicode font beside the given one (pdf/unicode_font.hpp), in every UI
+// language; only a character that font lacks too becomes a look-alike.
 #pragma once
 
 #include <string>
@@ -51,9 +53,12 @@ int pdfContentsAppendTextCenter(std::string& buf, const char* text, int x, int y
 // max_width tenths of the font size, at most max_lines lines, as one block.
 int pdfContentsAppendTextDivide(std::string& buf, const char* text, int x, int y,
                                 const char* font, int size, int max_width, int max_lines);
-// Width of the text in thousandths of the font size, by the ArialL2 widths of
-// its letters without diacritics (a letter kept as its character reference
-// counts as its byte, or its look-alike).
+// Width of the text in thousandths of the font size, by the widths of the
+// glyphs that draw it beside ArialL2: the ArialL2 widths of its letters
+// without diacritics, the Cyrylica widths of the Russian UI's letters, the
+// KalmitorSans widths of every letter the Latin-2 fonts lack (a letter kept
+// as its character reference or as UTF-8 counts once), and a look-alike's
+// for a character no font holds.
 int pdf_text_width(const char* text);
 
 // Empties the page and fills it with one page of fixed-width text lines.

@@ -5,11 +5,14 @@
 #include <cstring>
 #include <string>
 
+#include <zlib.h>
+
 #include "lib/codepage.hpp"
 #include "pdf/appendf.hpp"
 #include "pdf/barcode.hpp"
 #include "pdf/pdf_fonts.hpp"
 #include "pdf/pdfpage.hpp"
+#include "pdf/unicode_font.hpp"
 #include "platform/paths.hpp"
 #include "platform/textfile.hpp"
 #include "server/oo_texts.hpp"
@@ -91,6 +94,16 @@ struct EmbeddedFonts {
   int arial = -1;
   int cyrylica = -1;
 } embedded;
+
+// The resources object: its number is taken where the header-side steps
+// write it, its body is written when the pages are done, since only then is
+// it known which Unicode fonts they drew with.
+struct PendingResources {
+  bool pending = false;
+  int nr = 0;
+  std::string fonts;  // the entries of /Font
+  std::string rest;   // what follows /Font
+} resources;
 
 
 void store(std::vector<uint32_t>& table, int index, uint32_t value) {
@@ -215,6 +228,85 @@ void write_cyrylica(kal::PdfFile& file, int slot) {
   end_object();
 }
 
+// The bytes deflated for a /FlateDecode stream; false when zlib fails.
+bool deflated(const std::string& bytes, std::string& out) {
+  uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+  out.assign(size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
+                static_cast<uLong>(bytes.size()), 9) != Z_OK)
+    return false;
+  out.resize(size);
+  return true;
+}
+
+// A stream object of the bytes, deflated where zlib can (with /Length1 for a
+// font file).
+void write_stream(kal::PdfFile& file, const std::string& bytes, bool font_file) {
+  std::string z;
+  const bool flate = deflated(bytes, z);
+  const std::string& body = flate ? z : bytes;
+  begin_object(file, false);
+  file.printf("<</Length %zu%s", body.size(), flate ? "/Filter/FlateDecode" : "");
+  if (font_file) file.printf("/Length1 %zu", bytes.size());
+  file.write(">>\rstream\r");
+  file.write(body);
+  file.write("\rendstream\rendobj\r");
+  end_object();
+}
+
+// The Type0 font of the glyphs the pages drew in the face, with its CIDFont,
+// descriptor, font file and ToUnicode map; the number of the Type0 font.
+int write_unicode_font(kal::PdfFile& file, PdfUnicodeFace face) {
+  const PdfUnicodeFontData& f = face == PdfUnicodeFace::mono ? pdf_font_UnicodeMono : pdf_font_UnicodeSans;
+  const std::vector<int> glyphs = pdf_unicode_used(face);
+  const std::string base = pdf_unicode_subset_tag(face, glyphs) + "+" + f.name;
+  const int font_nr = PDF.obj_nr;
+  begin_object(file, false);
+  file.printf("<</Type/Font/Subtype/Type0/BaseFont/%s/Encoding/Identity-H\r/DescendantFonts[%d 0 R]"
+              "/ToUnicode %d 0 R>>\rendobj\r",
+              base.c_str(), font_nr + 1, font_nr + 4);
+  end_object();
+  begin_object(file, false);
+  file.printf("<</Type/Font/Subtype/CIDFontType2/BaseFont/%s\r"
+              "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>\r"
+              "/FontDescriptor %d 0 R/CIDToGIDMap/Identity/DW %d\r/W ",
+              base.c_str(), font_nr + 2, pdf_unicode_width(face, 0));
+  file.write(pdf_unicode_w_array(face, glyphs));
+  file.write(">>\rendobj\r");
+  end_object();
+  begin_object(file, false);
+  // Flags: nonsymbolic, and fixed pitch for the mono face.
+  file.printf("<</Type/FontDescriptor/FontName/%s/Flags %d\r/FontBBox[%d %d %d %d]/ItalicAngle 0\r"
+              "/Ascent %d/Descent %d/CapHeight %d/StemV 80/FontFile2 %d 0 R>>\rendobj\r",
+              base.c_str(), 32 + (f.fixed_pitch ? 1 : 0), f.bbox[0], f.bbox[1], f.bbox[2], f.bbox[3], f.ascent,
+              f.descent, f.cap_height, font_nr + 3);
+  end_object();
+  write_stream(file, pdf_unicode_subset(face, glyphs), true);
+  write_stream(file, pdf_unicode_to_unicode(face, glyphs), false);
+  return font_nr;
+}
+
+// The Unicode fonts the pages used, then the resources object with them.
+void write_pending_resources(kal::PdfFile& file) {
+  if (!resources.pending) return;
+  resources.pending = false;
+  std::string fonts = resources.fonts;
+  for (PdfUnicodeFace face : {PdfUnicodeFace::sans, PdfUnicodeFace::mono}) {
+    if (pdf_unicode_used(face).empty()) continue;
+    const int nr = write_unicode_font(file, face);
+    kal::appendf(fonts, "/%s %i 0 R\r", pdf_unicode_resource(face), nr);
+  }
+  const uint32_t off = file.tell();
+  store(PDF.obj_offset, resources.nr, off);
+  PDF.last_offset = static_cast<int>(off);
+  file.printf("%i 0 obj\r", resources.nr);
+  file.write("<<\r/Font <<\r");
+  file.write(fonts);
+  file.write(">>\r");
+  file.write(resources.rest);
+  file.write(">>\rendobj\r");
+}
+
 }  // namespace
 
 int pdf_out(const char* text, kal::PdfFile& file) {
@@ -240,6 +332,7 @@ int pdf_write_info(kal::PdfFile& file) {
 
 int pdf_write_fonts(kal::PdfFile& file) {
   embedded = EmbeddedFonts{};
+  pdf_unicode_clear();
   for (int i = 0; i < 14; ++i) {
     store(PDF.font_nr, i, static_cast<uint32_t>(PDF.obj_nr));
     begin_object(file, true);
@@ -357,35 +450,38 @@ int pdf_write_resources(kal::PdfFile& file, int32_t number) {
   pdf_barcode_resources(file, number);
   pdf_ean13_resources(file);
 
-  begin_object(file, true);
-  file.write("<<\r/Font <<\r");
+  // The number is the next one; the body waits for the pages.
+  PDF.resources_nr = PDF.obj_nr;
+  resources = PendingResources{};
+  resources.pending = true;
+  resources.nr = PDF.obj_nr;
+  end_object();
+  std::string& fonts = resources.fonts;
   // The text fonts once more in their own WinAnsiEncoding, which holds the
   // letters of French, Italian, Spanish ... that Windows-1250 lacks; the page
   // builder switches to them for those letters.  They are written in place,
   // so that every object keeps its number.
   for (int i = 0; i < 14; ++i) {
     if (i == kSymbolFont || i == kDingbatsFont) continue;
-    file.printf("/F%iW <</Type /Font /Subtype /Type1 /BaseFont /%s /Encoding /WinAnsiEncoding>>\r", i,
-                baseFontNames[i]);
+    kal::appendf(fonts, "/F%iW <</Type /Font /Subtype /Type1 /BaseFont /%s /Encoding /WinAnsiEncoding>>\r", i,
+                 baseFontNames[i]);
   }
-  for (int i = 0; i < 14; ++i) file.printf("/F%i %i 0 R\r", i, static_cast<int>(at(PDF.font_nr, i)));
+  for (int i = 0; i < 14; ++i) kal::appendf(fonts, "/F%i %i 0 R\r", i, static_cast<int>(at(PDF.font_nr, i)));
   if (embedded.courier >= 0)
-    file.printf("/CourierNewL2 %i 0 R\r", static_cast<int>(at(PDF.font_nr, embedded.courier)));
+    kal::appendf(fonts, "/CourierNewL2 %i 0 R\r", static_cast<int>(at(PDF.font_nr, embedded.courier)));
   if (embedded.arial >= 0)
-    file.printf("/ArialL2 %i 0 R\r", static_cast<int>(at(PDF.font_nr, embedded.arial)));
+    kal::appendf(fonts, "/ArialL2 %i 0 R\r", static_cast<int>(at(PDF.font_nr, embedded.arial)));
   if (embedded.cyrylica >= 0)
-    file.printf("/Cyrylica %i 0 R\r", static_cast<int>(at(PDF.font_nr, embedded.cyrylica)));
-  file.write(">>\r");
+    kal::appendf(fonts, "/Cyrylica %i 0 R\r", static_cast<int>(at(PDF.font_nr, embedded.cyrylica)));
+  std::string& rest = resources.rest;
   if (pdf_use_img_logo == 1) {
-    file.write("/ProcSet [/PDF /Text /ImageC]\r/XObject <<\r");
+    rest += "/ProcSet [/PDF /Text /ImageC]\r/XObject <<\r";
     int last = pdf_use_img_rfid == 1 ? 8 : 0;
-    for (int n = 0; n <= last; ++n) file.printf("/Im%i %i 0 R\r", n, static_cast<int>(at(PDF.img_nr, n)));
-    file.write(">>\r");
+    for (int n = 0; n <= last; ++n) kal::appendf(rest, "/Im%i %i 0 R\r", n, static_cast<int>(at(PDF.img_nr, n)));
+    rest += ">>\r";
   } else {
-    file.write("/ProcSet [/PDF /Text]\r");
+    rest += "/ProcSet [/PDF /Text]\r";
   }
-  file.write(">>\rendobj\r");
-  end_object();
   return 0;
 }
 
@@ -432,6 +528,7 @@ int writePages(kal::PdfFile& file) {
 }
 
 int writeCatalog(kal::PdfFile& file) {
+  write_pending_resources(file);
   PDF.catalog_offset = static_cast<int>(file.tell());
   PDF.catalog_nr = PDF.obj_nr;
   begin_object(file, false);

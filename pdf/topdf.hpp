@@ -3,8 +3,12 @@
 // Every printout is a PDF 1.2 file: header, document information, the 14
 // standard fonts and up to three embedded ones, JPEG images, one resources
 // object shared by all pages, a content stream and a page object per page,
-// the page tree, the catalog and the cross-reference table.  Lines end with
-// a single CR; objects are numbered from 1 in the order they are written.
+// the page tree, the Unicode fonts the pages drew with (pdf/unicode_font.hpp),
+// the catalog and the cross-reference table.  Lines end with a single CR;
+// objects are numbered from 1 in the order they are written, but for the
+// resources object: its number is taken where the header-side steps stand,
+// its body is written by writeCatalog, once the pages have said which
+// Unicode fonts they use.
 //
 // One document is written at a time.  toPdf() writes a whole document from
 // page texts; printouts with their own layout run the same steps themselves,
@@ -19,7 +23,7 @@
 //   writePages(file); writeCatalog(file); writeXref(file);
 //   file.commit();
 //
-// The resources object must be the last object before the first content
+// The resources object's number must be the last before the first content
 // stream, and the Pages object must directly follow the last page object.
 #pragma once
 
@@ -64,7 +68,7 @@ struct PdfWriterState {
   std::vector<uint32_t> obj_offset;  // by object number; the xref offset at the object count
   int obj_nr = 0;                    // the number the next object gets
   int pages_count = 0;
-  int last_offset = 0;  // offset of the last object of the header-side steps
+  int last_offset = 0;  // offset of the resources object, the last of the header-side steps
   std::vector<uint32_t> contents_offset;  // by page index
   int pages_offset = 0;
   std::vector<uint32_t> page_offset;  // by page index
@@ -123,6 +127,8 @@ int pdf_write_resources(kal::PdfFile& file, int32_t number);
 int writeContents(kal::PdfFile& file, int i);
 int writePage(kal::PdfFile& file, int i);
 int writePages(kal::PdfFile& file);
+// Writes the Unicode fonts the pages used and the resources object, then the
+// catalog.
 int writeCatalog(kal::PdfFile& file);
 int writeXref(kal::PdfFile& file);
 // Image XObject /Im<n> from a JPEG file (copied as it is) and its length object.

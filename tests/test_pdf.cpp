@@ -18,6 +18,7 @@
 #include "pdf/pdfpage.hpp"
 #include "server/serv.hpp"
 #include "pdf/topdf.hpp"
+#include "pdf/unicode_font.hpp"
 #include "server/oo_texts.hpp"
 #include "tests/pdf_testutil.hpp"
 
@@ -28,6 +29,19 @@ using PageFn = std::function<void()>;
 namespace {
 
 std::string u8s(const char8_t* s) { return std::string(reinterpret_cast<const char*>(s)); }
+
+// The two bytes that show a character by its glyph in a Unicode font, as a
+// string of the page holds them.
+std::string glyph(unsigned code, PdfUnicodeFace face = PdfUnicodeFace::sans) {
+  const int g = pdf_unicode_glyph(face, code);
+  EXPECT_NE(g, 0) << "no glyph for " << code;
+  std::string out;
+  for (const char c : {static_cast<char>(g >> 8), static_cast<char>(g & 0xFF)}) {
+    if (c == '\\' || c == '(' || c == ')') out += '\\';
+    out += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+  }
+  return out;
+}
 
 // The cross-reference table of a file, read the way a reader finds it.
 struct Xref {
@@ -122,36 +136,50 @@ TEST_F(PdfPage, TextBlockStrings) {
       {7, "ArialL2", "\xB9\x9C\x9F\xA5\x8C\x8F\xEA\xF3", "T* (\xB1\xB6\xBC\xA1\xA6\xAC\xEA\xF3) Tj\r"},
       // The Czech ones, and a Polish ą in the Czech UI.
       {3, "ArialL2", "\xB9\x9A\x9D\x9E\x8A\x8D\x8E\xE8", "T* (\xB1\xB9\xBB\xBE\xA9\xAB\xAE\xE8) Tj\r"},
-      // Signs Latin-2 lacks become look-alikes; the Windows quotes stay.
-      {0, "ArialL2", "\x84x\x94 \xA9\xAB\xBB\x80\xB1\x81", "T* (\x84x\x94 c\"\"E+?) Tj\r"},
+      // Signs Latin-2 lacks are drawn by the Unicode font; the Windows
+      // quotes stay, and a byte Windows-1250 leaves free is a '?'.
+      {0, "ArialL2", "\x84x\x94 \xA9\xAB\xBB\x80\xB1\x81",
+       "T* (\x84x\x94 ) Tj\r /UnicodeSans 10 Tf\r (" + glyph(0xA9) + glyph(0xAB) + glyph(0xBB) + glyph(0x20AC) +
+           glyph(0xB1) + ") Tj\r /ArialL2 10 Tf\r (?) Tj\r"},
       // The standard fonts draw Windows-1250 as it is.
       {0, "F4", "\xB9\x9C\x9F\xA5\x8C\x8F\xB3\xBF", "T* (\xB9\x9C\x9F\xA5\x8C\x8F\xB3\xBF) Tj\r"},
       {4, "F4", "\xA3\xCA\xE9\xE7\x81", "T* (\xA3\xCA\xE9\xE7?) Tj\r"},
       // The Spanish texts' º and ñ (UTF-8 in its UI): the standard fonts keep
-      // them at 0x81 and 0x83, the Latin-2 fonts show look-alikes; the byte
-      // 0xBA is the data's ş in every UI, 0xF1 its ń.
+      // them at 0x81 and 0x83, the fixed-pitch Latin-2 font hands them to
+      // the fixed-pitch Unicode font; the byte 0xBA is the data's ş in every
+      // UI, 0xF1 its ń.
       {6, "F4", "n.\xC2\xBA a\xC3\xB1o \xF1\xBA", "T* (n.\x81 a\x83o \xF1\xBA) Tj\r"},
-      {6, "CourierNewL2", "n.\xC2\xBA a\xC3\xB1o \xF1\xBA", "T* (n.\xB0 ano \xF1\xBA) Tj\r"},
+      {6, "CourierNewL2", "n.\xC2\xBA a\xC3\xB1o \xF1\xBA",
+       "T* (n.) Tj\r /UnicodeMono 10 Tf\r (" + glyph(0xBA, PdfUnicodeFace::mono) +
+           ") Tj\r /CourierNewL2 10 Tf\r ( a) Tj\r /UnicodeMono 10 Tf\r (" + glyph(0xF1, PdfUnicodeFace::mono) +
+           ") Tj\r /CourierNewL2 10 Tf\r (o \xF1\xBA) Tj\r"},
       {0, "F4", "\xBA", "T* (\xBA) Tj\r"},
       {0, "F4", "a\nb\n", "T* (a) Tj\rT* (b) Tj\rT* () Tj\r"},
       // Russian UI: the font follows the kind of letter, on the same line;
       // В is code 0x5C and needs its backslash, х is 0xD4.
       {7, "F4", "ab " + u8s(u8"Вх") + "\ncd",
        "T* (ab ) Tj\r /Cyrylica 10 Tf\r (\\\\\xD4) Tj\rT* () Tj\r /F4 10 Tf\r (cd) Tj\r"},
-      // Other UIs keep the given font and write the Cyrylica codes as bytes.
-      {2, "F4", "ab " + u8s(u8"Вх"), "T* (ab \\\\\xD4) Tj\r"},
+      // In the other UIs those bytes are the Windows-1250 letters they are
+      // there (a Cyrillic letter of their data is a character reference).
+      {2, "F4", "ab " + u8s(u8"Вх"), "T* (ab \xD0\x92\xD1\x85) Tj\r"},
       // A lone UTF-8 lead byte or a letter outside the alphabet is not
       // Cyrillic: its bytes go out one by one.
       {7, "F4", u8s(u8"Ѕ"), "T* (\xD0\x85) Tj\r"},
       // Letters Windows-1250 lacks, kept as character references: the
       // standard fonts hand them to their WinAnsi companion, on the same
-      // line; ñ keeps its own code; the Latin-2 fonts draw look-alikes, and
-      // a letter no font holds is a '?'.  References of ASCII are text.
+      // line; ñ keeps its own code; the Latin-2 fonts hand them to the
+      // Unicode font, with a Cyrillic letter outside the Russian UI; only a
+      // character no font holds is a '?'.  References of ASCII are text.
       {4, "F4", "Cr&#232;me (&#339;)\n&#232;",
        "T* (Cr) Tj\r /F4W 10 Tf\r (\xE8) Tj\r /F4 10 Tf\r (me \\() Tj\r /F4W 10 Tf\r (\x9C) Tj\r"
        " /F4 10 Tf\r (\\)) Tj\rT* () Tj\r /F4W 10 Tf\r (\xE8) Tj\r"},
       {6, "F4", "Pe&#241;a &#191;", "T* (Pe\x83" "a ) Tj\r /F4W 10 Tf\r (\xBF) Tj\r"},
-      {5, "ArialL2", "Citt&#224; &#339; &#1078; &#128512; &#60;", "T* (Citta oe ? ? &#60;) Tj\r"},
+      {5, "ArialL2", "Citt&#224; &#339; &#1078; &#128512; &#60;",
+       "T* (Citt) Tj\r /UnicodeSans 10 Tf\r (" + glyph(0xE0) + ") Tj\r /ArialL2 10 Tf\r ( ) Tj\r /UnicodeSans 10 Tf\r (" +
+           glyph(0x153) + ") Tj\r /ArialL2 10 Tf\r ( ) Tj\r /UnicodeSans 10 Tf\r (" + glyph(0x436) +
+           ") Tj\r /ArialL2 10 Tf\r ( ? &#60;) Tj\r"},
+      {0, "F4", "a&#1048;&#1074;", "T* (a) Tj\r /UnicodeSans 10 Tf\r (" + glyph(0x418) + glyph(0x432) + ") Tj\r"},
+      {0, "F0", "a&#1048;", "T* (a) Tj\r /UnicodeMono 10 Tf\r (" + glyph(0x418, PdfUnicodeFace::mono) + ") Tj\r"},
       {0, "F8", "&#232;", "T* (e) Tj\r"},
       // In the Russian UI a Cyrillic letter kept as a reference is drawn in
       // Cyrylica like one kept as UTF-8.
@@ -170,6 +198,12 @@ TEST_F(PdfPage, TextBlockStrings) {
   std::string buf;
   pdfContentsAppendText(buf, (u8s(u8"Я") + "a").c_str(), 0, 0, "ArialL2", 12);
   EXPECT_EQ(buf, "BT\r14 TL\r50 812 Td\r /Cyrylica 12 Tf\rT* (\x79) Tj\r /ArialL2 12 Tf\r (a) Tj\rET\r");
+  // One that begins with a letter of the Unicode font starts in it.
+  oo_texts_set_lang(0);
+  buf.clear();
+  pdfContentsAppendText(buf, "&#241;a", 0, 0, "CourierNewL2", 12);
+  EXPECT_EQ(buf, "BT\r14 TL\r50 812 Td\r /UnicodeMono 12 Tf\rT* (" + glyph(0xF1, PdfUnicodeFace::mono) +
+                     ") Tj\r /CourierNewL2 12 Tf\r (a) Tj\rET\r");
 }
 
 TEST_F(PdfPage, PlacementOperators) {
@@ -205,10 +239,18 @@ TEST_F(PdfPage, TextWidthAndWrapping) {
   EXPECT_EQ(pdf_text_width("\xE9"), 556);
   EXPECT_EQ(pdf_text_width("W"), 944);
   EXPECT_EQ(pdf_text_width(""), 0);
-  // A letter kept as its reference is as wide as its look-alike or its byte.
-  EXPECT_EQ(pdf_text_width("Cr&#232;me &#339;"), pdf_text_width("Creme oe"));
+  // A letter kept as its reference is as wide as its byte, or as the glyph
+  // that draws it where the Latin-2 fonts lack it; a character no font has
+  // as its look-alike.
   EXPECT_EQ(pdf_text_width("&#233;"), pdf_text_width("\xE9"));
-  EXPECT_EQ(pdf_text_width("&#60;"), pdf_text_width("&#60;"));
+  EXPECT_EQ(pdf_text_width("Cr&#232;me"), pdf_text_width("Creme"));
+  const auto sans = [](unsigned code) {
+    return pdf_unicode_width(PdfUnicodeFace::sans, pdf_unicode_glyph(PdfUnicodeFace::sans, code));
+  };
+  EXPECT_EQ(pdf_text_width("&#339;&#1046;\xA9"), sans(0x153) + sans(0x416) + sans(0xA9));
+  EXPECT_GT(sans(0x416), pdf_text_width("?"));
+  EXPECT_EQ(pdf_text_width("&#128512;"), pdf_text_width("?"));
+  EXPECT_EQ(pdf_text_width("&#60;"), pdf_text_width("&") + pdf_text_width("#60;"));
 
   struct Case {
     const char* text;
@@ -232,7 +274,9 @@ TEST_F(PdfPage, TextWidthAndWrapping) {
   // A letter of several bytes is never split by a line break.
   std::string buf;
   pdfContentsAppendTextDivide(buf, "a&#232;a&#232;a", 0, 0, "CourierNewL2", 10, 12, 3);
-  EXPECT_EQ(buf, "BT\r12 TL\r50 812 Td\r /CourierNewL2 10 Tf\rT* (ae) Tj\rT* (ae) Tj\rT* (a) Tj\rET\r");
+  const std::string e = " /UnicodeMono 10 Tf\r (" + glyph(0xE8, PdfUnicodeFace::mono) + ") Tj\r";
+  EXPECT_EQ(buf, "BT\r12 TL\r50 812 Td\r /CourierNewL2 10 Tf\rT* (a) Tj\r" + e + "T* () Tj\r /CourierNewL2 10 Tf\r (a) Tj\r" +
+                     e + "T* () Tj\r /CourierNewL2 10 Tf\r (a) Tj\rET\r");
   // Centred by characters, not bytes: five letters at size 12 in 170 points.
   buf.clear();
   pdfContentsAppendTextCenter(buf, "Cr&#232;me", 10, 0, "CourierNewL2", 12, 170);
@@ -355,8 +399,13 @@ TEST_F(PdfDocument, SwitchesShapeTheDocument) {
     EXPECT_EQ(x.root, c.size - 1) << c.name;
     for (const auto& s : c.present) EXPECT_NE(pdf.find(s), std::string::npos) << c.name << ": " << s;
     // What is absent is absent from the resources and the objects (page
-    // texts always name CourierNewL2, which the server always embeds).
-    std::string objects = pdf.substr(0, pdf.find(">>\rendobj\r", pdf.find("/Font <<\r")));
+    // texts, left out here, always name CourierNewL2, which the server
+    // always embeds).
+    std::string objects = pdf;
+    for (std::size_t bt; (bt = objects.find("BT\r")) != std::string::npos;) {
+      const std::size_t et = objects.find("ET\r", bt);
+      objects.erase(bt, et == std::string::npos ? std::string::npos : et + 3 - bt);
+    }
     for (const auto& s : c.absent) EXPECT_EQ(objects.find(s), std::string::npos) << c.name << ": " << s;
     EXPECT_EQ(kaltest::qpdf_problems("doc.pdf"), "") << c.name;
   }
@@ -526,10 +575,9 @@ TEST_F(PdfReaders, LatinLettersReadBackInEveryTextFont) {
 }
 
 // The letters French, Italian and Spanish names hold, which the program keeps
-// as character references, read back from the standard fonts as typed, with
-// Polish letters beside them; the Latin-2 fonts show them without their
-// diacritics.
-TEST_F(PdfReaders, WesternLettersReadBackFromTheStandardFonts) {
+// as character references, read back as typed with Polish letters beside
+// them, whichever font draws the text and in whichever UI.
+TEST_F(PdfReaders, WesternLettersReadBackFromEveryTextFont) {
   const std::string typed = u8s(u8"Crème Caffè Perù Città Peña Muñoz Año ¿Qué? ¡Sí! Œuvre Łódź");
   struct Case {
     int lang;
@@ -540,7 +588,10 @@ TEST_F(PdfReaders, WesternLettersReadBackFromTheStandardFonts) {
       {5, "F0", typed},
       {6, "F9", typed},
       {0, "F5", typed},
-      {4, "ArialL2", u8s(u8"Creme Caffe Peru Citta Pena Munoz Ano ?Qué? !Sí! OEuvre Łódź")},
+      {4, "ArialL2", typed},
+      {0, "ArialL2", typed},
+      {6, "CourierNewL2", typed},
+      {0, "CourierNewL2", typed},
   };
   for (const auto& c : cases) {
     WorkDir wd;

@@ -15,6 +15,9 @@ python3
 locales
 fonts-urw-base35
 fonts-linuxlibertine
+fonts-liberation2
+fonts-freefont-ttf
+zlib1g-dev
 python3-fonttools
 python3-pil
 qpdf

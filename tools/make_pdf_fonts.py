@@ -6,6 +6,11 @@
   ArialL2       Type 1, from Nimbus Sans Regular (the same package)
   Cyrylica      TrueType, from Linux Libertine Regular (Debian
                 fonts-linuxlibertine, GPL-2+ with the font exception / OFL-1.1)
+  KalmitorSans  TrueType, from Liberation Sans Regular (Debian fonts-liberation2,
+                OFL-1.1), renamed: every letter the other fonts lack
+  KalmitorMono  the same from GNU FreeMono (Debian fonts-freefont-ttf, GPL-3+
+                with the font exception), a Courier like Nimbus Mono, for the
+                fixed-pitch texts
 
 The two Type 1 fonts are renamed, re-encoded to the PDF text code page
 (ISO-8859-2 at 0xA0-0xFF, the Windows punctuation at 0x80-0x9F, ASCII below)
@@ -13,11 +18,21 @@ and cut down to the glyphs that encoding reaches.  Cyrylica is the subset of
 Greek and Cyrillic letters at the one-byte codes the page builder writes,
 converted to TrueType outlines, with its ToUnicode map.
 
-The result is a C++ source file holding each font-file stream body exactly as
-the PDF writer copies it into a document, plus the Cyrylica widths.
+The two Unicode fonts keep every glyph their cmap reaches, without hinting
+and layout tables, each composite glyph decomposed so that it stands alone.
+They are not written whole: each document embeds the glyphs it uses, by
+glyph Id (pdf/unicode_font.cpp), so the source holds their pieces: the glyph
+data with its offsets, the other tables, the characters by glyph Id and the
+widths.
+
+The result is a C++ source file holding each font-file stream body of the
+first three exactly as the PDF writer copies it into a document, plus the
+Cyrylica widths, and the pieces of the Unicode fonts.
 
 usage: make_pdf_fonts.py --mono NimbusMonoPS-Regular.t1 --sans NimbusSans-Regular.t1
-                         --libertine LinLibertine_R.otf --out pdf_fonts_data.cpp
+                         --libertine LinLibertine_R.otf
+                         --unicode-sans LiberationSans-Regular.ttf
+                         --unicode-mono FreeMono.ttf --out pdf_fonts_data.cpp
 """
 
 import argparse
@@ -383,6 +398,128 @@ def make_cyrylica(path):
     return font_body, tu_body, widths, missing
 
 
+# --- the Unicode fonts -----------------------------------------------------------
+
+# The glyph tables the writer keeps; it builds glyf and loca itself from the
+# glyphs a document uses.  No cmap: the documents name glyphs by their Ids.
+UNICODE_TABLES = ("head", "hhea", "maxp", "hmtx", "OS/2", "name", "post")
+
+
+def make_unicode_font(path, name):
+    """The whole font, renamed, without hinting and layout tables, every
+    composite glyph decomposed, as the pieces the PDF writer subsets."""
+    from fontTools.ttLib import TTFont
+    from fontTools.subset import Subsetter, Options
+    from fontTools.pens.recordingPen import DecomposingRecordingPen
+    from fontTools.pens.ttGlyphPen import TTGlyphPen
+
+    font = TTFont(path, recalcTimestamp=False)
+    unicodes = sorted(u for u in font.getBestCmap() if u >= 0x20)
+    opts = Options()
+    opts.hinting = False
+    opts.layout_features = []
+    opts.notdef_outline = True
+    opts.glyph_names = False
+    opts.name_IDs = [0, 13, 14]
+    opts.name_languages = [0x409]
+    opts.drop_tables += ["GSUB", "GPOS", "GDEF", "BASE", "JSTF", "DSIG", "FFTM", "kern", "gasp",
+                         "hdmx", "LTSH", "VDMX", "PCLT"]
+    sub = Subsetter(opts)
+    sub.populate(unicodes=unicodes)
+    sub.subset(font)
+
+    # Every glyph stands alone, so that a subset is any set of glyphs.
+    glyf = font["glyf"]
+    glyph_set = font.getGlyphSet()
+    order = font.getGlyphOrder()
+    simple = {}
+    for g in order:
+        if glyf[g].isComposite():
+            rec = DecomposingRecordingPen(glyph_set)
+            glyph_set[g].draw(rec)
+            pen = TTGlyphPen(None)
+            rec.replay(pen)
+            simple[g] = pen.glyph()
+    for g, gl in simple.items():
+        glyf[g] = gl
+        gl.recalcBounds(glyf)
+        font["hmtx"][g] = (font["hmtx"][g][0], getattr(gl, "xMin", 0))
+
+    # Our own name: the font's reserved names stay with the original.
+    names = font["name"]
+    for nid, text in ((1, name), (2, "Regular"), (3, name + " (KALMITOR)"), (4, name), (6, name)):
+        names.setName(text, nid, 3, 1, 0x409)
+    font["head"].indexToLocFormat = 1
+    font["post"].formatType = 3.0
+
+    # Characters by glyph Id, before the cmap goes.
+    glyph_map = {u: font.getGlyphID(g) for u, g in font.getBestCmap().items() if u >= 0x20}
+    del font["cmap"]
+    out = io.BytesIO()
+    font.save(out)
+    data = out.getvalue()
+
+    # The compiled tables, read back from the file.
+    n = int.from_bytes(data[4:6], "big")
+    tables = {}
+    for i in range(n):
+        rec = data[12 + 16 * i:28 + 16 * i]
+        off = int.from_bytes(rec[8:12], "big")
+        tables[rec[:4].decode("latin-1")] = data[off:off + int.from_bytes(rec[12:16], "big")]
+    head = bytearray(tables["head"])
+    head[8:12] = bytes(4)  # checkSumAdjustment: the writer sets it for each subset
+    short = int.from_bytes(head[50:52], "big") == 0
+    head[50:52] = (1).to_bytes(2, "big")  # the writer's loca has long offsets
+    tables["head"] = bytes(head)
+    glyphs = len(order)
+    raw = tables["loca"]
+    if short:
+        loca = [2 * int.from_bytes(raw[2 * i:2 * i + 2], "big") for i in range(glyphs + 1)]
+    else:
+        loca = [int.from_bytes(raw[4 * i:4 * i + 4], "big") for i in range(glyphs + 1)]
+    sub_font = TTFont(io.BytesIO(data))
+    upm = sub_font["head"].unitsPerEm
+    widths = [round(sub_font["hmtx"][g][0] * 1000 / upm) for g in sub_font.getGlyphOrder()]
+    scale = lambda v: round(v * 1000 / upm)
+    h = sub_font["head"]
+    metrics = {
+        "ascent": scale(sub_font["hhea"].ascent),
+        "descent": scale(sub_font["hhea"].descent),
+        "cap_height": scale(sub_font["OS/2"].sCapHeight),
+        "bbox": [scale(h.xMin), scale(h.yMin), scale(h.xMax), scale(h.yMax)],
+        "fixed": len(set(w for w in widths if w)) == 1,
+    }
+    return {
+        "name": name,
+        "glyf": tables["glyf"],
+        "loca": loca,
+        "tables": [(t, tables[t]) for t in sorted(UNICODE_TABLES)],
+        "map": sorted(glyph_map.items()),
+        "widths": widths,
+        "metrics": metrics,
+    }
+
+
+def unicode_font_source(var, f):
+    m = f["metrics"]
+    parts = [c_array(var + "_glyf", f["glyf"])]
+    parts.append(f"const uint32_t {var}_loca[] = {{" + ",".join(map(str, f["loca"])) + "};")
+    for tag, data in f["tables"]:
+        parts.append(c_array(var + "_" + re.sub(r"[^A-Za-z0-9]", "_", tag), data))
+    parts.append(f"const PdfSfntTable {var}_tables[] = {{" + ",".join(
+        '{"%s", %s_%s, %s_%s_len}' % (tag, var, re.sub(r"[^A-Za-z0-9]", "_", tag), var,
+                                       re.sub(r"[^A-Za-z0-9]", "_", tag)) for tag, _ in f["tables"]) + "};")
+    parts.append(f"const PdfUnicodeGlyph {var}_map[] = {{" +
+                 ",".join("{%d,%d}" % (u, g) for u, g in f["map"]) + "};")
+    parts.append(f"const uint16_t {var}_widths[] = {{" + ",".join(map(str, f["widths"])) + "};")
+    parts.append(
+        f"const PdfUnicodeFontData {var} = {{\"{f['name']}\", {len(f['widths'])}, {var}_glyf, {var}_loca,\n"
+        f"  {var}_tables, {len(f['tables'])}, {var}_map, {len(f['map'])}, {var}_widths,\n"
+        f"  {m['ascent']}, {m['descent']}, {m['cap_height']}, {{{', '.join(map(str, m['bbox']))}}}, "
+        f"{'true' if m['fixed'] else 'false'}}};")
+    return "\n".join(parts)
+
+
 # --- output ------------------------------------------------------------------
 
 def c_array(name, data):
@@ -399,12 +536,16 @@ def main():
     ap.add_argument("--mono", required=True)
     ap.add_argument("--sans", required=True)
     ap.add_argument("--libertine", required=True)
+    ap.add_argument("--unicode-sans", required=True)
+    ap.add_argument("--unicode-mono", required=True)
     ap.add_argument("--out", required=True)
     a = ap.parse_args()
 
     courier = type1_stream(a.mono, "CourierNewL2", padded=True)
     arial = type1_stream(a.sans, "ArialL2", padded=False)
     cyr, cyr_tu, cyr_widths, cyr_missing = make_cyrylica(a.libertine)
+    sans = make_unicode_font(a.unicode_sans, "KalmitorSans")
+    mono = make_unicode_font(a.unicode_mono, "KalmitorMono")
 
     parts = [
         "// Generated by tools/make_pdf_fonts.py; do not edit.",
@@ -418,6 +559,11 @@ def main():
         c_array("pdf_font_Cyrylica", cyr),
         c_array("pdf_font_Cyrylica_ToUnicode", cyr_tu),
         "const int pdf_font_Cyrylica_widths[256] = {" + ",".join(map(str, cyr_widths)) + "};",
+        f"// KalmitorSans from {a.unicode_sans} (Liberation fonts 2, SIL Open Font License 1.1),",
+        f"// KalmitorMono from {a.unicode_mono} (GNU FreeFont, GPL-3+ with the font exception),",
+        "// both renamed.",
+        unicode_font_source("pdf_font_UnicodeSans", sans),
+        unicode_font_source("pdf_font_UnicodeMono", mono),
         "",
     ]
     with open(a.out + ".tmp", "w") as f:

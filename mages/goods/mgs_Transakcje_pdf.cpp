@@ -427,7 +427,9 @@ int mgs_pdf_Faktura_towar(std::string& text, unsigned long index, const Towary_t
   if (invoice) text += fmt(" %8s", money(kal::money_of_cents(net_line)).c_str());
   text += fmt(" %8s", money(kal::money_of_cents(gross_line)).c_str());
   text += "\n";
-  if (label.size() > 32) text += "   " + label.substr(32, 32) + "\n";
+  // The rest of a longer name on a line of its own, cut between characters.
+  if (const std::size_t first = win_text_prefix(label, 32); first < label.size())
+    text += "   " + cut(label.substr(first), 32) + "\n";
 
   mgs_Transakcje_sumy_VAT_do(goods->Id_Stawki_VAT, net, gross, count, goods->Id_Towary_typy);
   if (total) *total = kal::money_of_cents(cents_of(*total) + gross_line);

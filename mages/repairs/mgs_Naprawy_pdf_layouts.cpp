@@ -163,7 +163,8 @@ int makePdfContentsWlascicielDouble(const char* key, int* y, int /*x*/, const Na
     text(plain(key), 0, *y, 10);
     const std::string name = trimmed_left(c.nazwa.str());
     const std::string phone = std::string(tr(175)) + " " + c.telefon.str();
-    const std::string block = name.size() < 30 ? name + "\n" + phone : wrapped(name + " " + phone, 29, 29);
+    const std::string block =
+        win_text_chars(name) < 30 ? name + "\n" + phone : wrapped(name + " " + phone, 29, 29);
     text(block, 70, *y - 1, 12);
     text(address(c), 290, *y - 1, 12);
   }
@@ -341,14 +342,17 @@ int makePdfContentsTowar(int y, int index, uint32_t line_Id, double* sum, uint32
   const double count = std::isfinite(line->liczba_sztuk) ? line->liczba_sztuk : 0.0;
   const double gross = kal::money_round(line->cena);
   text(from_i(index + 1), 11, y, 10);
+  // A long code in smaller letters, on two lines beyond ten characters.
   const std::string code = goods->kod.str();
-  if (code.size() < 8) {
+  const std::size_t chars = win_text_chars(code);
+  if (chars < 8) {
     text(code, 28, y, 10);
-  } else if (code.size() <= 10) {
+  } else if (chars <= 10) {
     text(code, 28, y + 3, 7);
   } else {
-    text(code.substr(0, 10), 28, y, 7);
-    text(code.substr(10), 28, y + 7, 7);
+    const std::size_t first = win_text_prefix(code, 10);
+    text(code.substr(0, first), 28, y, 7);
+    text(code.substr(first), 28, y + 7, 7);
   }
   text(goods->nazwa.str(), 70, y, 10);
   text(from_gzl0(count), 311, y, 10);
