@@ -193,6 +193,13 @@ std::string win_text_plain(std::string_view text);
 // its lower-case letter ("&#200;" -> "&#232;"), for searches that ignore case.
 void lower_char_refs(std::string& text);
 
+// The text for a search that ignores case: every character (as win_char
+// reads it under the UI language) in lower case, written as UTF-8, so that a
+// letter compares the same in either case and whether the text keeps it as a
+// byte, as UTF-8 (the Russian letters of the Russian UI) or as a reference.
+// fold_byte, when given, folds a one-byte character first.
+std::string search_fold(std::string_view text, int (*fold_byte)(int) = nullptr);
+
 // The UTF-8 bytes of a Unicode character (at most 4) into out; their number.
 std::size_t utf8_encode(unsigned code, char* out);
 
