@@ -591,6 +591,10 @@ std::string win2utf8(std::string_view text) {
   return out;
 }
 
+std::string disk_name(std::string_view text) { return win2utf8(text); }
+
+std::string text_of_disk_name(std::string_view name) { return utf82win(name); }
+
 std::string search_fold(std::string_view text, int (*fold_byte)(int)) {
   std::string out;
   out.reserve(text.size() + text.size() / 2);

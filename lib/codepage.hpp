@@ -215,6 +215,18 @@ std::string win2utf8(std::string_view text);
 // way (a broken character with its continuation bytes counts once).
 std::string utf82win(std::string_view text, std::size_t* replaced = nullptr);
 
+// --- names of files and directories -------------------------------------------
+//
+// A name the program holds as its text (a path typed into a form or kept in
+// the settings: a backup directory, an import file, an attachment) is the
+// name on disk in the file system's encoding, UTF-8: "kopie_è" typed on any
+// page is the directory "kopie_è", never "kopie_&#232;".
+
+// The name on disk of a name held as the program's text.
+std::string disk_name(std::string_view text);
+// The program's text of a name on disk (the install directory's path).
+std::string text_of_disk_name(std::string_view name);
+
 // ISO-8859-1 text (the Spanish texts) into the program's text: a character
 // Windows-1250 holds becomes its byte, any other its UTF-8 bytes.
 std::string latin1_to_win(std::string_view text);
