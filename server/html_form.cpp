@@ -10,6 +10,7 @@
 #include "lib/codepage.hpp"
 #include "lib/convert.hpp"
 #include "server/form_values.hpp"
+#include "server/msgs.hpp"
 #include "server/page_out.hpp"
 #include "server/serv.hpp"
 #include "server/sess.hpp"
@@ -334,6 +335,18 @@ int form_input_date2(const char* name, const char* value) {
   return form_calendar_href(name);
 }
 
+namespace kal {
+
+std::string calendar_pick_text() {
+  static constexpr const char* kKey = "Kliknij_tu_aby_wybrac_date_z_kalendarza_text";
+  const char* own = ustawienia_get(kKey);
+  const char* shipped = msg_of(0, m::calendar_pick);
+  if (own && std::strcmp(own, kKey) != 0 && !(shipped && std::strcmp(own, shipped) == 0)) return own;
+  return msg(m::calendar_pick);
+}
+
+}  // namespace kal
+
 int form_calendar_href(const char* name) {
   const std::string_view n = view(name);
   std::string r = "<a href=\"javascript:show_calendar('";
@@ -345,7 +358,7 @@ int form_calendar_href(const char* name) {
   r += ".value);\">";
   r += "<img src=\"cal.gif\" width=\"16\" height=\"16\" border=\"0\" ";
   r += "alt=\"";
-  r += kal::html_attr(ustawienia_get("Kliknij_tu_aby_wybrac_date_z_kalendarza_text"));
+  r += kal::html_attr(kal::calendar_pick_text());
   r += "\">";
   r += "</a>";
   app(r.c_str());

@@ -99,6 +99,13 @@ int form_input_date(const char* name);
 int form_input_date2(const char* name, const char* value);
 // Appends the link that opens the calendar script for the field name.
 int form_calendar_href(const char* name);
+namespace kal {
+// The image text of the calendar icon, the program's text: the setting
+// "Kliknij_tu_aby_wybrac_date_z_kalendarza_text" where a workshop gave it a
+// text of its own, else (absent, or the shipped Polish text) the program's
+// message in the UI language.
+std::string calendar_pick_text();
+}  // namespace kal
 
 // --- selects and checkboxes ------------------------------------------------------
 // Option tables: label -> value, emitted in table order.
