@@ -58,7 +58,7 @@ TEMPLATES = ["body.htm", "login.htm", "login0.htm", "pomoc.htm", "faq.htm", "Fir
 # Selection fields that templates may name (registered in mages/mgs_pages.cpp).
 SELECTS = {"TowaryTypy()", "NaprawyWykonawcy()", "year_select_options(RMCyear)", "NaprawyTypy()", "NaprawyStany()",
            "Towary_select_name(Serwis,1)", "Towary_select_name(Serwis,2)", "KartyStany()",
-           "Serwis_ramy_select()", "Serwis_typy_select()", "Serwis_kolory_select()"}
+           "Serwis_ramy_select()", "Serwis_typy_select()", "Serwis_kolory_select()", "Naprawy_roczna_pola()"}
 # The program's own texts that templates may name as "M(name)" (tooltips, in
 # the UI language; mages/qq_main.cpp).
 MESSAGES = {"sort_ascending", "sort_descending", "calendar_pick", "inspection_date_empty"}
