@@ -466,6 +466,15 @@ int app_button(int page_id, const char* caption) {
   return 0;
 }
 
+int app_enter_button(int page_id, const char* caption) {
+  app(kal::make_input_submit(action_name(page_id).c_str(), caption,
+                             "tabindex=\"-1\" aria-hidden=\"true\" "
+                             "style=\"position:absolute;left:-10000px;width:1px;height:1px\"")
+          .c_str());
+  app("\n");
+  return 0;
+}
+
 int app_action_button_nav(const char* name, const char* caption) {
   if (empty(caption)) return 0;
   app("&nbsp;&nbsp;&nbsp;");

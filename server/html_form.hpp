@@ -141,6 +141,12 @@ int year_select_options(int selected, int first, int last, int with_empty);
 const char* form_input_submit(const char* name, const char* value, const char* extra);
 // Appends the submit button "n_<page_id>" with the caption.
 int app_button(int page_id, const char* caption);
+// Appends the button that Enter in a field of the form presses (a browser
+// presses the form's first submit button): "n_<page_id>" with the caption,
+// kept off the screen and out of the tab order, so that the buttons the page
+// shows keep their captions and their order.  A list puts its search button
+// so before any other button of its form.
+int app_enter_button(int page_id, const char* caption);
 // Appends "&nbsp;&nbsp;&nbsp;" and a submit button, nothing for an empty
 // caption.
 int app_action_button_nav(const char* name, const char* caption);
