@@ -338,10 +338,11 @@ int form_input_date2(const char* name, const char* value) {
 namespace kal {
 
 std::string calendar_pick_text() {
-  static constexpr const char* kKey = "Kliknij_tu_aby_wybrac_date_z_kalendarza_text";
-  const char* own = ustawienia_get(kKey);
+  const char* own = ustawienia_get("Kliknij_tu_aby_wybrac_date_z_kalendarza_text");
+  // An absent setting reads back as its own key.
+  const bool absent = std::strcmp(own, "Kliknij_tu_aby_wybrac_date_z_kalendarza_text") == 0;
   const char* shipped = msg_of(0, m::calendar_pick);
-  if (own && std::strcmp(own, kKey) != 0 && !(shipped && std::strcmp(own, shipped) == 0)) return own;
+  if (!absent && !(shipped && std::strcmp(own, shipped) == 0)) return own;
   return msg(m::calendar_pick);
 }
 
