@@ -90,8 +90,11 @@ TEST_P(TypedPathsOnThePage, BackupAndImportUseTheNamesTyped) {
   EXPECT_EQ(dated, 1);
   // Nothing went anywhere else: the only directories beside the install
   // directory are the one typed.
-  for (const auto& e : fs::directory_iterator(outside))
-    if (e.is_directory() && e.path() != fs::path(install)) EXPECT_EQ(e.path(), typed);
+  for (const auto& e : fs::directory_iterator(outside)) {
+    if (e.is_directory() && e.path() != fs::path(install)) {
+      EXPECT_EQ(e.path(), typed);
+    }
+  }
 
   const std::string import = press(l.goods ? 95 : 5, {{l.goods ? "Towary_import_plik" : "Firmy_import_plik", l.file}});
   const std::string table = site_.dat(l.goods ? "Towary" : "Firmy");
