@@ -595,6 +595,27 @@ std::string win2utf8(std::string_view text) {
   return out;
 }
 
+std::string disk_name(std::string_view text) { return win2utf8(text); }
+
+std::string text_of_disk_name(std::string_view name) { return utf82win(name); }
+
+std::string search_fold(std::string_view text, int (*fold_byte)(int)) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 2);
+  char bytes[4];
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t length = 0;
+    unsigned code = win_char(text.data() + i, text.size() - i, &length);
+    // A plain byte (no reference, no UTF-8 character) folds as the caller
+    // folds bytes first.
+    if (length == 1 && fold_byte)
+      code = win1250_to_unicode(static_cast<unsigned char>(fold_byte(static_cast<unsigned char>(text[i]))));
+    out.append(bytes, utf8_encode(lower_letter(code), bytes));
+    i += length;
+  }
+  return out;
+}
+
 std::string utf82win(std::string_view text, std::size_t* replaced) {
   std::string out;
   out.reserve(text.size());

@@ -193,6 +193,13 @@ std::string win_text_plain(std::string_view text);
 // its lower-case letter ("&#200;" -> "&#232;"), for searches that ignore case.
 void lower_char_refs(std::string& text);
 
+// The text for a search that ignores case: every character (as win_char
+// reads it under the UI language) in lower case, written as UTF-8, so that a
+// letter compares the same in either case and whether the text keeps it as a
+// byte, as UTF-8 (the Russian letters of the Russian UI) or as a reference.
+// fold_byte, when given, folds a one-byte character first.
+std::string search_fold(std::string_view text, int (*fold_byte)(int) = nullptr);
+
 // The UTF-8 bytes of a Unicode character (at most 4) into out; their number.
 std::size_t utf8_encode(unsigned code, char* out);
 
@@ -207,6 +214,18 @@ std::string win2utf8(std::string_view text);
 // becomes '?'.  *replaced (when given) gets the number of bytes replaced that
 // way (a broken character with its continuation bytes counts once).
 std::string utf82win(std::string_view text, std::size_t* replaced = nullptr);
+
+// --- names of files and directories -------------------------------------------
+//
+// A name the program holds as its text (a path typed into a form or kept in
+// the settings: a backup directory, an import file, an attachment) is the
+// name on disk in the file system's encoding, UTF-8: "kopie_è" typed on any
+// page is the directory "kopie_è", never "kopie_&#232;".
+
+// The name on disk of a name held as the program's text.
+std::string disk_name(std::string_view text);
+// The program's text of a name on disk (the install directory's path).
+std::string text_of_disk_name(std::string_view name);
 
 // ISO-8859-1 text (the Spanish texts) into the program's text: a character
 // Windows-1250 holds becomes its byte, any other its UTF-8 bytes.

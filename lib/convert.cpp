@@ -265,7 +265,7 @@ bool date_text_valid(const char* text) {
   return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
-bool clock_text_valid(const char* text) {
+bool clock_text_valid(const char* text, bool day_end) {
   if (!text) return true;
   std::string_view t = text;
   while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
@@ -282,11 +282,14 @@ bool clock_text_valid(const char* text) {
     return v <= limit;
   };
   const std::size_t sep = t.find_first_of(":.,");
-  if (!number(t.substr(0, sep), 23)) return false;
+  const std::string_view hours = t.substr(0, sep);
+  // The day's end: 24 hours and not a minute more.
+  const bool midnight = day_end && hours == "24";
+  if (!midnight && !number(hours, 23)) return false;
   if (sep == std::string_view::npos) return true;
   const std::string_view minutes = t.substr(sep + 1);
   if (t[sep] != ':' && minutes.size() != 2) return false;
-  return number(minutes, 59);
+  return number(minutes, midnight ? 0 : 59);
 }
 
 }  // namespace kal

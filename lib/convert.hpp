@@ -105,6 +105,8 @@ bool date_text_valid(const char* text);
 // empty (0:00), hours alone ("8"), or hours and minutes after a colon ("8:30",
 // "8:5") or after a full stop or a comma with two digits ("8.30", "8,30");
 // hours 0 to 23, minutes 0 to 59, blanks around the text allowed.  "8.5"
-// (half past eight, or five past?), "25:00", "8:75" or "abc" are not.
-bool clock_text_valid(const char* text);
+// (half past eight, or five past?), "25:00", "8:75" or "abc" are not.  With
+// day_end (the end of a span of work) midnight at the day's end is one too:
+// hours 24 with no minutes ("24", "24:00", "24.00"), never "24:01".
+bool clock_text_valid(const char* text, bool day_end = false);
 }  // namespace kal

@@ -156,14 +156,10 @@ int vtab_chkpatrnic(const char* value, const char* pattern, long len, vtab_fold_
   if (!value || !pattern) return 0;
   if (!fold) fold = vtab_to_lowlang_cp1250;
   if (len == 1 && pattern[0] == '*' && fold('*') == '*') return 1;  // everything
-  std::string v(value);
-  for (char& c : v) c = static_cast<char>(fold(static_cast<unsigned char>(c)));
-  std::string p(pattern, len > 0 ? static_cast<std::size_t>(len) : 0);
-  for (char& c : p) c = static_cast<char>(fold(static_cast<unsigned char>(c)));
-  // Letters Windows-1250 lacks are kept as character references: their case
-  // is folded there.
-  lower_char_refs(v);
-  lower_char_refs(p);
+  // Every letter in lower case, however the text keeps it (a Windows-1250
+  // byte, the UTF-8 of a Russian letter in the Russian UI, a reference).
+  const std::string v = search_fold(value, fold);
+  const std::string p = search_fold(std::string_view(pattern, len > 0 ? static_cast<std::size_t>(len) : 0), fold);
   return vtab_chkpatrn(v.c_str(), p.c_str(), static_cast<long>(p.size()));
 }
 

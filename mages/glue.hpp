@@ -134,6 +134,9 @@ struct glue_desc_base {
   // The prefix under which create and update find the staged record.
   static std::string staging_prefix() { return std::string(vtab_meta<T>::name) + "New."; }
   static constexpr glue_form form(int /*pos*/) { return glue_form::by_kind; }
+  // A clock time in minutes that may be the end of the day, "24:00" (1440):
+  // the end of a span of work.
+  static constexpr bool clock_ends_day(int /*pos*/) { return false; }
   // The most characters a form takes for a text field (0: the general limit
   // of server/form_values.hpp); the forms' MAXLENGTH follows it.
   static constexpr std::size_t text_limit(int /*pos*/) { return 0; }

@@ -129,7 +129,7 @@ struct glue {
       using F = decltype(f);
       if constexpr (F::letter == 't' || F::letter == 'i') {
         const std::string field = std::string(M::name) + "_" + F::name();
-        if (D::form(F::pos) == glue_form::tmin) form_clock_field(field);
+        if (D::form(F::pos) == glue_form::tmin) form_clock_field(field, D::clock_ends_day(F::pos));
         else if (F::letter == 't') form_date_field(field);
       }
     });

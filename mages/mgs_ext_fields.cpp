@@ -33,6 +33,14 @@ std::string setting(const std::string& key) {
 // The length of a slot's input.
 constexpr int kSlotMax = 200;
 
+// Whether the fields are shown at all: the first slot has a label.
+bool fields_shown(const ext_fields_layout& l) { return !setting(std::string(l.settings) + "s00_text").empty(); }
+
+// The number of rows the settings lay out, within the record's slots.
+int row_count(const ext_fields_layout& l) {
+  return std::clamp(to_i(setting(std::string(l.settings) + "rows_count").c_str()), 0, l.slots / 2);
+}
+
 }  // namespace
 
 bool mgs_ext_fields_limits(const ext_fields_layout& l) {
@@ -44,8 +52,8 @@ bool mgs_ext_fields_limits(const ext_fields_layout& l) {
 }
 
 int mgs_ext_fields_display(const ext_fields_layout& l) {
-  if (setting(std::string(l.settings) + "s00_text").empty()) return 0;
-  const int rows = std::clamp(to_i(setting(std::string(l.settings) + "rows_count").c_str()), 0, l.slots / 2);
+  if (!fields_shown(l)) return 0;
+  const int rows = row_count(l);
   int folded_to = -1;  // rows up to this one are folded away
   for (int r = 0; r < rows; ++r) {
     if (folded_to >= r) continue;
@@ -102,5 +110,37 @@ int mgs_ext_fields_display(const ext_fields_layout& l) {
     sess_put((base + "telefon").c_str(), Firmy_telefon(firm));
   }
   qq_run(l.firm_template, appc, qq_main);
+  return 0;
+}
+
+int mgs_ext_fields_print(const ext_fields_layout& l) {
+  if (!fields_shown(l)) return 0;
+  const int rows = row_count(l);
+  for (int r = 0; r < rows; ++r) {
+    const std::string heading = setting(numbered(l.settings, "row%02d_text", r));
+    if (!heading.empty()) {
+      app("<tr><td colspan=2><b>");
+      app_text(heading.c_str());
+      app("</b></td></tr>\n");
+    }
+    std::string cells;
+    bool labelled = false;
+    for (int n = 2 * r; n <= 2 * r + 1; ++n) {
+      const std::string caption = setting(numbered(l.settings, "s%02d_text", n));
+      cells += "<td>";
+      if (caption.empty()) {
+        cells += "&nbsp;";
+      } else {
+        labelled = true;
+        cells += "<b>" + kal::html_text(caption) + ":</b> ";
+        cells += kal::qq_html(var_s(numbered(l.var_prefix, "s%02d", n).c_str()));
+      }
+      cells += "</td>";
+    }
+    if (!labelled) continue;
+    app("<tr>");
+    app(cells.c_str());
+    app("</tr>\n");
+  }
   return 0;
 }

@@ -28,6 +28,12 @@ struct ext_fields_layout {
 
 // Appends the rows; 0.
 int mgs_ext_fields_display(const ext_fields_layout& layout);
+// The same fields in a print view, as rows of a two-column table: each row's
+// heading, and the slots of each row two to a row, every slot that has a
+// label as "label: value" (the form variable's value, escaped as a template
+// writes a variable); a row without a labelled slot is left out, and nothing
+// folds.  Nothing when "s00_text" has no value of its own.  0.
+int mgs_ext_fields_print(const ext_fields_layout& layout);
 // Makes the length of the slots' inputs their texts' limit for the form
 // screen (server/form_values.hpp); true.
 bool mgs_ext_fields_limits(const ext_fields_layout& layout);

@@ -13,6 +13,7 @@
 #include "mages/cards/mgs_Srodki_transportu.hpp"
 #include "mages/admin/mgs_Users.hpp"
 #include "mages/admin/mgs_Ustawienia.hpp"
+#include "mages/equipment/mgs_Naprawy_roczna.hpp"
 #include "mages/equipment/mgs_Protokol.hpp"
 #include "mages/equipment/mgs_Serwis.hpp"
 #include "mages/equipment/mgs_Serwis_kolory.hpp"
@@ -210,6 +211,8 @@ void mgs_register_pages() {
                       [] { return serwis_goods_select("NaprawyNew_Naprawy_Id_Towary__przyjety", 1); });
   mgs_select_register("Towary_select_name(Serwis,2)",
                       [] { return serwis_goods_select("SerwisSerach_Id_Towary__przyjety", 1); });
+  // The annual-inspection fields the settings define, in its print view.
+  mgs_select_register("Naprawy_roczna_pola()", Naprawy_roczna_fields_print);
 }
 
 // --- tiers ------------------------------------------------------------------------------

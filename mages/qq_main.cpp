@@ -3,11 +3,14 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "lib/codepage.hpp"
 #include "lib/convert.hpp"
 #include "mages/mages.hpp"
 #include "mages/mgs_pages.hpp"
+#include "server/html_form.hpp"
+#include "server/msgs.hpp"
 #include "server/serv.hpp"
 #include "server/sess.hpp"
 #include "server/ustawienia.hpp"
@@ -29,6 +32,28 @@ bool setting_key(std::string_view name, std::string* key) {
   if (name.size() < 3 || name.substr(0, 2) != "U(" || name.back() != ')') return false;
   *key = std::string(name.substr(2, name.size() - 3));
   return true;
+}
+
+// The program's own text of "M(name)" (a tooltip of a template) in the UI
+// language; false when the name is not of that form or names no such text.
+bool own_text(std::string_view name, std::string* text) {
+  if (name.size() < 3 || name.substr(0, 2) != "M(" || name.back() != ')') return false;
+  const std::string_view id = name.substr(2, name.size() - 3);
+  if (id == "calendar_pick") {
+    *text = kal::calendar_pick_text();
+    return true;
+  }
+  static constexpr std::pair<std::string_view, kal::m::id> kTexts[] = {
+      {"sort_ascending", kal::m::sort_ascending},
+      {"sort_descending", kal::m::sort_descending},
+      {"inspection_date_empty", kal::m::inspection_date_empty},
+  };
+  for (const auto& [n, m] : kTexts) {
+    if (n != id) continue;
+    *text = kal::msg(m);
+    return true;
+  }
+  return false;
 }
 
 // The id of a page name "MGS_PAGE_<name>"; -1 for anything else.
@@ -80,6 +105,10 @@ int qq_main(const char* name_ptr, std::size_t length) {
   }
   if (std::string key; setting_key(name, &key)) {
     app(ustawienia_get(key.c_str()));
+    return 0;
+  }
+  if (std::string text; own_text(name, &text)) {
+    app(kal::html_attr(text).c_str());
     return 0;
   }
   if (mgs_select_fn writer = mgs_select_find(name)) return writer();

@@ -3,6 +3,10 @@
 // qq_main resolves the placeholders of HTML templates into the reply:
 //   MGS_PAGE_<name>      the page's id
 //   U(<key>)             the setting's value (the key itself when not set)
+//   M(<name>)            a tooltip of the program's own in the UI language,
+//                        escaped for an attribute value: sort_ascending,
+//                        sort_descending, calendar_pick (kal::calendar_pick_text),
+//                        inspection_date_empty
 //   $<name>              the page variable, escaped for element text and for
 //                        quoted attribute values alike (& < > " ' as
 //                        entities, a line end as <BR>, the second of two

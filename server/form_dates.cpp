@@ -16,7 +16,7 @@ namespace kal {
 namespace {
 
 struct Names {
-  std::set<std::string, std::less<>> whole, fields, clocks;
+  std::set<std::string, std::less<>> whole, fields, clocks, clock_ends;
   std::vector<form_date_label> labels;
 };
 
@@ -39,7 +39,10 @@ bool form_date_names(std::initializer_list<std::string_view> whole_names) {
 
 void form_date_field(std::string_view table_field) { names().fields.emplace(table_field); }
 
-void form_clock_field(std::string_view table_field) { names().clocks.emplace(table_field); }
+void form_clock_field(std::string_view table_field, bool day_end) {
+  names().clocks.emplace(table_field);
+  if (day_end) names().clock_ends.emplace(table_field);
+}
 
 namespace {
 
@@ -88,6 +91,8 @@ bool is_form_date(std::string_view name) {
 
 bool is_form_clock(std::string_view name) { return names_field(name, names().clocks); }
 
+bool is_form_clock_end(std::string_view name) { return names_field(name, names().clock_ends); }
+
 bool form_date_labels(std::initializer_list<form_date_label> labels) {
   names().labels.insert(names().labels.end(), labels.begin(), labels.end());
   return true;
@@ -122,7 +127,7 @@ bool form_dates_screen(hashtbl* request) {
     if (!value || !value[0]) continue;
     const bool date = is_form_date(name);
     if (!date && !is_form_clock(name)) continue;
-    if (date ? date_text_valid(value) : clock_text_valid(value)) continue;
+    if (date ? date_text_valid(value) : clock_text_valid(value, is_form_clock_end(name))) continue;
     std::printf("request variable %s='%s' refused: no %s\n", name, value, date ? "date" : "time");
     list.push_back({name, value, !date});
   }

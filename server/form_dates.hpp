@@ -28,11 +28,14 @@ bool form_date_names(std::initializer_list<std::string_view> whole_names);
 // index (".0", ".12"), holds a date.
 void form_date_field(std::string_view table_field);
 // The same for a field that holds a clock time in minutes
-// ("Dojazdy_godz_rozpoczecia", "Dojazdy_godz_rozpoczecia.0").
-void form_clock_field(std::string_view table_field);
-// Whether the variable holds a date / a clock time.
+// ("Dojazdy_godz_rozpoczecia", "Dojazdy_godz_rozpoczecia.0"); day_end: an
+// end of work, which may also be "24:00" (clock_text_valid).
+void form_clock_field(std::string_view table_field, bool day_end = false);
+// Whether the variable holds a date / a clock time / a clock time that may
+// be the day's end.
 bool is_form_date(std::string_view name);
 bool is_form_clock(std::string_view name);
+bool is_form_clock_end(std::string_view name);
 
 // The label a form shows beside a date variable (or any other value the
 // request screens refuse, server/form_values.hpp), by which a refusal names

@@ -10,6 +10,7 @@
 #include "lib/codepage.hpp"
 #include "lib/convert.hpp"
 #include "server/form_values.hpp"
+#include "server/msgs.hpp"
 #include "server/page_out.hpp"
 #include "server/serv.hpp"
 #include "server/sess.hpp"
@@ -334,6 +335,19 @@ int form_input_date2(const char* name, const char* value) {
   return form_calendar_href(name);
 }
 
+namespace kal {
+
+std::string calendar_pick_text() {
+  const char* own = ustawienia_get("Kliknij_tu_aby_wybrac_date_z_kalendarza_text");
+  // An absent setting reads back as its own key.
+  const bool absent = std::strcmp(own, "Kliknij_tu_aby_wybrac_date_z_kalendarza_text") == 0;
+  const char* shipped = msg_of(0, m::calendar_pick);
+  if (!absent && !(shipped && std::strcmp(own, shipped) == 0)) return own;
+  return msg(m::calendar_pick);
+}
+
+}  // namespace kal
+
 int form_calendar_href(const char* name) {
   const std::string_view n = view(name);
   std::string r = "<a href=\"javascript:show_calendar('";
@@ -345,7 +359,7 @@ int form_calendar_href(const char* name) {
   r += ".value);\">";
   r += "<img src=\"cal.gif\" width=\"16\" height=\"16\" border=\"0\" ";
   r += "alt=\"";
-  r += kal::html_attr(ustawienia_get("Kliknij_tu_aby_wybrac_date_z_kalendarza_text"));
+  r += kal::html_attr(kal::calendar_pick_text());
   r += "\">";
   r += "</a>";
   app(r.c_str());
@@ -450,6 +464,15 @@ const char* form_input_submit(const char* name, const char* value, const char* e
 
 int app_button(int page_id, const char* caption) {
   app(kal::make_input_submit(action_name(page_id).c_str(), caption, "").c_str());
+  return 0;
+}
+
+int app_enter_button(int page_id, const char* caption) {
+  app(kal::make_input_submit(action_name(page_id).c_str(), caption,
+                             "tabindex=\"-1\" aria-hidden=\"true\" "
+                             "style=\"position:absolute;left:-10000px;width:1px;height:1px\"")
+          .c_str());
+  app("\n");
   return 0;
 }
 

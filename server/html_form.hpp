@@ -99,6 +99,13 @@ int form_input_date(const char* name);
 int form_input_date2(const char* name, const char* value);
 // Appends the link that opens the calendar script for the field name.
 int form_calendar_href(const char* name);
+namespace kal {
+// The image text of the calendar icon, the program's text: the setting
+// "Kliknij_tu_aby_wybrac_date_z_kalendarza_text" where a workshop gave it a
+// text of its own, else (absent, or the shipped Polish text) the program's
+// message in the UI language.
+std::string calendar_pick_text();
+}  // namespace kal
 
 // --- selects and checkboxes ------------------------------------------------------
 // Option tables: label -> value, emitted in table order.
@@ -134,6 +141,12 @@ int year_select_options(int selected, int first, int last, int with_empty);
 const char* form_input_submit(const char* name, const char* value, const char* extra);
 // Appends the submit button "n_<page_id>" with the caption.
 int app_button(int page_id, const char* caption);
+// Appends the button that Enter in a field of the form presses (a browser
+// presses the form's first submit button): "n_<page_id>" with the caption,
+// kept off the screen and out of the tab order, so that the buttons the page
+// shows keep their captions and their order.  A list puts its search button
+// so before any other button of its form.
+int app_enter_button(int page_id, const char* caption);
 // Appends "&nbsp;&nbsp;&nbsp;" and a submit button, nothing for an empty
 // caption.
 int app_action_button_nav(const char* name, const char* caption);

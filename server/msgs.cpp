@@ -124,6 +124,10 @@ constexpr MsgEntry kPolish[] = {
     {m::trip_rate_refused, "Stawka za godzinę w wierszu %1 musi być liczbą całkowitą nie mniejszą niż 0 - wiersz nie został zapisany !"},
     {m::trip_km_not_number, "Dojazd w wierszu %1 to nie jest liczba - wiersz nie został zapisany !"},
     {m::cost_row_not_added, "Nie można dodać kosztu do tabeli Serwisanci_koszty !"},
+    {m::sort_ascending, "rosnąco"},
+    {m::sort_descending, "malejąco"},
+    {m::calendar_pick, "Kliknij, aby wybrać datę z kalendarza"},
+    {m::inspection_date_empty, "Data przeglądu (pusta: data planowa)"},
 };
 
 constexpr MsgEntry kEnglish[] = {
@@ -238,6 +242,10 @@ constexpr MsgEntry kEnglish[] = {
     {m::trip_rate_refused, "The hourly rate in row %1 must be a whole number not below 0 - the row was not saved !"},
     {m::trip_km_not_number, "The trip in row %1 is not a number - the row was not saved !"},
     {m::cost_row_not_added, "Unable to add the cost to the table Serwisanci_koszty !"},
+    {m::sort_ascending, "ascending"},
+    {m::sort_descending, "descending"},
+    {m::calendar_pick, "Click to pick a date from the calendar"},
+    {m::inspection_date_empty, "Inspection date (empty: the planned date)"},
 };
 
 }  // namespace

@@ -162,6 +162,12 @@ enum id : int {
   trip_km_not_number,  // %1 the row
   cost_row_not_added,
 
+  // --- tooltips of the program's own pages
+  sort_ascending,  // a list's sort button, smallest first
+  sort_descending,  // a list's sort button, largest first
+  calendar_pick,  // the calendar icon beside a date field
+  inspection_date_empty,  // the equipment list's inspection date field
+
   count_
 };
 }  // namespace m

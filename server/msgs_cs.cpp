@@ -116,6 +116,10 @@ constexpr MsgEntry kCzech[] = {
     {m::trip_rate_refused, "Hodinová sazba v řádku %1 musí být celé číslo ne menší než 0 - řádek nebyl uložen !"},
     {m::trip_km_not_number, "Cesta v řádku %1 není číslo - řádek nebyl uložen !"},
     {m::cost_row_not_added, "Náklad nelze přidat do tabulky Serwisanci_koszty !"},
+    {m::sort_ascending, "vzestupně"},
+    {m::sort_descending, "sestupně"},
+    {m::calendar_pick, "Klikněte pro výběr data z kalendáře"},
+    {m::inspection_date_empty, "Datum kontroly (prázdné: plánované datum)"},
 };
 
 }  // namespace

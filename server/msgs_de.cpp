@@ -116,6 +116,10 @@ constexpr MsgEntry kGerman[] = {
     {m::trip_rate_refused, "Der Stundensatz in Zeile %1 muss eine ganze Zahl nicht kleiner als 0 sein - die Zeile wurde nicht gespeichert !"},
     {m::trip_km_not_number, "Die Anfahrt in Zeile %1 ist keine Zahl - die Zeile wurde nicht gespeichert !"},
     {m::cost_row_not_added, "Die Kosten können nicht zur Tabelle Serwisanci_koszty hinzugefügt werden !"},
+    {m::sort_ascending, "aufsteigend"},
+    {m::sort_descending, "absteigend"},
+    {m::calendar_pick, "Klicken, um ein Datum im Kalender zu wählen"},
+    {m::inspection_date_empty, "Prüfdatum (leer: geplantes Datum)"},
 };
 
 }  // namespace

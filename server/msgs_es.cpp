@@ -117,6 +117,10 @@ constexpr MsgEntry kSpanish[] = {
     {m::trip_rate_refused, "La tarifa por hora de la fila %1 debe ser un número entero no menor que 0 - no se ha guardado la fila !"},
     {m::trip_km_not_number, "El desplazamiento de la fila %1 no es un número - no se ha guardado la fila !"},
     {m::cost_row_not_added, "No se puede añadir el coste a la tabla Serwisanci_koszty !"},
+    {m::sort_ascending, "ascendente"},
+    {m::sort_descending, "descendente"},
+    {m::calendar_pick, "Haga clic para elegir una fecha del calendario"},
+    {m::inspection_date_empty, "Fecha de la revisión (vacía: fecha prevista)"},
 };
 
 }  // namespace

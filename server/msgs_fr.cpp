@@ -117,6 +117,10 @@ constexpr MsgEntry kFrench[] = {
     {m::trip_rate_refused, "Le tarif horaire de la ligne %1 n'est pas un entier positif ou nul - la ligne n'a pas été enregistrée !"},
     {m::trip_km_not_number, "Le déplacement de la ligne %1 n'est pas un nombre - la ligne n'a pas été enregistrée !"},
     {m::cost_row_not_added, "Impossible d'ajouter le montant dans la table Serwisanci_koszty !"},
+    {m::sort_ascending, "croissant"},
+    {m::sort_descending, "décroissant"},
+    {m::calendar_pick, "Cliquez pour choisir une date dans le calendrier"},
+    {m::inspection_date_empty, "Date de l'inspection (vide : date prévue)"},
 };
 
 }  // namespace

@@ -116,6 +116,10 @@ constexpr MsgEntry kItalian[] = {
     {m::trip_rate_refused, "La tariffa oraria nella riga %1 deve essere un numero intero non minore di 0 - la riga non e' stata salvata !"},
     {m::trip_km_not_number, "La trasferta nella riga %1 non e' un numero - la riga non e' stata salvata !"},
     {m::cost_row_not_added, "Impossibile aggiungere il costo alla tabella Serwisanci_koszty !"},
+    {m::sort_ascending, "crescente"},
+    {m::sort_descending, "decrescente"},
+    {m::calendar_pick, "Fare clic per scegliere una data dal calendario"},
+    {m::inspection_date_empty, "Data della revisione (vuota: data prevista)"},
 };
 
 }  // namespace

@@ -116,6 +116,10 @@ constexpr MsgEntry kRussian[] = {
     {m::trip_rate_refused, "Почасовая ставка в строке %1 должна быть целым числом не меньше 0 - строка не сохранена !"},
     {m::trip_km_not_number, "Выезд в строке %1 не число - строка не сохранена !"},
     {m::cost_row_not_added, "Не удаётся добавить затраты в таблицу Serwisanci_koszty !"},
+    {m::sort_ascending, "по возрастанию"},
+    {m::sort_descending, "по убыванию"},
+    {m::calendar_pick, "Нажмите, чтобы выбрать дату в календаре"},
+    {m::inspection_date_empty, "Дата осмотра (пусто: плановая дата)"},
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "lib/codepage.hpp"
 #include "lib/convert.hpp"
 #include "pdf/topdf.hpp"
 #include "platform/commit.hpp"
@@ -36,7 +37,7 @@ int set_backup_vars() {
 
 int Ustawienia_set() {
   Faktura_oryginal_kopia = to_l(ustawienia_get("Faktura_oryginal_kopia"));
-  pdf_logo_fname = std::string("img\\") + ustawienia_get("Logo_nazwa_pliku");
+  pdf_logo_fname = std::string("img\\") + disk_name(ustawienia_get("Logo_nazwa_pliku"));
   pdf_logo_width = to_i(ustawienia_get("Logo_szerokosc"));
   pdf_logo_height = to_i(ustawienia_get("Logo_wysokosc"));
   pdf_logo_pos_x = to_i(ustawienia_get("Logo_pozycja_x"));

@@ -8,6 +8,7 @@
 //   b.open("http://127.0.0.1:3522/...");     // waits for the load
 //   b.eval("document.title");                // the value as text (JSON for objects)
 //   b.submit("document.querySelector('input[value=Szukaj]').click()");
+//   b.type_keys("abc"); b.press_enter();    // real key events in the focused field
 //   b.screenshot(path);
 //   b.dialogs(); b.errors();                 // alerts that opened, script errors
 //
@@ -238,6 +239,31 @@ class Browser {
     const std::string png = base64_decode(string_field(r, "data"));
     std::ofstream(path, std::ios::binary) << png;
     return png.size() > 8;
+  }
+  // Types the text (UTF-8) into the focused element as a person does: a key
+  // press for every character.
+  void type_keys(const std::string& utf8) {
+    for (std::size_t i = 0; i < utf8.size();) {
+      std::size_t n = 1;
+      const unsigned char c = static_cast<unsigned char>(utf8[i]);
+      if (c >= 0xF0) n = 4;
+      else if (c >= 0xE0) n = 3;
+      else if (c >= 0xC0) n = 2;
+      const std::string ch = quote(utf8.substr(i, n));
+      call("Input.dispatchKeyEvent", "{\"type\":\"keyDown\",\"text\":" + ch + ",\"unmodifiedText\":" + ch +
+                                         ",\"key\":" + ch + "}", true);
+      call("Input.dispatchKeyEvent", "{\"type\":\"keyUp\",\"key\":" + ch + "}", true);
+      i += n;
+    }
+  }
+  // Presses Enter in the focused element and waits for the page it leads
+  // to; false when none loads.
+  bool press_enter() {
+    loaded_ = false;
+    const std::string key = "\"key\":\"Enter\",\"code\":\"Enter\",\"windowsVirtualKeyCode\":13,\"nativeVirtualKeyCode\":13";
+    call("Input.dispatchKeyEvent", "{\"type\":\"keyDown\"," + key + ",\"text\":\"\\r\"}", true);
+    call("Input.dispatchKeyEvent", "{\"type\":\"keyUp\"," + key + "}", true);
+    return wait_load();
   }
   // What opened dialogs (alert, confirm) said; what scripts threw.
   const std::vector<std::string>& dialogs() const { return dialogs_; }

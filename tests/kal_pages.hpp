@@ -245,6 +245,15 @@ class Site {
     last_ = page_text(r.body);
     return last_;
   }
+  // Posts the fields as a browser types them (UTF-8, whatever the UI
+  // language) with the session's code; the reply's body as it came (UTF-8).
+  std::string post_utf8(const Params& fields, const std::string& path = "/p.htm") {
+    std::string body = "sess_code=" + code_;
+    for (const auto& [k, v] : fields) body += "&" + percent_encode(k) + "=" + percent_encode(v);
+    const e2e::HttpReply r = srv_->post(path, body);
+    last_status_ = r.status;
+    return r.body;
+  }
   // The same as a GET of path + "?" + the fields.
   std::string get(const std::string& path, const Params& fields = {}) {
     std::string query = "sess_code=" + code_;

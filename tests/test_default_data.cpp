@@ -391,7 +391,7 @@ TEST(DefaultTemplates, EveryTemplateIsWindows1250WithCrLf) {
     EXPECT_TRUE(crlf_lines(text));
     EXPECT_FALSE(holds_utf8(text));
   }
-  for (const char* name : {"pomoc.htm", "faq.htm", "Firmy_row0.htm"})
+  for (const char* name : {"pomoc.htm", "faq.htm", "Sprzet_row0.htm"})
     EXPECT_TRUE(holds_cp1250_polish(slurp(kData + "/" + name))) << name;
 }
 
@@ -411,6 +411,11 @@ TEST(DefaultTemplates, PlaceholdersNamePagesSettingsAndVariables) {
       } else if (n.compare(0, 2, "U(") == 0) {
         ASSERT_TRUE(n.size() > 3 && n.back() == ')') << n;
         EXPECT_TRUE(defaults().has(n.substr(2, n.size() - 3))) << n;
+      } else if (n.compare(0, 2, "M(") == 0) {
+        // The program's own tooltips, in the UI language.
+        EXPECT_TRUE(n == "M(sort_ascending)" || n == "M(sort_descending)" || n == "M(calendar_pick)" ||
+                    n == "M(inspection_date_empty)")
+            << n;
       } else {
         EXPECT_TRUE(std::regex_match(n, variable)) << "placeholder '" << n << "'";
       }

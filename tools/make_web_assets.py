@@ -32,7 +32,8 @@ program reads and serves, with the bytes it expects:
 
 Placeholders are checked as the template reader sees them: a name runs over
 letters, digits and "_,.[]()$", so "QQU(key)," would ask for "U(key),".
-Every "U(key)" must name a key of the default settings.
+Every "U(key)" must name a key of the default settings, every "M(name)" one
+of the program's own texts (MESSAGES).
 
     tools/make_web_assets.py [directory]    (default: data/ next to tools/)
 """
@@ -57,7 +58,10 @@ TEMPLATES = ["body.htm", "login.htm", "login0.htm", "pomoc.htm", "faq.htm", "Fir
 # Selection fields that templates may name (registered in mages/mgs_pages.cpp).
 SELECTS = {"TowaryTypy()", "NaprawyWykonawcy()", "year_select_options(RMCyear)", "NaprawyTypy()", "NaprawyStany()",
            "Towary_select_name(Serwis,1)", "Towary_select_name(Serwis,2)", "KartyStany()",
-           "Serwis_ramy_select()", "Serwis_typy_select()", "Serwis_kolory_select()"}
+           "Serwis_ramy_select()", "Serwis_typy_select()", "Serwis_kolory_select()", "Naprawy_roczna_pola()"}
+# The program's own texts that templates may name as "M(name)" (tooltips, in
+# the UI language; mages/qq_main.cpp).
+MESSAGES = {"sort_ascending", "sort_descending", "calendar_pick", "inspection_date_empty"}
 CSS_LIMIT = 10000  # the program reads at most this many characters of styl.css
 
 # --- Menus -------------------------------------------------------------------
@@ -308,6 +312,10 @@ def check_template(name, text, keys):
         m = re.fullmatch(r"U\(([A-Za-z0-9_]+)\)", ph)
         if m:
             assert m.group(1) in keys, "%s: no setting %s" % (name, m.group(1))
+            continue
+        m = re.fullmatch(r"M\(([A-Za-z0-9_]+)\)", ph)
+        if m:
+            assert m.group(1) in MESSAGES, "%s: no text %s" % (name, m.group(1))
             continue
         # Page variables; the firm-glue forms name theirs with a dot
         # ("Wlasciciel.Firmy_nazwa").

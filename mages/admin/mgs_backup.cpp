@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "db/mgs.hpp"
+#include "lib/codepage.hpp"
 #include "lib/convert.hpp"
 #include "lib/hashtbl.hpp"
 #include "mages/mgs_idle_jobs.hpp"
@@ -122,7 +123,7 @@ std::time_t backup_moment(std::time_t now, int seconds_after_midnight) {
 
 std::string backup_path_refusal(const std::string& path) {
   if (blank(path)) return kal::msg(kal::m::backup_path_none);
-  const fs::path target = resolved(path);
+  const fs::path target = resolved(disk_name(path));
   if (target.empty()) return kal::msg(kal::m::backup_path_unknown, {path});
   std::string install;
   get_install_dir(&install);
@@ -139,16 +140,20 @@ bool backup_run(BackupOutcome* outcome) {
   get_install_dir(&install);
   std::string path = stored_backup_path();
   if (blank(path)) {
-    ustawienia_upd("backup_path", path_join(install, "kopie").c_str());
+    ustawienia_upd("backup_path", text_of_disk_name(path_join(install, "kopie")).c_str());
     path = stored_backup_path();
   }
   std::string refusal = backup_path_refusal(path);
+  // The directory as the settings name it (for what the page says), and its
+  // name on disk.
+  std::string disk_dir;
   if (!refusal.empty()) {
     o.error = kal::msg(kal::m::backup_failed, {refusal});
   } else {
     const std::time_t now = std::time(nullptr);
     o.dir = path_join(unix_path(path), t_to_fname(now));
-    if (mkfullpathdir(o.dir.c_str()) != 0) {
+    disk_dir = disk_name(o.dir);
+    if (mkfullpathdir(disk_dir.c_str()) != 0) {
       o.error = kal::msg(kal::m::backup_dir_not_made, {o.dir});
       o.dir.clear();
     }
@@ -167,7 +172,7 @@ bool backup_run(BackupOutcome* outcome) {
   };
   Heartbeat heartbeat;
   {
-    DataPathSwitch data_path(o.dir);
+    DataPathSwitch data_path(disk_dir);
     std::printf("backup_path='%s'  save\n", path.c_str());
     std::printf("backup_path_date='%s'  save\n", o.dir.c_str());
 #define BACKUP_SAVE(T)                                  \
@@ -186,11 +191,11 @@ bool backup_run(BackupOutcome* outcome) {
         if (errno != ENOENT) failed(name);  // none yet: nothing to copy
         continue;
       }
-      if (atomic_rewrite(path_join(o.dir, name), bytes) != 0) failed(name);
+      if (atomic_rewrite(path_join(disk_dir, name), bytes) != 0) failed(name);
     }
   }
   hashtbl_last_error = HASHTBL_OK;
-  if (ustawienia_ht) hashtbl_save(ustawienia_ht, path_join(o.dir, kSettingsFile).c_str());
+  if (ustawienia_ht) hashtbl_save(ustawienia_ht, path_join(disk_dir, kSettingsFile).c_str());
   if (!ustawienia_ht || hashtbl_last_error != HASHTBL_OK) failed(kSettingsFile);
 
   if (o.failed != 0) {

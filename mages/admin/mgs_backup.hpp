@@ -5,8 +5,10 @@
 // the users files "Users.dat" and "User_types.dat" as they are on disk (a
 // restore without them would let everybody in as administrator), and the
 // settings "ustawienia.txt"; every file is written whole through a temporary
-// file.  The backup path is the setting "backup_path", else the install
-// directory's "kopie" (which then becomes the setting).  Backups only add
+// file.  The directories are made under their names on disk (disk_name: a
+// path typed with "è" is the directory "è").  The backup path is the setting
+// "backup_path", else the install directory's "kopie" (which then becomes
+// the setting).  Backups only add
 // directories: nothing is renamed or removed, and a backup path that is the
 // install or the data directory or lies above one of them is refused.
 //
@@ -53,7 +55,8 @@ const char* t_to_fname(std::time_t time);
 namespace kal {
 
 struct BackupOutcome {
-  std::string dir;    // the dated directory ("" when none was made)
+  std::string dir;    // the dated directory as the settings name it, the
+                      // program's text ("" when none was made)
   int failed = 0;     // files not written
   bool made = false;  // false: no backup at all (error says why)
   std::string error;  // what went wrong, for the console and the page

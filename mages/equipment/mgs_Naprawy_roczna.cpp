@@ -12,3 +12,5 @@ int Naprawy_roczna_fields_display() {
   static_cast<void>(limits_known);
   return mgs_ext_fields_display(layout);
 }
+
+int Naprawy_roczna_fields_print() { return mgs_ext_fields_print(layout); }

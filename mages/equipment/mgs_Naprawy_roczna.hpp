@@ -6,3 +6,6 @@
 
 // Appends the rows; 0.
 int Naprawy_roczna_fields_display();
+// The same fields with their values in the print view "PrzegladRoczny.htm"
+// (its placeholder "Naprawy_roczna_pola()"); 0.
+int Naprawy_roczna_fields_print();

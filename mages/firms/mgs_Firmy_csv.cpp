@@ -11,6 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "lib/codepage.hpp"
 #include "lib/csv.hpp"
 #include "lib/txt_utils.hpp"
 #include "mages/firms/mgs_Firmy0.hpp"
@@ -134,14 +135,16 @@ void take_name(uint32_t line, const char* name) {
   app("<br>\n");
 }
 
-// A path given for a file of the install directory.
+// A name typed for a file of the install directory, as the program's text;
+// its name on disk (disk_name) stays there too.
 bool confined(const char* path) {
-  return path && std::strlen(path) <= kMaxPath && kal::path_is_confined(path);
+  return path && std::strlen(path) <= kMaxPath && kal::path_is_confined(path) &&
+         kal::path_is_confined(disk_name(path));
 }
 
 int write_file(strbuf* buf, const char* path) {
   strbuf_terminate(buf);
-  return strbuf_buf_to_file(buf, path) == 0 ? 0 : -1;
+  return strbuf_buf_to_file(buf, disk_name(path).c_str()) == 0 ? 0 : -1;
 }
 
 // A refused name on the console, cut to a readable length.
@@ -336,7 +339,7 @@ int Firmy_import_z_csv() {
   const bool allowed = confined(path.c_str());
   if (!allowed) say_refused("Firmy_import_z_csv", path.c_str());
   if (allowed) g_names = std::make_unique<Names>(glue_root<Firmy>::tab());
-  const int rc = allowed ? csv_load(path.c_str(), [](uint32_t line, uint32_t column, const char* text) {
+  const int rc = allowed ? csv_load(disk_name(path).c_str(), [](uint32_t line, uint32_t column, const char* text) {
     Firma_csv_manage(line, column, text);
   })
                          : -1;

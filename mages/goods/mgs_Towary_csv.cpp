@@ -11,6 +11,7 @@
 #include "db/Jednostki_metryczne.hpp"
 #include "db/Stawki_VAT.hpp"
 #include "db/Towary_typy.hpp"
+#include "lib/codepage.hpp"
 #include "lib/convert.hpp"
 #include "lib/csv.hpp"
 #include "lib/txt_utils.hpp"
@@ -75,7 +76,12 @@ std::string with_arg(const char* text, const std::string& arg) {
   return s;
 }
 
-bool confined(const char* path) { return path && std::strlen(path) <= kMaxPath && kal::path_is_confined(path); }
+// A name typed for a file of the install directory, as the program's text;
+// its name on disk (disk_name) stays there too.
+bool confined(const char* path) {
+  return path && std::strlen(path) <= kMaxPath && kal::path_is_confined(path) &&
+         kal::path_is_confined(disk_name(path));
+}
 
 void say_refused(const char* who, const char* path) {
   const std::string name = path ? std::string(path).substr(0, 200) : "";
@@ -215,7 +221,7 @@ int Towary_import_z_csv() {
   int rc = -1;
   if (allowed) {
     g_run = std::make_unique<Run>();
-    rc = csv_load(path.c_str(), [](uint32_t line, uint32_t column, const char* text) {
+    rc = csv_load(disk_name(path).c_str(), [](uint32_t line, uint32_t column, const char* text) {
       Towar_csv_manage(line, column, text);
     });
   }
@@ -291,6 +297,6 @@ int mgs_Towary_to_csv(char separator, const char* path) {
   });
   if (!listed) return failed();
   strbuf_terminate(buf.get());
-  if (strbuf_buf_to_file(buf.get(), path) != 0) return failed();
+  if (strbuf_buf_to_file(buf.get(), disk_name(path).c_str()) != 0) return failed();
   return 0;
 }

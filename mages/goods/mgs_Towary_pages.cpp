@@ -500,6 +500,8 @@ int mgs_Towary_list() {
 
   app("<CENTER>\n");
   html_form_open("towary.htm");
+  // Enter in a filter field searches, whatever buttons the filter shows.
+  app_enter_button(kPageList, ustawienia_get("Szukaj_button"));
   if (zeroed) {
     infoDisplay("Wyzerowano stany.");
     app("<BR>\n");

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "lib/codepage.hpp"
 #include "lib/convert.hpp"
 #include "lib/csv.hpp"
 #include "lib/txt_utils.hpp"
@@ -200,7 +201,7 @@ int Towar_wfmag_manage(uint32_t line, uint32_t column, const char* text) {
 int Towary_import_z_wfmag_dbfname(const char* key, std::time_t* remembered) {
   const std::string setting = key ? ustawienia_get(key) : "";
   if (!not_empty(setting.c_str()) || !remembered) return 0;
-  const std::string path = kal::unix_path(setting);
+  const std::string path = kal::unix_path(disk_name(setting));
   std::time_t t = 0;
   if (filedate_filetime(&t, path.c_str()) != 0) return -2;
   if (t <= 100000) return -4;

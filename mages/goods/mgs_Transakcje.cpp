@@ -309,7 +309,7 @@ void read_attachment(const std::string& name) {
   if (mazovia_files()) std::printf("Odczytaj\nfname1=%s\n", path.c_str());
   // Read only when it really lies in the attachments' directory (no link).
   std::string bytes;
-  if (kal::read_file_within(kal::unix_path(MGS_TRANSAKCJE_ZALACZNIKI), attachment_file(name), bytes) != 0) {
+  if (kal::read_file_within(kal::unix_path(MGS_TRANSAKCJE_ZALACZNIKI), disk_name(attachment_file(name)), bytes) != 0) {
     std::printf("mgs_Transakcje_ext(): Can't open file '%s' to read !\n", path.c_str());
     errorDisplay(kal::msg(kal::m::file_not_read, {kal::html_text(path)}).c_str());
     sess_put("Transakcje_ext_s2", "");
@@ -336,7 +336,7 @@ void write_attachment(const std::string& name) {
   std::string text = var_s("Transakcje_ext_s2");
   if (mazovia_files()) repl_win2maz(text);
   std::string err;
-  if (kal::make_dirs(MGS_TRANSAKCJE_ZALACZNIKI) != 0 || kal::write_text_file(path, text, &err) != 0)
+  if (kal::make_dirs(MGS_TRANSAKCJE_ZALACZNIKI) != 0 || kal::write_text_file(disk_name(path), text, &err) != 0)
     errorDisplay(kal::msg(kal::m::file_not_saved, {kal::html_text(path)}).c_str());
 }
 

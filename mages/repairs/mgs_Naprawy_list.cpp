@@ -692,8 +692,11 @@ int Naprawy_filtr1_display() {
 int mgs_Naprawy_list(int full) {
   const std::string action = var_s("n_6");
 
-  if (is_caption(action, "Przejdz_button")) {
-    const std::uint32_t id = barcode_repair(var_s("Nbarcode"));
+  // Enter in any field of the filter presses the code's button, the form's
+  // first: without a code typed it searches.
+  const std::string code = var_s("Nbarcode");
+  if (is_caption(action, "Przejdz_button") && code.find_first_not_of(" \t") != std::string::npos) {
+    const std::uint32_t id = barcode_repair(code);
     sess_put("Nbarcode", "");
     sess_nav_set(kPage, "");
     if (id != 0) {
