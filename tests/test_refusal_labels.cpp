@@ -17,6 +17,7 @@
 #include "server/oo_texts.hpp"
 #include "tests/kal_pages.hpp"
 #include "tests/kal_table_files.hpp"
+#include "tests/kal_tabs.hpp"
 #include "tests/kal_workshop.hpp"
 
 namespace {
@@ -129,20 +130,8 @@ kal::workshop::Files workshop() {
   return f;
 }
 
-// An input of a form.
-struct Input {
-  std::string name, type, value;
-  bool checked = false;
-};
-struct Form {
-  std::string action;
-  std::vector<Input> inputs;
-};
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using kal::tabs::Form;
+using kal::tabs::lower;
 
 // The text of a page's forms as a browser shows it: tags out, the captions
 // of the buttons in, blanks squeezed.
@@ -151,89 +140,35 @@ std::string visible(const std::string& page) {
   const std::string html = page.substr(from == std::string::npos ? 0 : from,
                                        to == std::string::npos || to < from ? std::string::npos : to - from);
   static const std::regex button("<input[^>]*type=\"?submit\"?[^>]*value=\"([^\"]*)\"[^>]*>", std::regex::icase);
-  const std::string with_captions = std::regex_replace(html, button, " $1 ");
-  std::string text;
-  bool tag = false;
-  for (char c : with_captions) {
-    if (c == '<') tag = true, text += ' ';
-    else if (c == '>') tag = false;
-    else if (!tag) text += c;
-  }
-  text = kal::pages::html_unescape(text);
-  std::string out;
-  for (char c : text) {
-    const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\xA0';
-    if (blank && (out.empty() || out.back() == ' ')) continue;
-    out += blank ? ' ' : c;
-  }
-  return out;
-}
-
-// The forms of a page with every input (hidden fields and buttons too).
-std::vector<Form> forms_of(const std::string& page) {
-  std::vector<Form> out;
-  const std::regex tag("<(/?)(form|input|select|option|textarea)\\b([^>]*)>", std::regex::icase);
-  const std::regex attr("([A-Za-z_]+)(?:\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+)))?");
-  auto attrs = [&](const std::string& text) {
-    std::map<std::string, std::string> a;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), attr); it != std::sregex_iterator(); ++it)
-      a[lower((*it)[1])] =
-          kal::pages::html_unescape((*it)[2].matched ? (*it)[2] : (*it)[3].matched ? (*it)[3] : (*it)[4]);
-    return a;
-  };
-  Form* form = nullptr;
-  Input* select = nullptr;
-  bool picked = false, any = false;
-  for (auto it = std::sregex_iterator(page.begin(), page.end(), tag); it != std::sregex_iterator(); ++it) {
-    const bool closing = (*it)[1].length() > 0;
-    const std::string kind = lower((*it)[2]);
-    auto a = attrs((*it)[3]);
-    if (kind == "form") {
-      if (closing) form = nullptr;
-      else out.push_back({a["action"], {}}), form = &out.back();
-      continue;
-    }
-    if (!form) continue;
-    if (kind == "input" && !closing && !a["name"].empty()) {
-      form->inputs.push_back({a["name"], lower(a.count("type") ? a["type"] : "text"), a["value"], a.count("checked") > 0});
-    } else if (kind == "select") {
-      if (!closing) {
-        form->inputs.push_back({a["name"], "select", ""});
-        select = &form->inputs.back();
-        picked = any = false;
-      } else {
-        select = nullptr;
-      }
-    } else if (kind == "option" && !closing && select) {
-      if (!any || (a.count("selected") && !picked)) select->value = a["value"];
-      picked = picked || a.count("selected");
-      any = true;
-    } else if (kind == "textarea" && !closing) {
-      const std::size_t from = static_cast<std::size_t>(it->position() + it->length());
-      std::string text = page.substr(from, page.find("</", from) - from);
-      if (!text.empty() && text[0] == '\n') text.erase(0, 1);
-      form->inputs.push_back({a["name"], "textarea", kal::pages::html_unescape(text)});
-    }
-  }
-  return out;
+  static const std::regex tag("<[^>]*>"), blanks("[\\s\xA0]+");
+  const std::string text = std::regex_replace(std::regex_replace(html, button, " $1 "), tag, " ");
+  return std::regex_replace(kal::pages::html_unescape(text), blanks, " ");
 }
 
 // What a browser posts of the form when none of its buttons is pressed.
 Params posted(const Form& f) {
   Params p;
-  for (const Input& i : f.inputs)
-    if (i.type == "text" || i.type == "hidden" || i.type == "textarea" || i.type == "select" || i.type == "password" ||
-        ((i.type == "radio" || i.type == "checkbox") && i.checked))
-      p.emplace_back(i.name, i.value);
+  for (const kal::tabs::Control& c : f.controls)
+    if (c.type == "text" || c.type == "hidden" || c.type == "textarea" || c.type == "select" || c.type == "password" ||
+        ((c.type == "radio" || c.type == "checkbox") && c.checked))
+      p.emplace_back(c.name, c.value);
   return p;
 }
 
-// The refusals of a reply: the red lines that say nothing was saved.
+// The red lines of a reply.
+std::vector<std::string> red_lines(const std::string& page) {
+  std::vector<std::string> out;
+  static const std::regex red("<FONT COLOR=\"RED\">\\n([^<]*)");
+  for (auto it = std::sregex_iterator(page.begin(), page.end(), red); it != std::sregex_iterator(); ++it)
+    out.push_back(kal::pages::html_unescape((*it)[1]));
+  return out;
+}
+
+// The Polish refusals of a reply: the red lines that say nothing was saved.
 std::vector<std::string> refusals(const std::string& page) {
   std::vector<std::string> out;
-  const std::regex red("<FONT COLOR=\"RED\">\\n([^<]*)");
-  for (auto it = std::sregex_iterator(page.begin(), page.end(), red); it != std::sregex_iterator(); ++it)
-    if (has((*it)[1], "nic nie zosta")) out.push_back(kal::pages::html_unescape((*it)[1]));
+  for (const std::string& line : red_lines(page))
+    if (has(line, "nic nie zosta")) out.push_back(line);
   return out;
 }
 
@@ -250,27 +185,17 @@ bool names(const std::string& refusal, std::string_view name, const std::string&
   return false;
 }
 
-// The red lines of a reply, whatever its language.
-std::vector<std::string> refusals_in_any_language(const std::string& page) {
-  std::vector<std::string> out;
-  static const std::regex red("<FONT COLOR=\"RED\">\\n([^<]*)");
-  for (auto it = std::sregex_iterator(page.begin(), page.end(), red); it != std::sregex_iterator(); ++it)
-    out.push_back((*it)[1]);
-  return out;
-}
-
 // The label a Polish refusal names ("" for one that names the form only).
 std::string label_of(const std::string& refusal) {
+  static const std::regex value("^W polu (.*?): "), date("' w polu (.*) - nic nie zosta");
   std::smatch m;
-  if (std::regex_search(refusal, m, std::regex("^W polu (.*?): ")) ||
-      std::regex_search(refusal, m, std::regex("' w polu (.*) - nic nie zosta")))
-    return m[1];
+  if (std::regex_search(refusal, m, value) || std::regex_search(refusal, m, date)) return m[1];
   return "";
 }
 
+// A field the user sees (a file's field reads as a hidden one).
 bool shown_to_the_user(const std::string& type) {
-  return type == "text" || type == "textarea" || type == "select" || type == "password" || type == "radio" ||
-         type == "file";
+  return type == "text" || type == "textarea" || type == "select" || type == "password" || type == "radio";
 }
 
 // The forms of one area of the program, each opened as its menu or link does.
@@ -355,12 +280,12 @@ TEST_P(EveryForm, NamesEachRefusedFieldAsTheFormShowsIt) {
   for (const auto& [what, open] : area.pages) {
     SCOPED_TRACE(what);
     const std::string page = site.post(open);
-    const std::vector<Form> forms = forms_of(page);
+    const std::vector<Form> forms = kal::tabs::forms(page);
     ASSERT_FALSE(forms.empty()) << page.substr(0, 3000);
     const std::string shown = visible(page);
     for (const Form& f : forms) {
       std::set<std::string> seen;
-      for (const Input& in : f.inputs) {
+      for (const kal::tabs::Control& in : f.controls) {
         if (in.name == "sess_code" || !seen.insert(in.name).second) continue;
         SCOPED_TRACE(in.type + " " + in.name);
         Params p;
@@ -384,9 +309,10 @@ TEST_P(EveryForm, NamesEachRefusedFieldAsTheFormShowsIt) {
             EXPECT_FALSE(label.empty()) << r;
           }
           const std::string words = std::regex_replace(label, row_part, "");
-          for (auto w = std::sregex_iterator(words.begin(), words.end(), word); w != std::sregex_iterator(); ++w)
-            if (w->str() != "..." && !kNotOnThePage.count(w->str()))
-              EXPECT_TRUE(has(shown, w->str())) << "'" << w->str() << "' of '" << label << "' is not on the page";
+          for (auto w = std::sregex_iterator(words.begin(), words.end(), word); w != std::sregex_iterator(); ++w) {
+            if (w->str() == "..." || kNotOnThePage.count(w->str())) continue;
+            EXPECT_TRUE(has(shown, w->str())) << "'" << w->str() << "' of '" << label << "' is not on the page";
+          }
         }
       }
     }
@@ -465,7 +391,7 @@ TEST(RefusalLabels, NameTheFieldInTheUiLanguage) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.what) + ", " + c.field);
       const std::string page = site.post(c.open);
-      const std::vector<Form> forms = forms_of(page);
+      const std::vector<Form> forms = kal::tabs::forms(page);
       ASSERT_FALSE(forms.empty()) << page.substr(0, 2000);
       Params p = posted(forms[0]);
       bool found = false;
@@ -482,7 +408,7 @@ TEST(RefusalLabels, NameTheFieldInTheUiLanguage) {
       std::string_view base = c.field;
       long row = 0;
       kal::form_row_of(c.field, &base, &row);
-      for (const std::string& r : refusals_in_any_language(reply)) {
+      for (const std::string& r : red_lines(reply)) {
         EXPECT_FALSE(names(r, base, "")) << r;
       }
       EXPECT_EQ(site.dat("Towary") + site.dat("Firmy") + site.dat("Karty") + site.dat("Dojazdy") +
