@@ -204,6 +204,9 @@ struct Area {
   std::vector<std::pair<const char*, Params>> pages;
 };
 
+// An area as a test's parameter says it.
+[[maybe_unused]] void PrintTo(const Area& area, std::ostream* os) { *os << area.name; }
+
 const std::vector<Area>& areas() {
   static const std::vector<Area> all = {
       {"Goods",
