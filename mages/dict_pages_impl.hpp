@@ -15,6 +15,8 @@
 #include "lib/convert.hpp"
 #include "mages/dict_pages.hpp"
 #include "mages/glue_impl.hpp"
+#include "server/form_labels.hpp"
+#include "server/form_values.hpp"
 #include "server/html_form.hpp"
 #include "server/msgs.hpp"
 #include "server/page_out.hpp"
@@ -157,10 +159,15 @@ struct dict {
   static std::string id_var() { return var(0); }
 
   // The lengths of the form's text inputs, the texts' limits for the form
-  // screen (server/form_values.hpp) from the program's start.
+  // screen (server/form_values.hpp), and the rows' captions, the labels that
+  // name them in a refusal (server/form_labels.hpp), from the program's
+  // start.
   static bool form_limits() {
     if constexpr (requires { D::rows; }) {
       for (const dict_row& row : D::rows) {
+        const std::string name = var(row.pos);
+        form_labels({static_cast<unsigned long>(D::new_page), static_cast<unsigned long>(D::edit_page)},
+                    {{.name = name, .caption = [label = row.label] { return std::string(label()); }}});
         if (row.control != dict_control::input || row.maxlength <= 0) continue;
         M::for_each_field([&](auto f) {
           using F = decltype(f);
@@ -219,7 +226,8 @@ struct dict {
   static bool finite(const T& r) {
     const int bad = G::not_finite(r);
     if (bad < 0) return true;
-    errorDisplay(kal::msg(kal::m::not_a_number, {html_text(var(bad))}).c_str());
+    const std::string name = var(bad);
+    errorDisplay(form_value_refusal(name, msg(m::value_not_number, {form_shown_text(var_s(name.c_str()))})).c_str());
     return false;
   }
 

@@ -22,6 +22,7 @@
 #include "platform/paths.hpp"
 #include "platform/textfile.hpp"
 #include "server/form_dates.hpp"
+#include "server/form_labels.hpp"
 #include "server/form_values.hpp"
 #include "server/html_form.hpp"
 #include "server/httputil.hpp"
@@ -138,6 +139,12 @@ int qq_page(const char* file) { return qq_run_text(file, appn, qq_main); }
 
 bool setting_is(const char* key, std::string_view value) { return ustawienia_get(key) == value; }
 
+}  // namespace
+
+namespace {
+// A refused value of the log-in form (login.htm) is named by its label there.
+[[maybe_unused]] const bool kLoginLabels =
+    kal::form_labels({{.name = "user_name", .setting = "Uzytkownik_text"}, {.name = "user_pass", .setting = "Haslo_text"}});
 }  // namespace
 
 int mgs_loggin() {

@@ -9,6 +9,7 @@
 #include "lib/qq.hpp"
 #include "mages/firms/mgs_Firmy0.hpp"
 #include "mages/qq_main.hpp"
+#include "server/form_labels.hpp"
 #include "server/form_values.hpp"
 #include "server/html_form.hpp"
 #include "server/serv.hpp"
@@ -47,6 +48,10 @@ bool mgs_ext_fields_limits(const ext_fields_layout& l) {
   for (int n = 0; n < l.slots; ++n) {
     const std::string name = numbered(l.var_prefix, "s%02d", n);
     kal::form_text_names({{name, kSlotMax}});
+    // A refused slot is named by its caption on the form (none: the slot
+    // has no label of its own).
+    const std::string caption = numbered(l.settings, "s%02d_text", n);
+    kal::form_labels({{.name = name, .caption = [caption] { return setting(caption); }}});
   }
   return true;
 }

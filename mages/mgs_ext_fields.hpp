@@ -35,5 +35,6 @@ int mgs_ext_fields_display(const ext_fields_layout& layout);
 // folds.  Nothing when "s00_text" has no value of its own.  0.
 int mgs_ext_fields_print(const ext_fields_layout& layout);
 // Makes the length of the slots' inputs their texts' limit for the form
-// screen (server/form_values.hpp); true.
+// screen (server/form_values.hpp) and their captions the labels that name
+// them in a refusal (server/form_labels.hpp); true.
 bool mgs_ext_fields_limits(const ext_fields_layout& layout);

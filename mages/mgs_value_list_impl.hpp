@@ -14,6 +14,7 @@
 #include "mages/glue.hpp"
 #include "mages/mgs_pages.hpp"
 #include "mages/mgs_value_list.hpp"
+#include "server/form_labels.hpp"
 #include "server/form_values.hpp"
 #include "server/html_form.hpp"
 #include "server/msgs.hpp"
@@ -37,7 +38,12 @@ struct value_list {
   // The length of the name input, the limit of the name for the form screen
   // (server/form_values.hpp) from the program's start.
   static constexpr int kNameMax = 255;
-  static inline const bool form_limits_known = (form_text_field(var("nazwa"), kNameMax), true);
+  // Its rows' captions name the fields in a refusal (server/form_labels.hpp).
+  static inline const bool form_limits_known =
+      (form_text_field(var("nazwa"), kNameMax),
+       form_labels({static_cast<unsigned long>(D::list_page), static_cast<unsigned long>(D::new_page),
+                    static_cast<unsigned long>(D::edit_page)},
+                   {{.name = var("nazwa"), .setting = "Nazwa_text"}, {.name = var("opis"), .setting = "Opis_text"}}));
   static std::string delete_var(int row) { return "Usun_Id_" + std::string(M::name) + "." + std::to_string(row); }
   static std::string button_name(int page) { return "n_" + std::to_string(page); }
   static bool is(const std::string& action, const char* caption_key) {

@@ -4,6 +4,8 @@
 #include <set>
 
 #include "lib/convert.hpp"
+#include "server/form_labels.hpp"
+#include "server/form_values.hpp"
 #include "server/html_form.hpp"
 #include "server/msgs.hpp"
 #include "server/page_out.hpp"
@@ -17,7 +19,6 @@ namespace {
 
 struct Names {
   std::set<std::string, std::less<>> whole, fields, clocks, clock_ends;
-  std::vector<form_date_label> labels;
 };
 
 Names& names() {
@@ -74,14 +75,6 @@ bool names_field(std::string_view name, const std::set<std::string, std::less<>>
   return false;
 }
 
-std::string caption(const form_date_label& l) {
-  std::string text = l.setting ? ustawienia_get(l.setting) : l.text >= 0 ? tr(l.text) : l.fixed ? l.fixed : "";
-  // A column heading's line break is a blank in a sentence.
-  for (std::size_t at = 0; (at = text.find("<BR>", at)) != std::string::npos;) text.replace(at, 4, " ");
-  while (!text.empty() && (text.back() == ':' || text.back() == ' ')) text.pop_back();
-  return text + l.after;
-}
-
 }  // namespace
 
 bool is_form_date(std::string_view name) {
@@ -92,30 +85,6 @@ bool is_form_date(std::string_view name) {
 bool is_form_clock(std::string_view name) { return names_field(name, names().clocks); }
 
 bool is_form_clock_end(std::string_view name) { return names_field(name, names().clock_ends); }
-
-bool form_date_labels(std::initializer_list<form_date_label> labels) {
-  names().labels.insert(names().labels.end(), labels.begin(), labels.end());
-  return true;
-}
-
-std::string form_date_label_of(std::string_view name, unsigned long page) {
-  const form_date_label* best = nullptr;
-  std::size_t best_score = 0;
-  // The variable of a row names the field without the row's index.
-  const std::string_view row_free = without_row(name);
-  for (const form_date_label& l : names().labels) {
-    if (l.page != 0 && l.page != page) continue;
-    const bool whole = l.name == name;
-    if (!whole && !names_field(name, l.name) && (row_free.empty() || !names_field(row_free, l.name))) continue;
-    // The whole name first, then the longest field; a page's own label
-    // before one of every page.
-    const std::size_t score = (whole ? 4000 : 2 * l.name.size()) + (l.page != 0 ? 1 : 0);
-    if (score <= best_score) continue;
-    best = &l;
-    best_score = score;
-  }
-  return best ? caption(*best) : std::string(name);
-}
 
 bool form_dates_screen(hashtbl* request) {
   std::vector<refused_date>& list = refused();
@@ -137,11 +106,16 @@ bool form_dates_screen(hashtbl* request) {
 const std::vector<refused_date>& form_dates_refused() { return refused(); }
 
 void form_dates_report() {
+  std::set<std::string> said;
   for (const refused_date& r : refused()) {
-    const std::string label = form_date_label_of(r.name, page_id);
-    errorDisplay(kal::msg(r.clock ? kal::m::time_impossible : kal::m::date_impossible,
-                          {html_text(r.text), html_text(label)})
-                     .c_str());
+    const std::string label = form_label_of(r.name, page_id);
+    const std::string text = form_shown_text(r.text);
+    std::string refusal;
+    if (label.empty())
+      refusal = msg(r.clock ? m::time_impossible_unnamed : m::date_impossible_unnamed, {text});
+    else
+      refusal = msg(r.clock ? m::time_impossible : m::date_impossible, {text, html_text(label)});
+    if (said.insert(refusal).second) errorDisplay(refusal.c_str());
   }
 }
 

@@ -37,31 +37,6 @@ bool is_form_date(std::string_view name);
 bool is_form_clock(std::string_view name);
 bool is_form_clock_end(std::string_view name);
 
-// The label a form shows beside a date variable (or any other value the
-// request screens refuse, server/form_values.hpp), by which a refusal names
-// the field: a caption of the settings (setting), else a UI text (text, an
-// id of tr), else a fixed text, followed by after (" od", " do").  A
-// trailing colon of the caption is left out.  name is a whole variable name
-// or a table_field as form_date_field takes it; page, when not 0, the page
-// whose form shows that label (another page shows the field under another
-// label).
-struct form_date_label {
-  std::string_view name;
-  const char* setting = nullptr;
-  int text = -1;
-  const char* fixed = nullptr;
-  const char* after = "";
-  unsigned long page = 0;
-};
-// The labels of a page's date fields, said where the page module starts:
-//   static const bool labels = kal::form_date_labels({{"Kdata_od", "Data_text", -1, nullptr, " od"}});
-bool form_date_labels(std::initializer_list<form_date_label> labels);
-// The label of a date variable on the page (page_id) in the program's text:
-// the label given for its whole name, else for the longest table_field it
-// ends with, that page's own before one of any page; the variable's name
-// when no page gave one.
-std::string form_date_label_of(std::string_view name, unsigned long page);
-
 struct refused_date {
   std::string name;  // the variable
   std::string text;  // what the request carried
@@ -75,7 +50,7 @@ struct refused_date {
 bool form_dates_screen(hashtbl* request);
 const std::vector<refused_date>& form_dates_refused();
 // The refusals into the page, in red, one for each field, named by its
-// label, in the UI language.
+// label (server/form_labels.hpp), in the UI language.
 void form_dates_report();
 
 }  // namespace kal

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <set>
 
 #include "lib/codepage.hpp"
 #include "lib/convert.hpp"
 #include "server/form_dates.hpp"
+#include "server/form_labels.hpp"
 #include "server/html_form.hpp"
 #include "server/msgs.hpp"
 #include "server/page_out.hpp"
@@ -82,15 +84,6 @@ const Entry* entry_of(std::string_view name) {
   return nullptr;
 }
 
-// A text of the request as a message shows it: escaped, cut to a readable
-// length.
-std::string shown(std::string_view text) {
-  constexpr std::size_t kShown = 40;
-  const std::size_t cut = win_text_prefix(text, kShown);
-  if (cut >= text.size()) return html_text(text);
-  return html_text(text.substr(0, cut)) + "...";
-}
-
 bool whole_number(std::string_view text, long long* value) {
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
@@ -134,6 +127,18 @@ std::size_t form_text_limit(std::string_view name) {
 
 std::size_t form_text_length(std::string_view text) { return win_text_chars(text); }
 
+std::string form_shown_text(std::string_view text) {
+  constexpr std::size_t kShown = 40;
+  const std::size_t cut = win_text_prefix(text, kShown);
+  if (cut >= text.size()) return html_text(text);
+  return html_text(text.substr(0, cut)) + "...";
+}
+
+std::string form_value_refusal(std::string_view name, const std::string& why) {
+  const std::string label = form_label_of(name, page_id);
+  return label.empty() ? msg(m::value_refused_unnamed, {why}) : msg(m::value_refused, {html_text(label), why});
+}
+
 bool form_number_text(std::string_view text, double* value) {
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
@@ -169,15 +174,15 @@ bool form_number_text(std::string_view text, double* value) {
 form_rule form_amount_rule(bool (*held)(double), std::string (*range)()) {
   return [held, range](std::string_view text) -> std::string {
     double v = 0.0;
-    if (!form_number_text(text, &v) || !std::isfinite(v)) return msg(m::value_not_number, {shown(text)});
-    if (!held(v)) return msg(m::value_out_of_range, {shown(text), range()});
+    if (!form_number_text(text, &v) || !std::isfinite(v)) return msg(m::value_not_number, {form_shown_text(text)});
+    if (!held(v)) return msg(m::value_out_of_range, {form_shown_text(text), range()});
     return "";
   };
 }
 
 form_rule form_number_rule() {
   return [](std::string_view text) -> std::string {
-    return form_number_text(text, nullptr) ? "" : msg(m::value_not_number, {shown(text)});
+    return form_number_text(text, nullptr) ? "" : msg(m::value_not_number, {form_shown_text(text)});
   };
 }
 
@@ -185,14 +190,14 @@ form_rule form_integer_rule(long long min, long long max) {
   return [min, max](std::string_view text) -> std::string {
     long long v = 0;
     if (whole_number(text, &v) && v >= min && v <= max) return "";
-    return msg(m::value_not_integer, {std::to_string(min), std::to_string(max), shown(text)});
+    return msg(m::value_not_integer, {std::to_string(min), std::to_string(max), form_shown_text(text)});
   };
 }
 
 form_rule form_reference_rule(const char* table, bool (*exists)(std::uint32_t)) {
   return [table, exists](std::string_view text) -> std::string {
     long long v = 0;
-    if (!whole_number(text, &v) || v < 0 || v > 4294967295ll) return msg(m::value_not_id, {shown(text)});
+    if (!whole_number(text, &v) || v < 0 || v > 4294967295ll) return msg(m::value_not_id, {form_shown_text(text)});
     if (v != 0 && !exists(static_cast<std::uint32_t>(v))) return msg(m::value_no_record, {std::to_string(v), table});
     return "";
   };
@@ -222,8 +227,15 @@ bool form_values_screen(hashtbl* request) {
 const std::vector<refused_value>& form_values_refused() { return refused(); }
 
 void form_values_report() {
-  for (const refused_value& r : refused())
-    errorDisplay(msg(m::value_refused, {html_text(form_date_label_of(r.name, page_id)), r.why}).c_str());
+  std::set<std::string> said;
+  for (const refused_value& r : refused()) {
+    // A date or a clock time that is none is said once, as such.
+    bool as_date = false;
+    for (const refused_date& d : form_dates_refused()) as_date = as_date || d.name == r.name;
+    if (as_date) continue;
+    const std::string refusal = form_value_refusal(r.name, r.why);
+    if (said.insert(refusal).second) errorDisplay(refusal.c_str());
+  }
 }
 
 }  // namespace kal

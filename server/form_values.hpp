@@ -59,6 +59,10 @@ std::size_t form_text_limit(std::string_view name);
 // letter ("&#8364;") being one (win_text_chars of lib/codepage).
 std::size_t form_text_length(std::string_view text);
 
+// A text of the request as a refusal shows it: escaped, cut to a readable
+// length.
+std::string form_shown_text(std::string_view text);
+
 // The rules of the numbers of forms.  A number is written with digits, a
 // sign before them if need be, at most one decimal separator (a point or a
 // comma) with digits on both sides, and perhaps a power of ten ("1e5");
@@ -88,7 +92,12 @@ struct refused_value {
 // request).  True when one was refused.
 bool form_values_screen(hashtbl* request);
 const std::vector<refused_value>& form_values_refused();
-// The refusals into the page, in red, one for each field.
+// The refusals into the page, in red, one for each field (a value refused
+// as a date or a time is said once, by form_dates_report), naming it by
+// its label (server/form_labels.hpp).
 void form_values_report();
+// The refusal of a value of the variable on the page: why (page text) with
+// the field's label, or "in the form" when the page shows it none.
+std::string form_value_refusal(std::string_view name, const std::string& why);
 
 }  // namespace kal

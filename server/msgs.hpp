@@ -47,6 +47,12 @@ enum id : int {
   value_not_id,  // %1 the text
   value_no_record,  // %1 the Id, %2 the table
   text_too_long,  // %1 the characters, %2 the most allowed
+  value_refused_unnamed,  // a value of a field the form shows no label for (a hidden one) refused: %1 why
+  date_impossible_unnamed,  // as date_impossible, of a field without a label: %1 the text
+  time_impossible_unnamed,  // as time_impossible, of a field without a label: %1 the text
+  field_in_row,  // the label of a field in a row of a table: %1 the column's heading, %2 the row's number
+  line_new,  // the line a document form adds, named in a refusal
+  line_numbered,  // a document's line named in a refusal: %1 its number
 
   // --- files
   file_not_saved,  // %1 the file

@@ -296,7 +296,7 @@ TEST_F(CardsPages, TripTimesWithADotOrACommaAndTimesThatAreNone) {
     SCOPED_TRACE(bad);
     page = confirm(bad, "12:00");
     EXPECT_TRUE(has(page, "<FONT COLOR=\"RED\">\nNiemożliwa godzina '" + std::string(bad) +
-                              "' w polu Godzina rozpoczęcia - nic nie zostało zapisane !"))
+                              "' w polu Godzina rozpoczęcia, wiersz 1 - nic nie zostało zapisane !"))
         << page;
     EXPECT_EQ(site_.dat("Dojazdy"), stored);
     EXPECT_EQ(site_.dat("Karty"), cards);

@@ -97,7 +97,10 @@ TEST(FormDates, ImpossibleDatesAreRefusedOnEveryFormAndNothingIsStored) {
       {"plan page", "Plany_data_rozpoczecia", "Planowana data rozpoczęcia", {{"n_103", "e"}, {"Plany_Id", "1"}},
        "/p.htm", {{"n_103", ok}, {"Plany_Id", "1"}, {"Plany_Id_Serwis", "7"}, {"Plany_koszt", "200"}}, "/p.htm",
        "Plany"},
-      {"sale list filter", "Transakcje_od", "Data od", {{"n_4", "l"}}, "/sprzedaz.htm", {{"n_4", "Szukaj"}},
+      // The document lists write "Data:" before the first date, "do:" before the second.
+      {"sale list filter", "Transakcje_od", "Data", {{"n_4", "l"}}, "/sprzedaz.htm", {{"n_4", "Szukaj"}},
+       "/sprzedaz.htm", nullptr},
+      {"sale list filter", "Transakcje_do", "Data ... do", {{"n_4", "l"}}, "/sprzedaz.htm", {{"n_4", "Szukaj"}},
        "/sprzedaz.htm", nullptr},
       // The repair list shows the same filter under a label of its own.
       {"repair list filter", "Transakcje_do", "Data przyjęcia do", {{"n_6", "l"}}, "/naprawy.htm",

@@ -189,9 +189,9 @@ bool whole(const std::string& page) {
 }
 
 // The start of a refusal of the field's value, which names the field by the
-// label its form shows (the variable's name where the form gives none).
+// label its form shows ("in the form" for a field the form does not show).
 std::string refusal(const std::string& field) {
-  static const std::map<std::string, std::string> goods_labels = {
+  static const std::map<std::string, std::string> labels = {
       {"Towary_nazwa", "Nazwa towaru/usługi"},
       {"Towary_rfid", "RFID"},
       {"Towary_opis", "Opis"},
@@ -202,9 +202,23 @@ std::string refusal(const std::string& field) {
       {"Towary_liczba_sztuk", "Ilość"},
       {"Towary_Id_Jednostki_metryczne", "Jednostka"},
       {"Towary_Id_Stawki_VAT", "VAT"},
+      {"Firmy_kod_pocztowy", "Kod pocztowy"},
+      {"Karty_numer", "Karta usług numer"},
+      {"Karty_koszt_brutto", "Dodatkowy koszt"},
+      {"Jednostki_metryczne_nazwa", "Nazwa"},
+      {"Srodki_transportu_nr_rej", "Nr rejestracyjny"},
+      {"Srodki_transportu_stawka_za_km_brutto", "Stawka za km"},
+      {"Dojazdy_dojazd_w_km.0", "Dojazd (w km), wiersz 1"},
+      {"Plany_koszt", "Planowany koszt"},
+      {"Cykle_okres1", "Przegląd co ... dni"},
+      // Hidden on the parts' page.
+      {"Towary_transakcje_Id_Magazyny", ""},
+      {"Towary_transakcje_Id_Towary", ""},
   };
-  const auto label = goods_labels.find(field);
-  return "<FONT COLOR=\"RED\">\nW polu " + (label == goods_labels.end() ? field : label->second) + ": ";
+  const auto label = labels.find(field);
+  EXPECT_NE(label, labels.end()) << field << " has no label here";
+  if (label == labels.end() || label->second.empty()) return "<FONT COLOR=\"RED\">\nW formularzu: ";
+  return "<FONT COLOR=\"RED\">\nW polu " + label->second + ": ";
 }
 
 const char kNothing[] = " - nic nie zostało zapisane !";
@@ -350,7 +364,6 @@ TEST(Numbers, EveryNumberAFormStoresIsRefusedBeyondItsFormat) {
     Params confirm;  // without the field; "ok" / "calc" are captions
     const char* good;
     const char* stores;
-    const char* label = nullptr;  // the refusal's name of the field, when the page gives one
   };
   const std::vector<Form> forms = {
       {"Towary_cena_sprzedazy", {{"n_17", "e"}, {"Towary_Id", "1"}}, "/towar.htm",
@@ -369,7 +382,7 @@ TEST(Numbers, EveryNumberAFormStoresIsRefusedBeyondItsFormat) {
        {{"n_221", "ok"}, {"Srodki_transportu_Id", "1"}, {"Srodki_transportu_nazwa", "Bus"}}, "1,75",
        "Srodki_transportu"},
       {"Dojazdy_dojazd_w_km.0", {{"n_212", "e"}, {"id", "1"}}, "/p.htm",
-       {{"n_212", "ok"}, {"Karty_Id", "1"}, {"Dojazdy_Id.0", "1"}}, "12,5", "Dojazdy", "Dojazd (w km)"},
+       {{"n_212", "ok"}, {"Karty_Id", "1"}, {"Dojazdy_Id.0", "1"}}, "12,5", "Dojazdy"},
       {"Karty_koszt_brutto", {{"n_212", "e"}, {"id", "1"}}, "/p.htm", {{"n_212", "ok"}, {"Karty_Id", "1"}}, "10,05",
        "Karty"},
       {"Plany_koszt", {{"n_103", "e"}, {"Plany_Id", "1"}}, "/p.htm",
@@ -397,7 +410,7 @@ TEST(Numbers, EveryNumberAFormStoresIsRefusedBeyondItsFormat) {
     for (const char* text : bad) {
       SCOPED_TRACE(text);
       const std::string reply = confirm(text);
-      EXPECT_TRUE(has(reply, refusal(f.label ? f.label : f.field))) << reply;
+      EXPECT_TRUE(has(reply, refusal(f.field))) << reply;
       EXPECT_TRUE(has(reply, kNothing));
       EXPECT_EQ(tables(site), before);
     }

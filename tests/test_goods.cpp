@@ -23,6 +23,7 @@
 #include "server/oo_texts.hpp"
 #include "server/serv.hpp"
 #include "server/sess.hpp"
+#include "server/ustawienia.hpp"
 #include "tests/sess_env.hpp"
 
 namespace {
@@ -197,16 +198,19 @@ TEST_F(Goods, PriceButtonsOfTheGoodsForm) {
   EXPECT_EQ(stored(7).cena_sprzedazy, 0.0);
   // A price that is not a finite number is refused: no request carries one
   // (the form screen refuses it), and one the session holds by other ways
-  // changes nothing.
+  // changes nothing; the refusal names the field as the goods form shows it.
   for (const char* bad : {"1e999", "nan", "-inf"}) {
     out = page(
         [&] {
+          page_id = 17;  // the goods form, with its caption of the price
+          ustawienia_upd("Cena_netto__sprzedazy_text", "Cena netto sprzedaży");
           sess_put("Towary_cena_sprzedazy", bad);
           rc = mgs_Towary_cena(7, "Na brutto");
         },
         form);
     EXPECT_EQ(rc, -1) << bad;
-    EXPECT_TRUE(has(out, "Towary_cena_sprzedazy")) << bad;
+    EXPECT_TRUE(has(out, "W polu Cena netto sprzedaży: to nie jest liczba ('" + std::string(bad) + "')")) << out;
+    EXPECT_FALSE(has(out, "Towary_cena_sprzedazy")) << bad;
   }
   EXPECT_FALSE(has(sess_env::read_bytes("dat/Towary.dat"), "inf"));
 

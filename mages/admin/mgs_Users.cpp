@@ -9,6 +9,7 @@
 #include "mages/firms/mgs_Naprawy_wykonawcy.hpp"
 #include "pagemgr/pagemgr.hpp"
 #include "pagemgr/users_auth.hpp"
+#include "server/form_labels.hpp"
 #include "server/msgs.hpp"
 
 // The users table belongs to the page manager, not to the database root.
@@ -25,6 +26,10 @@ constexpr const char* kPasswd = "Users_user_passwd";
 // The length of the log-in name's input, the limit of the name.
 constexpr int kNameMax = 38;
 const bool limits_known = (kal::form_text_names({{"Users_user_name", kNameMax}}), true);
+// A refused value of the user's form is named by the label beside it.
+[[maybe_unused]] const bool kFormLabels = kal::form_labels({kEdit, kNew}, {{.name = "Users_user_name", .text = 296},
+                                                                          {.name = "Users_user_passwd", .text = 297},
+                                                                          {.name = "Users_Id_User_types", .text = 298}});
 
 Users_tab* users() { return glue_root<Users>::tab(); }
 

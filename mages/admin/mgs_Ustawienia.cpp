@@ -15,6 +15,7 @@
 #include "mages/goods/mgs_Stawki_VAT0.hpp"
 #include "mages/goods/mgs_Towary_csv.hpp"
 #include "mages/goods/mgs_Towary_typy0.hpp"
+#include "server/form_labels.hpp"
 #include "server/html_form.hpp"
 #include "server/msgs.hpp"
 #include "server/page_out.hpp"
@@ -132,6 +133,23 @@ std::string label_of(const char* key) {
   const char* d = ustawienia_desc ? hashtbl_get_ptr(ustawienia_desc, key) : nullptr;
   return d && d[0] ? d : key;
 }
+
+// A refused value of the page is named by the label beside it: the backup's
+// and the files' fields by their captions, a setting's row by its
+// description (a key the page does not show has none).
+[[maybe_unused]] const bool kFormLabels =
+    kal::form_labels({kPage}, {{.name = "backup_time", .text = 269},
+                               {.name = "backup_path", .text = 270},
+                               {.name = "Firmy_import_plik", .text = 5},
+                               {.name = "Towary_import_plik", .text = 95},
+                               {.name = "Firmy_export_plik", .text = 285},
+                               {.name = "Towary_export_plik", .text = 286}}) &&
+    kal::form_label_finder_of(kPage, [](std::string_view name) {
+      const std::string key(name);
+      const char* k = key.c_str();
+      const bool row = ustawienia_is_base(k) && !ustawienia_is_internal(k) && !listed(kGuaranteeTexts, k);
+      return row || listed(kLongTexts, k) ? label_of(k) : std::string();
+    });
 
 // Why a value may not be stored under a range-checked key.
 std::string range_refusal(const char* key, const char* value) {

@@ -13,16 +13,20 @@
 #include "mages/dict_pages_impl.hpp"
 #include "mages/goods/mgs_Towary.hpp"
 #include "mages/mages.hpp"
-#include "server/form_dates.hpp"
+#include "server/form_labels.hpp"
 #include "server/msgs.hpp"
 
 namespace {
 // A refused value of a trip row is named by the heading of its column on the
-// card's page (the stand-alone pages show the same fields).
+// card's page with the row's number (the rows count from 0, shown from 1;
+// the stand-alone pages name their rows themselves).
 [[maybe_unused]] const bool kRowLabels =
-    kal::form_date_labels({{"Dojazdy_godz_rozpoczecia", "Godzina<BR>rozpoczęcia"},
-                           {"Dojazdy_godz_zakonczenia", "Godzina<BR>zakończenia"},
-                           {"Dojazdy_dojazd_w_km", "Dojazd<BR>(w km)"}});
+    kal::form_labels({MGS_PAGE_KartyE, MGS_PAGE_KartyN}, {{.name = "Dojazdy_Id_Srodki_transportu", .setting = "Środek transportu"},
+                                                          {.name = "Dojazdy_dojazd_w_km", .setting = "Dojazd<BR>(w km)"},
+                                                          {.name = "Dojazdy_godz_rozpoczecia", .setting = "Godzina<BR>rozpoczęcia"},
+                                                          {.name = "Dojazdy_godz_zakonczenia", .setting = "Godzina<BR>zakończenia"},
+                                                          {.name = "Dojazdy_Id_Koszty", .setting = "Koszt<BR>zł/godz"},
+                                                          {.name = "suma_km", .setting = "Suma_text"}});
 }  // namespace
 
 // --- the stand-alone pages ------------------------------------------------------------

@@ -24,6 +24,7 @@
 #include "mages/qq_main.hpp"
 #include "mages/repairs/mgs_Naprawy.hpp"
 #include "server/form_dates.hpp"
+#include "server/form_labels.hpp"
 #include "server/msgs.hpp"
 #include "server/texts.hpp"
 
@@ -31,14 +32,32 @@ namespace {
 
 // The date filter of the card list.
 [[maybe_unused]] const bool kFormDates = kal::form_date_names({"Kdata_od", "Kdata_do"});
-[[maybe_unused]] const bool kDateLabels = kal::form_date_labels({{"Kdata_od", "Data_text", -1, nullptr, " od"},
-                                                                 {"Kdata_do", "Data_text", -1, nullptr, " do"},
-                                                                 {"Karty_data", "Data_text"}});
 
 using G = kal::glue<Karty>;
 using M = vtab_meta<Karty>;
 
 constexpr int kList = MGS_PAGE_KartyL, kEdit = MGS_PAGE_KartyE, kNew = MGS_PAGE_KartyN;
+
+// A refused value of the card's form (mgs_Karty_display, the trips in
+// mgs_Dojazdy.cpp) or of the list's filter (Karty_filtr.htm, which writes
+// "od"/"do" after the dates' caption) is named by the label shown beside it.
+[[maybe_unused]] const bool kFormLabels =
+    kal::form_labels({kEdit, kNew}, {{.name = "Karty_numer", .fixed = "Karta usług numer"},
+                                     {.name = "Karty_Id_Wykonawca", .setting = "Wykonawca"},
+                                     {.name = "Karty_Id_Karty_stany", .fixed = "Status"},
+                                     {.name = "Karty_data", .fixed = "Data"},
+                                     {.name = "Karty_text1", .fixed = "Do zlecenia"},
+                                     {.name = "Karty_ident", .fixed = "Identyfikator"},
+                                     {.name = "Karty_koszt_brutto", .fixed = "Dodatkowy<BR>koszt"},
+                                     {.name = "Karty_numer_FVAT", .fixed = "Numer faktury VAT"},
+                                     {.name = "Karty_uwagi", .setting = "Uwagi_text"},
+                                     {.name = "Karty_uwagi_niedrukowane", .fixed = "Uwagi<BR>(niedrukowane)"}}) &&
+    kal::form_labels({kList}, {{.name = "Kdata_od", .setting = "Data_text", .after = " od"},
+                               {.name = "Kdata_do", .setting = "Data_text", .after = " do"},
+                               {.name = "Knazwa", .setting = "nr_ramy_text"},
+                               {.name = "Kwlasciciel", .setting = "Wlasciciel_text"},
+                               {.name = "Search.Karty_Id_Karty_stany", .setting = "Stan_text"},
+                               {.name = "NaprawySearch.Naprawy_Id_Naprawy_wykonawcy", .setting = "Wykonawca"}});
 constexpr int kRepair = MGS_PAGE_NaprawaE;
 constexpr std::int64_t kMonth = 2678400, kDay = 86400;
 

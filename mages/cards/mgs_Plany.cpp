@@ -11,20 +11,25 @@
 #include "mages/equipment/mgs_Serwis0.hpp"
 #include "mages/goods/mgs_Towary0.hpp"
 #include "mages/mages.hpp"
-#include "server/form_dates.hpp"
+#include "server/form_labels.hpp"
 #include "server/msgs.hpp"
 
 namespace {
-
-// The labels of the plan form's dates.
-[[maybe_unused]] const bool kDateLabels =
-    kal::form_date_labels({{"Plany_data_rozpoczecia", "Planowana_data_rozpoczecia_text"},
-                           {"Plany_data_zakonczenia", "Planowana_data_zakonczenia_text"}});
 
 using G = kal::glue<Plany>;
 using M = vtab_meta<Plany>;
 
 constexpr int kList = MGS_PAGE_PlanyL, kEdit = MGS_PAGE_PlanyE, kNew = MGS_PAGE_PlanyN;
+
+// A refused value of the plan's form (mgs_Plany_display) is named by the
+// label beside it; the equipment's hidden Id by the equipment shown.
+[[maybe_unused]] const bool kFormLabels =
+    kal::form_labels({kEdit, kNew}, {{.name = "Plany_Id_Serwis", .fixed = "Sprzęt"},
+                                     {.name = "Plany_data_rozpoczecia", .setting = "Planowana_data_rozpoczecia_text"},
+                                     {.name = "Plany_data_zakonczenia", .setting = "Planowana_data_zakonczenia_text"},
+                                     {.name = "Plany_koszt", .setting = "Planowany_koszt_text"},
+                                     {.name = "Plany_opis", .setting = "Opis_text"},
+                                     {.name = "Plany_uwagi", .setting = "Uwagi_text"}});
 constexpr const char* kOnce = "Plany.dict_once";
 
 const Serwis* equipment_of(uint32_t id) { return id ? kal::glue<Serwis>::find(id) : nullptr; }

@@ -27,6 +27,7 @@
 #include "server/msgs.hpp"
 #include "server/page_out.hpp"
 #include "server/serv.hpp"
+#include "server/form_labels.hpp"
 #include "server/sess.hpp"
 #include "server/texts.hpp"
 #include "server/ustawienia.hpp"
@@ -40,6 +41,14 @@ constexpr int kPageGoods = MGS_PAGE_Towary;     // 8
 constexpr int kPageGoodsE = MGS_PAGE_TowarE;    // 17
 constexpr int kPageRepair = MGS_PAGE_NaprawaE;  // 31
 constexpr std::int64_t kDay = 86400;
+
+// A refused value of the protocol's form is named by the heading of its
+// column (the part added by those of the count and the damage), a row's with
+// its number (the rows' variables count from 1).
+[[maybe_unused]] const bool kFormLabels =
+    kal::form_labels({kPage}, {{.name = "Serwis_zewnetrzny_liczba_sztuk", .setting = "Sztuk_text", .first_row = 1},
+                               {.name = "Serwis_zewnetrzny_cechy_uszkodzenia", .setting = "Cechy_uszkodzenia_text", .first_row = 1},
+                               {.name = "PROTOKOL_Naprawy_typ", .setting = "Opis_oraz_okreslenie_przyczyny_usterki_text"}});
 
 bool is(const std::string& action, const char* caption_key) { return action == ustawienia_get(caption_key); }
 

@@ -28,7 +28,7 @@
 #include "mages/repairs/mgs_Naprawy0.hpp"
 #include "pdf/pdfpage.hpp"
 #include "platform/textfile.hpp"
-#include "server/form_dates.hpp"
+#include "server/form_labels.hpp"
 #include "server/html_form.hpp"
 #include "server/msgs.hpp"
 #include "server/page_out.hpp"
@@ -41,13 +41,36 @@ using G = kal::glue<Serwis>;
 
 namespace {
 
-// The labels of the equipment form's dates.
-[[maybe_unused]] const bool kDateLabels = kal::form_date_labels(
-    {{"Serwis_data_sprzedazy", "Data_sprzedazy_text"}, {"Cykle_data_start", nullptr, -1, "Przegląd od"}});
-
 constexpr int kPageList = MGS_PAGE_SerwisL;  // 22
 constexpr int kPageEdit = MGS_PAGE_SerwisE;  // 23
 constexpr int kPageNew = MGS_PAGE_SerwisN;   // 86
+
+// A refused value of the equipment form (Sprzet.htm) or of the list's
+// filter (Sprzet_filtr.htm, Sprzet_row0.htm) is named by the label the
+// shipped template shows beside it.
+[[maybe_unused]] const bool kFormLabels =
+    kal::form_labels({kPageNew, kPageEdit}, {{.name = "NaprawyNew_Naprawy_Id_Towary__przyjety", .setting = "Nazwa_sprzetu_text"},
+                                             {.name = "Serwis_numer", .fixed = "Numer"},
+                                             {.name = "Serwis_nr_rej", .setting = "nr_rej_text"},
+                                             {.name = "Serwis_nr_ramy", .setting = "nr_ramy_text"},
+                                             {.name = "Serwis_nr_silnika", .fixed = "Nr silnika"},
+                                             {.name = "Serwis_model", .fixed = "Model"},
+                                             {.name = "Serwis_kolor", .fixed = "Kolor"},
+                                             {.name = "Serwis_typ", .fixed = "Typ"},
+                                             {.name = "Serwis_rodzaj", .fixed = "Rodzaj"},
+                                             {.name = "Serwis_przebieg", .fixed = "Przebieg"},
+                                             {.name = "Serwis_wyposazenie", .fixed = "Wyposażenie"},
+                                             {.name = "Serwis_data_sprzedazy", .fixed = "Data sprzedaży"},
+                                             {.name = "Cykle_data_start", .fixed = "Przegląd od"},
+                                             {.name = "Cykle_okres1", .fixed = "Przegląd co ... dni"}}) &&
+    kal::form_labels({kPageList}, {{.name = "Nnr_rej", .setting = "nr_rej_text"},
+                                   {.name = "Nnr_ramy", .setting = "nr_ramy_text"},
+                                   {.name = "Nnr_silnika", .fixed = "Nr silnika"},
+                                   {.name = "Firmy_l", .fixed = "Właściciel"},
+                                   {.name = "do_naprawy_Towary_l", .setting = "Nazwa_sprzetu_text"},
+                                   {.name = "SerwisSerach_Id_Towary__przyjety", .fixed = "Model"},
+                                   {.name = "Cykle_data_aktualnej_naprawy", .fixed = "Przegląd"}});
+
 constexpr int kPageGoods = MGS_PAGE_TowarE;  // 17
 constexpr int kPageFirm = MGS_PAGE_FirmaE;   // 19
 constexpr int kPageRepair = MGS_PAGE_NaprawaE;  // 31

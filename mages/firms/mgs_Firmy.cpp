@@ -13,6 +13,7 @@
 #include "mages/firms/mgs_Firmy0.hpp"
 #include "mages/firms/mgs_scaffold.hpp"
 #include "mages/qq_main.hpp"
+#include "server/form_labels.hpp"
 #include "server/html_form.hpp"
 #include "server/page_out.hpp"
 #include "server/serv.hpp"
@@ -28,6 +29,26 @@ constexpr int kPageEdit = 19;
 constexpr int kPageRepairNew = 30;
 
 bool is(const std::string& action, const char* caption_key) { return action == ustawienia_get(caption_key); }
+
+// A refused value of the firm form is named by the label the form shows
+// beside it (mgs_Firmy_display); the hidden owner fields that hand the firm
+// to a new repair by the visible field whose value they carry.
+[[maybe_unused]] const bool kFormLabels =
+    kal::form_labels({kPageNew, kPageEdit}, {{.name = "Firmy_nazwa", .text = 9},
+                                             {.name = "Firmy_opis", .setting = "Opis_text"},
+                                             {.name = "Firmy_NIP", .setting = "NIP_text"},
+                                             {.name = "Firmy_ulica", .setting = "Ulica_text"},
+                                             {.name = "Firmy_kod_pocztowy", .setting = "Kod_pocztowy_text"},
+                                             {.name = "Firmy_miasto", .setting = "Miejscowosc_text"},
+                                             {.name = "Firmy_bank_nazwa", .text = 8},
+                                             {.name = "Firmy_konto", .text = 18},
+                                             {.name = "Firmy_telefon", .setting = "Telefon_text"},
+                                             {.name = "Firmy_fax", .text = 215},
+                                             {.name = "Firmy_email", .setting = "email_text"},
+                                             {.name = "Firmy_www_page", .text = 21},
+                                             {.name = "Firmy_nr_gadu_gadu", .text = 17},
+                                             {.name = "Firmy_nr_skype", .text = 19},
+                                             {.name = "Firmy_Id_Firmy_typy", .setting = "Typ_firmy_text"}});
 
 // A UI text with its one "%s" replaced by arg (the text is never a format).
 std::string with_arg(const char* text, const std::string& arg) {

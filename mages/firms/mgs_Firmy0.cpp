@@ -5,6 +5,7 @@
 #include "lib/txt_utils.hpp"
 #include "lib/vtab_lang.hpp"
 #include "mages/glue_impl.hpp"
+#include "server/form_labels.hpp"
 #include "server/ustawienia.hpp"
 
 MGS_GLUE_DEFINE(Firmy)
@@ -96,24 +97,43 @@ int mgs_Firmy_filter_Czysc() {
   return 0;
 }
 
+namespace {
+
+// The filter's inputs: caption (a setting), variable before the mode word,
+// their lengths.
+struct FilterInput {
+  const char* caption;
+  const char* var;
+  std::string Firmy_filer::*text;
+  int maxlength, size;
+};
+constexpr FilterInput kFilterInputs[] = {{"Wlasciciel_pdf_text", "Firmy_l", &Firmy_filer::nazwa, 100, 10},
+                                         {"NIP_text", "NIP_l", &Firmy_filer::NIP, 20, 12},
+                                         {"Miejscowosc_text", "miasto_l", &Firmy_filer::miasto, 100, 8},
+                                         {"Ulica_text", "ulica_l", &Firmy_filer::ulica, 100, 8}};
+
+// A refused filter text is named by its caption, in every mode (the lists
+// whose own filter shares a name give theirs for their page).
+[[maybe_unused]] const bool kFilterLabels = [] {
+  for (const char* mode : {"", "DOSTAWA", "SPRZEDAZ", "SPRZEDAZE", "PRZYJMUJACY", "WYKONAWCA", "USER", "NAPRAWA"})
+    for (const FilterInput& in : kFilterInputs) {
+      const std::string name = std::string(in.var) + mode;
+      kal::form_labels({{.name = name, .setting = in.caption}});
+    }
+  return true;
+}();
+
+}  // namespace
+
 int mgs_Firmy_filer_display(Firmy_filer* f, const char* mode) {
   Firmy_filer own;
   if (!f) f = &own;
   mgs_Firmy_filer_init(f, mode);
-  struct Input {
-    const char* caption;
-    const std::string& var;
-    const std::string& text;
-    int maxlength, size;
-  };
-  const Input inputs[] = {{"Wlasciciel_pdf_text", f->nazwa_var, f->nazwa, 100, 10},
-                          {"NIP_text", f->NIP_var, f->NIP, 20, 12},
-                          {"Miejscowosc_text", f->miasto_var, f->miasto, 100, 8},
-                          {"Ulica_text", f->ulica_var, f->ulica, 100, 8}};
-  for (const Input& in : inputs) {
+  const std::string m = mode ? mode : "";
+  for (const FilterInput& in : kFilterInputs) {
     app(ustawienia_get(in.caption));
     app(":");
-    app(form_input_text2(in.var.c_str(), in.text.c_str(), in.maxlength, in.size, ""));
+    app(form_input_text2((in.var + m).c_str(), (f->*in.text).c_str(), in.maxlength, in.size, ""));
     app("\n");
   }
   return 0;

@@ -3,6 +3,7 @@
 #include "db/Naprawy.hpp"
 #include "mages/dict_pages_impl.hpp"
 #include "mages/firms/mgs_Naprawy_typy0.hpp"
+#include "server/form_labels.hpp"
 #include "server/msgs.hpp"
 
 bool Naprawy_typy_fixed(uint32_t Id) { return Id >= 1 && Id <= 3; }
@@ -24,6 +25,13 @@ void name_select(const char* current) {
   formutil_selectn("Naprawy_typy_nazwa_typu", names, current);
   hashtbl_delete(&names);
 }
+
+// The kind's name (its select and the firm's own name beside it) is named
+// by the form's title, its remarks by the heading above them.
+[[maybe_unused]] const bool kFormLabels =
+    kal::form_labels({70, 71}, {{.name = "Naprawy_typy_nazwa_typu", .setting = "Rodzaj_naprawy_text"},
+                                {.name = "Naprawy_typy_nazwa_firmy", .setting = "Rodzaj_naprawy_text"},
+                                {.name = "Naprawy_typy_uwagi", .text = 72}});
 
 }  // namespace
 

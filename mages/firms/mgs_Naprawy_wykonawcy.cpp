@@ -8,11 +8,18 @@
 #include "mages/cards/mgs_Serwisanci_koszty0.hpp"
 #include "mages/firms/mgs_Naprawy_wykonawcy0.hpp"
 #include "mages/firms/mgs_firm_links_impl.hpp"
+#include "mages/mages.hpp"
+#include "server/form_labels.hpp"
 #include "server/msgs.hpp"
 
 namespace {
 
 constexpr const char* kCostVar = "Serwisanci_koszty_koszt_brutto";
+
+// The repairer's cost is named by its caption on the form.
+[[maybe_unused]] const bool kFormLabels =
+    kal::form_labels({MGS_PAGE_Naprawy_wykonawcyN, MGS_PAGE_Naprawy_wykonawcyE},
+                     {{.name = kCostVar, .setting = "Koszt_brutto_text"}});
 
 Serwisanci_koszty_ref* cost_rows(uint32_t firm) {
   Serwisanci_koszty_tab* t = glue_root<Serwisanci_koszty>::tab();

@@ -18,6 +18,7 @@
 #include "mages/goods/mgs_Towary.hpp"
 #include "mages/qq_main.hpp"
 #include "server/form_dates.hpp"
+#include "server/form_labels.hpp"
 #include "server/html_form.hpp"
 #include "server/page_out.hpp"
 #include "server/serv.hpp"
@@ -28,8 +29,13 @@ namespace {
 
 // The date filter of the reports.
 [[maybe_unused]] const bool kFormDates = kal::form_date_names({"Rdata_od", "Rdata_do"});
-[[maybe_unused]] const bool kDateLabels = kal::form_date_labels(
-    {{"Rdata_od", "Data_text", -1, nullptr, " od"}, {"Rdata_do", "Data_text", -1, nullptr, " do"}});
+// A refused filter value is named by its label on the filter (Raporty_filtr.htm).
+constexpr int kPageReports = 5;
+[[maybe_unused]] const bool kFormLabels =
+    kal::form_labels({kPageReports}, {{.name = "Rdata_od", .setting = "Data_text", .after = " od"},
+                                      {.name = "Rdata_do", .setting = "Data_text", .after = " do"},
+                                      {.name = "Rnazwa", .setting = "Nazwa_text"},
+                                      {.name = "Naprawy_Towary_typy_Id", .setting = "Typ_towaru_text"}});
 
 constexpr int kPageGoodsEdit = 17;
 constexpr int kPageRepairEdit = 31;

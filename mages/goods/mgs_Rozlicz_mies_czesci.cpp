@@ -11,6 +11,7 @@
 #include "mages/glue.hpp"
 #include "mages/goods/mgs_Raporty.hpp"
 #include "mages/qq_main.hpp"
+#include "server/form_labels.hpp"
 #include "server/html_form.hpp"
 #include "server/page_out.hpp"
 #include "server/serv.hpp"
@@ -20,6 +21,11 @@
 namespace {
 
 constexpr int kPageGoodsEdit = 17;
+constexpr int kPageSettlement = 91;
+
+// A refused filter value is named by its label on the filter (RMC_filtr.htm).
+[[maybe_unused]] const bool kFormLabels = kal::form_labels(
+    {kPageSettlement}, {{.name = "RMCyear", .fixed = "Rok"}, {.name = "NaprawySearch.Naprawy_Id_Naprawy_wykonawcy", .setting = "Wykonawca"}});
 
 // 1 <month> <year>, 00:00 local time; month 13 is January of the next year.
 std::int64_t first_of_month(int year, int month) {

@@ -92,7 +92,7 @@ const Decimal kOne{false, 1, 0};
 bool refuse_not_finite(std::initializer_list<const char*> vars) {
   for (const char* v : vars) {
     if (std::isfinite(var_g(v))) continue;
-    errorDisplay(kal::msg(kal::m::not_a_number, {kal::html_text(v)}).c_str());
+    errorDisplay(kal::form_value_refusal(v, kal::msg(kal::m::value_not_number, {kal::form_shown_text(var_s(v))})).c_str());
     return true;
   }
   return false;

@@ -25,7 +25,7 @@
 #include "mages/goods/mgs_Towary_typy0.hpp"
 #include "mages/qq_main.hpp"
 #include "mages/repairs/mgs_Naprawy_list.hpp"
-#include "server/form_dates.hpp"
+#include "server/form_labels.hpp"
 #include "server/html_form.hpp"
 #include "server/msgs.hpp"
 #include "server/page_out.hpp"
@@ -49,23 +49,43 @@ bool is(std::string_view action, const char* caption_key) { return action == ust
 
 // A refused value of the goods form is named by the label the form shows
 // beside it (mgs_Towary_display).
-[[maybe_unused]] const bool kFormLabels = [] {
-  for (const int page : {kPageNew, kPageEdit}) {
-    const unsigned long p = static_cast<unsigned long>(page);
-    kal::form_date_labels({{"Towary_nazwa", "Nazwa_towaru_uslugi_text", -1, nullptr, "", p},
-                           {"Towary_kod", "kod_text", -1, nullptr, "", p},
-                           {"Towary_PKWiU", "PKWiU_text", -1, nullptr, "", p},
-                           {"Towary_rfid", "rfid_text", -1, nullptr, "", p},
-                           {"Towary_opis", "Opis_text", -1, nullptr, "", p},
-                           {"Towary_ostatnia_cena_kupna", "Cena_netto__kupna_text", -1, nullptr, "", p},
-                           {"Towary_marza", nullptr, 99, nullptr, "", p},
-                           {"Towary_cena_sprzedazy", "Cena_netto__sprzedazy_text", -1, nullptr, "", p},
-                           {"Towary_brutto", "Cena_brutto__sprzedazy_text", -1, nullptr, "", p},
-                           {"Towary_liczba_sztuk", "Sztuk_text", -1, nullptr, "", p},
-                           {"Towary_Id_Jednostki_metryczne", nullptr, 96, nullptr, "", p},
-                           {"Towary_Id_Stawki_VAT", "VAT_text", -1, nullptr, "", p},
-                           {"Towary_Id_Towary_typy", nullptr, 106, nullptr, "", p},
-                           {"Towary_sciezka_do_pliku", nullptr, 94, nullptr, "", p}});
+[[maybe_unused]] const bool kFormLabels =
+    kal::form_labels({kPageNew, kPageEdit}, {{.name = "Towary_nazwa", .setting = "Nazwa_towaru_uslugi_text"},
+                                             {.name = "Towary_kod", .setting = "kod_text"},
+                                             {.name = "Towary_PKWiU", .setting = "PKWiU_text"},
+                                             {.name = "Towary_rfid", .setting = "rfid_text"},
+                                             {.name = "Towary_opis", .setting = "Opis_text"},
+                                             {.name = "Towary_ostatnia_cena_kupna", .setting = "Cena_netto__kupna_text"},
+                                             {.name = "Towary_marza", .text = 99},
+                                             {.name = "Towary_cena_sprzedazy", .setting = "Cena_netto__sprzedazy_text"},
+                                             {.name = "Towary_brutto", .setting = "Cena_brutto__sprzedazy_text"},
+                                             {.name = "Towary_liczba_sztuk", .setting = "Sztuk_text"},
+                                             {.name = "Towary_Id_Jednostki_metryczne", .text = 96},
+                                             {.name = "Towary_Id_Stawki_VAT", .setting = "VAT_text"},
+                                             {.name = "Towary_Id_Towary_typy", .text = 106},
+                                             {.name = "Towary_sciezka_do_pliku", .text = 94}});
+
+// The filters of the list, in every pick mode (the variables end with the
+// mode's word: "Towary_lCZESCI").
+[[maybe_unused]] const bool kFilterLabels = [] {
+  for (const char* mode : {"", "NAPRAWA", "SPRZEDAZ", "CZESCI", "USLUGI"}) {
+    const std::string m = mode;
+    const std::pair<std::string, kal::form_label> rows[] = {
+        {"Towary_l" + m, {.setting = "Nazwa_towaru_uslugi_text"}},
+        {"Towary_typy_Id" + m, {.text = 106}},
+        {"Towary_k" + m, {.setting = "kod_text"}},
+        {"Towary_h" + m, {.setting = "PKWiU_text"}},
+        {"cena_od_l" + m, {.text = 91}},
+        {"cena_do_l" + m, {.text = 91, .then_text = 92}},
+        {"liczba_sztuk_od_l" + m, {.text = 363}},
+        {"liczba_sztuk_do_l" + m, {.text = 363, .then_text = 92}},
+        {"Stawki_VAT_Id" + m, {.setting = "VAT_text"}},
+    };
+    for (auto [name, label] : rows) {  // the labels keep copies of the names
+      label.name = name;
+      label.page = kPageList;
+      kal::form_labels({label});
+    }
   }
   return true;
 }();

@@ -13,6 +13,7 @@
 #include "mages/goods/mgs_Towary_magazyn.hpp"
 #include "mages/goods/mgs_Transakcje0.hpp"
 #include "server/html_form.hpp"
+#include "server/msgs.hpp"
 #include "server/oo_texts.hpp"
 #include "server/page_out.hpp"
 #include "server/serv.hpp"
@@ -119,7 +120,7 @@ bool towary_transakcje_list_refused(int type) {
   for (long i = 0; i < count; ++i) {
     const std::string suffix = line_suffix(i, type);
     std::int64_t value = 0;
-    if (line_refused("Pozycja " + std::to_string(i + 1), var_g(("Towary_transakcje_cena" + suffix).c_str()),
+    if (line_refused(msg(m::line_numbered, {std::to_string(i + 1)}), var_g(("Towary_transakcje_cena" + suffix).c_str()),
                      var_g(("Towary_transakcje_liczba_sztuk" + suffix).c_str()), &value))
       return true;
     if (!money_add_cents(sum, value, &sum)) {
@@ -157,7 +158,7 @@ int mgs_Towary_transakcje_append(int type) {
     return text ? to_gzl(text) : 0.0;
   };
   std::int64_t value = 0;
-  if (kal::line_refused("Nowa pozycja", typed("Towary_transakcje_cena"), typed("Towary_transakcje_liczba_sztuk"),
+  if (kal::line_refused(kal::msg(kal::m::line_new), typed("Towary_transakcje_cena"), typed("Towary_transakcje_liczba_sztuk"),
                         &value))
     return -4;
   const std::string suffix = line_suffix(count, type);

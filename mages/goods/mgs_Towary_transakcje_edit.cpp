@@ -17,6 +17,7 @@
 #include "mages/goods/mgs_Towary_transakcje.hpp"
 #include "mages/goods/mgs_Transakcje.hpp"
 #include "mages/goods/mgs_Transakcje0.hpp"
+#include "server/form_labels.hpp"
 #include "server/html_form.hpp"
 #include "server/msgs.hpp"
 #include "server/oo_texts.hpp"
@@ -31,6 +32,16 @@ constexpr int kPageGoodsList = 8;
 constexpr int kPageGoodsEdit = 17;
 constexpr int kPagePurchaseEdit = 83;
 constexpr int kPageSaleEdit = 84;
+constexpr int kPageRepairParts = 25;  // the repair's parts and services, which edit its document's lines
+
+// A refused value of the editor is named by the heading of its column: the
+// line it adds by those of the price and the count, a stored line's row with
+// its number (the rows count from 1, as their delete buttons say).
+[[maybe_unused]] const bool kFormLabels =
+    kal::form_labels({kPagePurchaseEdit, kPageSaleEdit, kPageRepairParts},
+                     {{.name = "Towary_transakcje_liczba_sztuk", .setting = "Sztuk_text"},
+                      {.name = "Towary_transakcje_brutto", .setting = "Cena_brutto__sprzedazy_text", .first_row = 1},
+                      {.name = "Towary_transakcje_sztuk", .setting = "Sztuk_text", .first_row = 1}});
 
 bool is(std::string_view action, const char* caption_key) { return action == ustawienia_get(caption_key); }
 
@@ -140,7 +151,7 @@ bool total_held(uint32_t document_Id, const std::map<uint32_t, std::int64_t>& ch
 // gives the document, is beyond what the money format holds (said in red).
 bool new_line_refused(uint32_t document_Id) {
   std::int64_t value = 0;
-  return kal::line_refused("Nowa pozycja", var_g("Towary_transakcje_brutto"),
+  return kal::line_refused(kal::msg(kal::m::line_new), var_g("Towary_transakcje_brutto"),
                            var_g("Towary_transakcje_liczba_sztuk"), &value) ||
          !total_held(document_Id, {}, value);
 }
@@ -159,7 +170,7 @@ bool edit_refused(uint32_t document_Id, std::size_t rows) {
     const bool new_count = carried_number(row_var("Towary_transakcje_sztuk.%d", n), &count);
     if (!new_price && !new_count) continue;
     std::int64_t value = 0;
-    if (kal::line_refused("Pozycja " + std::to_string(n), price, count, &value)) return true;
+    if (kal::line_refused(kal::msg(kal::m::line_numbered, {std::to_string(n)}), price, count, &value)) return true;
     changed[line->Id] = value;
   }
   return !total_held(document_Id, changed);

@@ -24,6 +24,7 @@
 #include "platform/paths.hpp"
 #include "platform/textfile.hpp"
 #include "server/form_dates.hpp"
+#include "server/form_labels.hpp"
 #include "server/html_form.hpp"
 #include "server/msgs.hpp"
 #include "server/oo_texts.hpp"
@@ -40,15 +41,6 @@ namespace {
 
 // The date filters of the document lists (and of the repair list).
 [[maybe_unused]] const bool kFormDates = kal::form_date_names({"Transakcje_od", "Transakcje_do"});
-// The labels of the dates of the document form and of the filters.
-[[maybe_unused]] const bool kDateLabels =
-    kal::form_date_labels({{"Transakcje_data_transkacji", "Data_sprzedazy_text"},
-                           {"Transakcje_data_transkacji", nullptr, 113, nullptr, "", 1},   // a new purchase
-                           {"Transakcje_data_transkacji", nullptr, 113, nullptr, "", 83},  // a purchase
-                           {"Transakcje_termin_platnosci", nullptr, 127},
-                           {"Transakcje_data_wystawienia", nullptr, 135},
-                           {"Transakcje_od", "Data_text", -1, nullptr, " od"},
-                           {"Transakcje_do", "Data_text", -1, nullptr, " do"}});
 
 constexpr int kPagePurchaseNew = 1;
 constexpr int kPagePurchaseList = 2;
@@ -63,6 +55,32 @@ constexpr int kPageFirmEdit = 19;
 constexpr int kPagePurchaseEdit = 83;
 constexpr int kPageSaleEdit = 84;
 constexpr int kPageSettlement = 91;
+
+// A refused value of a document's form (mgs_Transakcje_display) or of a list's
+// filter is named by the label the page shows beside it.  The line a form
+// adds is named by the headings of the lines' columns (the rows of a stored
+// document, mgs_Towary_transakcje_edit.cpp).
+[[maybe_unused]] const bool kFormLabels =
+    kal::form_labels({kPagePurchaseNew, kPageSaleNew, kPagePurchaseEdit, kPageSaleEdit},
+                     {{.name = "Transakcje_numer", .text = 111},
+                      {.name = "Transakcje_data_transkacji", .setting = "Data_sprzedazy_text"},
+                      {.name = "Transakcje_termin_platnosci", .text = 127},
+                      {.name = "Transakcje_Id_Formy_platnosci", .text = 127},
+                      {.name = "Transakcje_data_wystawienia", .text = 135},
+                      {.name = "Towary_transakcje_liczba_sztuk", .setting = "Sztuk_text"},
+                      {.name = "Towary_transakcje_cena", .text = 231},
+                      {.name = "Transakcje_uwagi", .text = 131},
+                      {.name = "Transakcje_ext_fname", .text = 360},
+                      {.name = "Transakcje_ext_s2", .text = 360}}) &&
+    kal::form_labels({kPagePurchaseNew, kPagePurchaseEdit}, {{.name = "Transakcje_data_transkacji", .text = 113}}) &&
+    kal::form_labels({kPagePurchaseNew, kPageSaleNew}, {{.name = "Transakcje_Id_Wykonawcy", .text = 119}}) &&
+    kal::form_labels({kPagePurchaseEdit, kPageSaleEdit}, {{.name = "Transakcje_Id_Wykonawcy", .text = 116}}) &&
+    kal::form_labels({kPagePurchaseList, kPageSaleList},
+                     {{.name = "Transakcje_numer_l", .text = 111},
+                      {.name = "Transakcje_od", .setting = "Data_text"},
+                      {.name = "Transakcje_do", .setting = "Data_text", .then_text = 92},
+                      {.name = "wartosc_od", .text = 112},
+                      {.name = "wartosc_do", .text = 112, .then_text = 92}});
 
 bool is(std::string_view action, const char* caption_key) { return action == ustawienia_get(caption_key); }
 std::string setting(const char* key) { return ustawienia_get(key); }

@@ -7,6 +7,7 @@
 #include "lib/hashtbl.hpp"
 #include "lib/txt_utils.hpp"
 #include "mages/goods/mgs_Towary0.hpp"
+#include "server/form_labels.hpp"
 #include "server/html_form.hpp"
 #include "server/msgs.hpp"
 #include "server/page_out.hpp"
@@ -21,6 +22,10 @@ constexpr int kPage = 15;
 constexpr int kPageNewRepair = 30;
 constexpr int kPageGoods = 17;
 constexpr const char* kPrefix = "InnyKlienta.";
+
+// A refused value of the form is named by the caption beside it.
+[[maybe_unused]] const bool kFormLabels = kal::form_labels(
+    {kPage}, {{.name = "InnyKlienta.Towary_nazwa", .setting = "Nazwa_text"}, {.name = "InnyKlienta.Towary_opis", .setting = "Opis_text"}});
 
 bool is(const std::string& action, const char* caption_key) { return action == ustawienia_get(caption_key); }
 

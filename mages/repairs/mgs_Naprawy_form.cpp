@@ -24,7 +24,7 @@
 #include "mages/repairs/mgs_Naprawy_list.hpp"
 #include "mages/repairs/mgs_Naprawy_reklamacje.hpp"
 #include "mages/repairs/mgs_Naprawy_serwis.hpp"
-#include "server/form_dates.hpp"
+#include "server/form_labels.hpp"
 #include "server/html_form.hpp"
 #include "server/oo_texts.hpp"
 #include "server/page_out.hpp"
@@ -36,16 +36,50 @@
 
 namespace {
 
-// The labels of the repair form's dates.
-[[maybe_unused]] const bool kDateLabels =
-    kal::form_date_labels({{"Naprawy_data_wplywu", "Data_przyjecia_text"},
-                           {"Naprawy_data_odpowiedzi", "Data_odpowiedzi_text"},
-                           {"Naprawy_data_naprawienia_szacunkowa", "Szacunkowa_data_naprawienia_text"},
-                           {"Naprawy_data_zakonczenia_rzeczywista", "Rzeczywista_data_naprawienia_text"},
-                           {"Naprawy_data_odbioru", nullptr, 36}});
-
 constexpr int kPageNew = 30;
 constexpr int kPageEdit = 31;
+
+// The captions of the repairer and of the date the equipment came in, which
+// change with the repair's state.
+std::string repairer_caption(uint32_t state) {
+  if (state == 2) return std::string(ustawienia_get("Naprawiajacy_text")) + ":";
+  return state == 6 || state == 7 ? tr(45) : tr(44);
+}
+const char* received_caption(uint32_t state) {
+  return ustawienia_get(state == 20 ? "Planowana_data_przyjecia_text" : "Data_przyjecia_text");
+}
+// The state of the repair the request's edit form holds.
+uint32_t form_state() {
+  const Naprawy* r = _mgs && _mgs->_Naprawy_tab ? Naprawy_tab_get_Id(_mgs->_Naprawy_tab, var_z("Naprawy_Id"), VTAB_CMP_EQUAL)
+                                                : nullptr;
+  return r ? r->Id_Naprawy_stany : 0;
+}
+
+// A refused value of the repair form is named by the label the form shows
+// beside it (the equipment's rows and the owner's have theirs in
+// mgs_Naprawy_serwis.cpp and mgs_Naprawy_wlasciciel.cpp); the payment's form
+// and term, which it shows without a caption, as the document's form names
+// them.
+[[maybe_unused]] const bool kFormLabels =
+    kal::form_labels({kPageNew, kPageEdit, MGS_PAGE_NaprawaNserw, MGS_PAGE_NaprawaNwlasc},
+                     {{.name = "NaprawyNew_Naprawy_numer", .caption = [] { return std::string(ustawienia_get("Naprawa_text")) + " " + tr(46); }},
+                      {.name = "NaprawyNew_Naprawy_Id_Naprawy_typy", .setting = "Rodzaj_naprawy_text"},
+                      {.name = "Naprawy_data_wplywu", .setting = "Data_przyjecia_text"},
+                      {.name = "Naprawy_data_odpowiedzi", .setting = "Data_odpowiedzi_text"},
+                      {.name = "NaprawyNew_Naprawy_Id_Naprawy_przyjmujacy", .text = 143},
+                      {.name = "Naprawy_data_naprawienia_szacunkowa", .setting = "Szacunkowa_data_naprawienia_text"},
+                      {.name = "Naprawy_data_zakonczenia_rzeczywista", .setting = "Rzeczywista_data_naprawienia_text"},
+                      {.name = "Naprawy_data_odbioru", .text = 36},
+                      {.name = "NaprawyNew_Naprawy_opis_naprawy", .setting = "Opis_naprawy_text"},
+                      {.name = "NaprawyNew_Naprawy_opis_uszkodzenia", .setting = "Opis_i_przyczyna_uszkodzenia_text"},
+                      {.name = "NaprawyNew_Naprawy_nr_silnika", .setting = "Uwagi_niedrukowane_text"},
+                      {.name = "Naprawy_ext_s1", .setting = "Odbierajacy_text"},
+                      {.name = "Transakcje_Id_Formy_platnosci", .text = 127},
+                      {.name = "Transakcje_termin_platnosci", .text = 127}}) &&
+    kal::form_labels({kPageEdit},
+                     {{.name = "NaprawyNew_Naprawy_Id_Naprawy_przyjmujacy", .setting = "Przyjal_text"},
+                      {.name = "Naprawy_data_wplywu", .caption = [] { return std::string(received_caption(form_state())); }},
+                      {.name = "NaprawyNew_Naprawy_Id_Naprawy_wykonawcy", .caption = [] { return repairer_caption(form_state()); }}});
 
 bool on(const char* setting) { return std::strcmp(ustawienia_get(setting), "1") == 0; }
 const char* U(const char* key) { return ustawienia_get(key); }
@@ -189,12 +223,7 @@ int mgs_Naprawy_przyjety(const Naprawy_fields& b) {
   if (S <= 1) {
     app("&nbsp;");
   } else {
-    if (S == 2) {
-      app(U("Naprawiajacy_text"));
-      app(":");
-    } else {
-      app(S == 6 || S == 7 ? tr(45) : tr(44));
-    }
+    app(repairer_caption(S).c_str());
     if (admin) {
       char url[48];
       std::snprintf(url, sizeof url, "Naprawy_wykonawcy.htm?n_%d=l", 60);
@@ -307,10 +336,10 @@ int mgs_Naprawy_row1(const Naprawy_fields& b) {
     app("<FONT color=");
     app(colour);
     app(">");
-    app(U("Planowana_data_przyjecia_text"));
+    app(received_caption(S));
     app("</FONT>");
   } else {
-    app(U("Data_przyjecia_text"));
+    app(received_caption(S));
   }
   app(": ");
   app("</TD>\n");

@@ -28,7 +28,7 @@
 #include "mages/repairs/mgs_Naprawy.hpp"
 #include "mages/repairs/mgs_Naprawy0.hpp"
 #include "pdf/ean13.hpp"
-#include "server/form_dates.hpp"
+#include "server/form_labels.hpp"
 #include "server/html_form.hpp"
 #include "server/msgs.hpp"
 #include "server/page_out.hpp"
@@ -44,11 +44,31 @@ constexpr int kPageDeleted = MGS_PAGE_NaprawyU;    // 101
 constexpr long kDefaultPageSize = 20;
 constexpr std::int64_t kDay = 86400;
 
-// The labels of the date filter, which the repair list shares with the
-// document lists.
-[[maybe_unused]] const bool kDateLabels =
-    kal::form_date_labels({{"Transakcje_od", "Data_przyjecia_text", -1, nullptr, " od", kPage},
-                           {"Transakcje_do", "Data_przyjecia_text", -1, nullptr, " do", kPage}});
+// A refused filter value is named by its label on the filters (the simple
+// one, Naprawy_filtr1_display, and the shipped Naprawy_filtr2.htm, which
+// write "od"/"do" after the dates' caption); the simple filter's repairer,
+// shown among the buttons, by the caption the other one gives it.
+[[maybe_unused]] const bool kFormLabels =
+    kal::form_labels({kPage}, {{.name = "Nbarcode", .setting = "rfid_text"},
+                               {.name = "Numer_l", .setting = "Nr_Naprawy_text"},
+                               {.name = "NaprawySearch.Naprawy_Id_Naprawy_stany", .setting = "Stan_text"},
+                               {.name = "Firmy_l", .setting = "Wlasciciel_text"},
+                               {.name = "NIP_l", .setting = "NIP_text"},
+                               {.name = "miasto_l", .setting = "Miejscowosc_text"},
+                               {.name = "kod_pocztowy_l", .setting = "Kod_pocztowy_text"},
+                               {.name = "ulica_l", .setting = "Ulica_text"},
+                               {.name = "NaprawySearch.Naprawy_Id_Naprawy_typy", .setting = "Rodzaj_naprawy_text"},
+                               {.name = "do_naprawy_Towary_l", .setting = "sprzet_text"},
+                               {.name = "Naprawy_Towary_typy_Id", .setting = "Typ_towaru_text"},
+                               {.name = "Nnr_rej", .setting = "nr_rej_text"},
+                               {.name = "Nnr_ramy", .setting = "nr_ramy_text"},
+                               {.name = "Nnr_silnika", .setting = "nr_silnika_text"},
+                               {.name = "Nprzebieg", .setting = "przebieg_text"},
+                               {.name = "Nmodel", .setting = "model_text"},
+                               {.name = "Nkolor", .setting = "kolor_text"},
+                               {.name = "Transakcje_od", .setting = "Data_przyjecia_text", .after = " od"},
+                               {.name = "Transakcje_do", .setting = "Data_przyjecia_text", .after = " do"},
+                               {.name = "NaprawySearch.Naprawy_Id_Naprawy_wykonawcy", .setting = "Wykonawca"}});
 
 std::string setting(const char* key) { return ustawienia_get(key); }
 bool switch_on(const char* key) { return setting(key) == "1"; }

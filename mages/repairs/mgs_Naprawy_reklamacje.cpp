@@ -22,6 +22,7 @@
 #include "mages/repairs/mgs_Naprawy0.hpp"
 #include "mages/repairs/mgs_Naprawy_czesci.hpp"
 #include "server/html_form.hpp"
+#include "server/form_labels.hpp"
 #include "server/msgs.hpp"
 #include "server/oo_texts.hpp"
 #include "server/page_out.hpp"
@@ -39,6 +40,16 @@ constexpr int kPageRepair = 31;
 constexpr int kList = TOWARY_TRANSAKCJE_REKLAMACJE;
 constexpr const char* kTicks = "Naprawy_uslugi_Id_Towary";
 constexpr const char* kTicksOwner = "Naprawy_uslugi_Id_Naprawy";
+
+// A refused value of the complaint's form is named by the caption beside it
+// (the count by the heading of the list's column); the services' filter by
+// its caption.
+[[maybe_unused]] const bool kFormLabels =
+    kal::form_labels({kPageComplaint},
+                     {{.name = "Serwis_zewnetrzny_cechy_uszkodzenia",
+                       .caption = [] { return std::string(Naprawy_reklamacje_vv("Cechy uszkodzenia:")); }},
+                      {.name = "Towary_transakcje_liczba_sztuk", .setting = "Sztuk_text"}}) &&
+    kal::form_labels({kPageServices}, {{.name = "Naprawy_uslugi_l", .fixed = "Filtr"}});
 
 bool is(std::string_view action, const char* caption_key) { return action == ustawienia_get(caption_key); }
 

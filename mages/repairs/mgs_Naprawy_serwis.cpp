@@ -15,6 +15,8 @@
 #include "mages/goods/mgs_Towary0.hpp"
 #include "mages/repairs/mgs_Naprawy_search_impl.hpp"
 #include "mages/repairs/mgs_Naprawy_wlasciciel.hpp"
+#include "mages/mages.hpp"
+#include "server/form_labels.hpp"
 #include "server/oo_texts.hpp"
 #include "server/page_out.hpp"
 #include "server/ustawienia.hpp"
@@ -55,6 +57,23 @@ std::string serwis_var(const char* field) { return std::string("SerwisNew_Serwis
 // The typed values in the order of the query.
 constexpr std::array<const char*, 9> kSearched = {"nr_rej", "nr_ramy", "nr_silnika", "przebieg", "numer",
                                                   "model", "kolor", "wyposazenie", "typ"};
+
+// A refused value of the equipment's rows of the repair form is named by the
+// caption the row shows (the setting field + "_text").
+[[maybe_unused]] const bool kFormLabels = [] {
+  for (const unsigned long page : {MGS_PAGE_NaprawaN, MGS_PAGE_NaprawaE, MGS_PAGE_NaprawaNserw, MGS_PAGE_NaprawaNwlasc}) {
+    for (const char* field : kSearched) {
+      const std::string caption = std::string(field) + "_text";
+      kal::form_labels({{.name = serwis_var(field), .caption = [caption] { return std::string(ustawienia_get(caption.c_str())); },
+                         .page = page}});
+    }
+    kal::form_labels({{.name = "NaprawyNew_Naprawy_Id_Towary__przyjety", .setting = "sprzet_text", .page = page},
+                      {.name = "SerwisNew_Serwis_data_sprzedazy", .setting = "Data_sprzedazy_text", .page = page},
+                      {.name = "NaprawyNew_Naprawy_szacunkowa_wycena", .setting = "szacunkowa_wycena_text", .page = page},
+                      {.name = "SerwisNew_Serwis_Id", .text = 158, .page = page}});
+  }
+  return true;
+}();
 
 const char* field_of(const Serwis& s, const char* field) {
   const ostr* v = nullptr;

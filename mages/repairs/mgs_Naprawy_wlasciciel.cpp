@@ -11,6 +11,7 @@
 #include "mages/mages.hpp"
 #include "mages/qq_main.hpp"
 #include "mages/repairs/mgs_Naprawy_search_impl.hpp"
+#include "server/form_labels.hpp"
 #include "server/page_out.hpp"
 #include "server/ustawienia.hpp"
 
@@ -21,6 +22,20 @@ namespace {
 bool on(const char* setting) { return std::strcmp(ustawienia_get(setting), "1") == 0; }
 
 constexpr std::array<const char*, 6> kTyped = {"nazwa", "ulica", "kod_pocztowy", "miasto", "telefon", "email"};
+
+// A refused value of the owner's rows (zlecenie_wlasciciel.htm) is named by
+// the caption the shipped template shows beside it; the owner's Id, a choice
+// among the firms found or a hidden field of the owner shown, by the owner's
+// caption.
+[[maybe_unused]] const bool kFormLabels =
+    kal::form_labels({MGS_PAGE_NaprawaN, MGS_PAGE_NaprawaE, MGS_PAGE_NaprawaNserw, MGS_PAGE_NaprawaNwlasc},
+                     {{.name = "Wlasciciel.Firmy_nazwa", .setting = "Wlasciciel_text"},
+                      {.name = "Wlasciciel.Firmy_ulica", .setting = "Ulica_text"},
+                      {.name = "Wlasciciel.Firmy_kod_pocztowy", .setting = "Kod_pocztowy_text"},
+                      {.name = "Wlasciciel.Firmy_miasto", .setting = "Miejscowosc_text"},
+                      {.name = "Wlasciciel.Firmy_telefon", .setting = "Telefon_text"},
+                      {.name = "Wlasciciel.Firmy_email", .setting = "email_text"},
+                      {.name = "NaprawyNew_Naprawy_Id_Firmy__klient", .setting = "Wlasciciel_text"}});
 
 }  // namespace
 
