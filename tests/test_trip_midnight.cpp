@@ -112,7 +112,7 @@ TEST_F(TripMidnightPage, MidnightIsNoStartAndNoMinuteLater) {
     SCOPED_TRACE(std::string(c.start) + "-" + c.end);
     const std::string page = confirm(c.start, c.end);
     EXPECT_TRUE(has(page, "Niemożliwa godzina '" + std::string(c.refused) + "' w polu " + c.field +
-                              " - nic nie zostało zapisane !"))
+                              ", wiersz 1 - nic nie zostało zapisane !"))
         << page;
     EXPECT_EQ(site_.dat("Dojazdy"), stored);
   }
