@@ -1,7 +1,6 @@
 #include "mages/mages.hpp"
 
 #include <climits>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -579,7 +578,7 @@ void log_in() {
     return;
   }
   Users* user = nullptr;
-  const auto checked_from = std::chrono::steady_clock::now();
+  const double checked_from = users_thread_seconds();
   switch (users_check_login(name.c_str(), password.c_str(), &user)) {
     case USERS_LOGIN_OK:
       users_login_succeeded(from, name.c_str());
@@ -591,8 +590,7 @@ void log_in() {
       return;
     case USERS_LOGIN_BAD_PASSWORD:
       users_login_failed(from, name.c_str());
-      users_login_budget_spent(
-          name.c_str(), std::chrono::duration<double>(std::chrono::steady_clock::now() - checked_from).count());
+      users_login_budget_spent(name.c_str(), users_thread_seconds() - checked_from);
       errorDisplay(("Złe hasło użytkownika " + kal::html_text(name) + " !").c_str());
       log_in_refused(name, "wrong password");
       return;

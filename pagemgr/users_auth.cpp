@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "pagemgr/pagemgr.hpp"
 #include "server/msgs.hpp"
@@ -190,7 +191,18 @@ kal::LoginHashBudget& login_budget() {
 }  // namespace
 
 users_login_budget_wait users_login_budget(const char* user_name) {
-  return login_budget().wait(user_name ? user_name : "", kal::LoginHashBudget::Clock::now());
+  // A check that hashes nothing (no such user, or a password of an older
+  // file kept as plain text) costs nothing to wait for.
+  if (!user_name || users_login_refused() || !_pagemgr->_Users_tab) return {};
+  const Users* user = Users_tab_get_user_name(_pagemgr->_Users_tab, user_name, VTAB_CMP_EQUAL);
+  if (!user || !kal::users_passwd_is_hash(user->user_passwd.get())) return {};
+  return login_budget().wait(user_name, kal::LoginHashBudget::Clock::now());
+}
+
+double users_thread_seconds() {
+  timespec ts{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) != 0) return 0;
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
 void users_login_budget_spent(const char* user_name, double seconds) {

@@ -65,21 +65,26 @@ std::string users_login_wait_text(const std::string& user_name_html, int seconds
 // second or more of the one server thread) is bounded whatever the addresses
 // it comes from: per user name (kal::LoginHashBudget::kNameBurst wrong tries
 // at once, then one every kNameSeconds seconds), and for all names together
-// in the time it takes (kAllBurst seconds of hashing at once, then kAllShare
-// of every second), so that a slower machine does not give more of its time
-// to it.  A try beyond either is refused at once, without a look at the
-// password, and says how long to wait; other requests are served meanwhile.
-// A right password costs nothing of either.
+// in the processor time it takes of the server thread (kAllBurst seconds at
+// once, then kAllShare of every second).  A try beyond either is refused at
+// once, without a look at the password, and says how long to wait; other
+// requests are served meanwhile.  Only a name whose check would hash (a user
+// with a hashed password) is held up, and a right password costs nothing of
+// either budget.
 struct users_login_budget_wait {
   int seconds = 0;       // 0: the password may be checked now
   bool for_all = false;  // the budget of every name together ran out
 };
 users_login_budget_wait users_login_budget(const char* user_name);
-// A wrong password of an existing user was checked, in that many seconds.
+// A wrong password of an existing user was checked, taking that many
+// seconds of the thread's processor time (users_thread_seconds).
 void users_login_budget_spent(const char* user_name, double seconds);
 // The message of a try the budget refuses (the UI's language); the name as
 // it goes into the page.
 std::string users_login_budget_text(const std::string& user_name_html, const users_login_budget_wait& wait);
+// The processor time of the calling thread, in seconds: what a check takes
+// of the server thread, however busy the machine is otherwise.
+double users_thread_seconds();
 
 namespace kal {
 
@@ -107,9 +112,11 @@ class TokenBucket {
 class LoginHashBudget {
  public:
   using Clock = TokenBucket::Clock;
-  static constexpr double kNameBurst = 3;    // wrong tries of a name
+  // More than the free tries of one address (kal::LoginThrottle), so that
+  // a user who mistyped at one machine logs in at another.
+  static constexpr double kNameBurst = 10;   // wrong tries of a name
   static constexpr double kNameSeconds = 2;  // one more try of a name
-  static constexpr double kAllBurst = 0.5;   // seconds of hashing, every name together
+  static constexpr double kAllBurst = 1.0;   // seconds of hashing, every name together
   static constexpr double kAllShare = 0.25;  // of every second
   // At most this many names are remembered; the full buckets go first.
   static constexpr std::size_t kMaxNames = 4096;

@@ -27,6 +27,8 @@ using std::chrono::seconds;
 
 // What a budget answers at each step of a sequence of wrong passwords.
 TEST(LoginHashBudget, BoundsEachNameAndTheHashingOfAllNames) {
+  static_assert(Budget::kNameBurst == 10 && Budget::kNameSeconds == 2 && Budget::kAllBurst == 1.0 &&
+                Budget::kAllShare == 0.25);
   const Clock::time_point t0{};
   struct Step {
     const char* what;
@@ -35,21 +37,21 @@ TEST(LoginHashBudget, BoundsEachNameAndTheHashingOfAllNames) {
     int wait;         // the seconds the budget asks for before the try
     bool for_all;
     double hashing;   // the try is let through and its wrong password takes that long
-  } steps[] = {
-      {"a name's first tries pass", "jan", {}, 0, false, 0.1},
-      {"", "jan", {}, 0, false, 0.1},
-      {"", "jan", {}, 0, false, 0.1},
-      {"then it waits for its own refill", "jan", {}, 2, false, 0},
-      {"another name passes, with a slow hash", "ola", {}, 0, false, 0.3},
-      {"the hashing of all names together ran out", "ewa", {}, 1, true, 0},
-      {"", "jan", milliseconds(400), 2, false, 0},
-      {"a quarter of each second is for hashing", "ewa", milliseconds(500), 0, false, 0.5},
-      {"", "ola", milliseconds(600), 2, true, 0},
-      {"two seconds refill one try of a name", "jan", seconds(3), 0, false, 0.1},
-      {"", "jan", seconds(3), 1, false, 0},
-      {"a rested name has its tries again", "jan", seconds(20), 0, false, 0.1},
-      {"", "jan", seconds(20), 0, false, 0.1},
   };
+  std::vector<Step> steps;
+  for (int i = 0; i < 10; ++i) steps.push_back({"a name's first tries pass", "jan", {}, 0, false, 0.05});
+  for (const Step& s : std::initializer_list<Step>{
+           {"then it waits for its own refill", "jan", {}, 2, false, 0},
+           {"another name passes, with a slow hash", "ola", {}, 0, false, 0.6},
+           {"the hashing of all names together ran out", "ewa", {}, 1, true, 0},
+           {"", "jan", milliseconds(400), 2, false, 0},
+           {"a quarter of each second is for hashing", "ewa", milliseconds(500), 0, false, 0.5},
+           {"", "ola", milliseconds(600), 2, true, 0},
+           {"two seconds refill one try of a name", "jan", seconds(3), 0, false, 0.1},
+           {"", "jan", seconds(3), 1, false, 0},
+           {"a rested name has its tries again", "jan", seconds(30), 0, false, 0.1},
+       })
+    steps.push_back(s);
   Budget budget;
   for (const Step& s : steps) {
     SCOPED_TRACE(std::string(s.name) + " at " + std::to_string(std::chrono::duration<double>(s.at).count()) + " s: " +
@@ -122,7 +124,8 @@ TEST(LoginHashingE2E, WrongPasswordsFromManyAddressesHoldNobodyUp) {
 
   // The hashing done, as the server's console says it: per name at most the
   // name's budget over the attack's time, for all names together at most
-  // their share of the time (and the one hash that went over it).
+  // their share of the time in the server thread's processor time (and the
+  // one hash that went over it).
   const std::string log = srv.log();
   std::map<std::string, int> tries;
   double hashing = 0, longest = 0;
@@ -139,8 +142,9 @@ TEST(LoginHashingE2E, WrongPasswordsFromManyAddressesHoldNobodyUp) {
   for (const std::string& name : names)
     EXPECT_LE(tries[name], Budget::kNameBurst + took / Budget::kNameSeconds + 1) << name << " in " << took << " s";
 
-  // The right password goes through once the budget has refilled.
-  std::this_thread::sleep_for(seconds(static_cast<long>(Budget::kNameBurst * Budget::kNameSeconds) + 1));
+  // The right password goes through once the budgets hold a try again.
+  std::this_thread::sleep_for(
+      std::chrono::duration<double>(Budget::kNameSeconds + longest / Budget::kAllShare + 1));
   const kal::e2e::HttpReply ok =
       srv.post("/login.htm", "sess_code=&user_name=jan&user_pass=tajne1", "application/x-www-form-urlencoded",
                "127.0.0.3");
