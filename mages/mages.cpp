@@ -576,7 +576,16 @@ void log_in() {
     log_in_refused(name, "too many wrong tries from this address, refused without a look");
     return;
   }
+  // So do wrong tries of a name from many addresses, and of all names
+  // together: the hashing they cost the one server thread is bounded.
+  if (const users_login_budget_wait budget = users_login_budget(name.c_str()); budget.seconds > 0) {
+    errorDisplay(users_login_budget_text(kal::html_text(name), budget).c_str());
+    log_in_refused(name, budget.for_all ? "too many wrong passwords of all users, refused without a look"
+                                        : "too many wrong passwords of this user, refused without a look");
+    return;
+  }
   Users* user = nullptr;
+  const double checked_from = users_thread_seconds();
   switch (users_check_login(name.c_str(), password.c_str(), &user)) {
     case USERS_LOGIN_OK:
       users_login_succeeded(from, name.c_str());
@@ -588,6 +597,7 @@ void log_in() {
       return;
     case USERS_LOGIN_BAD_PASSWORD:
       users_login_failed(from, name.c_str());
+      users_login_budget_spent(name.c_str(), users_thread_seconds() - checked_from);
       errorDisplay(("Złe hasło użytkownika " + kal::html_text(name) + " !").c_str());
       log_in_refused(name, "wrong password");
       return;

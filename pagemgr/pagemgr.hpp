@@ -11,6 +11,7 @@
 // not silently turn everybody into an administrator.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "pagemgr/Sessions.hpp"
@@ -30,6 +31,13 @@ struct pagemgr {
   bool known_Sessions = false;
   bool known_Users = false;
   bool known_User_types = false;
+  // What the sessions table holds that "Sessions.dat" does not (the sessions
+  // module says so and decides when to write): rows made, removed, or given
+  // another code or state (changed), or only later times of activity
+  // (active); and when the file was last written (seconds).
+  bool changed_Sessions = false;
+  bool active_Sessions = false;
+  std::int64_t written_Sessions = 0;
   // "Users.dat" exists but did not load whole: log-ins are refused and the
   // file is left as it is.
   bool users_damaged = false;

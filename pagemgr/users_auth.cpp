@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "pagemgr/pagemgr.hpp"
 #include "server/msgs.hpp"
@@ -118,6 +119,61 @@ void LoginThrottle::make_room(Clock::time_point now) {
   }
 }
 
+double TokenBucket::level(Clock::time_point now) const {
+  if (!started_ || now <= at_) return tokens_;
+  const double gained = std::chrono::duration<double>(now - at_).count() * per_second_;
+  return std::min(size_, tokens_ + gained);
+}
+
+TokenBucket::Clock::duration TokenBucket::wait(Clock::time_point now, double need) const {
+  const double missing = need - level(now);
+  if (missing <= 0) return Clock::duration::zero();
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(missing / per_second_));
+}
+
+void TokenBucket::spend(Clock::time_point now, double amount) {
+  tokens_ = level(now) - amount;
+  at_ = std::max(now, at_);
+  started_ = true;
+}
+
+namespace {
+
+// Whole seconds, rounded up: at least 1 for any wait at all.
+int seconds_of(TokenBucket::Clock::duration d) {
+  if (d <= TokenBucket::Clock::duration::zero()) return 0;
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(d).count();
+  return static_cast<int>((ms + 999) / 1000);
+}
+
+}  // namespace
+
+users_login_budget_wait LoginHashBudget::wait(const std::string& name, Clock::time_point now) const {
+  const auto it = names_.find(name);
+  const int own = it == names_.end() ? 0 : seconds_of(it->second.wait(now, 1));
+  const int all = seconds_of(all_.wait(now, 0));
+  if (own == 0 && all == 0) return {};
+  return own >= all ? users_login_budget_wait{own, false} : users_login_budget_wait{all, true};
+}
+
+void LoginHashBudget::spend(const std::string& name, Clock::time_point now, double seconds) {
+  all_.spend(now, seconds);
+  auto it = names_.find(name);
+  if (it == names_.end()) {
+    make_room(now);
+    it = names_.emplace(name, TokenBucket(kNameBurst, 1.0 / kNameSeconds)).first;
+  }
+  it->second.spend(now, 1);
+}
+
+void LoginHashBudget::make_room(Clock::time_point now) {
+  if (names_.size() < kMaxNames) return;
+  std::erase_if(names_, [&](const auto& kv) { return kv.second.full(now); });
+  // Every one still refilling: the budget of a name that comes back starts
+  // full, which the budget of all names together still bounds.
+  while (names_.size() >= kMaxNames) names_.erase(names_.begin());
+}
+
 }  // namespace kal
 
 namespace {
@@ -127,7 +183,38 @@ kal::LoginThrottle& login_throttle() {
   return throttle;
 }
 
+kal::LoginHashBudget& login_budget() {
+  static kal::LoginHashBudget budget;
+  return budget;
+}
+
 }  // namespace
+
+users_login_budget_wait users_login_budget(const char* user_name) {
+  // A check that hashes nothing (no such user, or a password of an older
+  // file kept as plain text) costs nothing to wait for.
+  if (!user_name || users_login_refused() || !_pagemgr->_Users_tab) return {};
+  const Users* user = Users_tab_get_user_name(_pagemgr->_Users_tab, user_name, VTAB_CMP_EQUAL);
+  if (!user || !kal::users_passwd_is_hash(user->user_passwd.get())) return {};
+  return login_budget().wait(user_name, kal::LoginHashBudget::Clock::now());
+}
+
+double users_thread_seconds() {
+  timespec ts{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) != 0) return 0;
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+void users_login_budget_spent(const char* user_name, double seconds) {
+  std::printf("users_login_budget_spent(): a wrong password of '%s' took %.3f s of hashing\n",
+              user_name ? user_name : "", seconds);
+  login_budget().spend(user_name ? user_name : "", kal::LoginHashBudget::Clock::now(), seconds);
+}
+
+std::string users_login_budget_text(const std::string& user_name_html, const users_login_budget_wait& wait) {
+  const std::string seconds = std::to_string(wait.seconds);
+  return wait.for_all ? kal::msg(kal::m::login_busy, {seconds}) : kal::msg(kal::m::login_wait, {user_name_html, seconds});
+}
 
 int users_login_wait(const char* address, const char* user_name) {
   return login_throttle().wait_seconds(address ? address : "", user_name ? user_name : "",

@@ -61,7 +61,76 @@ void users_login_succeeded(const char* address, const char* user_name);
 // as it goes into the page.
 std::string users_login_wait_text(const std::string& user_name_html, int seconds);
 
+// The hashing a wrong password costs (a full password hash, a tenth of a
+// second or more of the one server thread) is bounded whatever the addresses
+// it comes from: per user name (kal::LoginHashBudget::kNameBurst wrong tries
+// at once, then one every kNameSeconds seconds), and for all names together
+// in the processor time it takes of the server thread (kAllBurst seconds at
+// once, then kAllShare of every second).  A try beyond either is refused at
+// once, without a look at the password, and says how long to wait; other
+// requests are served meanwhile.  Only a name whose check would hash (a user
+// with a hashed password) is held up, and a right password costs nothing of
+// either budget.
+struct users_login_budget_wait {
+  int seconds = 0;       // 0: the password may be checked now
+  bool for_all = false;  // the budget of every name together ran out
+};
+users_login_budget_wait users_login_budget(const char* user_name);
+// A wrong password of an existing user was checked, taking that many
+// seconds of the thread's processor time (users_thread_seconds).
+void users_login_budget_spent(const char* user_name, double seconds);
+// The message of a try the budget refuses (the UI's language); the name as
+// it goes into the page.
+std::string users_login_budget_text(const std::string& user_name_html, const users_login_budget_wait& wait);
+// The processor time of the calling thread, in seconds: what a check takes
+// of the server thread, however busy the machine is otherwise.
+double users_thread_seconds();
+
 namespace kal {
+
+// A budget that fills at a steady rate up to its size; what is spent may
+// take it below zero, and a spending that needs some of it waits until the
+// budget holds that much again.
+class TokenBucket {
+ public:
+  using Clock = std::chrono::steady_clock;
+  TokenBucket(double size, double per_second) : size_(size), per_second_(per_second), tokens_(size) {}
+  // The time until the budget holds need (zero when it holds it now).
+  Clock::duration wait(Clock::time_point now, double need) const;
+  void spend(Clock::time_point now, double amount);
+  // Whether the bucket is full again at now (nothing to remember).
+  bool full(Clock::time_point now) const { return level(now) >= size_; }
+
+ private:
+  double level(Clock::time_point now) const;
+  double size_, per_second_, tokens_;
+  Clock::time_point at_{};  // when tokens_ was the level
+  bool started_ = false;
+};
+
+// The budgets of users_login_budget, on a clock of the caller's.
+class LoginHashBudget {
+ public:
+  using Clock = TokenBucket::Clock;
+  // More than the free tries of one address (kal::LoginThrottle), so that
+  // a user who mistyped at one machine logs in at another.
+  static constexpr double kNameBurst = 10;   // wrong tries of a name
+  static constexpr double kNameSeconds = 2;  // one more try of a name
+  static constexpr double kAllBurst = 1.0;   // seconds of hashing, every name together
+  static constexpr double kAllShare = 0.25;  // of every second
+  // At most this many names are remembered; the full buckets go first.
+  static constexpr std::size_t kMaxNames = 4096;
+
+  users_login_budget_wait wait(const std::string& name, Clock::time_point now) const;
+  // A wrong password of name took seconds of hashing.
+  void spend(const std::string& name, Clock::time_point now, double seconds);
+  std::size_t names() const { return names_.size(); }
+
+ private:
+  void make_room(Clock::time_point now);
+  TokenBucket all_{kAllBurst, kAllShare};
+  std::map<std::string, TokenBucket> names_;
+};
 
 // The bookkeeping of those waits, on a clock of the caller's.
 class LoginThrottle {

@@ -28,6 +28,11 @@ void put(hashtbl* table, const std::string& key, const std::string& value) {
 
 }  // namespace
 
+bool http_server_key(const char* name) {
+  return name && (std::strcmp(name, "address0") == 0 || std::strcmp(name, "address") == 0 ||
+                  std::strcmp(name, "params") == 0);
+}
+
 int parse_request(hashtbl* table, const char* text) {
   if (!text) text = "";
   hashtbl_put(table, "params", "");
@@ -56,7 +61,10 @@ int parse_request(hashtbl* table, const char* text) {
     } else if (c == '\n' && !just_stored) {
       std::string key = name;
       vtab_to_lowlangs_cp1250(key.data());
-      put(table, key, token.empty() || token[0] != ' ' ? token : token.substr(1));
+      if (http_server_key(key.c_str()))
+        std::printf("parse_request() header '%s' ignored: the server's own key\n", key.c_str());
+      else
+        put(table, key, token.empty() || token[0] != ' ' ? token : token.substr(1));
       token.clear();
       in_value = false;
       just_stored = true;

@@ -19,8 +19,16 @@
 //               header of the same name wins);
 //   "params"    the body: the text after the head's blank line, CRs removed,
 //               starting with the LF of the blank line itself.
+// A header whose lowered name is one of the server's own keys
+// (http_server_key) is left out, with a console line: what the server took
+// from the request line and the body is never a header's to replace.
 // Returns 0.
 int parse_request(hashtbl* table, const char* text);
+
+// The keys the server files from the request line and the body into the
+// table of the head ("address0", "address", "params"), which no header may
+// take.
+bool http_server_key(const char* name);
 
 // From a request line "METHOD target VERSION": puts "address" (the target up
 // to its first "?", not decoded) into http_table and the query's pairs into

@@ -44,6 +44,8 @@ constexpr MsgEntry kCzech[] = {
     {m::user_not_added, "Uživatele nelze přidat !"},
     {m::login_suspended, "Přihlašování pozastaveno: soubor uživatelů Users.dat se nepodařilo přečíst celý. Obnovte soubor ze zálohy a spusťte program znovu."},
     {m::login_wait, "Příliš mnoho neúspěšných přihlášení uživatele %1: zkuste to znovu za %2 s."},
+    {m::login_busy, "Příliš mnoho neúspěšných přihlášení najednou: zkuste to znovu za %1 s."},
+    {m::host_refused, "Program neodpovídá pod názvem %1. Otevřete jej přes IP adresu počítače nebo localhost, nebo název doplňte do nastavení \"%2\"."},
     {m::setting_refused, "Nastavení \"%1\" nebylo uloženo: hodnota '%2' byla odmítnuta"},
     {m::setting_out_of_range, "Nastavení \"%1\" nebylo uloženo: hodnota '%2' musí být číslo od %3 do %4"},
     {m::setting_out_of_range_or_off, "Nastavení \"%1\" nebylo uloženo: hodnota '%2' musí být číslo od %3 do %4 nebo 0 (nikdy)"},

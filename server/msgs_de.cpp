@@ -44,6 +44,8 @@ constexpr MsgEntry kGerman[] = {
     {m::user_not_added, "Der Benutzer kann nicht hinzugefügt werden !"},
     {m::login_suspended, "Anmeldung ausgesetzt: die Benutzerdatei Users.dat konnte nicht vollständig gelesen werden. Stellen Sie die Datei aus einer Sicherung wieder her und starten Sie das Programm neu."},
     {m::login_wait, "Zu viele fehlgeschlagene Anmeldungen des Benutzers %1: versuchen Sie es in %2 s erneut."},
+    {m::login_busy, "Zu viele fehlgeschlagene Anmeldungen im Moment: versuchen Sie es in %1 s erneut."},
+    {m::host_refused, "Das Programm antwortet nicht unter dem Namen %1. Öffnen Sie es über die IP-Adresse des Computers oder localhost, oder tragen Sie den Namen in die Einstellung \"%2\" ein."},
     {m::setting_refused, "Die Einstellung \"%1\" wurde nicht gespeichert: der Wert '%2' wurde abgelehnt"},
     {m::setting_out_of_range, "Die Einstellung \"%1\" wurde nicht gespeichert: der Wert '%2' muss eine Zahl von %3 bis %4 sein"},
     {m::setting_out_of_range_or_off, "Die Einstellung \"%1\" wurde nicht gespeichert: der Wert '%2' muss eine Zahl von %3 bis %4 oder 0 (nie) sein"},

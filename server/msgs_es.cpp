@@ -45,6 +45,8 @@ constexpr MsgEntry kSpanish[] = {
     {m::user_not_added, "No se puede añadir el usuario !"},
     {m::login_suspended, "Inicio de sesión suspendido: el archivo de usuarios Users.dat no se pudo leer entero. Restaure el archivo desde una copia de seguridad y reinicie el programa."},
     {m::login_wait, "Demasiados inicios de sesión fallidos del usuario %1: inténtelo de nuevo en %2 s."},
+    {m::login_busy, "Demasiados inicios de sesión fallidos en este momento: inténtelo de nuevo en %1 s."},
+    {m::host_refused, "El programa no responde al nombre %1. Ábralo con la dirección IP del equipo o localhost, o añada el nombre al ajuste \"%2\"."},
     {m::setting_refused, "No se ha guardado el ajuste \"%1\": el valor '%2' se ha rechazado"},
     {m::setting_out_of_range, "No se ha guardado el ajuste \"%1\": el valor '%2' debe ser un número de %3 a %4"},
     {m::setting_out_of_range_or_off, "No se ha guardado el ajuste \"%1\": el valor '%2' debe ser un número de %3 a %4 o 0 (nunca)"},

@@ -45,6 +45,8 @@ constexpr MsgEntry kFrench[] = {
     {m::user_not_added, "Impossible d'ajouter l'utilisateur !"},
     {m::login_suspended, "Connexion suspendue: le fichier des utilisateurs Users.dat n'a pas été lu en entier. Restaurez le fichier depuis une sauvegarde et redémarrez le programme."},
     {m::login_wait, "Trop d'échecs de connexion de l'utilisateur %1: réessayez dans %2 s."},
+    {m::login_busy, "Trop d'échecs de connexion en ce moment: réessayez dans %1 s."},
+    {m::host_refused, "Le programme ne répond pas au nom %1. Ouvrez-le par l'adresse IP de l'ordinateur ou localhost, ou ajoutez ce nom au réglage \"%2\"."},
     {m::setting_refused, "Le réglage \"%1\" n'a pas été enregistré: la valeur '%2' est refusée"},
     {m::setting_out_of_range, "Le réglage \"%1\" n'a pas été enregistré: il faut un nombre entre %3 et %4, pas '%2'"},
     {m::setting_out_of_range_or_off, "Le réglage \"%1\" n'a pas été enregistré: il faut un nombre entre %3 et %4 ou 0 (jamais), pas '%2'"},

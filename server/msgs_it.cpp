@@ -44,6 +44,8 @@ constexpr MsgEntry kItalian[] = {
     {m::user_not_added, "Impossibile aggiungere l'utente !"},
     {m::login_suspended, "Accesso sospeso: il file degli utenti Users.dat non e' stato letto per intero. Ripristina il file da una copia di sicurezza e riavvia il programma."},
     {m::login_wait, "Troppi accessi falliti dell'utente %1: riprova tra %2 s."},
+    {m::login_busy, "Troppi accessi falliti in questo momento: riprova tra %1 s."},
+    {m::host_refused, "Il programma non risponde al nome %1. Apritelo con l'indirizzo IP del computer o localhost, oppure aggiungete il nome all'impostazione \"%2\"."},
     {m::setting_refused, "L'impostazione \"%1\" non e' stata salvata: il valore '%2' e' stato rifiutato"},
     {m::setting_out_of_range, "L'impostazione \"%1\" non e' stata salvata: il valore '%2' deve essere un numero da %3 a %4"},
     {m::setting_out_of_range_or_off, "L'impostazione \"%1\" non e' stata salvata: il valore '%2' deve essere un numero da %3 a %4 o 0 (mai)"},

@@ -25,10 +25,12 @@
 #include "platform/paths.hpp"
 #include "platform/socket.hpp"
 #include "platform/textfile.hpp"
+#include "server/host_names.hpp"
 #include "server/html_form.hpp"
 #include "server/httputil.hpp"
 #include "server/msgs.hpp"
 #include "server/tcpsrv.hpp"
+#include "server/ustawienia.hpp"
 
 // --- state -----------------------------------------------------------------------
 
@@ -610,11 +612,11 @@ void send_reply(Conn& c, const char* a, std::size_t alen, const char* b, std::si
 }
 
 // A short reply of our own for a request that is not served, then the close.
-void refuse(Conn& c, const char* status, const char* text, bool linger) {
+void refuse(Conn& c, const char* status, const char* text, bool linger, const char* type = "text/html") {
   std::string body = std::string("<HTML><BODY><H1>") + status + "</H1><P>" + text + "</P></BODY></HTML>\n";
   std::string head = std::string("HTTP/1.0 ") + status + "\r\nDate: " + gmttime_str(std::time(nullptr)) +
                      "\r\nServer: KALMITOR " + mgs_version + "\r\nContent-Length: " + std::to_string(body.size()) +
-                     "\r\nConnection: close\r\nContent-Type: text/html\r\n\r\n";
+                     "\r\nConnection: close\r\nContent-Type: " + type + "\r\n\r\n";
   send_reply(c, head.data(), head.size(), body.data(), body.size(), linger);
 }
 
@@ -1028,6 +1030,21 @@ struct ConnsGuard {
 
 enum class Pass { next, stop_request, stop_status };
 
+// A request whose "Host" names another site is refused, in the UI's
+// language, before it reaches a session or a page (server/host_names.hpp).
+bool host_refused(Conn& c) {
+  const char* host = hashtbl_get_ptr(http_params, "host");
+  const char* listed = ustawienia_ht ? hashtbl_get_ptr(ustawienia_ht, kal::kHostNamesSetting) : nullptr;
+  if (kal::host_names_this_server(host, kal::host_own_names(serv_hostname, listed))) return false;
+  const std::string shown = kal::host_shown(host);
+  std::printf("run() request from %s refused: its Host '%s' is no name of this server\n", c.host, shown.c_str());
+  const char* label = ustawienia_desc ? hashtbl_get_ptr(ustawienia_desc, kal::kHostNamesSetting) : nullptr;
+  const std::string text =
+      kal::msg(kal::m::host_refused, {kal::html_text(shown), kal::html_text(label ? label : kal::kHostNamesSetting)});
+  refuse(c, "421 Misdirected Request", win2utf8(text).c_str(), false, "text/html; charset=UTF-8");
+  return true;
+}
+
 // serv_stop_allowed for the request on c: this server is "localhost", the
 // address the client reached it on, and the host it was told to listen on.
 bool stop_allowed(const Conn& c) {
@@ -1088,6 +1105,10 @@ Pass serve(Conn& c, int* status) {
   // The request is in the tables; its bytes are no longer needed.
   std::string().swap(c.in);
   current = nullptr;
+  if (host_refused(c)) {
+    sd2 = -1;
+    return Pass::next;
+  }
 
   {
     // Every file the request changes lands together, before its reply goes

@@ -177,6 +177,8 @@ void take_page_id() {
 // A request without a session: its own parameters only, logged out.
 int run_without_session() {
   have_session = false;
+  sess_id = 0;
+  kal::sess_load_typed(kal::sess_vars());
   screen_request(kal::sess_vars());
   merge_request(kal::sess_vars());
   log_out_vars();
@@ -184,17 +186,121 @@ int run_without_session() {
   return -1;
 }
 
-Sessions_listelem* element_of(Sessions_tab* tab, const Sessions* row) {
-  for (Sessions_listelem* e = tab->first; e != nullptr; e = e->next)
-    if (e->row == row) return e;
-  return nullptr;
+// What "Sessions.dat" lacks of the sessions table: rows made, removed or
+// given another code or state (written with the request), or only times of
+// activity (written at most every kal::sess_activity_save_s seconds), so
+// that a request costs no rewrite of every session's row.
+void sessions_changed() {
+  if (_pagemgr) _pagemgr->changed_Sessions = true;
+}
+
+void save_sessions(std::int64_t now) {
+  pagemgr* pm = _pagemgr;
+  if (!pm || !pm->_Sessions_tab) return;
+  const bool due = pm->changed_Sessions ||
+                   (pm->active_Sessions && (now - pm->written_Sessions >= kal::sess_activity_save_s ||
+                                            now < pm->written_Sessions));
+  if (!due || pagemgr_save_Sessions(pm) != 0) return;
+  pm->changed_Sessions = pm->active_Sessions = false;
+  pm->written_Sessions = now;
+  // A commit that does not land leaves the file as it was.
+  kal::commit_on_abort([pm] {
+    if (_pagemgr == pm) pm->changed_Sessions = true;
+  });
+}
+
+// The row of an Id, found by the key's index; NULL when none.
+Sessions_ref* row_ref(Sessions_tab* tab, std::uint32_t id) {
+  Sessions_ref* ref = Sessions_tab_gets_Id(tab, id, VTAB_CMP_EQUAL);
+  if (ref && ref->size == 0) Sessions_ref_delete(&ref);
+  return ref;
 }
 
 void set_last_active(Sessions_tab* tab, Sessions* row, std::int64_t now) {
-  Sessions_listelem* elem = element_of(tab, row);
-  Sessions_ref* ref = elem ? Sessions_ref_new() : nullptr;
-  if (ref && Sessions_ref_append(ref, elem)) Sessions_tab_update_last_active_time(tab, ref, now);
-  Sessions_ref_delete(&ref);
+  if (row->last_active_time == now) return;
+  if (Sessions_ref* ref = row_ref(tab, row->Id)) {
+    Sessions_tab_update_last_active_time(tab, ref, now);
+    Sessions_ref_delete(&ref);
+    if (_pagemgr) _pagemgr->active_Sessions = true;
+  }
+}
+
+void set_state(Sessions* row, char state) {
+  if (row->state == state) return;
+  row->state = state;
+  sessions_changed();
+}
+
+// The session a request's code names: only a code the server gave out
+// (kept in the sessions table), never one longer than the server makes;
+// NULL for no code, the template's placeholder, or any other code.
+Sessions* session_named(Sessions_tab* tab, const std::string& code) {
+  if (code.empty() || code == "QQ$sess_code" || code.size() > 2 * kCodeBytes) return nullptr;
+  return Sessions_tab_get_address_ip(tab, code.c_str(), VTAB_CMP_EQUAL);
+}
+
+// Removes sessions with their variable files; the rows named by ref.
+void remove_sessions(Sessions_tab* tab, Sessions_ref* ref) {
+  if (!ref || ref->size == 0) return;
+  for (tab_ref_elem* e = ref->first; e != nullptr; e = e->next) {
+    const Sessions* s = vtab_row<Sessions>(e);
+    if (!s) continue;
+    const std::string file = kal::sess_file_name(s->Id);
+    std::printf("call remove('%s')\n", file.c_str());
+    std::remove(file.c_str());
+  }
+  Sessions_tab_removes(tab, ref);
+  sessions_changed();
+}
+
+// Makes room for `room` more sessions under kal::sess_max_live: those idle
+// longest go first.
+void keep_under_cap(Sessions_tab* tab, std::size_t room) {
+  const std::size_t size = tab->size > 0 ? static_cast<std::size_t>(tab->size) : 0;
+  if (size + room <= kal::sess_max_live) return;
+  std::size_t excess = size + room - kal::sess_max_live;
+  Sessions_ref* all = Sessions_tab_gets_last_active_time(tab, INT64_MIN, VTAB_CMP_GE);
+  Sessions_ref* gone = all ? Sessions_ref_new() : nullptr;
+  if (!gone) {
+    Sessions_ref_delete(&all);
+    return;
+  }
+  for (tab_ref_elem* e = all->first; e != nullptr && excess > 0; e = e->next, --excess)
+    Sessions_ref_append(gone, static_cast<Sessions_listelem*>(e->listelem));
+  std::printf("sess: %lu sessions, the %lu idle longest make room for new ones\n", static_cast<unsigned long>(size),
+              static_cast<unsigned long>(gone->size));
+  remove_sessions(tab, gone);
+  Sessions_ref_delete(&gone);
+  Sessions_ref_delete(&all);
+}
+
+// A new session of the server's code for the request that runs without one
+// (its variables, already in actual_sess, become the session's): a row of
+// its own, the oldest idle session giving way when they are at the cap.
+// NULL when the row could not be made.
+Sessions* new_session(const std::string& code) {
+  Sessions_tab* tab = _pagemgr->_Sessions_tab;
+  keep_under_cap(tab, 1);
+  std::uint32_t max = 0;
+  const bool any = Sessions_tab_max_Id(tab, &max) == 0;
+  const unsigned long id = any ? static_cast<unsigned long>(max) + 1 : 1;
+  if (id > UINT32_MAX) return nullptr;
+  const std::int64_t now = std::time(nullptr);
+  Sessions s{};
+  s.Id = static_cast<std::uint32_t>(id);
+  s.Id_Users = 0;
+  s.address_ip = code;
+  s.loggin_time = now;
+  s.logout_time = 0;
+  s.last_active_time = now;
+  s.state = 'i';
+  if (Sessions_tab_insert(tab, &s) != 0) return nullptr;
+  sessions_changed();
+  // A file left by a removed session of the same Id is not this session's.
+  const std::string stale = kal::sess_file_name(id);
+  if (kal::file_exists(stale)) std::remove(stale.c_str());
+  std::printf("new sess_id=%lu\n", id);
+  return Sessions_tab_get_Id(tab, s.Id, VTAB_CMP_EQUAL);
 }
 
 // last_active + timeout < now, without overflow for any stored values.
@@ -269,6 +375,8 @@ int sess_start() {
   const std::string code = given ? given : "";
   if (code.empty())
     std::printf("sess_start() empty sess_code -> ''\n");
+  else if (code.size() > 2 * kCodeBytes)
+    std::printf("sess_start() sess_code of %zu bytes, longer than any the server makes\n", code.size());
   else
     std::printf("sess_start() sess_code='%s'\n", code.c_str());
 
@@ -278,44 +386,24 @@ int sess_start() {
   }
   Sessions_tab* tab = _pagemgr->_Sessions_tab;
   const std::int64_t now = std::time(nullptr);
-  bool logout = false;
 
-  Sessions* row = Sessions_tab_get_address_ip(tab, code.c_str(), VTAB_CMP_EQUAL);
-  if (row) {
-    sess_id = row->Id;
-    std::printf("sess_start() sess_id=%lu sess_code='%s'\n", sess_id, code.c_str());
-    sess_set_new_sess_code(code.c_str(), sess_id);
-  } else {
-    std::uint32_t max = 0;
-    const bool any = Sessions_tab_max_Id(tab, &max) == 0;
-    const unsigned long id = any ? static_cast<unsigned long>(max) + 1 : 1;
-    if (id <= UINT32_MAX) {
-      Sessions s{};
-      s.Id = static_cast<std::uint32_t>(id);
-      s.Id_Users = 0;
-      s.address_ip = code;
-      s.loggin_time = now;
-      s.logout_time = 0;
-      s.last_active_time = now;
-      s.state = 'i';
-      Sessions_tab_insert(tab, &s);
-      row = Sessions_tab_get_Id(tab, s.Id, VTAB_CMP_EQUAL);
-    }
-    if (!row) {
-      std::printf("Sessions_tab_get_Id(sess_id=%lu) return NULL !\n", id);
-      return run_without_session();
-    }
-    sess_id = row->Id;
-    std::printf("new sess_id=%lu sess_code='%s'\n", sess_id, code.c_str());
-    logout = true;
-    // A file left by a removed session of the same Id is not this session's.
-    const std::string stale = kal::sess_file_name(sess_id);
-    if (kal::file_exists(stale)) std::remove(stale.c_str());
+  Sessions* row = session_named(tab, code);
+  if (!row) {
+    // No code, or one the server did not give out: a visitor who is not
+    // logged in, with no session row and no file.  The log-in gives the
+    // session, with a code of the server's own (sess_renew_sess_code); the
+    // pages never carry the request's code on.
+    if (!code.empty()) std::printf("sess_start() no session has that code, the request runs logged out\n");
+    run_without_session();
+    if (get_params) hashtbl_put(get_params, "sess_code", "");
+    sess_put("sess_code", "");
+    return 0;
   }
   have_session = true;
-
   sess_id = row->Id;
-  find_session_by_sess_code(code.c_str());
+  std::printf("sess_start() sess_id=%lu sess_code='%s'\n", sess_id, code.c_str());
+  sess_set_new_sess_code(code.c_str(), sess_id);
+  if (vars) hashtbl_load(vars, kal::sess_file_name(sess_id).c_str(), &loaded.bytes);
   loaded.id = sess_id;
   kal::sess_load_typed(vars);
 
@@ -324,24 +412,16 @@ int sess_start() {
   screen_request(vars);
   merge_request(vars);
 
+  bool logout = false;
   const long timeout = kal::sess_login_timeout();
   if (idle_too_long(row->last_active_time, timeout, now)) {
     std::printf("last_active_time_diff=%ld > %ld[s] \n", static_cast<long>(now - row->last_active_time), timeout);
     logout = true;
-    row->state = 't';
+    set_state(row, 't');
   } else {
-    row->state = 'i';
+    set_state(row, 'i');
   }
-
-  const bool no_code = code.empty() || code == "QQ$sess_code";
-  if (no_code) {
-    // A users file that did not load whole counts as holding users.
-    if (_pagemgr->_Users_tab->size > 0 || _pagemgr->users_damaged) {
-      logout = true;
-      row->state = 't';
-    }
-    sess_put("sess_code", "");
-  } else if (!kal::sess_code_is_server_made(code.c_str())) {
+  if (!kal::sess_code_is_server_made(code.c_str())) {
     // Codes of older versions were the log-in time in seconds, easy to
     // guess: such a session must log in again to get a code of ours.
     logout = true;
@@ -355,7 +435,7 @@ int sess_start() {
 
 int sess_end() {
   if (!_pagemgr) return 0;
-  pagemgr_save_Sessions(_pagemgr);
+  save_sessions(std::time(nullptr));
   pagemgr_save_Users(_pagemgr);
   pagemgr_save_User_types(_pagemgr);
   const char* code = get_sess_code();
@@ -378,6 +458,8 @@ int sess_end() {
     }
   }
   remove_timeoted_sessions();
+  // What the purge removed.
+  save_sessions(std::time(nullptr));
   return 0;
 }
 
@@ -401,7 +483,7 @@ int sess_log_out_user(std::uint32_t user_id) {
     hashtbl_put(other, "user_logged", "0");
     hashtbl_put(other, "logged_user_name", "");
     hashtbl_put(other, "Wyloguj", "");
-    row->state = 't';
+    set_state(row, 't');
     kal::JoinCommit join;
     if (kal::atomic_rewrite(file, hashtbl_file_bytes(other)) == 0) ++count;
   }
@@ -424,19 +506,21 @@ int sess_set_new_sess_code(const char* code, unsigned long id) {
   if (get_params) hashtbl_put(get_params, "sess_code", copy.c_str());
   if (_pagemgr && _pagemgr->_Sessions_tab && id <= UINT32_MAX) {
     Sessions_tab* tab = _pagemgr->_Sessions_tab;
-    Sessions_ref* ref = Sessions_tab_gets_Id(tab, static_cast<std::uint32_t>(id), VTAB_CMP_EQUAL);
-    if (ref) {
+    Sessions_ref* ref = row_ref(tab, static_cast<std::uint32_t>(id));
+    const Sessions* row = ref ? vtab_row<Sessions>(ref->first) : nullptr;
+    if (row && (row->address_ip.is_null() || copy != row->address_ip.c_str())) {
       Sessions_tab_update_address_ip(tab, ref, copy.c_str());
-      Sessions_ref_delete(&ref);
+      sessions_changed();
     }
+    Sessions_ref_delete(&ref);
   }
   return 0;
 }
 
 const char* sess_renew_sess_code() {
   static std::string code;
-  if (!have_session || !_pagemgr || !sodium_ready()) {
-    std::printf("sess_renew_sess_code(): no session or no random source, no code made\n");
+  if (!_pagemgr || !_pagemgr->_Sessions_tab || !sodium_ready()) {
+    std::printf("sess_renew_sess_code(): no sessions table or no random source, no code made\n");
     return "";
   }
   unsigned char bytes[kCodeBytes];
@@ -445,6 +529,16 @@ const char* sess_renew_sess_code() {
     randombytes_buf(bytes, sizeof bytes);
     sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
   } while (exists_sess_code(hex));
+  if (!have_session) {
+    // A visitor's log-in: the session is made now, under the new code.
+    const Sessions* row = new_session(hex);
+    if (!row) {
+      std::printf("sess_renew_sess_code(): no session row could be made, no code made\n");
+      return "";
+    }
+    have_session = true;
+    sess_id = row->Id;
+  }
   code = hex;
   sess_set_new_sess_code(code.c_str(), sess_id);
   sess_put("sess_code", code.c_str());
@@ -455,18 +549,18 @@ hashtbl* find_session_by_sess_code(const char* code) {
   hashtbl* vars = kal::sess_vars();
   if (vars) hashtbl_clear(vars);
   if (!code || !code[0] || !_pagemgr || !_pagemgr->_Sessions_tab) return vars;
-  Sessions_tab* tab = _pagemgr->_Sessions_tab;
-  Sessions_ref* ref = Sessions_tab_gets_Id(tab, 0, VTAB_CMP_GE);
-  if (!ref) return vars;
-  for (tab_ref_elem* e = ref->first; e != nullptr; e = e->next) {
+  Sessions_ref* ref = Sessions_tab_gets_address_ip(_pagemgr->_Sessions_tab, code, VTAB_CMP_EQUAL);
+  const Sessions* found = nullptr;
+  for (tab_ref_elem* e = ref ? ref->first : nullptr; e != nullptr; e = e->next) {
     const Sessions* s = vtab_row<Sessions>(e);
-    if (!s || s->address_ip.is_null() || std::strcmp(s->address_ip.c_str(), code) != 0) continue;
+    if (s && (!found || s->Id < found->Id)) found = s;
+  }
+  if (found) {
     std::printf("found and load sess sess_id: %lu -> %lu sess_code='%s'\n", sess_id,
-                static_cast<unsigned long>(s->Id), code);
-    sess_id = s->Id;
+                static_cast<unsigned long>(found->Id), code);
+    sess_id = found->Id;
     if (get_params) hashtbl_put(get_params, "sess_code", code);
     if (vars) hashtbl_load(vars, kal::sess_file_name(sess_id).c_str(), &loaded.bytes);
-    break;
   }
   Sessions_ref_delete(&ref);
   return vars;
@@ -485,15 +579,11 @@ int remove_timeoted_sessions() {
   remove_timeoted_sessions_last_run_time = now;
   Sessions_ref* ref = Sessions_tab_gets_last_active_time(tab, now - max_diff, VTAB_CMP_LE);
   if (!ref) return 0;
-  for (tab_ref_elem* e = ref->first; e != nullptr; e = e->next) {
-    const Sessions* s = vtab_row<Sessions>(e);
-    if (!s) continue;
-    const std::string file = kal::sess_file_name(s->Id);
-    std::printf("call remove('%s')\n", file.c_str());
-    std::remove(file.c_str());
-  }
-  Sessions_tab_removes(tab, ref);
+  remove_sessions(tab, ref);
   Sessions_ref_delete(&ref);
+  // A sessions file of more than the cap (an older version kept every code
+  // it was sent) keeps those used last.
+  keep_under_cap(tab, 0);
   std::printf("remove_timeoted_sessions() done actual_size=%lu\n", static_cast<unsigned long>(tab->size));
   return 0;
 }

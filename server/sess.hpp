@@ -1,13 +1,24 @@
 // Sessions and request variables.
 //
-// Every request belongs to a browser session, found by the code the browser
-// carries in the parameter "sess_code".  sess_start (before the page) finds or
-// creates the session's row in the page manager's Sessions table, loads the
-// session's variables from "sess%04lu.txt" into actual_sess, merges the
-// request's parameters into them, logs the session out when it has been idle
-// too long, and decides the page id.  sess_end (after the page) writes the
-// page manager's files and the session's variables when they changed, and
-// purges old sessions at most once an hour.
+// A browser session is found by the code the browser carries in the
+// parameter "sess_code".  sess_start (before the page) finds the session's
+// row in the page manager's Sessions table, loads the session's variables
+// from "sess%04lu.txt" into actual_sess, merges the request's parameters into
+// them, logs the session out when it has been idle too long, and decides the
+// page id.  sess_end (after the page) writes the session's variables and the
+// page manager's files when they changed, and purges old sessions at most
+// once an hour.
+//
+// Only a code the server gave out names a session.  A request without a
+// code, or with any other (made up, left from a purged session, longer than
+// the server's own), runs as a visitor who is not logged in: its own
+// parameters only, no session row, no file, and "sess_code" empty for the
+// pages.  The log-in makes the visitor's session (sess_renew_sess_code).  At
+// most kal::sess_max_live sessions are kept; a new one beyond makes the one
+// idle longest go.  A request costs no walk over the sessions: they are
+// found through the table's indexes, and "Sessions.dat" is written when a
+// row is made, removed or changed, while the times of activity alone reach
+// it at most every kal::sess_activity_save_s seconds (and at the end).
 //
 // The log-in state lives in the session only.  Request parameters named
 // "user_logged", "logged_user_name" or "Wyloguj" are dropped from the request
@@ -24,6 +35,7 @@
 // Every text a reader returns stays valid until the next sess_start.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -41,8 +53,8 @@ extern std::int64_t remove_timeoted_sessions_last_run_time;  // 0 at start
 
 // --- session life (the server loop) ------------------------------------------
 
-// 0; -1 when there is no page manager or the new session's row cannot be
-// made (the request then runs logged out with no remembered variables).
+// 0; -1 when there is no page manager (the request then runs logged out with
+// no remembered variables).
 int sess_start();
 // 0.
 int sess_end();
@@ -56,10 +68,12 @@ int exists_sess_code(const char* code);
 int sess_set_new_sess_code(const char* code, unsigned long id);
 // For the log-in: gives the current session a new code of 128 random bits
 // (32 hexadecimal digits), unique among the live sessions, installs it with
-// sess_set_new_sess_code and stores it as the variable "sess_code".  Returns
-// the code (valid until the next call), or "" when there is no session (or
-// no random source): the log-in must then fail.  Every successful log-in
-// calls it, the one without users included.
+// sess_set_new_sess_code and stores it as the variable "sess_code".  A
+// request without a session (a visitor) gets a new session under that code,
+// holding the request's variables.  Returns the code (valid until the next
+// call), or "" when there is no page manager, no random source or no row
+// could be made: the log-in must then fail.  Every successful log-in calls
+// it, the one without users included.
 const char* sess_renew_sess_code();
 // Logs out every session of the user with that Id but the current request's
 // own: its variables then say that nobody is logged in, as after a log-out,
@@ -70,7 +84,8 @@ int sess_log_out_user(std::uint32_t user_id);
 // code is this one; never for an empty code.  Returns actual_sess.
 hashtbl* find_session_by_sess_code(const char* code);
 // Removes sessions idle longer than 10 time-outs (at least 600 s) with their
-// files; runs at most once an hour.  0.
+// files, and beyond kal::sess_max_live those idle longest; runs at most once
+// an hour.  0.
 int remove_timeoted_sessions();
 // The page id from the first request parameter named "n_<id>"; else the
 // previous one.  Stores it in page_id.
@@ -182,6 +197,11 @@ bool sess_request_only_name(const char* name);
 // least 600 s).
 inline constexpr long sess_default_login_timeout = 1800;
 long sess_login_timeout();
+// The most sessions kept at once.
+inline constexpr std::size_t sess_max_live = 500;
+// How often at most the times of activity alone are written to
+// "Sessions.dat", in seconds.
+inline constexpr long sess_activity_save_s = 60;
 // A code as sess_renew_sess_code makes them: 32 hexadecimal digits.
 bool sess_code_is_server_made(const char* code);
 

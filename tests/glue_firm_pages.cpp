@@ -59,7 +59,7 @@ class FirmPages : public ::testing::Test {
 
   InstallDir dir;
   Settings settings{{{"Logowanie_timeout", "3600"}, {"Firm_na_stronie", "2"}}};
-  PageManager pm;
+  PageManager pm{kCode};
 };
 
 bool has(const std::string& page, const std::string& text) { return page.find(text) != std::string::npos; }

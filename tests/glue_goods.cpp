@@ -66,7 +66,7 @@ class GoodsGlue : public ::testing::Test {
 
   InstallDir dir;
   Settings settings{{{"Logowanie_timeout", "3600"}, {"Typ_towaru_do_serwisu", "3"}}};
-  PageManager pm;
+  PageManager pm{kCode};
 };
 
 TEST_F(GoodsGlue, GoodsToTheFormAndBack) {

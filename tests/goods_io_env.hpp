@@ -244,7 +244,8 @@ class GoodsFiles : public ::testing::Test {
 
   InstallDir dir;
   Settings settings{{{"Logowanie_timeout", "3600"}}};
-  PageManager pm;
+  // The session the requests of these tests run in.
+  PageManager pm{"0123456789abcdef0123456789abcdef"};
 };
 
 }  // namespace goods_io

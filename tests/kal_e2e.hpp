@@ -442,11 +442,37 @@ class Server {
     while (ms_left(deadline) > 0) {
       if (!running()) return exit_status_ == 256 - 3 ? 0 : -1;  // init(): -3 bind failed
       Client c(port_);
-      if (c.ok()) return 1;
+      // Another test's server may have taken the port first: ours then
+      // fails to bind and goes, and a connection alone would reach the
+      // other one.
+      if (c.ok() && listens_itself()) return 1;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     wait_exit(0);
     return -1;
+  }
+
+  // Whether the program holds the socket that listens on the port.
+  bool listens_itself() const {
+    std::vector<std::string> sockets;
+    std::ifstream tcp("/proc/net/tcp");
+    std::string line;
+    std::getline(tcp, line);
+    while (std::getline(tcp, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+      fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+      const std::size_t colon = local.find(':');
+      if (state != "0A" || colon == std::string::npos) continue;  // 0A: listening
+      if (std::strtoul(local.c_str() + colon + 1, nullptr, 16) == port_) sockets.push_back("socket:[" + inode + "]");
+    }
+    std::error_code ec;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid_) + "/fd", ec)) {
+      const std::string target = fs::read_symlink(fd.path(), ec).string();
+      for (const std::string& s : sockets)
+        if (target == s) return true;
+    }
+    return false;
   }
 
   Options opt_;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -91,11 +92,30 @@ class Settings {
   Settings& operator=(const Settings&) = delete;
 };
 
+// The session row of a code; NULL when there is none.
+inline Sessions* session_of(const std::string& code) {
+  return Sessions_tab_get_address_ip(_pagemgr->_Sessions_tab, code.c_str(), VTAB_CMP_EQUAL);
+}
+
+// A session the server gave out earlier, as "Sessions.dat" keeps it: a row of
+// the next Id with that code, active now.
+inline void issued_session(const std::string& code) {
+  std::uint32_t max = 0;
+  Sessions s{};
+  s.Id = Sessions_tab_max_Id(_pagemgr->_Sessions_tab, &max) == 0 ? max + 1 : 1;
+  s.address_ip = code;
+  s.loggin_time = s.last_active_time = std::time(nullptr);
+  s.state = 'i';
+  ASSERT_EQ(Sessions_tab_insert(_pagemgr->_Sessions_tab, &s), 0);
+}
+
 // _pagemgr loaded from the current directory's "dat/"; freed (not saved)
-// with the object, together with the session state of the process.
+// with the object, together with the session state of the process.  Given a
+// code, the tables hold a session of that code, as the server gave it out
+// before (the tests whose requests all run in one session).
 class PageManager {
  public:
-  PageManager() { load(); }
+  explicit PageManager(std::string issued = "") : issued_(std::move(issued)) { load(); }
   ~PageManager() {
     pagemgr_delete(&_pagemgr);
     hashtbl_delete(&actual_sess);
@@ -115,7 +135,9 @@ class PageManager {
     _pagemgr = pagemgr_new();
     ASSERT_NE(_pagemgr, nullptr);
     pagemgr_load(_pagemgr);
+    if (!issued_.empty() && !session_of(issued_)) issued_session(issued_);
   }
+  std::string issued_;
 };
 
 // One request as the server loop serves it: the request tables filled from
@@ -139,11 +161,6 @@ inline void request(const Params& get, const Params& post = {}, const std::funct
   hashtbl_delete(&post_params);
   hashtbl_delete(&page_params);
   hashtbl_delete(&page_params00);
-}
-
-// The session row of a code; NULL when there is none.
-inline Sessions* session_of(const std::string& code) {
-  return Sessions_tab_get_address_ip(_pagemgr->_Sessions_tab, code.c_str(), VTAB_CMP_EQUAL);
 }
 
 // Adds a user to _pagemgr's table.

@@ -53,7 +53,7 @@ class CardsGlue : public ::testing::Test {
 
   InstallDir dir;
   Settings settings{{{"Logowanie_timeout", "3600"}}};
-  PageManager pm;
+  PageManager pm{kCode};
 };
 
 TEST_F(CardsGlue, TransportSelectAndLookUps) {

@@ -97,7 +97,7 @@ class Equipment : public ::testing::Test {
 
   InstallDir dir;
   Settings settings{{{"Logowanie_timeout", "3600"}}};
-  PageManager pm;
+  PageManager pm{kCode};
 };
 
 // --- new equipment and its Id ----------------------------------------------------------------

@@ -247,7 +247,7 @@ class FirmCsv : public ::testing::Test {
 
   InstallDir dir;
   Settings settings{{{"Logowanie_timeout", "3600"}}};
-  PageManager pm;
+  PageManager pm{kCode};
 };
 
 const std::string kHead = "<h4>Import kontrahentów z pliku</h4>\n";

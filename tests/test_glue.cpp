@@ -87,7 +87,7 @@ class Glue : public ::testing::Test {
 
   InstallDir dir;
   Settings settings{{{"Logowanie_timeout", "3600"}}};
-  PageManager pm;
+  PageManager pm{kCode};
 };
 
 // A firm with every field set, text fields with Polish letters and quotes.

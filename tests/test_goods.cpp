@@ -101,7 +101,7 @@ class Goods : public ::testing::Test {
                      {"Na_netto_button", "Na netto"},
                      {"Na_brutto_button", "Na brutto"},
                      {"Przelicz_button", "Przelicz"}}};
-  PageManager pm;
+  PageManager pm{kCode};
 };
 
 // --- the price sums --------------------------------------------------------------------

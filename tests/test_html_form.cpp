@@ -51,7 +51,7 @@ class HtmlForm : public ::testing::Test {
   InstallDir dir;
   Settings settings{{{"Logowanie_timeout", "3600"},
                      {"Kliknij_tu_aby_wybrac_date_z_kalendarza_text", "Kalendarz"}}};
-  PageManager pm;
+  PageManager pm{kCode};
 };
 
 struct Golden {
@@ -282,9 +282,11 @@ TEST_F(HtmlForm, CalendarAltTextFromSettingsIsEscaped) {
   EXPECT_NE(page([] { form_calendar_href("d"); }).find("alt=\"Kliknij &quot;tu&quot;\">"), std::string::npos);
 }
 
-// The session code comes from the request: a made-up one cannot break out of
-// the forms and links it is written into.
+// The session code comes from the request, and reaches the forms and links
+// when a session has it: even one a hand-edited sessions file holds cannot
+// break out of them.
 TEST_F(HtmlForm, ForeignSessionCodeIsEscapedInFormsAndLinks) {
+  issued_session("\"><script>");
   const std::string out =
       page([] { html_form_open("p.htm"); app(page_href("a.htm", "t")); }, {{"sess_code", "\"><script>"}});
   EXPECT_EQ(out.find("<script>"), std::string::npos) << out;

@@ -43,7 +43,7 @@ class PageOut : public ::testing::Test {
                      {"Lista_na_stronie", "10"},
                      {"Zero_na_stronie", "0"},
                      {"Ujemne_na_stronie", "-7"}}};
-  PageManager pm;
+  PageManager pm{kCode};
 };
 
 struct Golden {

@@ -85,7 +85,7 @@ class RepairForm : public ::testing::Test {
 
   InstallDir dir;
   Settings settings{{{"Logowanie_timeout", "3600"}}};
-  PageManager pm;
+  PageManager pm{kCode};
 };
 
 // --- the bundle ---------------------------------------------------------------------------

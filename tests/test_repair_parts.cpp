@@ -364,7 +364,7 @@ class RepairLists : public ::testing::Test {
                      {"Usun_sp_button", "Usuń "},
                      {"Dodaj_button", "Dodaj"},
                      {"worker_as_admin", "1"}}};
-  PageManager pm;
+  PageManager pm{kCode};
 };
 
 TEST_F(RepairLists, ComplaintLinesBecomeRowsOfTheRepairAndASaleInProgressStays) {

@@ -219,7 +219,7 @@ class Repairs : public ::testing::Test {
 
   InstallDir dir;
   Settings settings{{{"Logowanie_timeout", "3600"}}};
-  PageManager pm;
+  PageManager pm{kCode};
 };
 
 TEST_F(Repairs, TheSpreadsheetFileWritesFormulaLikeTextsAsTextAndItsNumbersAsNumbers) {

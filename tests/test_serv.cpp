@@ -706,7 +706,7 @@ TEST_F(Loop, SlowClientsDelayNobody) {
   ASSERT_EQ(send(fd, req, sizeof req - 1, 0), static_cast<ssize_t>(sizeof req - 1));
   kal::e2e::Client half_body(port_), half_head(port_);
   half_body.send("POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\nv=");
-  half_head.send("GET /?v=late HTTP/1.0\r\nHost: x");
+  half_head.send("GET /?v=late HTTP/1.0\r\nHost: localhost");
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
   for (int i = 0; i < 3; ++i) {

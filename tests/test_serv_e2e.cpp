@@ -62,7 +62,7 @@ TEST(ServE2E, StatusLineHeadersAndLength) {
       {"GE", "HTTP/1.0 200 OK"},
   };
   for (const auto& c : cases) {
-    HttpReply r = kal::e2e::parse_reply(s.request(c.request_line + "\r\nHost: x\r\n\r\n"));
+    HttpReply r = kal::e2e::parse_reply(s.request(c.request_line + "\r\nHost: localhost\r\n\r\n"));
     EXPECT_EQ(r.status_line, c.status_line) << c.request_line;
     EXPECT_EQ(header_names(r),
               (std::vector<std::string>{"Date", "Server", "Content-Length", "Keep-Alive", "Connection", "Content-Type"}));

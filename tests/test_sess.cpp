@@ -50,19 +50,18 @@ ino_t inode_of(const std::string& path) {
 
 TEST_F(Sess, NewBrowserIsLoggedOutGetsACodeAtLogInAndKeepsItsSession) {
   add_user(5, "jan", "x", 2);
-  // A first request without a code: a row with an empty code, logged out.
+  // A first request without a code: logged out, no session row, no file.
   std::string logged;
   request({{"n_30", "n"}}, {}, [&] { logged = var_s("user_logged"); });
   EXPECT_EQ(logged, "0");
-  ASSERT_EQ(_pagemgr->_Sessions_tab->size, 1);
-  const unsigned long first_id = sess_id;
-  EXPECT_EQ(session_of("")->Id, first_id);
-  EXPECT_FALSE(kal::file_exists(kal::sess_file_name(first_id))) << "no code, no variable file";
+  EXPECT_EQ(_pagemgr->_Sessions_tab->size, 0);
+  EXPECT_FALSE(kal::file_exists(kal::sess_file_name(1))) << "no code, no variable file";
 
   const std::string code = log_in({}, 5);
   EXPECT_TRUE(kal::sess_code_is_server_made(code.c_str())) << code;
   ASSERT_NE(session_of(code), nullptr);
-  EXPECT_EQ(session_of(code)->Id, first_id) << "the log-in gives the session its code";
+  const unsigned long first_id = session_of(code)->Id;
+  EXPECT_EQ(first_id, 1u) << "the log-in makes the session, with its code";
   EXPECT_EQ(exists_sess_code(code.c_str()), 1);
   EXPECT_EQ(exists_sess_code(""), 0);
   EXPECT_EQ(exists_sess_code(nullptr), 0);
@@ -222,15 +221,21 @@ TEST_F(Sess, MissingOrBrokenTimeOutMeansHalfAnHour) {
   }
 }
 
-TEST_F(Sess, NoCodeWithUsersLogsOutWithoutUsersOnlyWhenNew) {
-  std::string code_var = "unset";
-  request({}, {}, [&] { code_var = var_s("sess_code"); });
-  EXPECT_EQ(code_var, "");
-  EXPECT_EQ(session_of("")->state, 'i');
-  add_user(1, "a", "x");
-  request({{"sess_code", "QQ$sess_code"}}, {}, [&] { code_var = var_s("sess_code"); });
-  EXPECT_EQ(code_var, "");
-  EXPECT_EQ(session_of("QQ$sess_code")->state, 't');
+TEST_F(Sess, NoCodeOrThePlaceholderMakesNoSessionWithOrWithoutUsers) {
+  for (bool users : {false, true}) {
+    SCOPED_TRACE(users);
+    if (users) add_user(1, "a", "x");
+    for (const Params& get : {Params{}, Params{{"sess_code", "QQ$sess_code"}}}) {
+      std::string code_var = "unset", logged;
+      request(get, {}, [&] {
+        code_var = var_s("sess_code");
+        logged = var_s("user_logged");
+      });
+      EXPECT_EQ(code_var, "");
+      EXPECT_EQ(logged, "0");
+      EXPECT_EQ(_pagemgr->_Sessions_tab->size, 0);
+    }
+  }
 }
 
 TEST_F(Sess, PurgeRemovesLongIdleSessionsWithTheirFilesAtMostHourly) {
@@ -261,13 +266,18 @@ TEST_F(Sess, PurgeRemovesLongIdleSessionsWithTheirFilesAtMostHourly) {
   EXPECT_TRUE(kal::file_exists(kal::sess_file_name(young_id)));
   EXPECT_EQ(exists_sess_code(old_code.c_str()), 0);
 
-  // The old code now makes a new, logged-out session.
+  // The old code names nothing now: its request runs logged out, without a
+  // session.
   EXPECT_EQ(read_var({{"sess_code", old_code}}, "user_logged"), "0");
+  EXPECT_EQ(session_of(old_code), nullptr);
 }
 
 TEST_F(Sess, NewSessionNeverInheritsALeftOverFileOfItsId) {
   write_bytes("sess0001.txt", "Firmy_filtr secret\n");
   EXPECT_EQ(read_var({{"sess_code", "x"}}, "Firmy_filtr"), "");
+  const std::string code = log_in({}, 1);
+  ASSERT_EQ(session_of(code)->Id, 1u);
+  EXPECT_EQ(read_var({{"sess_code", code}}, "Firmy_filtr"), "");
 }
 
 TEST_F(Sess, VariableFileIsWrittenOnlyWhenTheVariablesChanged) {

@@ -88,7 +88,7 @@ class ValueLists : public ::testing::Test {
                      {"Powrot_button", "Powrót"},
                      {"Usun_sp_button", "Usuń "},
                      {"Nazwa_text", "Nazwa"}}};
-  PageManager pm;
+  PageManager pm{kCode};
 };
 
 TEST_F(ValueLists, ANameFromTheFormIsAddedOnceAndTheFormIsShownAgain) {

@@ -33,6 +33,11 @@ SETTINGS = [
     ("Logowanie", "1", "Logowanie użytkowników"),
     ("Logowanie_timeout", "1800", "Czas bezczynności do wylogowania [s] (600 - 31622400)"),
     ("worker_as_admin", "0", "Naprawy widoczne dla pracownika"),
+    # Requests under any other name than these, an IP address, localhost or
+    # the machine's own name are refused (a foreign site's page must not
+    # reach the program under its own name).
+    ("Nazwy_serwera", "",
+     "Dodatkowe nazwy serwera w sieci (poza adresem IP, localhost i nazwą komputera; oddzielone spacjami)"),
     ("Wejscie_text", "Rozpocznij pracę", None),
     ("Logowanie_naglowek_text", "Logowanie do programu", None),
     ("Uzytkownik_text", "Użytkownik", None),

@@ -1,0 +1,271 @@
+// Only a code the server gave out names a session: made-up, left-over and
+// over-long codes make no session and no file, the sessions are capped, and
+// a request costs no rewrite of every session's row.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/textfile.hpp"
+#include "tests/kal_e2e.hpp"
+#include "tests/kal_pages.hpp"
+#include "tests/sess_env.hpp"
+
+namespace {
+
+using namespace sess_env;
+namespace fs = std::filesystem;
+
+ino_t inode_of(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The session variable files in a directory.
+std::vector<std::string> session_files(const std::string& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("sess", 0) == 0 && e.path().extension() == ".txt") out.push_back(name);
+  }
+  return out;
+}
+
+class SessionCodes : public ::testing::Test {
+ protected:
+  // A log-in as the dispatcher makes it, from a request without a session.
+  std::string log_in(std::uint32_t user) {
+    std::string code;
+    request({}, {}, [&] {
+      code = sess_renew_sess_code();
+      sess_put("user_logged", std::to_string(user).c_str());
+    });
+    return code;
+  }
+  void set_idle(const std::string& code, std::time_t last_active) {
+    Sessions_ref* ref = Sessions_tab_gets_Id(_pagemgr->_Sessions_tab, session_of(code)->Id, VTAB_CMP_EQUAL);
+    Sessions_tab_update_last_active_time(_pagemgr->_Sessions_tab, ref, last_active);
+    Sessions_ref_delete(&ref);
+  }
+
+  InstallDir dir;
+  Settings settings{{{"Logowanie_timeout", "3600"}}};
+  PageManager pm;
+};
+
+TEST_F(SessionCodes, CodesTheServerDidNotGiveOutMakeNoSessionAndNoFile) {
+  add_user(5, "jan", "x");
+  const std::string code = log_in(5);
+  ASSERT_TRUE(kal::sess_code_is_server_made(code.c_str()));
+  const std::string sessions = read_bytes("dat/Sessions.dat");
+  const ino_t sessions_inode = inode_of("dat/Sessions.dat");
+  ASSERT_NE(sessions_inode, 0u);
+
+  std::string flipped = code;
+  flipped[0] = flipped[0] == 'a' ? 'b' : 'a';
+  struct Case {
+    const char* what;
+    std::string code;
+  } cases[] = {
+      {"made up, of the server's form", "0123456789abcdef0123456789abcdef"},
+      {"made up, short", "abc"},
+      {"a live code with one digit changed", flipped},
+      {"a live code with a digit more", code + "0"},
+      {"a live code twice", code + code},
+      {"a megabyte", std::string(1 << 20, 'x')},
+      {"the template's placeholder", "QQ$sess_code"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string logged = "unset", shown = "unset", filter = "unset";
+    request({{"sess_code", c.code}, {"Firmy_filtr", "abc"}}, {}, [&] {
+      logged = var_s("user_logged");
+      shown = get_sess_code();
+      filter = var_s("Firmy_filtr");
+    });
+    EXPECT_EQ(logged, "0");
+    EXPECT_TRUE(shown.empty()) << "the pages never carry a code on that names no session";
+    EXPECT_EQ(filter, "abc") << "the request's own values still serve its page";
+    EXPECT_EQ(_pagemgr->_Sessions_tab->size, 1);
+    EXPECT_EQ(session_files("."), std::vector<std::string>{"sess0001.txt"});
+  }
+  EXPECT_EQ(inode_of("dat/Sessions.dat"), sessions_inode) << "nothing written";
+  EXPECT_EQ(read_bytes("dat/Sessions.dat"), sessions);
+  // The live session is as it was: logged in, its filter never set.
+  std::string logged, filter;
+  request({{"sess_code", code}}, {}, [&] {
+    logged = var_s("user_logged");
+    filter = var_s("Firmy_filtr");
+  });
+  EXPECT_EQ(logged, "5");
+  EXPECT_EQ(filter, "");
+}
+
+TEST_F(SessionCodes, ANewSessionBeyondTheCapMakesTheLongestIdleGo) {
+  const std::time_t now = std::time(nullptr);
+  // Sessions up to the cap, each idle a second longer than the one after it.
+  std::vector<std::string> codes;
+  for (std::size_t i = 0; i < kal::sess_max_live; ++i) {
+    char code[40];
+    std::snprintf(code, sizeof code, "%032zx", i + 1);
+    codes.push_back(code);
+    issued_session(code);
+    set_idle(code, now - 10000 + static_cast<std::time_t>(i));
+    write_bytes(kal::sess_file_name(session_of(code)->Id), "a 1\r\n");
+  }
+  // The oldest was used a moment ago: it stays.
+  request({{"sess_code", codes[0]}});
+  ASSERT_EQ(static_cast<std::size_t>(_pagemgr->_Sessions_tab->size), kal::sess_max_live);
+
+  const std::string first = log_in(1);
+  const std::string second = log_in(1);
+  EXPECT_EQ(static_cast<std::size_t>(_pagemgr->_Sessions_tab->size), kal::sess_max_live);
+  for (const std::string& c : {first, second, codes[0], codes[3], codes.back()}) EXPECT_NE(session_of(c), nullptr) << c;
+  for (const std::string& c : {codes[1], codes[2]}) EXPECT_EQ(session_of(c), nullptr) << c;
+  EXPECT_FALSE(kal::file_exists(kal::sess_file_name(2))) << "a removed session's file goes with it";
+  EXPECT_FALSE(kal::file_exists(kal::sess_file_name(3)));
+  EXPECT_TRUE(kal::file_exists(kal::sess_file_name(4)));
+  std::string logged;
+  request({{"sess_code", first}}, {}, [&] { logged = var_s("user_logged"); });
+  EXPECT_EQ(logged, "1") << "the new sessions work";
+}
+
+TEST_F(SessionCodes, ASessionsFileBeyondTheCapKeepsThoseUsedLast) {
+  // What an older version left after a flood of made-up codes: thousands of
+  // rows, most of them with codes no browser holds.
+  const std::time_t now = std::time(nullptr);
+  std::string file;
+  const std::size_t rows = 3 * kal::sess_max_live;
+  for (std::size_t i = 1; i <= rows; ++i) {
+    char row[160];
+    std::snprintf(row, sizeof row, " %zu 0 '%032zx' %lld 0 %lld i\n", i, i, static_cast<long long>(now - 5000),
+                  static_cast<long long>(now - 3000 + static_cast<long long>(i)));
+    file += row;
+  }
+  write_bytes("dat/Sessions.dat", kal::text_to_disk(file));
+  pm.reload();
+  ASSERT_EQ(static_cast<std::size_t>(_pagemgr->_Sessions_tab->size), rows);
+  char newest[40], oldest[40];
+  std::snprintf(newest, sizeof newest, "%032zx", rows);
+  std::snprintf(oldest, sizeof oldest, "%032zx", std::size_t{1});
+  request({{"sess_code", newest}});
+  EXPECT_EQ(static_cast<std::size_t>(_pagemgr->_Sessions_tab->size), kal::sess_max_live);
+  EXPECT_NE(session_of(newest), nullptr);
+  EXPECT_EQ(session_of(oldest), nullptr);
+  pm.reload();
+  EXPECT_EQ(static_cast<std::size_t>(_pagemgr->_Sessions_tab->size), kal::sess_max_live) << "and so is the file";
+}
+
+// A request's cost does not grow with the sessions: nothing walks them, and
+// "Sessions.dat" is written when rows change, the times of activity alone
+// at most once a minute.
+TEST_F(SessionCodes, RequestsOfALiveSessionRewriteNoSessionsFile) {
+  const std::string code = log_in(1);
+  const std::string other = log_in(1);
+  const ino_t written = inode_of("dat/Sessions.dat");
+  const std::time_t start = std::time(nullptr);
+  ASSERT_NE(written, 0u);
+  for (int i = 0; i < 30; ++i) request({{"sess_code", i % 2 ? code : other}, {"a", std::to_string(i)}});
+  // Unless a minute passed meanwhile on a slow machine.
+  if (std::time(nullptr) - start < kal::sess_activity_save_s) {
+    EXPECT_EQ(inode_of("dat/Sessions.dat"), written) << "rewritten by a request that changed only its time";
+  }
+
+  // A minute on, the times are written with the next request (the other
+  // session's, idle since, as well).
+  set_idle(code, start - 5);
+  set_idle(other, start - 100);
+  _pagemgr->written_Sessions -= kal::sess_activity_save_s;
+  request({{"sess_code", code}});
+  EXPECT_NE(inode_of("dat/Sessions.dat"), written);
+  // The row's fields: Id, user, code, log-in, log-out, last activity, state.
+  const std::string stored = read_bytes("dat/Sessions.dat");
+  const std::size_t at = stored.find("'" + code + "'");
+  ASSERT_NE(at, std::string::npos) << stored;
+  std::istringstream fields(stored.substr(at, stored.find('\n', at) - at));
+  std::string quoted;
+  long long logged_in = 0, logged_out = 0, active = 0;
+  fields >> quoted >> logged_in >> logged_out >> active;
+  EXPECT_GE(active, static_cast<long long>(start)) << stored;
+  EXPECT_NE(stored.find(" " + std::to_string(start - 100) + " i\r\n"), std::string::npos) << stored;
+
+  // A new code at the next log-in is written at once.
+  const ino_t before = inode_of("dat/Sessions.dat");
+  std::string renewed;
+  request({{"sess_code", code}}, {}, [&] { renewed = sess_renew_sess_code(); });
+  EXPECT_NE(inode_of("dat/Sessions.dat"), before);
+  EXPECT_NE(read_bytes("dat/Sessions.dat").find("'" + renewed + "'"), std::string::npos);
+  EXPECT_EQ(read_bytes("dat/Sessions.dat").find("'" + code + "'"), std::string::npos);
+}
+
+// The same on the real program, from several addresses at once: thousands
+// of made-up codes, some of a megabyte, leave no trace, and a user's pages
+// come at once meanwhile.
+TEST(SessionCodesE2E, MadeUpCodesFromManyAddressesLeaveNoTraceAndHoldNobodyUp) {
+  kal::e2e::Server srv;
+  ASSERT_TRUE(srv.start()) << srv.log();
+  const std::string enter = "sess_code=&action=" +
+                            kal::pages::url_encode(kal::pages::setting_of(srv.file("ustawienia.txt"), "Wejscie_text"));
+  const kal::e2e::HttpReply in = srv.post("/login.htm", enter);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(in.body, m, std::regex("sess_code=([0-9a-f]{32})"))) << in.body;
+  const std::string code = m[1];
+  const std::string sessions = kal::pages::read_file(srv.file("dat/Sessions.dat"));
+  ASSERT_NE(sessions.find(code), std::string::npos);
+
+  std::atomic<bool> done{false};
+  std::atomic<int> sent{0};
+  std::vector<std::thread> attackers;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(12);
+  for (int a = 0; a < 4; ++a)
+    attackers.emplace_back([&, a] {
+      const std::string from = "127.0.0." + std::to_string(10 + a);
+      for (int i = 0; i < 400 && std::chrono::steady_clock::now() < until; ++i) {
+        char made_up[40];
+        std::snprintf(made_up, sizeof made_up, "%08x%08x%08x%08x", a, i, a * 7919 + i, 0xfeed);
+        if (i % 100 == 7) {
+          // A megabyte of code in a form.
+          const std::string body = "sess_code=" + std::string(1 << 20, 'c') + "&n_6=l";
+          srv.post("/p.htm", body, "application/x-www-form-urlencoded", from.c_str());
+        } else {
+          srv.get("/?n_6=l&sess_code=" + std::string(made_up), "HTTP/1.1", from.c_str());
+        }
+        ++sent;
+      }
+    });
+
+  // The user's page meanwhile, from an address of its own.
+  std::vector<double> waits;
+  while (!done) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const kal::e2e::HttpReply r = srv.get("/?n_6=l&sess_code=" + code, "HTTP/1.1", "127.0.0.2");
+    waits.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    EXPECT_EQ(r.status, 200);
+    EXPECT_NE(r.body.find("sess_code=" + code), std::string::npos) << "still in the session";
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    done = std::chrono::steady_clock::now() >= until || sent >= 1600;
+  }
+  for (auto& t : attackers) t.join();
+  ASSERT_GE(sent, 200) << "the attack did not run";
+  ASSERT_FALSE(waits.empty());
+  for (double w : waits) EXPECT_LT(w, 5.0) << "a page of the user waited";
+
+  EXPECT_EQ(session_files(srv.install_dir()), std::vector<std::string>{"sess0001.txt"});
+  const std::string after = kal::pages::read_file(srv.file("dat/Sessions.dat"));
+  EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 1) << "one row, as before";
+  EXPECT_NE(after.find("'" + code + "'"), std::string::npos);
+  EXPECT_EQ(srv.stop(), 0) << srv.log().substr(0, 3000);
+}
+
+}  // namespace
