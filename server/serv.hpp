@@ -24,7 +24,13 @@
 // most serv_max_connections connections are open at once, and one address
 // holds at most serv_max_per_address of them while they wait on it (for the
 // rest of a request, or for it to take its reply): one more is answered with
-// 503 and closed, and the other slots stay free for everybody else.
+// 503 and closed, and the other slots stay free for everybody else.  When
+// every slot is taken, a new connection still gets one: the connection that
+// has waited longest for its client makes room (one still sending its head
+// first), so that a whole request always finds a slot.  The bodies on their
+// way in hold together at most what 32 MiB of announced lengths take; a head
+// announcing a body beyond that is answered with 503 (a body of up to 64 KiB,
+// a form's usual size, is always taken).
 #pragma once
 
 #include <csignal>

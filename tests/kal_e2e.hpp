@@ -456,4 +456,16 @@ class Server {
   int exit_status_ = -1;
 };
 
+// Freed memory waits in the sanitizer's quarantine before it is reused;
+// keep that small, so that the program's resident size says what it keeps.
+inline void small_quarantine(Server::Options& o) {
+#if defined(__SANITIZE_ADDRESS__)
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  o.env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + (asan && *asan ? ":" : "") +
+                  "quarantine_size_mb=1");
+#else
+  (void)o;
+#endif
+}
+
 }  // namespace kal::e2e
