@@ -1327,9 +1327,39 @@ int ReceiveLine(char* buf, int* count, std::size_t room) {
   return result;
 }
 
+namespace {
+
+// The scheduled jobs (backups, the send job, the goods import), with the
+// heartbeat.
+void scheduled_jobs() {
+  std::printf(".");
+  std::fflush(stdout);
+  save_watchdog();
+  // Each job's changes land together.
+  {
+    kal::CommitScope commit;
+    cron_backup();
+    commit.commit();
+  }
+  std::time_t now = std::time(nullptr);
+  if (Towary_import_z_wfmag_last_call_t == 0 || now - Towary_import_z_wfmag_last_call_t >= 61) {
+    kal::CommitScope commit;
+    Towary_import_z_wfmag();
+    Towary_import_z_wfmag_last_call_t = now;
+    commit.commit();
+  }
+}
+
+// Requests that keep coming hold the jobs off no longer than this: a job
+// that is due runs between two requests then.
+constexpr auto kJobsHeldOffAtMost = std::chrono::seconds(2);
+
+}  // namespace
+
 int run() {
   int status = 0;
   ConnsGuard guard;
+  Clock::time_point jobs_ran = Clock::now();
   for (;;) {
     if (global_program_status == 1) return 0;
     RequestTables tables;
@@ -1338,8 +1368,12 @@ int run() {
       return -1;
     }
     save_watchdog();
+    if (Clock::now() - jobs_ran >= kJobsHeldOffAtMost) {
+      scheduled_jobs();
+      jobs_ran = Clock::now();
+    }
 
-    // Wait for a whole request; every other idle second runs the idle jobs.
+    // Wait for a whole request; every other idle second runs the jobs.
     int idle = 0;
     Clock::time_point tick = Clock::now() + std::chrono::seconds(1);
     Conn* ready = nullptr;
@@ -1347,22 +1381,8 @@ int run() {
       if (global_program_status == 1) return 0;
       if (Clock::now() >= tick) {
         if (++idle % 2 == 1) {
-          std::printf(".");
-          std::fflush(stdout);
-          save_watchdog();
-          // Each job's changes land together.
-          {
-            kal::CommitScope commit;
-            cron_backup();
-            commit.commit();
-          }
-          std::time_t now = std::time(nullptr);
-          if (Towary_import_z_wfmag_last_call_t == 0 || now - Towary_import_z_wfmag_last_call_t >= 61) {
-            kal::CommitScope commit;
-            Towary_import_z_wfmag();
-            Towary_import_z_wfmag_last_call_t = now;
-            commit.commit();
-          }
+          scheduled_jobs();
+          jobs_ran = Clock::now();
         }
         tick = Clock::now() + std::chrono::seconds(1);
         continue;

@@ -8,7 +8,8 @@
 // that a slow client delays nobody; a request runs as soon as it is whole,
 // and a reply the client does not take at once goes out from the same poll.
 // While idle the loop writes the heartbeat file "watchdog.txt" and runs the
-// scheduled jobs.
+// scheduled jobs (every other idle second); requests that keep coming hold
+// the jobs off for two seconds at most, then they run between two requests.
 //
 // Every page writes its HTML through the appenders below (app and kin), which
 // write the program's text as UTF-8, the one encoding of every page in every

@@ -1,6 +1,7 @@
 // The real kalmitor program under clients that try to wear it down for
 // everybody else: machines that hold every connection slot with heads they
-// never finish, and bodies that never end.  Other machines are other
+// never finish, bodies that never end, and a steady trickle of requests that
+// would keep the scheduled jobs from running.  Other machines are other
 // loopback addresses (127.0.0.x); every attack is bounded in count and time,
 // and what the victims get is measured against generous bounds.
 #include <gtest/gtest.h>
@@ -46,6 +47,12 @@ bool echoed(const HttpReply& r, const std::string& echo) {
 
 long long ms_since(Clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
 }
 
 }  // namespace
@@ -170,4 +177,65 @@ TEST(ServWear, UnfinishedBodiesFromManyAddressesHoldBoundedMemory) {
   EXPECT_LT(peak - before, 120 * 1024L);
   EXPECT_NE(s.log().find("the bodies on their way in hold their share of the memory"), std::string::npos);
   EXPECT_EQ(s.stop(), 0) << s.log().substr(0, 3000);
+}
+
+namespace {
+
+// A time zone in which the moment is 12:00:00 local time.
+std::string zone_with_noon_at(std::time_t moment) {
+  const long east = 43200 - static_cast<long>(moment % 86400);  // local time = UTC + east
+  const long a = east < 0 ? -east : east;
+  char tz[40];
+  // The offset of a POSIX zone is what takes local time to UTC.
+  std::snprintf(tz, sizeof tz, "KAL%c%02ld:%02ld:%02ld", east > 0 ? '-' : '+', a / 3600, a / 60 % 60, a % 60);
+  return tz;
+}
+
+std::size_t backup_dirs(const Server& s) {
+  std::size_t n = 0;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(s.file("kopie"), ec))
+    if (e.is_directory()) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST(ServWear, ADueBackupRunsWhileRequestsKeepComing) {
+  const std::string started = "cron_backup() call do_backup()";
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    // The daily backup falls due at noon, twelve seconds from now in the
+    // server's time zone.
+    const std::time_t due = std::time(nullptr) + 12;
+    Server::Options o = echoing();
+    o.files.emplace_back("ustawienia.txt", kal::pages::settings_with({{"backup_time", "12:00"}}));
+    o.env.push_back("TZ=" + zone_with_noon_at(due));
+    Server s(o);
+    ASSERT_TRUE(s.start()) << s.log();
+    // The backup of the start-up comes first.
+    for (int i = 0; i < 150 && count_of(s.log(), started) == 0; ++i) std::this_thread::sleep_for(100ms);
+    ASSERT_EQ(count_of(s.log(), started), 1u) << s.log();
+    // Too slow a start leaves no time to ask before the backup is due.
+    if (std::time(nullptr) > due - 4) continue;
+
+    // One request every half second, from before the backup falls due
+    // until ten seconds after.
+    int asked = 0, served = 0;
+    std::time_t ran = 0;
+    while (std::time(nullptr) < due + 10) {
+      const std::string echo = "t" + std::to_string(asked++);
+      if (echoed(s.get("/?echo=" + echo, "HTTP/1.1", loopback(2).c_str()), echo)) ++served;
+      if (!ran && count_of(s.log(), started) >= 2) ran = std::time(nullptr);
+      std::this_thread::sleep_for(500ms);
+    }
+    EXPECT_EQ(served, asked);
+    ASSERT_NE(ran, 0) << "no backup while requests kept coming\n" << s.log().substr(0, 3000);
+    EXPECT_GE(ran, due);
+    EXPECT_LE(ran, due + 6);
+    EXPECT_EQ(count_of(s.log(), started), 2u);
+    EXPECT_EQ(backup_dirs(s), 2u);
+    EXPECT_EQ(s.stop(), 0) << s.log().substr(0, 3000);
+    return;
+  }
+  GTEST_SKIP() << "the server never started in time to ask before the backup fell due";
 }
