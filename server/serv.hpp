@@ -29,9 +29,9 @@
 // every slot is taken, a new connection still gets one: the connection that
 // has waited longest for its client makes room (one still sending its head
 // first), so that a whole request always finds a slot.  The bodies on their
-// way in hold together at most what 32 MiB of announced lengths take; a head
-// announcing a body beyond that is answered with 503 (a body of up to 64 KiB,
-// a form's usual size, is always taken).
+// way in hold at most 32 MiB together (the lengths their heads announce); a
+// head announcing a body beyond that is answered with 503 (a body of up to
+// 64 KiB, a form's usual size, is always taken).
 #pragma once
 
 #include <csignal>
