@@ -19,6 +19,14 @@
 // the fields one after another.  The records end at the end of the file or
 // at a record that begins with the end mark 1A.
 //
+// A table whose structure makes no sense is refused as no dBASE table: a
+// field of length 0, a record length other than the flag byte and the
+// fields' lengths together, a header or descriptors beyond the file.  So
+// every output byte stands for file bytes: a record gives at most five
+// bytes a byte (a field all quotes, quoted, its separator, the line end),
+// a descriptor its name, and the output is never more than five times the
+// file.
+//
 // Exit codes: 0 done; 1 usage; 2 the file cannot be read; 3 not a dBASE
 // table; 4 the file ends inside a record (the records before it are
 // written); 5 the output cannot be written.
@@ -94,11 +102,13 @@ int main(int argc, char** argv) {
     f.name.assign(reinterpret_cast<const char*>(d), strnlen(reinterpret_cast<const char*>(d), 11));
     f.length = d[16];
     if (d[11] == 'C') f.length |= static_cast<std::size_t>(d[17]) << 8;
+    if (f.length == 0) return fail(3, path, "not a dBASE table (a field of length 0)");
     used += f.length;
     fields.push_back(f);
   }
   if (fields.empty()) return fail(3, path, "not a dBASE table (no fields)");
   if (used > record_len) return fail(3, path, "not a dBASE table (fields longer than the record)");
+  if (used < record_len) return fail(3, path, "not a dBASE table (fields shorter than the record)");
 
   std::string out;
   for (std::size_t i = 0; i < fields.size(); ++i) {

@@ -508,6 +508,12 @@ constexpr std::size_t kLingerBytes = 8u << 20;
 // this a reply is sent before the loop goes on, as a single client would be
 // served.
 constexpr std::size_t kMaxQueuedBytes = 64u << 20;
+// Request bodies on their way in hold what their heads announce, all
+// connections together at most this much; a head announcing a body beyond
+// what is left is refused.  A body of a form's usual size is always taken:
+// the number of connections bounds those.
+constexpr std::size_t kMaxBodyBytes = 32u << 20;
+constexpr std::size_t kSmallBody = 64u << 10;
 
 struct Conn {
   enum class Stage {
@@ -522,6 +528,7 @@ struct Conn {
   sockaddr_in peer{};
   char host[16] = "";
   Stage stage = Stage::head;
+  Clock::time_point accepted;
   std::string in;              // every byte received
   std::size_t line_start = 0;  // the first head line not yet looked at
   std::size_t head_len = 0;    // the head with its blank line
@@ -532,10 +539,19 @@ struct Conn {
   std::size_t out_pos = 0;
   bool linger = false;  // after the reply: closing, not a plain close
   std::size_t dropped = 0;
+  std::size_t body_held = 0;  // of bodies_held: the body this request announced
 };
 
 std::vector<std::unique_ptr<Conn>> conns;
 std::size_t queued_bytes = 0;  // of every Conn::out
+std::size_t bodies_held = 0;   // of every Conn::body_held
+
+// The request's bytes are no longer kept: its body leaves the bodies held.
+void release_body(Conn& c) {
+  bodies_held -= c.body_held;
+  c.body_held = 0;
+  std::string().swap(c.in);
+}
 
 // The connection being served (ReceiveLine reads it) and how far it has
 // been read.
@@ -552,6 +568,7 @@ void close_conn(Conn& c) {
   if (c.fd >= 0) kal::sock_close(c.fd);
   c.fd = -1;
   c.stage = Conn::Stage::done;
+  release_body(c);
   queued_bytes -= c.out.size() - c.out_pos;
   c.out.clear();
   c.out_pos = 0;
@@ -611,8 +628,28 @@ void send_reply(Conn& c, const char* a, std::size_t alen, const char* b, std::si
   c.deadline = Clock::now() + kReadTimeout;
 }
 
+// One console line for a connection turned away (refused, or dropped to
+// make room); while they keep coming, at most one a second, with the number
+// left unsaid.
+void say_turned_away(const char* host, const char* what, const char* why) {
+  static Clock::time_point last{};
+  static long unsaid = 0;
+  const Clock::time_point now = Clock::now();
+  if (last != Clock::time_point{} && now - last < std::chrono::seconds(1)) {
+    ++unsaid;
+    return;
+  }
+  if (unsaid > 0)
+    std::printf("run() %s %s: %s (and %ld more turned away since the last message)\n", host, what, why, unsaid);
+  else
+    std::printf("run() %s %s: %s\n", host, what, why);
+  last = now;
+  unsaid = 0;
+}
+
 // A short reply of our own for a request that is not served, then the close.
 void refuse(Conn& c, const char* status, const char* text, bool linger, const char* type = "text/html") {
+  release_body(c);
   std::string body = std::string("<HTML><BODY><H1>") + status + "</H1><P>" + text + "</P></BODY></HTML>\n";
   std::string head = std::string("HTTP/1.0 ") + status + "\r\nDate: " + gmttime_str(std::time(nullptr)) +
                      "\r\nServer: KALMITOR " + mgs_version + "\r\nContent-Length: " + std::to_string(body.size()) +
@@ -680,6 +717,16 @@ void head_complete(Conn& c) {
     refuse(c, "413 Payload Too Large", "The request body is too large.", true);
     return;
   }
+  const std::size_t body = static_cast<std::size_t>(c.body_len);
+  if (body > kSmallBody && bodies_held + body > kMaxBodyBytes) {
+    say_turned_away(c.host, "refused", "the bodies on their way in hold their share of the memory");
+    refuse(c, "503 Service Unavailable", "Too many connections are open; please try again.", true);
+    return;
+  }
+  bodies_held += body;
+  c.body_held = body;
+  // The whole request in one allocation, not grown step by step.
+  c.in.reserve(c.head_len + body);
   c.stage = Conn::Stage::body;
   c.deadline = Clock::now() + kReadTimeout;
 }
@@ -810,6 +857,7 @@ void close_all() {
   for (auto& c : conns) close_conn(*c);
   conns.clear();
   queued_bytes = 0;
+  bodies_held = 0;
   current = nullptr;
   sd2 = -1;
 }
@@ -857,29 +905,43 @@ int held_by(std::uint32_t addr) {
   return n;
 }
 
-// One console line for a refused connection; while refusals keep coming,
-// at most one a second, with the number left unsaid.
-void say_refused(const char* host, const char* why) {
-  static Clock::time_point last{};
-  static long unsaid = 0;
-  const Clock::time_point now = Clock::now();
-  if (last != Clock::time_point{} && now - last < std::chrono::seconds(1)) {
-    ++unsaid;
-    return;
+// Every slot is taken and a new connection comes: the one that has waited
+// longest for its client makes room, so that a whole request always finds a
+// slot.  Those already refused go first, then those still sending their
+// head, then their body, then those not taking their reply; a whole request
+// waiting for its turn never.  False when none can go.
+bool make_room() {
+  auto order = [](Conn::Stage st) {
+    switch (st) {
+      case Conn::Stage::closing: return 1;
+      case Conn::Stage::head: return 2;
+      case Conn::Stage::body: return 3;
+      case Conn::Stage::sending: return 4;
+      default: return 0;
+    }
+  };
+  Conn* gone = nullptr;
+  for (auto& c : conns) {
+    const int o = order(c->stage);
+    if (o == 0) continue;
+    const int og = gone ? order(gone->stage) : 0;
+    if (!gone || o < og || (o == og && c->accepted < gone->accepted)) gone = c.get();
   }
-  if (unsaid > 0)
-    std::printf("run() %s refused: %s (and %ld more refused since the last message)\n", host, why, unsaid);
-  else
-    std::printf("run() %s refused: %s\n", host, why);
-  last = now;
-  unsaid = 0;
+  if (!gone) return false;
+  if (gone->stage == Conn::Stage::sending)
+    say_turned_away(gone->host, "dropped", "every connection was in use and it did not take its reply");
+  else if (gone->stage != Conn::Stage::closing)
+    say_turned_away(gone->host, "dropped", "every connection was in use and its request was not whole");
+  close_conn(*gone);
+  forget_closed();
+  return true;
 }
 
 // Accepts the waiting connections.  False after an accept failure that
 // ends the loop.
 bool accept_waiting() {
-  forget_closed();
   for (int taken = 0; taken < kAcceptsPerPass; ++taken) {
+    forget_closed();
     sockaddr_in peer{};
     int fd = kal::tcp_accept(sd, &peer);
     if (fd < 0) {
@@ -900,22 +962,23 @@ bool accept_waiting() {
     kal::set_nonblocking(fd, true);
     const char* full = nullptr;
     const char* text = nullptr;
-    if (conns.size() >= static_cast<std::size_t>(serv_max_connections)) {
-      full = "all connections are in use";
-      text = "Too many connections are open; please try again.";
-    } else if (held_by(peer.sin_addr.s_addr) >= serv_max_per_address) {
+    if (held_by(peer.sin_addr.s_addr) >= serv_max_per_address) {
       // One address never takes the slots that the others need.
       full = "its address holds its share of the connections";
       text = "Too many connections from your address are open; please try again.";
+    } else if (conns.size() >= static_cast<std::size_t>(serv_max_connections) && !make_room()) {
+      full = "all connections are in use";
+      text = "Too many connections are open; please try again.";
     }
     if (full) {
-      say_refused(c->host, full);
+      say_turned_away(c->host, "refused", full);
       refuse(*c, "503 Service Unavailable", text, false);
       if (c->stage != Conn::Stage::done) close_conn(*c);
       continue;
     }
     std::printf("accept from %s OK.\n", c->host);
-    c->deadline = Clock::now() + kHeadTimeout;
+    c->accepted = Clock::now();
+    c->deadline = c->accepted + kHeadTimeout;
     Conn& added = *c;
     conns.push_back(std::move(c));
     // A request usually comes with its connection.
@@ -1103,7 +1166,7 @@ Pass serve(Conn& c, int* status) {
   merge(page_params, post_params);
   std::printf("3 address0=%s\n", request_line.c_str());
   // The request is in the tables; its bytes are no longer needed.
-  std::string().swap(c.in);
+  release_body(c);
   current = nullptr;
   if (host_refused(c)) {
     sd2 = -1;
@@ -1285,9 +1348,39 @@ int ReceiveLine(char* buf, int* count, std::size_t room) {
   return result;
 }
 
+namespace {
+
+// The scheduled jobs (backups, the send job, the goods import), with the
+// heartbeat.
+void scheduled_jobs() {
+  std::printf(".");
+  std::fflush(stdout);
+  save_watchdog();
+  // Each job's changes land together.
+  {
+    kal::CommitScope commit;
+    cron_backup();
+    commit.commit();
+  }
+  std::time_t now = std::time(nullptr);
+  if (Towary_import_z_wfmag_last_call_t == 0 || now - Towary_import_z_wfmag_last_call_t >= 61) {
+    kal::CommitScope commit;
+    Towary_import_z_wfmag();
+    Towary_import_z_wfmag_last_call_t = now;
+    commit.commit();
+  }
+}
+
+// Requests that keep coming hold the jobs off no longer than this: a job
+// that is due runs between two requests then.
+constexpr auto kJobsHeldOffAtMost = std::chrono::seconds(2);
+
+}  // namespace
+
 int run() {
   int status = 0;
   ConnsGuard guard;
+  Clock::time_point jobs_ran = Clock::now();
   for (;;) {
     if (global_program_status == 1) return 0;
     RequestTables tables;
@@ -1296,8 +1389,12 @@ int run() {
       return -1;
     }
     save_watchdog();
+    if (Clock::now() - jobs_ran >= kJobsHeldOffAtMost) {
+      scheduled_jobs();
+      jobs_ran = Clock::now();
+    }
 
-    // Wait for a whole request; every other idle second runs the idle jobs.
+    // Wait for a whole request; every other idle second runs the jobs.
     int idle = 0;
     Clock::time_point tick = Clock::now() + std::chrono::seconds(1);
     Conn* ready = nullptr;
@@ -1305,22 +1402,8 @@ int run() {
       if (global_program_status == 1) return 0;
       if (Clock::now() >= tick) {
         if (++idle % 2 == 1) {
-          std::printf(".");
-          std::fflush(stdout);
-          save_watchdog();
-          // Each job's changes land together.
-          {
-            kal::CommitScope commit;
-            cron_backup();
-            commit.commit();
-          }
-          std::time_t now = std::time(nullptr);
-          if (Towary_import_z_wfmag_last_call_t == 0 || now - Towary_import_z_wfmag_last_call_t >= 61) {
-            kal::CommitScope commit;
-            Towary_import_z_wfmag();
-            Towary_import_z_wfmag_last_call_t = now;
-            commit.commit();
-          }
+          scheduled_jobs();
+          jobs_ran = Clock::now();
         }
         tick = Clock::now() + std::chrono::seconds(1);
         continue;

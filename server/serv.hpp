@@ -8,7 +8,8 @@
 // that a slow client delays nobody; a request runs as soon as it is whole,
 // and a reply the client does not take at once goes out from the same poll.
 // While idle the loop writes the heartbeat file "watchdog.txt" and runs the
-// scheduled jobs.
+// scheduled jobs (every other idle second); requests that keep coming hold
+// the jobs off for two seconds at most, then they run between two requests.
 //
 // Every page writes its HTML through the appenders below (app and kin), which
 // write the program's text as UTF-8, the one encoding of every page in every
@@ -24,7 +25,13 @@
 // most serv_max_connections connections are open at once, and one address
 // holds at most serv_max_per_address of them while they wait on it (for the
 // rest of a request, or for it to take its reply): one more is answered with
-// 503 and closed, and the other slots stay free for everybody else.
+// 503 and closed, and the other slots stay free for everybody else.  When
+// every slot is taken, a new connection still gets one: the connection that
+// has waited longest for its client makes room (one still sending its head
+// first), so that a whole request always finds a slot.  The bodies on their
+// way in hold at most 32 MiB together (the lengths their heads announce); a
+// head announcing a body beyond that is answered with 503 (a body of up to
+// 64 KiB, a form's usual size, is always taken).
 #pragma once
 
 #include <csignal>

@@ -11,6 +11,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -145,6 +146,55 @@ inline bool make_dbf(const std::string& path, const std::string& fields,
   const Ran r = run(helper() + " make '" + path + "' '" + desc_path + "' 2>/dev/null");
   fs::remove(desc_path);
   return r.status == 0;
+}
+
+// A field of a dBASE table put together byte by byte.
+struct DbfField {
+  std::string name;
+  unsigned length;  // a character field's up to 65535
+  char type = 'C';
+};
+
+// A dBASE III table put together byte by byte, whatever sense it makes:
+// its fields, the given records (flag byte included), the end mark when
+// asked; the record length and count as the fields and records give them
+// unless given.
+inline std::string dbf_bytes(const std::vector<DbfField>& fields, const std::vector<std::string>& records,
+                             bool end_mark = true, unsigned record_len = 0, unsigned count = 0) {
+  std::string t(32, '\0');
+  t[0] = 0x03;
+  const unsigned header_len = 32 + 32 * static_cast<unsigned>(fields.size()) + 1;
+  if (!record_len) {
+    record_len = 1;
+    for (const DbfField& f : fields) record_len += f.length;
+  }
+  if (!count) count = static_cast<unsigned>(records.size());
+  for (int i = 0; i < 4; ++i) t[4 + i] = static_cast<char>(count >> (8 * i));
+  t[8] = static_cast<char>(header_len & 0xFF);
+  t[9] = static_cast<char>(header_len >> 8);
+  t[10] = static_cast<char>(record_len & 0xFF);
+  t[11] = static_cast<char>(record_len >> 8);
+  for (const DbfField& f : fields) {
+    std::string d(32, '\0');
+    d.replace(0, std::min<std::size_t>(f.name.size(), 10), f.name.substr(0, 10));
+    d[11] = f.type;
+    // A character field's length takes the next byte as its high byte.
+    d[16] = static_cast<char>(f.length & 0xFF);
+    d[17] = static_cast<char>(f.length >> 8);
+    t += d;
+  }
+  t += '\r';
+  for (const std::string& r : records) t += r;
+  if (end_mark) t += '\x1a';
+  return t;
+}
+
+// Thousands of fields of length 0 in records of one byte (66 KB): every
+// byte of the file would become a line of thousands of empty cells.
+inline std::string multiplying_dbf() {
+  std::vector<DbfField> fields;
+  for (int i = 0; i < 2045; ++i) fields.push_back({"F" + std::to_string(i), 0});
+  return dbf_bytes(fields, std::vector<std::string>(2000, " "), true, 1);
 }
 
 // The records of a dBASE table as python3-dbfread reads them, bytes as they

@@ -350,6 +350,18 @@ class Server {
     ss << in.rdbuf();
     return ss.str();
   }
+  // Waits until the console output says the text; false after the timeout.
+  bool wait_log(std::string_view text, int timeout_ms = 20000) const {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (log().find(text) == std::string::npos) {
+      if (ms_left(deadline) == 0) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+  }
+  // The scheduled backup of the start-up writes the tables' exports
+  // ("naprawy.csv") and may set the backup path: waits until it is done.
+  bool wait_start_backup(int timeout_ms = 20000) const { return wait_log("do_backup(): ", timeout_ms); }
   // Resident memory of the running program in KiB; -1 when unknown.
   long rss_kb() const {
     if (pid_ <= 0) return -1;
@@ -481,5 +493,17 @@ class Server {
   pid_t pid_ = -1;
   int exit_status_ = -1;
 };
+
+// Freed memory waits in the sanitizer's quarantine before it is reused;
+// keep that small, so that the program's resident size says what it keeps.
+inline void small_quarantine(Server::Options& o) {
+#if defined(__SANITIZE_ADDRESS__)
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  o.env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + (asan && *asan ? ":" : "") +
+                  "quarantine_size_mb=1");
+#else
+  (void)o;
+#endif
+}
 
 }  // namespace kal::e2e

@@ -37,29 +37,10 @@ std::vector<std::vector<std::string>> cells_of(const std::string& out) {
   return rows;
 }
 
-// A dBASE III table put together byte by byte: one character field of
-// width w (up to 65535), the given records (flag byte included), the end mark when asked.
+// A table of one character field NAME of width w (up to 65535).
 std::string table(unsigned w, const std::vector<std::string>& records, bool end_mark = true,
                   unsigned record_len = 0, unsigned count = 0) {
-  std::string t(32, '\0');
-  t[0] = 0x03;
-  const unsigned header_len = 32 + 32 + 1;
-  if (!record_len) record_len = 1 + w;
-  if (!count) count = static_cast<unsigned>(records.size());
-  t[4] = static_cast<char>(count);
-  t[8] = static_cast<char>(header_len);
-  t[10] = static_cast<char>(record_len & 0xFF);
-  t[11] = static_cast<char>(record_len >> 8);
-  std::string field(32, '\0');
-  field.replace(0, 4, "NAME");
-  field[11] = 'C';
-  // A character field's length takes the next byte as its high byte.
-  field[16] = static_cast<char>(w & 0xFF);
-  field[17] = static_cast<char>(w >> 8);
-  t += field + "\r";
-  for (const std::string& r : records) t += r;
-  if (end_mark) t += '\x1a';
-  return t;
+  return dbf_bytes({{"NAME", w}}, records, end_mark, record_len, count);
 }
 
 TEST(Dbf2txt, WritesWhatPythonsDbfreadReadsFieldByField) {
@@ -140,6 +121,9 @@ TEST(Dbf2txt, BrokenTablesEndWithTheirCodes) {
       {"an empty file", "", 3, ""},
       {"text instead of a table", std::string(200, 'x'), 3, ""},
       {"fields longer than the record", table(3, {" abc"}, true, 2), 3, ""},
+      {"fields shorter than the record", table(3, {" abcd", " efgh"}, true, 5), 3, ""},
+      {"a field of length 0", dbf_bytes({{"A", 3}, {"B", 0}}, {" abc"}), 3, ""},
+      {"thousands of fields of length 0", multiplying_dbf(), 3, ""},
       {"a header longer than the file", table(3, {}).substr(0, 40), 3, ""},
   };
   for (const Case& c : cases) {
@@ -153,6 +137,30 @@ TEST(Dbf2txt, BrokenTablesEndWithTheirCodes) {
   }
   EXPECT_EQ(run("'" KAL_DBF2TXT_PATH "' 2>/dev/null").status, 1);
   EXPECT_EQ(run("'" KAL_DBF2TXT_PATH "' a b 2>/dev/null").status, 1);
+}
+
+TEST(Dbf2txt, TheOutputIsNeverMoreThanFiveTimesTheTable) {
+  kaltest::TempDir d("dbf2txt");
+  // The most a good table can give: fields of one byte, each a double
+  // quote (quoted, doubled, a separator), as many fields as a header holds.
+  std::vector<DbfField> most;
+  for (int i = 0; i < 2045; ++i) most.push_back({"F" + std::to_string(i), 1});
+  const std::string quotes = " " + std::string(2045, '"');
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"one field of one byte", table(1, std::vector<std::string>(3000, " \""))},
+      {"as many fields of one byte as a header holds", dbf_bytes(most, std::vector<std::string>(20, quotes))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_bytes(d.file("t.dbf"), c.bytes);
+    const Ran r = dbf2txt(d.file("t.dbf"));
+    ASSERT_EQ(r.status, 0);
+    EXPECT_GT(r.out.size(), 2 * c.bytes.size());
+    EXPECT_LE(r.out.size(), 5 * c.bytes.size());
+  }
 }
 
 }  // namespace

@@ -292,22 +292,31 @@ TEST_F(StockImport, TheFileNameIsNeverReadByAShell) {
 }
 
 TEST_F(StockImport, AConverterThatCannotStartOrFailsNeverLoadsAnOldWorkFile) {
-  ASSERT_TRUE(write_stock("magazyn/towary.dbf", {kPasek}));
+  ASSERT_TRUE(write_stock("stock.dbf", {kPasek}));
+  const std::string stock = read_bytes("stock.dbf");
   const std::string stale = "F00;F01\r\nx;Stary towar z pliku\r\n";
   struct Case {
     const char* what;
-    const char* script;  // the install directory's dbf2txt; NULL: none at all
+    const char* script;  // the install directory's dbf2txt; NULL: none at all; "": ours
+    std::string table = "";  // the stock program's file; "": a good one
   };
   const Case cases[] = {
       {"no converter anywhere", nullptr},
       {"a converter that fails", "#!/bin/sh\nprintf 'F00;F01\\r\\nx;Z nieudanej konwersji\\r\\n'\nexit 3\n"},
       {"a converter that is no program", "not a program"},
+      {"a converter that writes more than the table holds",
+       "#!/bin/sh\nprintf 'F00;F01\\r\\n'\ni=0\nwhile [ $i -lt 5000 ]; do printf 'x;Zmy\\263lony\\r\\n'; "
+       "i=$((i+1)); done\n"},
+      {"a table whose fields make no sense", "", multiplying_dbf()},
   };
   const PathVar path("/nonexistent");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    write_bytes("magazyn/towary.dbf", c.table.empty() ? stock : c.table);
     fs::remove("dbf2txt");
-    if (c.script) {
+    if (c.script && !c.script[0]) {
+      fs::copy_file(KAL_DBF2TXT_PATH, "dbf2txt");
+    } else if (c.script) {
       write_bytes("dbf2txt", c.script);
       fs::permissions("dbf2txt", fs::perms::owner_all);
     }

@@ -225,6 +225,8 @@ TEST(MagesE2E, ServedFilesFollowNoLink) {
   ASSERT_TRUE(s.start()) << s.log();
   const std::string admin = log_in(s, "szef", "tajne");
   ASSERT_EQ(admin.size(), 32u) << s.log();
+  // The start-up backup writes the exports anew: the links come after it.
+  ASSERT_TRUE(s.wait_start_backup()) << s.log();
   // Links put where the program takes its images, scripts, style sheet and
   // exports from, all leading to the users file (or beside it).
   const fs::path dir = s.install_dir();

@@ -724,28 +724,31 @@ TEST_F(Loop, SlowClientsDelayNobody) {
 // The loopback address 127.0.0.<n>, a machine of its own to the server.
 std::string loopback(int n) { return "127.0.0." + std::to_string(n); }
 
-TEST_F(Loop, ConnectionsBeyondTheLimitAreRefused) {
-  // Many machines, none beyond its share, fill every slot.
+TEST_F(Loop, AWholeRequestFindsASlotWhenEveryOneIsTaken) {
+  // Many machines, none beyond its share, fill every slot with connections
+  // that have not sent their request yet.
   std::vector<std::unique_ptr<kal::e2e::Client>> open;
   for (int i = 0; i < serv_max_connections; ++i) {
     open.push_back(std::make_unique<kal::e2e::Client>(port_, loopback(2 + i / serv_max_per_address).c_str()));
     ASSERT_TRUE(open.back()->ok()) << i;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  bool closed = false;
+  // One more is served all the same: the connection that has waited longest
+  // makes room for it, and only that one.
   kal::e2e::Client one_more(port_, loopback(100).c_str());
   one_more.send("GET /?v=more HTTP/1.0\r\n\r\n");
-  auto r = kal::e2e::parse_reply(one_more.read_all(3000, &closed));
-  EXPECT_EQ(r.status, 503);
+  EXPECT_EQ(kal::e2e::parse_reply(one_more.read_all(3000)).body, "more");
+  bool closed = false;
+  EXPECT_EQ(open.front()->read_all(3000, &closed), "");
   EXPECT_TRUE(closed);
-  EXPECT_EQ(pages_run, 0);
-  // A connection that goes makes room for the next.
-  open.back()->close();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_EQ(ok_request().body, "ok");
+  EXPECT_EQ(pages_run, 1);
   // The ones still open are served when they send their request.
-  open.front()->send("GET /?v=first HTTP/1.0\r\n\r\n");
-  EXPECT_EQ(kal::e2e::parse_reply(open.front()->read_all(3000)).body, "first");
+  for (std::size_t i : {std::size_t{1}, open.size() - 1}) {
+    const std::string v = "held" + std::to_string(i);
+    open[i]->send("GET /?v=" + v + " HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(kal::e2e::parse_reply(open[i]->read_all(3000)).body, v);
+  }
+  EXPECT_EQ(pages_run, 3);
 }
 
 TEST_F(Loop, OneAddressHoldsItsShareTheOthersAreServed) {

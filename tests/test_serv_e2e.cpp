@@ -378,13 +378,7 @@ TEST(ServE2E, StopEndsTheProgramAndHeartbeatGrowsWhileIdle) {
 
 TEST(ServE2E, TenThousandRequestsKeepMemoryFlat) {
   Server::Options opt = echo_options();
-#if defined(__SANITIZE_ADDRESS__)
-  // Freed memory waits in the sanitizer's quarantine before it is reused;
-  // keep that small so that the resident size says what the program keeps.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  opt.env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + (asan && *asan ? ":" : "") +
-                    "quarantine_size_mb=1");
-#endif
+  kal::e2e::small_quarantine(opt);
   Server s(opt);
   ASSERT_TRUE(s.start()) << s.log();
   const std::string req = "GET /?echo=hello HTTP/1.0\r\n\r\n";

@@ -321,10 +321,11 @@ TEST(ExportFiles, DownloadsForAdministratorsOnly) {
   const std::string firms = kal::pages::firms_file({{1, "Nasz serwis"}, {6, "Ola"}}) +
                             " 5 'Jan' 'Klient <b>VIP</b>' '' '' '' '' '' '' '' '' 'jan@example.com' '' '' '' 1 0 "
                             "1700000000 0\r\n";
-  auto data = with_roles(firms);
-  data.push_back({"naprawy.csv", "Lp.;Numer;\r\n1.;1/2026;\r\n"});
-  Site site(data);
+  Site site(with_roles(firms));
   ASSERT_TRUE(site.start("szef", "szef-haslo")) << site.last();
+  // The repairs' export as the start-up backup leaves it, then one of ours.
+  ASSERT_TRUE(site.server().wait_start_backup()) << site.log();
+  std::ofstream(site.server().file("naprawy.csv"), std::ios::binary) << "Lp.;Numer;\r\n1.;1/2026;\r\n";
   auto fetch = [&](const std::string& name) {
     return site.server().get("/" + name + "?sess_code=" + site.code());
   };

@@ -12,10 +12,10 @@
 // directories: nothing is renamed or removed, and a backup path that is the
 // install or the data directory or lies above one of them is refused.
 //
-// Schedule (cron_backup, every second idle second of the server loop): a
-// backup at the first check after start, then daily at the clock time
-// backup_time (seconds after local midnight; none when it is not within one
-// day); after a scheduled backup, the goods CSV import when the setting
+// Schedule (cron_backup, every second idle second of the server loop, and
+// at least every two seconds while requests keep coming): a backup at the
+// first check after start, then daily at the clock time backup_time
+// (seconds after local midnight; none when it is not within one day); after a scheduled backup, the goods CSV import when the setting
 // "Wykonaj_sychronizacje_towarow" is "1".  The send job runs the shell script
 // "p.bat" of the install directory every "send_time" minutes (never for 0 or
 // less), the first time at the first check.  While a backup or the script

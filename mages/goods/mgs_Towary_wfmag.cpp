@@ -108,6 +108,18 @@ bool convert(const std::string& path) {
                 result.exit_code, path.c_str());
     return false;
   }
+  // A table gives at most five bytes of lines for each of its bytes; more
+  // did not come from the file.
+  std::error_code ec_in, ec_out;
+  const std::uintmax_t in = std::filesystem::file_size(path, ec_in);
+  const std::uintmax_t out = std::filesystem::file_size(kWorkFile, ec_out);
+  if (ec_in || ec_out || out > 5 * in) {
+    std::printf("Towary_import_z_wfmag_dbfname(): %s wrote %llu bytes for the %llu of '%s', more than its table "
+                "holds, not imported\n",
+                kConverter, static_cast<unsigned long long>(ec_out ? 0 : out),
+                static_cast<unsigned long long>(ec_in ? 0 : in), path.c_str());
+    return false;
+  }
   return true;
 }
 

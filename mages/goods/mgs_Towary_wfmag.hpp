@@ -9,7 +9,9 @@
 // The converter is the program "dbf2txt" of the install directory, else the
 // one found along PATH; it is started with the file's path as its argument,
 // never through a shell.  Its output is read only when it ended well, so a
-// converter that cannot start or fails never brings in an old work file.
+// converter that cannot start or fails never brings in an old work file;
+// nor is an output more than five times the file's size (more than a table
+// of that size holds, see dbfconv/dbf2txt.cpp).
 //
 // Columns of the work file (from 0): 1 name (the goods of exactly that name,
 // else a new one of goods type 3), 2 description, 3 PKWiU, 4 code, 6 rfid,
