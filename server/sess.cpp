@@ -238,6 +238,12 @@ bool sess_request_only_name(const char* name) {
 
 void sess_set_take(sess_take_fn fn) { take_hook = fn; }
 
+void sess_set_pages(hashtbl* vars, unsigned long page, unsigned long before) {
+  if (!vars) return;
+  hashtbl_put(vars, kPageVar, std::to_string(page).c_str());
+  hashtbl_put(vars, kLastPageVar, std::to_string(before).c_str());
+}
+
 long sess_login_timeout() {
   // A missing or broken setting must not log every session out after a
   // second.

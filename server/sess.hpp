@@ -191,4 +191,11 @@ bool sess_code_is_server_made(const char* code);
 using sess_take_fn = void (*)(hashtbl* vars, hashtbl* request);
 void sess_set_take(sess_take_fn fn);
 
+// For a take hook: the page the request comes from and the page before that
+// one, in place of those the session's last request left (the request's page
+// id and last_page_id follow from them).  The pages of one tab travel with
+// its links and forms, so that a save or "Powrót" returns to the page of
+// that tab whatever another tab opened meanwhile.
+void sess_set_pages(hashtbl* vars, unsigned long page, unsigned long before);
+
 }  // namespace kal

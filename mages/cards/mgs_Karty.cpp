@@ -21,6 +21,7 @@
 #include "mages/goods/mgs_Towary.hpp"
 #include "mages/goods/mgs_Towary_transakcje.hpp"
 #include "mages/mages.hpp"
+#include "mages/mgs_picks.hpp"
 #include "mages/qq_main.hpp"
 #include "mages/repairs/mgs_Naprawy.hpp"
 #include "server/form_dates.hpp"
@@ -360,8 +361,9 @@ int mgs_Karty_display(const char* n, const char* b1, const char* b2, const char*
       app(page_href(link("firma.htm", MGS_PAGE_FirmaE, "n&Firmy_Id=" + std::string(from_z(owner_Id))).c_str(),
                     text.c_str()));
     }
-    sess_put("WLASCICIEL_href",
-             (link("karta_uslug.htm", kEdit, "WlascE&Karty_Id=") + from_z(card_Id) + "&Id_Zleceniodawca=").c_str());
+    app(kal::pick_field("WLASCICIEL_href",
+                        link("karta_uslug.htm", kEdit, "WlascE&Karty_Id=") + from_z(card_Id) + "&Id_Zleceniodawca=")
+            .c_str());
     app(" ");
     app_button(MGS_PAGE_Firmy, ustawienia_get("Zmien_button"));
     app("</TD></TR>\n");
