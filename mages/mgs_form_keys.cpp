@@ -152,12 +152,6 @@ const family_desc* family_of_page(int page) {
   return nullptr;
 }
 
-const family_desc* family_of_letter(char letter) {
-  for (const family_desc& f : families())
-    if (f.letter == letter) return &f;
-  return nullptr;
-}
-
 std::string param_name(const family_desc& f) { return std::string("fk_") + f.letter; }
 
 // --- the session's store -----------------------------------------------------------------
@@ -537,11 +531,16 @@ void form_keys_take(hashtbl* vars, hashtbl* request) {
   std::string action;
   const int page = request_page(request, &action);
   const family_desc* target = s.target = family_of_page(page);
-  // The other families the request's forms and links name first, so that a
-  // page they return to shows their record; the page's own family last.
-  for (const auto& [letter, key] : s.carried) {
-    const family_desc* f = family_of_letter(letter);
-    if (f && f != target) take_carried(vars, *f, key);
+  // The other families the request's forms and links name first, by their
+  // keys or by the Id of their record (a card's form names its repair), so
+  // that a page they return to shows their record; the page's own family
+  // last.
+  for (const family_desc& f : families()) {
+    if (&f == target) continue;
+    const auto carried = s.carried.find(f.letter);
+    const char* id = request_value(request, f.id_var);
+    if (carried == s.carried.end() && id && to_z(id) != 0) s.carried[f.letter] = "r" + std::to_string(to_z(id));
+    if (s.carried.count(f.letter)) take_carried(vars, f, s.carried[f.letter]);
   }
   if (target) take_target(vars, request, *target, page, action);
 }

@@ -324,7 +324,9 @@ int mgs_Karty_display(const char* n, const char* b1, const char* b2, const char*
 
   html_form_open("Karty.htm");
   app(form_input_hidden("Karty_Id_Naprawy", from_z(repair_Id)));
-  app(form_input_hidden("Naprawy_Id", from_z(repair_Id)));
+  // The card's repair, where "Powrót" returns; a card without one names no
+  // repair.
+  if (repair_Id != 0) app(form_input_hidden("Naprawy_Id", from_z(repair_Id)));
   if (repair_Id == 0) app(form_input_hidden("Karty_Id_Zleceniodawca", s(Id_Zleceniodawca)));
   app("\n<CENTER>\n<TABLE WIDTH=100%><TR><TD CLASS=pagetitle ALIGN=CENTER> ");
   app(page_href(link("karty.htm", kList, "l").c_str(), ustawienia_get("Lista_kart_uslug_text")));

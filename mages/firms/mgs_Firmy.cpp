@@ -357,10 +357,6 @@ int mgs_Firmy_display(const char* action_url, const char* button_name, const cha
   app("<tr><td CLASS=pagetitle ALIGN=CENTER COLSPAN=2> ");
   app(f->Id ? tr(6) : tr(22));
   app(" </td></tr>\n");
-  if (var_z("Naprawy_Id") != 0) {
-    app(form_input_hidden("Naprawy_Id", var_s("Naprawy_Id")));
-    app("\n");
-  }
   if (f->Id) {
     app("<tr>\n<td>\n");
     app_button(86, ustawienia_get("Nowy_sprzet_button"));
