@@ -32,4 +32,10 @@ std::string pick_href(const char* name);
 // The link itself when it stays on this program, else "".
 std::string local_href(const char* href);
 
+// The address of a pick list's "Powrót": the page the list was opened from
+// (the page before it in the tab), shown again without a choice; the pick's
+// link href when that page is not known.  The pick's link itself would set
+// the field to nothing (an equipment's owner to none).
+std::string pick_return(const std::string& href);
+
 }  // namespace kal

@@ -233,7 +233,10 @@ bool sess_reserved_name(const char* name) {
 }
 
 bool sess_request_only_name(const char* name) {
-  return name && (std::strcmp(name, "Users_user_passwd") == 0 || std::strncmp(name, "fk_", 3) == 0);
+  if (!name) return false;
+  const std::size_t n = std::strlen(name);
+  const bool pick_link = n > 5 && std::strcmp(name + n - 5, "_href") == 0;
+  return std::strcmp(name, "Users_user_passwd") == 0 || std::strncmp(name, "fk_", 3) == 0 || pick_link;
 }
 
 void sess_set_take(sess_take_fn fn) { take_hook = fn; }

@@ -172,9 +172,11 @@ std::string sess_file_name(unsigned long id);
 // request.
 bool sess_reserved_name(const char* name);
 // Request parameters that stay in their request and are never kept in a
-// session (and so never in its file): the password a user form posts and the
-// keys of the records forms and links name ("fk_" + a letter).  Pages read
-// them with get_post_or_get_s.
+// session (and so never in its file): the password a user form posts, the
+// keys of the records forms and links name ("fk_" + a letter) and the pages
+// of their tab ("fk_pg", "fk_bk"), and the links a pick returns by (names
+// ending in "_href", mages/mgs_picks.hpp).  Pages read them with
+// get_post_or_get_s.
 bool sess_request_only_name(const char* name);
 // The log-in time-out in seconds: the setting "Logowanie_timeout" when it
 // holds a positive number, else sess_default_login_timeout.  A session idle

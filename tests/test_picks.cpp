@@ -225,6 +225,57 @@ TEST_P(PickLands, OnTheRecordThatStartedItAndChangesNothingElse) {
 INSTANTIATE_TEST_SUITE_P(EverySource, PickLands, testing::Range<std::size_t>(0, sources().size()),
                          [](const testing::TestParamInfo<std::size_t>& info) { return sources()[info.param].name; });
 
+// A list opened from the menu while another tab shows a list in pick mode
+// offers no pick: its rows lead to the firms' and goods' own pages.
+TEST(Picks, AListOpenedWithoutAPickOffersNone) {
+  Shop shop;
+  ASSERT_TRUE(shop.start()) << shop.log();
+  Tab t1 = shop.admin(), t2 = t1.another();
+  open_repair(t1, "1");
+  t1.press("Zmień");
+  ASSERT_TRUE(t1.shows("n_31=WlascE&Naprawy_Id=1&Id_Firmy=6&")) << t1.body();
+  t2.open("firmy.htm", {{"n_10", "l"}});
+  EXPECT_TRUE(t2.shows("n_19=e&Firmy_Id=6&")) << t2.body();
+  EXPECT_FALSE(t2.shows("WlascE")) << t2.body();
+
+  parts_page(t1, "1");
+  t1.press("Wybierz część");
+  ASSERT_TRUE(t1.shows("Towary_transakcje_Id_Towary=2&")) << t1.body();
+  t2.open("towary.htm", {{"n_8", "l"}});
+  EXPECT_TRUE(t2.shows("n_17=e&Towary_Id=2&")) << t2.body();
+  EXPECT_FALSE(t2.shows("Towary_transakcje_Id_Towary=")) << t2.body();
+}
+
+// "Powrót" on a pick list goes back to the record's page and changes
+// nothing: no owner, client or goods set to none.
+TEST(Picks, ThePowrotOfAPickListChangesNothing) {
+  struct Road {
+    const char* what;
+    std::function<void(Tab&)> open;
+    std::string button, field, value;  // a field of the record's page, and its value
+  };
+  const std::vector<Road> roads = {
+      {"the owner of equipment", [](Tab& t) { open_equipment(t, "1"); }, "Zmień", "SerwisNew_Serwis_nr_rej",
+       "AA 111"},
+      {"the owner of a repair", [](Tab& t) { open_repair(t, "1"); }, "Zmień", "SerwisNew_Serwis_nr_rej", "AA 111"},
+      {"the client of a sale", [](Tab& t) { open_sale(t, "1"); }, "Zmień klienta", "Transakcje_numer", "1/FV/2026"},
+      {"goods for a sale", [](Tab& t) { open_sale(t, "1"); }, "Wybierz część", "Transakcje_numer", "1/FV/2026"},
+  };
+  for (const Road& r : roads) {
+    SCOPED_TRACE(r.what);
+    Shop shop;
+    ASSERT_TRUE(shop.start()) << shop.log();
+    Tab t = shop.admin();
+    r.open(t);
+    const Snapshot before = shop.snapshot();
+    t.press(r.button);
+    t.click("Powrót");
+    EXPECT_EQ(diff(before, shop.snapshot()), Lines{});
+    EXPECT_FALSE(refused(t)) << t.body();
+    EXPECT_EQ(t.value(r.field), r.value) << t.body();
+  }
+}
+
 // --- the cases of the issue -------------------------------------------------------------------
 
 // The owner pick after the repair's tab looked at its equipment, or with

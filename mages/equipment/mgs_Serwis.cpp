@@ -260,7 +260,7 @@ int mgs_Serwis_list(const char* action_arg) {
     app("\n");
     app(" ");
     app(form_input_hidden("backhref", href.c_str()));
-    app(page_href(href.c_str(), ustawienia_get("Powrot_button")));
+    app(page_href(kal::pick_return(href).c_str(), ustawienia_get("Powrot_button")));
   }
   app("<table border=0>\n");
   const int rc = qq_run("Sprzet_row0.htm", appc, qq_main);

@@ -152,7 +152,7 @@ int mgs_Firmy_list() {
     app(" ");
     app(form_input_hidden("backhref", href.c_str()));
     app(form_input_hidden("suffix", mode.c_str()));
-    app(page_href(href.c_str(), ustawienia_get("Powrot_button")));
+    app(page_href(kal::pick_return(href).c_str(), ustawienia_get("Powrot_button")));
     app("&nbsp;&nbsp;&nbsp;&nbsp;");
   } else {
     app("&nbsp;&nbsp;\n");

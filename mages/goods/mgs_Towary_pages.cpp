@@ -526,7 +526,7 @@ int mgs_Towary_list() {
     app(form_input_hidden("backhref", href.c_str()));
     app(form_input_hidden("suffix", suffix.c_str()));
     app(" ");
-    app(page_href(href.c_str(), ustawienia_get("Powrot_button")));
+    app(page_href(kal::pick_return(href).c_str(), ustawienia_get("Powrot_button")));
   }
   app("<br>\n<table border=0>\n");
   const int rc = qq_run("Towary_row0.htm", appc, qq_main);
