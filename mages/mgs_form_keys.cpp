@@ -103,7 +103,8 @@ bool never(std::string_view) { return false; }
 // The menu's "new repair", the link of the start page, and a firm page's
 // new repair of the firm or of one of its items.
 bool new_repair(std::string_view action) {
-  return action == "Nowa Naprawa" || action == "n" || action == "Serwis" || action == ustawienia_get("menu_Nowe_Zlecenie");
+  return action == "Nowa Naprawa" || action == "n" || action == "Serwis" ||
+         action == ustawienia_get("menu_Nowe_Zlecenie");
 }
 // The list's button of a new record, by its caption setting.
 template <const char* Caption>
@@ -153,6 +154,18 @@ const family_desc* family_of_page(int page) {
 }
 
 std::string param_name(const family_desc& f) { return std::string("fk_") + f.letter; }
+
+// The record a request names for a family by the family's Id variable
+// ("r" + the Id), when no other family has a variable of that name (a
+// document's Id says no more whether it is a sale or a purchase); "" for
+// none.
+std::string named_by_id(const family_desc& f, hashtbl* request) {
+  for (const family_desc& other : families())
+    if (&other != &f && std::strcmp(other.id_var, f.id_var) == 0) return "";
+  const char* id = request ? hashtbl_get_ptr(request, f.id_var) : nullptr;
+  const std::uint32_t n = id ? to_z(id) : 0;
+  return n != 0 ? "r" + std::to_string(n) : "";
+}
 
 // --- the session's store -----------------------------------------------------------------
 //
@@ -537,10 +550,12 @@ void form_keys_take(hashtbl* vars, hashtbl* request) {
   // last.
   for (const family_desc& f : families()) {
     if (&f == target) continue;
-    const auto carried = s.carried.find(f.letter);
-    const char* id = request_value(request, f.id_var);
-    if (carried == s.carried.end() && id && to_z(id) != 0) s.carried[f.letter] = "r" + std::to_string(to_z(id));
-    if (s.carried.count(f.letter)) take_carried(vars, f, s.carried[f.letter]);
+    if (!s.carried.count(f.letter)) {
+      const std::string key = named_by_id(f, request);
+      if (key.empty()) continue;
+      s.carried[f.letter] = key;
+    }
+    take_carried(vars, f, s.carried[f.letter]);
   }
   if (target) take_target(vars, request, *target, page, action);
 }

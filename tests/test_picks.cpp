@@ -329,6 +329,16 @@ TEST(Picks, ARepairFormStaysAcceptableAfterLookingAtItsOwnerOrEquipment) {
          t2.follow("n_19=n&Firmy_Id=3");
          t2.press("Nowy sprzęt");
        }},
+      {"a new repair of the owner from the owner's page",
+       [](Tab& t1, Tab& t2) {
+         t2 = t1;
+         t2.follow("n_19=n&Firmy_Id=3");
+         t2.press("Nowe zlecenie");
+         // A fresh form with the firm as its owner.
+         EXPECT_EQ(t2.value("Wlasciciel.Firmy_nazwa"), "Alfa") << t2.body();
+         EXPECT_EQ(t2.value("NaprawyNew_Naprawy_opis_uszkodzenia"), "");
+         EXPECT_NE(t2.value("NaprawyNew_Naprawy_data_wplywu"), "");
+       }},
   };
   for (const Way& w : ways) {
     SCOPED_TRACE(w.what);
