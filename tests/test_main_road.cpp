@@ -92,6 +92,20 @@ class MainRoad : public ::testing::Test {
         << b_.eval("document.body.innerText");
   }
 
+  // Two repairs accepted from the menu: Jan Kowalski's WA 111, then Anna
+  // Nowak's WB 222.
+  void accept_two_repairs() {
+    for (const auto& [owner, plate] : {std::pair{"Jan Kowalski", "WA 111"}, std::pair{"Anna Nowak", "WB 222"}}) {
+      new_repair();
+      type("Wlasciciel.Firmy_nazwa", owner);
+      type("Wlasciciel.Firmy_telefon", "600 100 200");
+      type("SerwisNew_Serwis_nr_rej", plate);
+      type("NaprawyNew_Naprawy_Id_Towary__przyjety", "1");
+      ASSERT_TRUE(press("Przyjmij"));
+      no_trouble(std::string("accepting ") + plate);
+    }
+  }
+
   // New goods in the catalogue: brake pads, a part, 100.00 net at the first
   // VAT rate (23 %).
   void new_part() {
@@ -271,15 +285,7 @@ TEST_F(MainRoad, TheRepairMovesThroughItsStatesToHandOver) {
 // typed into it, and each repair keeps its own values.
 TEST_F(MainRoad, TwoTabsEachSaveTheirOwnRepair) {
   start_work();
-  for (const auto& [owner, plate] : {std::pair{"Jan Kowalski", "WA 111"}, std::pair{"Anna Nowak", "WB 222"}}) {
-    new_repair();
-    type("Wlasciciel.Firmy_nazwa", owner);
-    type("Wlasciciel.Firmy_telefon", "600 100 200");
-    type("SerwisNew_Serwis_nr_rej", plate);
-    type("NaprawyNew_Naprawy_Id_Towary__przyjety", "1");
-    ASSERT_TRUE(press("Przyjmij"));
-    no_trouble(std::string("accepting ") + plate);
-  }
+  ASSERT_NO_FATAL_FAILURE(accept_two_repairs());
   // The first tab opens the first repair from the list; the second tab, in
   // the same session, the second repair.
   ASSERT_TRUE(b_.submit("document.querySelector('a[href*=\"n_6=l\"]').click()"));
@@ -322,15 +328,7 @@ TEST_F(MainRoad, TwoTabsEachSaveTheirOwnRepair) {
 // repair's own form still saves what is typed into it.
 TEST_F(MainRoad, AnOwnerIsPickedAfterALookAtTheOldOne) {
   start_work();
-  for (const auto& [owner, plate] : {std::pair{"Jan Kowalski", "WA 111"}, std::pair{"Anna Nowak", "WB 222"}}) {
-    new_repair();
-    type("Wlasciciel.Firmy_nazwa", owner);
-    type("Wlasciciel.Firmy_telefon", "600 100 200");
-    type("SerwisNew_Serwis_nr_rej", plate);
-    type("NaprawyNew_Naprawy_Id_Towary__przyjety", "1");
-    ASSERT_TRUE(press("Przyjmij"));
-    no_trouble(std::string("accepting ") + plate);
-  }
+  ASSERT_NO_FATAL_FAILURE(accept_two_repairs());
   const auto firms = kal::records<Firmy>(file("Firmy"));
   const std::string jan = kal::find_record(firms, "nazwa", "Jan Kowalski").at("Id");
   const std::string anna = kal::find_record(firms, "nazwa", "Anna Nowak").at("Id");

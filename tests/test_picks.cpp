@@ -21,6 +21,7 @@ using kal::shop::open_repair;
 using kal::shop::parts_page;
 using kal::shop::Shop;
 using kal::shop::Tables;
+using kal::shop::without_stock;
 using kal::tabs::about;
 using kal::tabs::added;
 using kal::tabs::changed;
@@ -28,15 +29,6 @@ using kal::tabs::diff;
 using kal::tabs::Lines;
 using kal::tabs::Snapshot;
 using kal::tabs::Tab;
-
-// The changes without the stock's: the goods' totals and their warehouse
-// rows.
-Lines without_stock(const Lines& changes) {
-  Lines out;
-  for (const std::string& l : changes)
-    if (l.rfind("Towary[", 0) != 0 && l.rfind("Towary_magazyn[", 0) != 0) out.push_back(l);
-  return out;
-}
 
 // Whether the page says in red that something was refused or failed (a
 // repair marked urgent shows red words of its own).
@@ -226,7 +218,8 @@ INSTANTIATE_TEST_SUITE_P(EverySource, PickLands, testing::Range<std::size_t>(0, 
                          [](const testing::TestParamInfo<std::size_t>& info) { return sources()[info.param].name; });
 
 // A list opened from the menu while another tab shows a list in pick mode
-// offers no pick: its rows lead to the firms' and goods' own pages.
+// offers no pick: its rows lead to the firms' and goods' own pages.  The
+// list's own search keeps its pick, and leaves none behind.
 TEST(Picks, AListOpenedWithoutAPickOffersNone) {
   Shop shop;
   ASSERT_TRUE(shop.start()) << shop.log();
@@ -234,12 +227,16 @@ TEST(Picks, AListOpenedWithoutAPickOffersNone) {
   open_repair(t1, "1");
   t1.press("Zmień");
   ASSERT_TRUE(t1.shows("n_31=WlascE&Naprawy_Id=1&Id_Firmy=6&")) << t1.body();
+  t1.press("Szukaj");
+  ASSERT_TRUE(t1.shows("n_31=WlascE&Naprawy_Id=1&Id_Firmy=6&")) << t1.body();
   t2.open("firmy.htm", {{"n_10", "l"}});
   EXPECT_TRUE(t2.shows("n_19=e&Firmy_Id=6&")) << t2.body();
   EXPECT_FALSE(t2.shows("WlascE")) << t2.body();
 
   parts_page(t1, "1");
   t1.press("Wybierz część");
+  ASSERT_TRUE(t1.shows("Towary_transakcje_Id_Towary=2&")) << t1.body();
+  t1.press("Szukaj");
   ASSERT_TRUE(t1.shows("Towary_transakcje_Id_Towary=2&")) << t1.body();
   t2.open("towary.htm", {{"n_8", "l"}});
   EXPECT_TRUE(t2.shows("n_17=e&Towary_Id=2&")) << t2.body();
