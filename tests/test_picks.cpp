@@ -243,8 +243,9 @@ TEST(Picks, AListOpenedWithoutAPickOffersNone) {
   EXPECT_FALSE(t2.shows("Towary_transakcje_Id_Towary=")) << t2.body();
 }
 
-// "Powrót" on a pick list goes back to the record's page and changes
-// nothing: no owner, client or goods set to none.
+// "Powrót" on a pick list, at once or after the list's own search, goes
+// back to the record's page and changes nothing: no owner, client or
+// goods set to none.
 TEST(Picks, ThePowrotOfAPickListChangesNothing) {
   struct Road {
     const char* what;
@@ -259,17 +260,20 @@ TEST(Picks, ThePowrotOfAPickListChangesNothing) {
       {"goods for a sale", [](Tab& t) { open_sale(t, "1"); }, "Wybierz część", "Transakcje_numer", "1/FV/2026"},
   };
   for (const Road& r : roads) {
-    SCOPED_TRACE(r.what);
-    Shop shop;
-    ASSERT_TRUE(shop.start()) << shop.log();
-    Tab t = shop.admin();
-    r.open(t);
-    const Snapshot before = shop.snapshot();
-    t.press(r.button);
-    t.click("Powrót");
-    EXPECT_EQ(diff(before, shop.snapshot()), Lines{});
-    EXPECT_FALSE(refused(t)) << t.body();
-    EXPECT_EQ(t.value(r.field), r.value) << t.body();
+    for (const bool search : {false, true}) {
+      SCOPED_TRACE(std::string(r.what) + (search ? ", after the list's search" : ""));
+      Shop shop;
+      ASSERT_TRUE(shop.start()) << shop.log();
+      Tab t = shop.admin();
+      r.open(t);
+      const Snapshot before = shop.snapshot();
+      t.press(r.button);
+      if (search) t.press("Szukaj");
+      t.click("Powrót");
+      EXPECT_EQ(diff(before, shop.snapshot()), Lines{});
+      EXPECT_FALSE(refused(t)) << t.body();
+      EXPECT_EQ(t.value(r.field), r.value) << t.body();
+    }
   }
 }
 
