@@ -74,16 +74,9 @@ bool user_var(std::string_view v) { return starts(v, "Users_"); }
 bool transport_var(std::string_view v) { return table_var<Srodki_transportu>(v, "Srodki_transportu_"); }
 bool cost_rate_var(std::string_view v) { return table_var<Serwisanci_koszty>(v, "Serwisanci_koszty_"); }
 
-// A pick in progress: the links a list in pick mode sends its choice back
-// by ("WLASCICIEL_href", "NAPRAWA_CZESCI_href" ...), which name the record
-// the pick is for.  Every family holds it, so that it is the one of the
-// record the last request named.
-bool pick_var(std::string_view v) {
-  return v.size() > 5 && v.substr(v.size() - 5) == "_href" && v.find('.') == std::string_view::npos;
-}
-
+// A pick in progress is no group: its link travels in the forms of the page
+// that starts it and of the list (mages/mgs_picks.hpp).
 constexpr group_desc kGroups[] = {
-    {"pick", pick_var},
     {"rep", repair_var},   {"serw", equipment_var}, {"doc", document_var},         {"firm", firm_var},
     {"goods", goods_var},  {"card", card_var},      {"user", user_var},            {"transport", transport_var},
     {"rates", cost_rate_var},
@@ -107,8 +100,12 @@ struct family_desc {
 };
 
 bool never(std::string_view) { return false; }
-// The menu's "new repair", and the link of the start page.
-bool new_repair(std::string_view action) { return action == "Nowa Naprawa" || action == "n"; }
+// The menu's "new repair", the link of the start page, and a firm page's
+// new repair of the firm or of one of its items.
+bool new_repair(std::string_view action) {
+  return action == "Nowa Naprawa" || action == "n" || action == "Serwis" ||
+         action == ustawienia_get("menu_Nowe_Zlecenie");
+}
 // The list's button of a new record, by its caption setting.
 template <const char* Caption>
 bool list_button(std::string_view action) {
@@ -130,18 +127,20 @@ const std::vector<family_desc>& families() {
        {MGS_PAGE_NaprawaE, MGS_PAGE_NaprawaC, MGS_PAGE_NaprawaU, MGS_PAGE_NaprawaR, MGS_PAGE_ProtokolE,
         MGS_PAGE_KartaUruchomieniaE, MGS_PAGE_ProtokolPrzegladuE, MGS_PAGE_ProtokolSerwisowyE,
         MGS_PAGE_PrzegladRocznyE},
-       {"rep", "serw", "doc", "pick"},
+       {"rep", "serw", "doc"},
        "Naprawy_Id",
        new_repair},
-      {'E', {MGS_PAGE_SerwisN}, {MGS_PAGE_SerwisE}, {"serw", "pick"}, "Serwis_Id", list_button<kNewEquipment>},
-      {'S', {MGS_PAGE_SprzedazN}, {MGS_PAGE_SprzedazE}, {"doc", "pick"}, "Transakcje_Id", menu_text<124>},
-      {'D', {MGS_PAGE_DostawaN}, {MGS_PAGE_DostawaE}, {"doc", "pick"}, "Transakcje_Id", menu_text<123>},
-      {'F', {MGS_PAGE_FirmaN}, {MGS_PAGE_FirmaE}, {"firm", "pick"}, "Firmy_Id", never},
-      {'T', {MGS_PAGE_TowarN}, {MGS_PAGE_TowarE}, {"goods", "pick"}, "Towary_Id", list_button<kNewGoods>},
-      {'K', {MGS_PAGE_KartyN}, {MGS_PAGE_KartyE}, {"card", "pick"}, "id", never},
-      {'U', {MGS_PAGE_UsersN}, {MGS_PAGE_UsersE}, {"user", "pick"}, "Users_Id", never},
-      {'M', {MGS_PAGE_Srodki_transportuN}, {MGS_PAGE_Srodki_transportuE}, {"transport", "pick"}, "Srodki_transportu_Id", never},
-      {'C', {MGS_PAGE_Serwisanci_kosztyN}, {MGS_PAGE_Serwisanci_kosztyE}, {"rates", "pick"}, "Serwisanci_koszty_Id", never},
+      // The equipment form shows its owner and model in variables of the
+      // repair form.
+      {'E', {MGS_PAGE_SerwisN}, {MGS_PAGE_SerwisE}, {"serw", "rep"}, "Serwis_Id", list_button<kNewEquipment>},
+      {'S', {MGS_PAGE_SprzedazN}, {MGS_PAGE_SprzedazE}, {"doc"}, "Transakcje_Id", menu_text<124>},
+      {'D', {MGS_PAGE_DostawaN}, {MGS_PAGE_DostawaE}, {"doc"}, "Transakcje_Id", menu_text<123>},
+      {'F', {MGS_PAGE_FirmaN}, {MGS_PAGE_FirmaE}, {"firm"}, "Firmy_Id", never},
+      {'T', {MGS_PAGE_TowarN}, {MGS_PAGE_TowarE}, {"goods"}, "Towary_Id", list_button<kNewGoods>},
+      {'K', {MGS_PAGE_KartyN}, {MGS_PAGE_KartyE}, {"card"}, "id", never},
+      {'U', {MGS_PAGE_UsersN}, {MGS_PAGE_UsersE}, {"user"}, "Users_Id", never},
+      {'M', {MGS_PAGE_Srodki_transportuN}, {MGS_PAGE_Srodki_transportuE}, {"transport"}, "Srodki_transportu_Id", never},
+      {'C', {MGS_PAGE_Serwisanci_kosztyN}, {MGS_PAGE_Serwisanci_kosztyE}, {"rates"}, "Serwisanci_koszty_Id", never},
   };
   return all;
 }
@@ -154,13 +153,19 @@ const family_desc* family_of_page(int page) {
   return nullptr;
 }
 
-const family_desc* family_of_letter(char letter) {
-  for (const family_desc& f : families())
-    if (f.letter == letter) return &f;
-  return nullptr;
-}
-
 std::string param_name(const family_desc& f) { return std::string("fk_") + f.letter; }
+
+// The record a request names for a family by the family's Id variable
+// ("r" + the Id), when no other family has a variable of that name (a
+// document's Id says no more whether it is a sale or a purchase); "" for
+// none.
+std::string named_by_id(const family_desc& f, hashtbl* request) {
+  for (const family_desc& other : families())
+    if (&other != &f && std::strcmp(other.id_var, f.id_var) == 0) return "";
+  const char* id = request ? hashtbl_get_ptr(request, f.id_var) : nullptr;
+  const std::uint32_t n = id ? to_z(id) : 0;
+  return n != 0 ? "r" + std::to_string(n) : "";
+}
 
 // --- the session's store -----------------------------------------------------------------
 //
@@ -286,12 +291,22 @@ bool kept(hashtbl* vars, const group_desc& g, const std::string& owner) {
 
 std::string owner_of(const family_desc& f, const std::string& key) { return std::string(1, f.letter) + ":" + key; }
 
-// The key of the family whose owner holds its first group; "" when another
-// family (or nobody) holds it.
+// The key of the family's record that holds every group of the family; ""
+// when another family (or nobody) holds one of them.  A group the family
+// shares with another (the equipment form of a repair, the document of a
+// repair) may have gone to that family's record meanwhile: the repair of a
+// page that looked at its equipment holds its own form again only when the
+// equipment form is its own too.
 std::string held_key(hashtbl* vars, const family_desc& f) {
-  const group_desc* g = group_named(f.groups.front());
-  const std::string owner = g ? get(vars, own_name(*g)) : "";
-  return owner.size() > 2 && owner[0] == f.letter && owner[1] == ':' ? owner.substr(2) : "";
+  std::string key;
+  for (const char* name : f.groups) {
+    const group_desc* g = group_named(name);
+    const std::string owner = g ? get(vars, own_name(*g)) : "";
+    if (owner.size() <= 2 || owner[0] != f.letter || owner[1] != ':') return "";
+    if (!key.empty() && owner.compare(2, std::string::npos, key) != 0) return "";
+    key = owner.substr(2);
+  }
+  return key;
 }
 
 bool is_draft(const std::string& key) { return !key.empty() && key[0] == 'd'; }
@@ -300,7 +315,10 @@ bool is_record(const std::string& key) { return key.size() > 1 && key[0] == 'r';
 // Gives the family's groups to the record's key.  Unless claim, the
 // variables of a key kept nowhere start empty; with claim the live ones stay
 // and become the key's, and the owner before keeps them too only when
-// keep_before.  False when a key not claimed was kept nowhere.
+// keep_before.  The live variables of another family's record are always
+// put away for it and never claimed: a group shared by two families gets
+// the variables kept for the key instead.  False when a group not claimed
+// was kept nowhere.
 bool switch_to(hashtbl* vars, const family_desc& f, const std::string& key, bool claim, bool keep_before = true) {
   const std::string owner = owner_of(f, key);
   bool found = true;
@@ -309,18 +327,27 @@ bool switch_to(hashtbl* vars, const family_desc& f, const std::string& key, bool
     if (!g) continue;
     const std::string before = get(vars, own_name(*g));
     if (before == owner) continue;
-    if (!before.empty() && keep_before) put_away(vars, *g, before);
-    if (!claim && !take_out(vars, *g, owner)) found = false;
+    const bool foreign = !before.empty() && before[0] != f.letter;
+    if (!before.empty() && (keep_before || foreign)) put_away(vars, *g, before);
+    if ((!claim || foreign) && !take_out(vars, *g, owner)) found = false;
     hashtbl_put(vars, own_name(*g).c_str(), owner.c_str());
   }
-  if (!claim && !found && is_record(key)) hashtbl_put(vars, f.id_var, key.c_str() + 1);
+  if (!found && is_record(key)) hashtbl_put(vars, f.id_var, key.c_str() + 1);
   return found;
+}
+
+// The family's groups go to the key a request carries for it, when that is
+// a stored record or a draft still kept.
+void take_carried(hashtbl* vars, const family_desc& f, const std::string& key) {
+  if (key == held_key(vars, f)) return;
+  if (is_record(key) || kept(vars, *group_named(f.groups.front()), owner_of(f, key))) switch_to(vars, f, key, false);
 }
 
 // --- this request ------------------------------------------------------------------------
 
 struct request_state {
   std::map<char, std::string> carried;  // the keys the request carried, by family
+  const family_desc* target = nullptr;  // the family of the page the request is for
   std::vector<int> pages;               // the pages run
   std::string refusal;
 };
@@ -444,17 +471,18 @@ std::string with_keys(std::string_view text, const std::string& code, const std:
   return out;
 }
 
-void put_keys_into_page(std::size_t out_from, const std::map<char, std::string>& keys) {
-  if (bin_file_flag || keys.empty() || out_from >= static_cast<std::size_t>(send_buf_len)) return;
-  std::string params, fields;
-  for (const auto& [letter, key] : keys) {
-    params += "&fk_";
-    params += letter;
-    params += "=" + key;
-    fields += "<INPUT TYPE=\"HIDDEN\" NAME=\"fk_";
-    fields += letter;
-    fields += "\" VALUE=\"" + key + "\">";
-  }
+// A parameter of every form and local link: its text after the session
+// code of a link, its hidden field in a form.  Names and values are the
+// program's own (no escaping needed).
+void add_param(std::string& params, std::string& fields, const std::string& name, const std::string& value) {
+  params += "&" + name + "=" + value;
+  fields += "<INPUT TYPE=\"HIDDEN\" NAME=\"" + name + "\" VALUE=\"" + value + "\">";
+}
+
+// The page output from out_from on with the parameters in every form and
+// local link.
+void put_into_page(std::size_t out_from, const std::string& params, const std::string& fields) {
+  if (bin_file_flag || params.empty() || out_from >= static_cast<std::size_t>(send_buf_len)) return;
   const std::string page(send_buf + out_from, static_cast<std::size_t>(send_buf_len) - out_from);
   const std::string changed = with_keys(page, get_sess_code(), params, fields);
   if (changed.size() == page.size()) return;
@@ -463,30 +491,86 @@ void put_keys_into_page(std::size_t out_from, const std::map<char, std::string>&
   send_buf_append_bytes(changed.data(), changed.size());
 }
 
+void put_keys_into_page(std::size_t out_from, const std::map<char, std::string>& keys) {
+  std::string params, fields;
+  for (const auto& [letter, key] : keys) add_param(params, fields, std::string("fk_") + letter, key);
+  put_into_page(out_from, params, fields);
+}
+
+// --- the tab's pages ------------------------------------------------------------------------
+//
+// The page a tab shows and the page before it travel with the page, as the
+// parameters "fk_pg" and "fk_bk" of every form and local link (the menu's
+// too): a request from that page goes on from them, so that where a save
+// or "Powrót" returns (last_page_id) is the page before in that tab, not the
+// one another tab opened meanwhile.
+
+constexpr const char* kPageParam = "fk_pg";
+constexpr const char* kBeforeParam = "fk_bk";
+
+bool page_number(const char* text) {
+  return text && *text && std::strlen(text) <= 9 && std::all_of(text, text + std::strlen(text), [](char c) {
+           return c >= '0' && c <= '9';
+         });
+}
+
+void take_trail(hashtbl* vars, hashtbl* request) {
+  const char* page = request_value(request, kPageParam);
+  const char* before = request_value(request, kBeforeParam);
+  if (!page_number(page)) return;
+  sess_set_pages(vars, std::strtoul(page, nullptr, 10), page_number(before) ? std::strtoul(before, nullptr, 10) : 0);
+}
+
+// The whole reply, the menu included: a menu's page opened from this tab
+// returns to it too.
+void put_trail_into_page() {
+  std::string params, fields;
+  add_param(params, fields, kPageParam, std::to_string(page_id));
+  add_param(params, fields, kBeforeParam, std::to_string(last_page_id));
+  put_into_page(0, params, fields);
+}
+
 }  // namespace
 
 void form_keys_take(hashtbl* vars, hashtbl* request) {
   request_state& s = now();
   s = request_state{};
   if (!vars || !request) return;
+  take_trail(vars, request);
   for (const family_desc& f : families()) {
     const char* v = request_value(request, param_name(f));
     if (v && valid_key(v)) s.carried[f.letter] = v;
   }
   std::string action;
   const int page = request_page(request, &action);
-  const family_desc* target = family_of_page(page);
-  // The other families the request's forms and links name first, so that a
-  // page they return to shows their record; the page's own family last.
-  for (const auto& [letter, key] : s.carried) {
-    const family_desc* f = family_of_letter(letter);
-    if (!f || f == target || key == held_key(vars, *f)) continue;
-    if (is_record(key) || kept(vars, *group_named(f->groups.front()), owner_of(*f, key))) switch_to(vars, *f, key, false);
+  const family_desc* target = s.target = family_of_page(page);
+  // The other families the request's forms and links name first, by their
+  // keys or by the Id of their record (a card's form names its repair), so
+  // that a page they return to shows their record; the page's own family
+  // last.
+  for (const family_desc& f : families()) {
+    if (&f == target) continue;
+    if (!s.carried.count(f.letter)) {
+      const std::string key = named_by_id(f, request);
+      if (key.empty()) continue;
+      s.carried[f.letter] = key;
+    }
+    take_carried(vars, f, s.carried[f.letter]);
   }
   if (target) take_target(vars, request, *target, page, action);
 }
 
-void form_keys_page_ran(int page) { now().pages.push_back(page); }
+void form_keys_page_ran(int page) {
+  request_state& s = now();
+  s.pages.push_back(page);
+  // A page the request hands over to (where a save or "Powrót" returns)
+  // runs with its own family's variables, those of the record the request
+  // carries for it, even when the page before used a group the two
+  // families share.
+  const family_desc* f = family_of_page(page);
+  const auto carried = f && f != s.target ? s.carried.find(f->letter) : s.carried.end();
+  if (hashtbl* vars = sess_get_ht(); vars && carried != s.carried.end()) take_carried(vars, *f, carried->second);
+}
 
 const char* form_keys_refusal() { return now().refusal.c_str(); }
 
@@ -499,7 +583,10 @@ void form_keys_give(std::size_t out_from) {
   for (int page : s.pages)
     if (const family_desc* f = family_of_page(page)) last = f;
   if (last) {
-    const int page = s.pages.back();
+    // The page the request ends on: a page that stored a new record and
+    // shows it (the new card) has moved on to its family's edit page.
+    const int ran = s.pages.back();
+    const int page = family_of_page(static_cast<int>(page_id)) == last ? static_cast<int>(page_id) : ran;
     const std::string held = held_key(vars, *last);
     std::string key = held;
     if (has(last->edit_pages, page) || !family_of_page(page)) {
@@ -517,6 +604,7 @@ void form_keys_give(std::size_t out_from) {
     keys[last->letter] = key;
   }
   put_keys_into_page(out_from, keys);
+  put_trail_into_page();
   s = request_state{};
 }
 

@@ -2,8 +2,8 @@
 //
 // The pages keep what a form holds between requests in session variables
 // (the staged record, a new document's lines, complaint rows, ticked
-// services, a pick in progress).  A session has one set of those variables,
-// but a browser has many tabs.  This module keeps them per record:
+// services).  A session has one set of those variables, but a browser has
+// many tabs.  This module keeps them per record:
 //
 // - A family is the set of pages that edit one kind of record (the repair
 //   pages, the equipment pages, the sale pages ...).  Its record is named by

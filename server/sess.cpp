@@ -339,10 +339,19 @@ bool sess_reserved_name(const char* name) {
 }
 
 bool sess_request_only_name(const char* name) {
-  return name && (std::strcmp(name, "Users_user_passwd") == 0 || std::strncmp(name, "fk_", 3) == 0);
+  if (!name) return false;
+  const std::size_t n = std::strlen(name);
+  const bool pick_link = n > 5 && std::strcmp(name + n - 5, "_href") == 0;
+  return std::strcmp(name, "Users_user_passwd") == 0 || std::strncmp(name, "fk_", 3) == 0 || pick_link;
 }
 
 void sess_set_take(sess_take_fn fn) { take_hook = fn; }
+
+void sess_set_pages(hashtbl* vars, unsigned long page, unsigned long before) {
+  if (!vars) return;
+  hashtbl_put(vars, kPageVar, std::to_string(page).c_str());
+  hashtbl_put(vars, kLastPageVar, std::to_string(before).c_str());
+}
 
 long sess_login_timeout() {
   // A missing or broken setting must not log every session out after a

@@ -187,9 +187,11 @@ std::string sess_file_name(unsigned long id);
 // request.
 bool sess_reserved_name(const char* name);
 // Request parameters that stay in their request and are never kept in a
-// session (and so never in its file): the password a user form posts and the
-// keys of the records forms and links name ("fk_" + a letter).  Pages read
-// them with get_post_or_get_s.
+// session (and so never in its file): the password a user form posts, the
+// keys of the records forms and links name ("fk_" + a letter) and the pages
+// of their tab ("fk_pg", "fk_bk"), and the links a pick returns by (names
+// ending in "_href", mages/mgs_picks.hpp).  Pages read them with
+// get_post_or_get_s.
 bool sess_request_only_name(const char* name);
 // The log-in time-out in seconds: the setting "Logowanie_timeout" when it
 // holds a positive number, else sess_default_login_timeout.  A session idle
@@ -210,5 +212,12 @@ bool sess_code_is_server_made(const char* code);
 // session's, request the request's parameters (page_params).
 using sess_take_fn = void (*)(hashtbl* vars, hashtbl* request);
 void sess_set_take(sess_take_fn fn);
+
+// For a take hook: the page the request comes from and the page before that
+// one, in place of those the session's last request left (the request's page
+// id and last_page_id follow from them).  The pages of one tab travel with
+// its links and forms, so that a save or "Powrót" returns to the page of
+// that tab whatever another tab opened meanwhile.
+void sess_set_pages(hashtbl* vars, unsigned long page, unsigned long before);
 
 }  // namespace kal

@@ -66,8 +66,13 @@ bool has(const std::string& page, const std::string& text) { return page.find(te
 
 TEST_F(FirmPages, PickModeLinksEveryFirmToThePrefix) {
   const std::string prefix = "p?n_1=n&Transakcje_Id_Transakcje_typy=1&Transakcje_Id=5&Transakcje_Id_Firmy=";
+  // The button's form carries the prefix; one an earlier page left in the
+  // session picks nothing.
   page([&] { sess_put("DOSTAWA_href", prefix.c_str()); });
   std::string out = list({{"n_10", "Wybierz_dostawce_button"}});
+  EXPECT_FALSE(has(out, "Transakcje_Id_Firmy=1&")) << out;
+  EXPECT_TRUE(has(out, "firma_1.htm?n_19=e&Firmy_Id=1&"));
+  out = list({{"DOSTAWA_href", prefix}, {"n_10", "Wybierz_dostawce_button"}});
   EXPECT_TRUE(has(out, "<A HREF=\"p?n_1=n&Transakcje_Id_Transakcje_typy=1&Transakcje_Id=5&Transakcje_Id_Firmy=1&s=1&"))
       << out;
   EXPECT_TRUE(has(out, "<INPUT TYPE=\"HIDDEN\" NAME=\"backhref\" VALUE=\"p?n_1=n&amp;Transakcje_Id_Transakcje_typy=1&amp;"
@@ -86,8 +91,7 @@ TEST_F(FirmPages, PickModeLinksEveryFirmToThePrefix) {
   EXPECT_TRUE(has(out, "NAME=\"n_9\" VALUE=\"Nowy Kontrahent\""));
 
   // Equipment: "Zmien_button" on page 303 reads "Firmy3_href".
-  page([] { sess_put("Firmy3_href", "p?n_23=e&Firmy3="); });
-  out = list({{"n_303", "Zmien_button"}});
+  out = list({{"Firmy3_href", "p?n_23=e&Firmy3="}, {"n_303", "Zmien_button"}});
   EXPECT_TRUE(has(out, "HREF=\"p?n_23=e&Firmy3=2&s=1&")) << out;
   EXPECT_TRUE(has(out, "NAME=\"suffix\" VALUE=\"NAPRAWA\""));
   // A prefix leading off the site is no prefix.

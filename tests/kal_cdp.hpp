@@ -9,6 +9,7 @@
 //   b.eval("document.title");                // the value as text (JSON for objects)
 //   b.submit("document.querySelector('input[value=Szukaj]').click()");
 //   b.type_keys("abc"); b.press_enter();    // real key events in the focused field
+//   b.back();                                // the browser's Back button
 //   b.screenshot(path);
 //   b.dialogs(); b.errors();                 // alerts that opened, script errors
 //
@@ -28,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -227,6 +229,19 @@ class Browser {
     loaded_ = false;
     eval(script);
     return wait_load();
+  }
+  // The browser's Back button: the page before shows again, restored from
+  // the browser's own memory when it keeps it (the program then hears
+  // nothing).  Waits until it shows.
+  bool back() {
+    const std::string from = eval("location.href");
+    eval("history.back(); 'ok'");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (eval("location.href") != from && eval("document.readyState") == "complete") return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
   }
   // The value of a script expression as text.
   std::string eval(const std::string& expression) {

@@ -301,4 +301,13 @@ inline kal::tabs::Lines document_lines(const kal::tabs::Snapshot& s, const std::
   return out;
 }
 
+// The changes without the stock's: the goods' totals and their warehouse
+// rows.
+inline kal::tabs::Lines without_stock(const kal::tabs::Lines& changes) {
+  kal::tabs::Lines out;
+  for (const std::string& l : changes)
+    if (l.rfind("Towary[", 0) != 0 && l.rfind("Towary_magazyn[", 0) != 0) out.push_back(l);
+  return out;
+}
+
 }  // namespace kal::shop

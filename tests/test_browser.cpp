@@ -296,9 +296,11 @@ TEST(BrowserPages, LogInStartAndHelpPagesRenderCleanly) {
   EXPECT_FALSE(std::regex_search(dom.out, logged_out));
   EXPECT_NE(dom.out.find("<nav class=\"menu\">"), std::string::npos);
   EXPECT_NE(dom.out.find("<span class=\"user\">admin</span>"), std::string::npos);
-  EXPECT_NE(dom.out.find("href=\"wyloguj.htm?sess_code=" + code + "\">Wyloguj</a>"), std::string::npos);
-  EXPECT_NE(dom.out.find("naprawy.htm?n_6=l&amp;s=&amp;sess_code=" + code + "\">Lista zlece\xc5\x84</a>"),
-            std::string::npos);
+  // (after the code, the page the tab shows and the page before it)
+  const std::string rest = "(&amp;[^\"]*)?\">";
+  EXPECT_TRUE(std::regex_search(dom.out, std::regex("href=\"wyloguj\\.htm\\?sess_code=" + code + rest + "Wyloguj</a>")));
+  EXPECT_TRUE(std::regex_search(
+      dom.out, std::regex("naprawy\\.htm\\?n_6=l&amp;s=&amp;sess_code=" + code + rest + "Lista zlece\xc5\x84</a>")));
 
   // The help page from the menu.
   const std::string help = "pomoc.htm?n_20=l&sess_code=" + code;

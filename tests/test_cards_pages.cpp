@@ -469,8 +469,11 @@ TEST_F(PlansPages, NewPlanWithItsEquipmentAndAConfirmThatKeepsTheLinks) {
   // A new plan: the equipment picked through the list comes back and is
   // shown and stored.
   page = site_.post({{"n_104", "Dodaj"}});
-  // The form's button opens the equipment list, whose rows lead back here.
-  page = site_.post({{"n_22", site_.setting("Zmien_button")}});
+  // The form's button opens the equipment list with the link the form
+  // carries, and the list's rows lead back here.
+  std::smatch pick;
+  ASSERT_TRUE(std::regex_search(page, pick, std::regex("NAME=\"PLANY_href\" VALUE=\"([^\"]+)\""))) << page;
+  page = site_.post({{"n_22", site_.setting("Zmien_button")}, {"PLANY_href", kal::pages::html_unescape(pick[1])}});
   EXPECT_TRUE(has(page, "n_104=SelectSerwis&Plany_Id=&Plany_Id_Serwis=5")) << page;
   page = site_.get("/plany.htm", {{"n_104", "SelectSerwis"}, {"Plany_Id", ""}, {"Plany_Id_Serwis", "5"}});
   EXPECT_TRUE(has(page, "WX 555 FR5 Kowalski")) << page;

@@ -116,7 +116,7 @@ class FirmyE2E : public ::testing::Test {
   static std::vector<Row> rows(const std::string& page) {
     static const std::regex row(
         "<tr>\n<TD CLASS=\\w+>\n(\\d+)\\. </td>\n<TD CLASS=\\w+>\n<A HREF=\"firma_(\\d+)\\.htm\\?n_19=e&Firmy_Id=\\d+&s=\\d+&"
-        "sess_code=[0-9a-f]+\">([^<]*)</A></td>");
+        "sess_code=[0-9a-f]+[^\"]*\">([^<]*)</A></td>");
     std::vector<Row> out;
     for (auto it = std::sregex_iterator(page.begin(), page.end(), row); it != std::sregex_iterator(); ++it)
       out.push_back({std::stoi((*it)[1]), static_cast<unsigned>(std::stoul((*it)[2])), (*it)[3]});

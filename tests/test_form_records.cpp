@@ -20,6 +20,7 @@ using kal::shop::open_repair;
 using kal::shop::parts_page;
 using kal::shop::Shop;
 using kal::shop::Tables;
+using kal::shop::without_stock;
 using kal::tabs::about;
 using kal::tabs::added;
 using kal::tabs::changed;
@@ -27,15 +28,6 @@ using kal::tabs::diff;
 using kal::tabs::Lines;
 using kal::tabs::Params;
 using kal::tabs::Tab;
-
-// The changes without the stock's: the goods' totals and their warehouse
-// rows.
-Lines without_stock(const Lines& changes) {
-  Lines out;
-  for (const std::string& l : changes)
-    if (l.rfind("Towary[", 0) != 0 && l.rfind("Towary_magazyn[", 0) != 0) out.push_back(l);
-  return out;
-}
 
 // The menu's "Nowe zlecenie" from the list of repairs.
 void new_repair_form(Tab& tab) {

@@ -92,6 +92,20 @@ class MainRoad : public ::testing::Test {
         << b_.eval("document.body.innerText");
   }
 
+  // Two repairs accepted from the menu: Jan Kowalski's WA 111, then Anna
+  // Nowak's WB 222.
+  void accept_two_repairs() {
+    for (const auto& [owner, plate] : {std::pair{"Jan Kowalski", "WA 111"}, std::pair{"Anna Nowak", "WB 222"}}) {
+      new_repair();
+      type("Wlasciciel.Firmy_nazwa", owner);
+      type("Wlasciciel.Firmy_telefon", "600 100 200");
+      type("SerwisNew_Serwis_nr_rej", plate);
+      type("NaprawyNew_Naprawy_Id_Towary__przyjety", "1");
+      ASSERT_TRUE(press("Przyjmij"));
+      no_trouble(std::string("accepting ") + plate);
+    }
+  }
+
   // New goods in the catalogue: brake pads, a part, 100.00 net at the first
   // VAT rate (23 %).
   void new_part() {
@@ -271,15 +285,7 @@ TEST_F(MainRoad, TheRepairMovesThroughItsStatesToHandOver) {
 // typed into it, and each repair keeps its own values.
 TEST_F(MainRoad, TwoTabsEachSaveTheirOwnRepair) {
   start_work();
-  for (const auto& [owner, plate] : {std::pair{"Jan Kowalski", "WA 111"}, std::pair{"Anna Nowak", "WB 222"}}) {
-    new_repair();
-    type("Wlasciciel.Firmy_nazwa", owner);
-    type("Wlasciciel.Firmy_telefon", "600 100 200");
-    type("SerwisNew_Serwis_nr_rej", plate);
-    type("NaprawyNew_Naprawy_Id_Towary__przyjety", "1");
-    ASSERT_TRUE(press("Przyjmij"));
-    no_trouble(std::string("accepting ") + plate);
-  }
+  ASSERT_NO_FATAL_FAILURE(accept_two_repairs());
   // The first tab opens the first repair from the list; the second tab, in
   // the same session, the second repair.
   ASSERT_TRUE(b_.submit("document.querySelector('a[href*=\"n_6=l\"]').click()"));
@@ -314,6 +320,57 @@ TEST_F(MainRoad, TwoTabsEachSaveTheirOwnRepair) {
   EXPECT_EQ(kal::find_record(repairs, "Id", "1").at("nr_rej"), "WA 111");
   EXPECT_EQ(kal::find_record(repairs, "Id", "2").at("opis_uszkodzenia"), "Nie zapala");
   EXPECT_EQ(kal::find_record(repairs, "Id", "2").at("nr_rej"), "WB 222");
+}
+
+// A look at the repair's owner by its link and the browser's Back, then
+// another owner picked with "Zmień": the repair gets the owner, and
+// nothing else does.  A look at the repair's equipment and Back: the
+// repair's own form still saves what is typed into it.
+TEST_F(MainRoad, AnOwnerIsPickedAfterALookAtTheOldOne) {
+  start_work();
+  ASSERT_NO_FATAL_FAILURE(accept_two_repairs());
+  const auto firms = kal::records<Firmy>(file("Firmy"));
+  const std::string jan = kal::find_record(firms, "nazwa", "Jan Kowalski").at("Id");
+  const std::string anna = kal::find_record(firms, "nazwa", "Anna Nowak").at("Id");
+  const std::string retail = kal::find_record(firms, "nazwa", "Klient detaliczny").at("Id");
+
+  // The first repair from the list, its owner's page, Back.
+  ASSERT_TRUE(b_.submit("document.querySelector('a[href*=\"n_6=l\"]').click()"));
+  ASSERT_TRUE(b_.submit("document.querySelector('a[href*=\"n_31=e\"][href*=\"Naprawy_Id=1&\"]').click()"));
+  ASSERT_TRUE(b_.submit("document.querySelector('a[href*=\"n_19=n\"]').click()"));
+  EXPECT_EQ(value("Firmy_nazwa"), "Jan Kowalski");
+  shot("10_wlasciciel");
+  ASSERT_TRUE(b_.back());
+  EXPECT_EQ(value("SerwisNew_Serwis_nr_rej"), "WA 111");
+
+  // "Zmień": the firm list links every firm back to this repair.
+  ASSERT_TRUE(press("Zmie\xc5\x84"));
+  shot("11_wybor_wlasciciela");
+  ASSERT_TRUE(b_.submit(
+      "Array.from(document.querySelectorAll('a')).find(a => a.textContent.includes('Klient detaliczny')).click()"))
+      << b_.eval("document.body.innerText");
+  no_trouble("the owner picked");
+  EXPECT_EQ(value("SerwisNew_Serwis_nr_rej"), "WA 111");
+  EXPECT_TRUE(shows("Klient detaliczny")) << b_.eval("document.body.innerText");
+  shot("12_nowy_wlasciciel");
+  auto repairs = kal::records<Naprawy>(file("Naprawy"));
+  EXPECT_EQ(kal::find_record(repairs, "Id", "1").at("Id_Firmy__klient"), retail);
+  EXPECT_EQ(kal::find_record(repairs, "Id", "2").at("Id_Firmy__klient"), anna);
+  for (const auto& item : kal::records<Serwis>(file("Serwis")))
+    EXPECT_EQ(item.at("Id_Firmy__klient"), item.at("nr_rej") == "WA 111" ? jan : anna);
+
+  // Its equipment's page, Back, and the repair's form saved.
+  ASSERT_TRUE(b_.submit("document.querySelector('a[href*=\"n_23=e\"]').click()"));
+  EXPECT_EQ(value("SerwisNew_Serwis_nr_rej"), "WA 111");
+  ASSERT_TRUE(b_.back());
+  type("NaprawyNew_Naprawy_opis_uszkodzenia", "Stuki z przodu");
+  ASSERT_TRUE(press("Zatwierd\xc5\xba"));
+  no_trouble("the repair saved after a look at its equipment");
+  EXPECT_FALSE(shows("nie zosta\xc5\x82o zapisane")) << b_.eval("document.body.innerText");
+  EXPECT_EQ(value("NaprawyNew_Naprawy_opis_uszkodzenia"), "Stuki z przodu");
+  repairs = kal::records<Naprawy>(file("Naprawy"));
+  EXPECT_EQ(kal::find_record(repairs, "Id", "1").at("opis_uszkodzenia"), "Stuki z przodu");
+  EXPECT_EQ(kal::find_record(repairs, "Id", "1").at("Id_Firmy__klient"), retail);
 }
 
 TEST_F(MainRoad, AnOwnersNameIsShownAsTextNeverRun) {

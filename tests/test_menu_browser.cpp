@@ -74,12 +74,17 @@ int lost_letters(const std::string& log) {
   return n;
 }
 
+// A menu link's address without what it carries of the page it is on (the
+// tab's pages, the keys of the records shown: "&fk_..."), the same on every
+// page.
+const char* const kMenuAddress = "a.getAttribute('href').replace(/&fk_[A-Za-z]+=[^&]*/g, '')";
+
 // The addresses of the menu's visible links on the page shown, in their
 // order.
 std::vector<std::string> menu_links(kal::cdp::Browser& b) {
   const std::string all = b.eval(
-      "Array.from(document.querySelectorAll('nav.menu a')).filter(a => a.offsetParent !== null)"
-      ".map(a => a.getAttribute('href')).join('\\n')");
+      std::string("Array.from(document.querySelectorAll('nav.menu a')).filter(a => a.offsetParent !== null)"
+                  ".map(a => ") + kMenuAddress + ").join('\\n')");
   std::vector<std::string> out;
   for (std::size_t start = 0, end; start < all.size(); start = end + 1) {
     end = all.find('\n', start);
@@ -92,8 +97,8 @@ std::vector<std::string> menu_links(kal::cdp::Browser& b) {
 // Clicks the menu's link with that address on the page shown and waits for
 // the page it opens.
 bool click_menu(kal::cdp::Browser& b, const std::string& href) {
-  return b.submit("Array.from(document.querySelectorAll('nav.menu a')).find(a => a.getAttribute('href') === " +
-                  kal::cdp::quote(href) + ").click()");
+  return b.submit(std::string("Array.from(document.querySelectorAll('nav.menu a')).find(a => ") + kMenuAddress +
+                  " === " + kal::cdp::quote(href) + ").click()");
 }
 
 class MenuBrowser : public kal::test::LoggedInBrowser, public ::testing::WithParamInterface<Language> {

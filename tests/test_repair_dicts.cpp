@@ -269,8 +269,10 @@ TEST_F(Repairers, ReceivingEmployeesAreLinkedOnceAndLeaveToWhereTheUserCameFrom)
   site_->post({{"n_12", "l"}});
   site_->post({{"n_78", "l"}});
   std::string page = site_->post({{"n_79", site_->setting("Dodaj_button")}});
-  // The pick button stores the link back to the new page.
-  site_->post({{"n_10", site_->setting("Wybierz_przyjmujecego_button")}});
+  // The pick button's form carries the link back to the new page.
+  const std::string back = "p?n_79=n&Naprawy_przyjmujacy_Id_Firmy=";
+  EXPECT_TRUE(has(page, "NAME=\"PRZYJMUJACY_href\" VALUE=\"p?n_79=n&amp;Naprawy_przyjmujacy_Id_Firmy=\"")) << page;
+  site_->post({{"n_10", site_->setting("Wybierz_przyjmujecego_button")}, {"PRZYJMUJACY_href", back}});
   page = site_->last();
   EXPECT_TRUE(has(page, "<A HREF=\"p?n_79=n&Naprawy_przyjmujacy_Id_Firmy=5&")) << page;
   page = site_->get("/p", {{"n_79", "n"}, {"Naprawy_przyjmujacy_Id_Firmy", "5"}});

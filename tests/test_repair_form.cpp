@@ -607,9 +607,13 @@ TEST_F(RepairForm, OwnerRowsAreEscaped) {
     Naprawy_fields b;
     get_Naprawy_fields(9, "NaprawyNew_", &b);
     wlasciclel_display(b, 0);
-    EXPECT_STREQ(var_s("WLASCICIEL_href"), "naprawa.htm?n_31=WlascE&Naprawy_Id=9&Id_Firmy=");
-    EXPECT_STREQ(var_s("Firmy3_href"), "naprawa.htm?n_31=Firmy3&Naprawy_Id=9&Id_Firmy=");
   });
+  // The form carries the links the firm list returns by.
+  EXPECT_NE(accepted.find("NAME=\"WLASCICIEL_href\" VALUE=\"naprawa.htm?n_31=WlascE&amp;Naprawy_Id=9&amp;Id_Firmy=\""),
+            std::string::npos)
+      << accepted;
+  EXPECT_NE(accepted.find("NAME=\"Firmy3_href\" VALUE=\"naprawa.htm?n_31=Firmy3&amp;Naprawy_Id=9&amp;Id_Firmy=\""),
+            std::string::npos);
   EXPECT_EQ(accepted.find("<img"), std::string::npos) << accepted;
   EXPECT_NE(accepted.find("&lt;img src=x onerror=alert(1)&gt;, ,  Kutno"), std::string::npos) << accepted;
   EXPECT_NE(accepted.find("NAME=\"NaprawyNew_Naprawy_Id_Firmy__klient\" VALUE=\"1\""), std::string::npos) << accepted;

@@ -120,8 +120,12 @@ TEST_F(RepairParts, PartsMoveTheStockAndTheRepairsCostFollowsItsDocument) {
   start();
   std::string page = parts({});
   EXPECT_TRUE(has(page, "Naprawa nr 5/2026. - Części i usługi")) << page;
-  // The catalogue in the parts mode links back to this page.
-  page = site_->post({{"n_8", site_->setting("Wybierz_czesc_button")}}, "/towary.htm");
+  // The catalogue in the parts mode links back to this page, by the link
+  // the pick button's form carries.
+  EXPECT_TRUE(has(page, "NAME=\"NAPRAWA_CZESCI_href\" VALUE=\"p?n_25=e&amp;Towary_transakcje_Id_Towary=\"")) << page;
+  page = site_->post({{"n_8", site_->setting("Wybierz_czesc_button")},
+                      {"NAPRAWA_CZESCI_href", "p?n_25=e&Towary_transakcje_Id_Towary="}},
+                     "/towary.htm");
   EXPECT_TRUE(has(page, "HREF=\"p?n_25=e&Towary_transakcje_Id_Towary=1&")) << page;
   EXPECT_FALSE(has(page, "Towary_transakcje_Id_Towary=2&")) << "services are not parts";
   page = site_->get("/p", {{"n_25", "e"}, {"Towary_transakcje_Id_Towary", "1"}});

@@ -7,6 +7,7 @@
 #include "mages/firms/mgs_Firmy0.hpp"
 #include "mages/firms/mgs_Naprawy_przyjmujacy.hpp"
 #include "mages/firms/mgs_Naprawy_wykonawcy.hpp"
+#include "mages/mgs_picks.hpp"
 #include "pagemgr/pagemgr.hpp"
 #include "pagemgr/users_auth.hpp"
 #include "server/form_labels.hpp"
@@ -201,7 +202,7 @@ int mgs_Users_display(const char* button, const char* c1, const char* c2, const 
   // The firm, picked through the firm list, whose links lead to the new page.
   app("<tr><td CLASS=fieldname>");
   app(form_input_submit("n_10", ustawienia_get("Wybierz_uzytkownika_button"), ""));
-  sess_put("USER_href", ("p?n_" + std::to_string(kNew) + "=n&Users_Id=").c_str());
+  app(kal::pick_field("USER_href", "p?n_" + std::to_string(kNew) + "=n&Users_Id=").c_str());
   app("</td>\n");
   app("<td>\n");
   if (firm == 0)

@@ -21,6 +21,7 @@
 #include "mages/goods/mgs_Towary.hpp"
 #include "mages/goods/mgs_Towary_transakcje.hpp"
 #include "mages/mages.hpp"
+#include "mages/mgs_picks.hpp"
 #include "mages/qq_main.hpp"
 #include "mages/repairs/mgs_Naprawy.hpp"
 #include "server/form_dates.hpp"
@@ -342,7 +343,9 @@ int mgs_Karty_display(const char* n, const char* b1, const char* b2, const char*
 
   html_form_open("Karty.htm");
   app(form_input_hidden("Karty_Id_Naprawy", from_z(repair_Id)));
-  app(form_input_hidden("Naprawy_Id", from_z(repair_Id)));
+  // The card's repair, where "Powrót" returns; a card without one names no
+  // repair.
+  if (repair_Id != 0) app(form_input_hidden("Naprawy_Id", from_z(repair_Id)));
   if (repair_Id == 0) app(form_input_hidden("Karty_Id_Zleceniodawca", s(Id_Zleceniodawca)));
   app("\n<CENTER>\n<TABLE WIDTH=100%><TR><TD CLASS=pagetitle ALIGN=CENTER> ");
   app(page_href(link("karty.htm", kList, "l").c_str(), ustawienia_get("Lista_kart_uslug_text")));
@@ -379,8 +382,9 @@ int mgs_Karty_display(const char* n, const char* b1, const char* b2, const char*
       app(page_href(link("firma.htm", MGS_PAGE_FirmaE, "n&Firmy_Id=" + std::string(from_z(owner_Id))).c_str(),
                     text.c_str()));
     }
-    sess_put("WLASCICIEL_href",
-             (link("karta_uslug.htm", kEdit, "WlascE&Karty_Id=") + from_z(card_Id) + "&Id_Zleceniodawca=").c_str());
+    app(kal::pick_field("WLASCICIEL_href",
+                        link("karta_uslug.htm", kEdit, "WlascE&Karty_Id=") + from_z(card_Id) + "&Id_Zleceniodawca=")
+            .c_str());
     app(" ");
     app_button(MGS_PAGE_Firmy, ustawienia_get("Zmien_button"));
     app("</TD></TR>\n");

@@ -11,6 +11,7 @@
 #include "mages/equipment/mgs_Serwis0.hpp"
 #include "mages/goods/mgs_Towary0.hpp"
 #include "mages/mages.hpp"
+#include "mages/mgs_picks.hpp"
 #include "server/form_labels.hpp"
 #include "server/msgs.hpp"
 
@@ -141,8 +142,9 @@ int mgs_Plany_display(const char* n, const char* b1, const char* b2, const char*
     app(page_href(href("serwis.htm", MGS_PAGE_SerwisE, std::string("n&Serwis_Id=") + s(Id_Serwis)).c_str(), text.c_str()));
   }
   app("&nbsp;\n");
-  sess_put("PLANY_href",
-           (href("plany.htm", s(Id)[0] ? kEdit : kNew, "SelectSerwis&Plany_Id=") + s(Id) + "&Plany_Id_Serwis=").c_str());
+  app(kal::pick_field("PLANY_href",
+                      href("plany.htm", s(Id)[0] ? kEdit : kNew, "SelectSerwis&Plany_Id=") + s(Id) + "&Plany_Id_Serwis=")
+          .c_str());
   app_button(MGS_PAGE_SerwisL, ustawienia_get("Zmien_button"));
   app(form_input_hidden("Plany_Id_Serwis", from_z(to_z(s(Id_Serwis)))));
   app("</TD></TR>\n");

@@ -1,7 +1,7 @@
 // The plans pages: the list of planned repairs and inspections (page 102),
 // the plan page (103) and a new plan (104).  The equipment of a plan is
-// picked through the equipment list (page 22), which returns to the link in
-// "PLANY_href" followed by the equipment's Id; the form then shows the
+// picked through the equipment list (page 22), which returns to the link the
+// plan's form carries in "PLANY_href" followed by the equipment's Id; the form then shows the
 // picked equipment and carries it to the confirm.  A confirmed change
 // writes the fields the form carries and keeps what it does not carry (the
 // repair and the other links, the flags).

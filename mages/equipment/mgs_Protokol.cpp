@@ -19,6 +19,7 @@
 #include "mages/mages.hpp"
 #include "mages/mgs_form_keep.hpp"
 #include "mages/mgs_pages.hpp"
+#include "mages/mgs_picks.hpp"
 #include "mages/qq_main.hpp"
 #include "mages/repairs/mgs_Naprawy.hpp"
 #include "mages/repairs/mgs_Naprawy0.hpp"
@@ -425,8 +426,8 @@ int Serwis_zewnetrzny_list_edit_head(int page) {
   app(" &nbsp;\n");
   app(form_input_submit(("n_" + std::to_string(kPageGoods)).c_str(), ustawienia_get("Wybierz_usluge_button"), ""));
   const std::string back = fmt("p?n_%d=n&Serwis_zewnetrzny_Id_Towary=", page);
-  sess_put("NAPRAWA_CZESCI_href", back.c_str());
-  sess_put("NAPRAWA_USLUGI_href", back.c_str());
+  app(kal::pick_field("NAPRAWA_CZESCI_href", back).c_str());
+  app(kal::pick_field("NAPRAWA_USLUGI_href", back).c_str());
   const uint32_t picked = var_z("Serwis_zewnetrzny_Id_Towary");
   if (const Towary* g = goods(picked)) {
     const std::string id = from_z(picked);

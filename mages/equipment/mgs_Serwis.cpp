@@ -24,6 +24,7 @@
 #include "mages/mages.hpp"
 #include "mages/mgs_pages.hpp"
 #include "mages/mgs_pdf_text.hpp"
+#include "mages/mgs_picks.hpp"
 #include "mages/qq_main.hpp"
 #include "mages/repairs/mgs_Naprawy0.hpp"
 #include "pdf/pdfpage.hpp"
@@ -77,8 +78,6 @@ constexpr int kPageRepair = MGS_PAGE_NaprawaE;  // 31
 constexpr int kPageRepairNew = MGS_PAGE_NaprawaN;  // 30
 
 bool is(const std::string& action, const char* caption_key) { return action == ustawienia_get(caption_key); }
-
-std::string local_href(const char* href) { return href && href[0] && kal::href_is_local(href) ? href : ""; }
 
 template <class... A>
 std::string fmt(const char* format, A... args) {
@@ -212,13 +211,10 @@ int mgs_Serwis_elem_display(const Serwis* r, const char* back_link, long n) {
 
 int mgs_Serwis_list(const char* action_arg) {
   const std::string action = action_arg ? action_arg : "";
-  std::string href;
-  if (is(action, "Zmien_button")) {
-    const std::string plany = var_s("PLANY_href");
-    href = local_href(!plany.empty() ? plany.c_str() : get_post_or_get_s("backhref"));
-  } else {
-    href = local_href(get_post_or_get_s("backhref"));
-  }
+  // A plan's "Zmień" carries the link its pick returns by; the list's own
+  // form carries it on.
+  const char* plany = is(action, "Zmien_button") ? get_post_or_get_s("PLANY_href") : nullptr;
+  const std::string href = kal::local_href(plany && plany[0] ? plany : get_post_or_get_s("backhref"));
 
   if (is(action, "Anuluj_button") || is(action, "Powrot_button")) {
     back_to_previous();
@@ -287,7 +283,7 @@ int mgs_Serwis_list(const char* action_arg) {
     app("\n");
     app(" ");
     app(form_input_hidden("backhref", href.c_str()));
-    app(page_href(href.c_str(), ustawienia_get("Powrot_button")));
+    app(page_href(kal::pick_return(href).c_str(), ustawienia_get("Powrot_button")));
   }
   app("<table border=0>\n");
   const int rc = qq_run("Sprzet_row0.htm", appc, qq_main);
@@ -326,11 +322,10 @@ int mgs_Serwis_display(int page, uint32_t Id) {
   html_form_open("serwis.htm");
   sess_put("SStitle", ustawienia_get(Id ? "Serwisowany_sprzet_text" : "Nowy_sprzet_do_serwisu_text"));
   const std::string id = from_z(Id);
-  sess_put("WLASCICIEL_href", fmt("sprzet.htm?n_%d=WlascE&Serwis_Id=", page).append(id).append("&Id_Firmy=").c_str());
+  app(kal::pick_field("WLASCICIEL_href", fmt("sprzet.htm?n_%d=WlascE&Serwis_Id=", page) + id + "&Id_Firmy=").c_str());
   for (int k = 1; k <= 4; ++k) {
     const std::string var = "Firmy" + std::to_string(k) + "_href";
-    const std::string link = fmt("sprzet.htm?n_%d=Firmy%dE&Serwis_Id=", page, k) + id + "&Id_Firmy=";
-    sess_put(var.c_str(), link.c_str());
+    app(kal::pick_field(var.c_str(), fmt("sprzet.htm?n_%d=Firmy%dE&Serwis_Id=", page, k) + id + "&Id_Firmy=").c_str());
   }
   // The form names the item it shows; a save of another item is refused.
   sess_put("SerwisNew_Serwis_Id", id.c_str());

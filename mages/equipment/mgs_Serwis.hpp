@@ -9,8 +9,8 @@
 // any other code the Id.  Odd codes ascend, even ones descend; records with
 // equal keys stay in the order of their Ids either way.
 //
-// A return link taken from the request or the session ("backhref",
-// "PLANY_href") is used only when it stays on this site; stored texts are
+// A return link taken from the request ("backhref", "PLANY_href") is used
+// only when it stays on this site; stored texts are
 // escaped in every cell and link.  The edit page writes only the fields the
 // request carries, and refuses (writing nothing) a form that holds another
 // item of equipment.

@@ -10,6 +10,7 @@
 #include "lib/txt_utils.hpp"
 #include "mages/firm_page_services.hpp"
 #include "mages/glue_impl.hpp"
+#include "mages/mgs_picks.hpp"
 #include "mages/firms/mgs_Firmy0.hpp"
 #include "mages/firms/mgs_scaffold.hpp"
 #include "mages/qq_main.hpp"
@@ -67,7 +68,7 @@ struct firm_select_desc : glue_desc<Firmy> {
 using firm_select = kal::glue<Firmy, firm_select_desc>;
 
 // The pick modes of the list: the caption of the button that opens it, the
-// variable holding the link prefix and the mode word.
+// variable of its form holding the link prefix and the mode word.
 struct Pick {
   const char* caption;
   const char* href_var;
@@ -81,10 +82,6 @@ constexpr Pick kPicks[] = {
     {"Wybierz_wykonawce_button", "WYKONAWCA_href", "WYKONAWCA"},
     {"Wybierz_uzytkownika_button", "USER_href", "USER"},
 };
-
-// A link prefix that leads off this site (another scheme, another host) is
-// no prefix: the list would otherwise put it before every firm.
-std::string local_href(const char* href) { return href && href[0] && kal::href_is_local(href) ? href : ""; }
 
 std::string id_text(uint32_t id) { return from_z(id); }
 
@@ -102,12 +99,14 @@ int mgs_Firmy_list() {
   const std::string action = var_s("n_10");
   if (is(action, "Czysc_button")) mgs_Firmy_filter_Czysc();
 
-  // The pick mode: which button opened the list.
+  // The pick mode: which button opened the list, with the link prefix its
+  // form carries (a link that leads off this site is no prefix: the list
+  // would otherwise put it before every firm).
   std::string href, mode;
   bool picked = false;
   for (const Pick& p : kPicks) {
     if (is(action, p.caption)) {
-      href = local_href(var_s(p.href_var));
+      href = kal::pick_href(p.href_var);
       mode = p.mode;
       picked = true;
     }
@@ -116,7 +115,7 @@ int mgs_Firmy_list() {
     const int page = k == 0 ? kPageList : 300 + k;
     if (!sess_nav_action(page, ustawienia_get("Zmien_button"))) continue;
     const std::string var = k == 0 ? "WLASCICIEL_href" : "Firmy" + std::to_string(k) + "_href";
-    href = local_href(var_s(var.c_str()));
+    href = kal::pick_href(var.c_str());
     mode = "NAPRAWA";
     picked = true;
     break;
@@ -126,7 +125,7 @@ int mgs_Firmy_list() {
   for (int page = 301; page <= 309; ++page) sess_nav_set(page, "");
   // Otherwise the list's own form carries the prefix and the mode word.
   if (!picked) {
-    href = local_href(get_page_param_s(page_params, "backhref"));
+    href = kal::local_href(get_page_param_s(page_params, "backhref"));
     if (!href.empty()) mode = get_page_param_s(page_params, "suffix");
   }
 
@@ -174,7 +173,7 @@ int mgs_Firmy_list() {
     app(" ");
     app(form_input_hidden("backhref", href.c_str()));
     app(form_input_hidden("suffix", mode.c_str()));
-    app(page_href(href.c_str(), ustawienia_get("Powrot_button")));
+    app(page_href(kal::pick_return(href).c_str(), ustawienia_get("Powrot_button")));
     app("&nbsp;&nbsp;&nbsp;&nbsp;");
   } else {
     app("&nbsp;&nbsp;\n");
@@ -379,10 +378,6 @@ int mgs_Firmy_display(const char* action_url, const char* button_name, const cha
   app("<tr><td CLASS=pagetitle ALIGN=CENTER COLSPAN=2> ");
   app(f->Id ? tr(6) : tr(22));
   app(" </td></tr>\n");
-  if (var_z("Naprawy_Id") != 0) {
-    app(form_input_hidden("Naprawy_Id", var_s("Naprawy_Id")));
-    app("\n");
-  }
   if (f->Id) {
     app("<tr>\n<td>\n");
     app_button(86, ustawienia_get("Nowy_sprzet_button"));
@@ -437,8 +432,8 @@ int mgs_Firmy_display(const char* action_url, const char* button_name, const cha
   app("\n");
   app_actions(button_name, actions);
 
-  // The firm handed to a new repair as its owner.
-  Naprawa_init_vars();
+  // The firm handed to a new repair as its owner: the new repair's page
+  // starts its form from these (mgs_Naprawy_new).
   const std::pair<const char*, const ostr*> owner[] = {
       {"Wlasciciel.Firmy_nazwa", &f->nazwa},     {"Wlasciciel.Firmy_ulica", &f->ulica},
       {"Wlasciciel.Firmy_kod_pocztowy", &f->kod_pocztowy}, {"Wlasciciel.Firmy_miasto", &f->miasto},
@@ -447,7 +442,6 @@ int mgs_Firmy_display(const char* action_url, const char* button_name, const cha
     app(form_input_hidden(name, value->c_str()));
     app("\n");
   }
-  sess_put("SerwisNew_Serwis_Id", "");
 
   html_form_close();
   app("</table>\n");

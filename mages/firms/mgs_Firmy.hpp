@@ -3,9 +3,10 @@
 // mark (19), the firm form both show, the name check, the city of a postal
 // code, and the firm selects other forms embed.
 //
-// Picking a firm: a page stores a link prefix in its link variable
+// Picking a firm: a page's form carries a link prefix in its link variable
 // ("DOSTAWA_href" ...) and posts to the list with the matching button; the
-// list then links every firm to the prefix followed by the firm's Id.
+// list then links every firm to the prefix followed by the firm's Id, and
+// carries the prefix in its own form (mages/mgs_picks.hpp).
 //
 // Everything a firm's record holds is escaped where the pages write it.
 #pragma once

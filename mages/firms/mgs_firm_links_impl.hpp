@@ -2,7 +2,8 @@
 // Id of their own to a firm, whose name is the person's name.  Their pages
 // are dictionary pages (mages/dict_pages.hpp) whose records have no name of
 // their own: the list shows the firm's name and is not filtered, the form
-// picks the firm through the firm list (the link prefix in a pick variable),
+// picks the firm through the firm list (the link prefix in a pick variable
+// the form carries),
 // the check looks at the firm, and a stored change shows the list at once.
 // Only the two page modules include this file.
 #pragma once
@@ -13,6 +14,7 @@
 
 #include "mages/dict_pages_impl.hpp"
 #include "mages/firms/mgs_Firmy0.hpp"
+#include "mages/mgs_picks.hpp"
 
 namespace kal {
 
@@ -54,12 +56,13 @@ struct firm_link_desc : dict_desc_base<T> {
   }
 
   // The firm row of the form: the button that opens the firm list in the
-  // pick mode of pick_key, which links each firm to href followed by its Id;
-  // then the firm's name ("&nbsp;" for none).
+  // pick mode of pick_key, with href in the form's pick variable href_var
+  // (the list links each firm to href followed by its Id); then the firm's
+  // name ("&nbsp;" for none).
   static void firm_row(const char* pick_key, const char* href_var, const std::string& href, const char* firm) {
     app("<tr><td CLASS=fieldname>");
     app(form_input_submit("n_10", ustawienia_get(pick_key), ""));
-    sess_put(href_var, href.c_str());
+    app(kal::pick_field(href_var, href).c_str());
     app("</td>\n");
     app("<td>\n");
     const std::uint32_t id = to_z(firm);

@@ -23,6 +23,7 @@
 #include "mages/goods/mgs_Towary_dbf.hpp"
 #include "mages/goods/mgs_Towary_magazyn.hpp"
 #include "mages/goods/mgs_Towary_typy0.hpp"
+#include "mages/mgs_picks.hpp"
 #include "mages/qq_main.hpp"
 #include "mages/repairs/mgs_Naprawy_list.hpp"
 #include "server/form_labels.hpp"
@@ -122,10 +123,6 @@ constexpr PickMode kModes[] = {
     {"Wybierz_czesc_button", "CZESCI", "Typ_towaru_czesci", "NAPRAWA_CZESCI_href"},
     {"Wybierz_usluge_button", "USLUGI", "Typ_towaru_uslugi", "NAPRAWA_USLUGI_href"},
 };
-
-// A link prefix taken from the session or the request: kept only when it
-// stays on this site.
-std::string local_href(const char* href) { return href && href[0] && kal::href_is_local(href) ? href : ""; }
 
 void reset_filters(const std::string& s, const char* type) {
   sess_put(("Towary_l" + s).c_str(), "");
@@ -491,7 +488,7 @@ int mgs_Towary_list() {
     const std::string type = m.type_key ? ustawienia_get(m.type_key) : "0";
     reset_filters(m.suffix, type.c_str());
     if (std::string_view(m.suffix) != "SPRZEDAZ") sess_put("Towary_Id_Towary_typy", type.c_str());
-    href = local_href(var_s(m.href_var));
+    href = kal::pick_href(m.href_var);
     suffix = m.suffix;
     mode_started = true;
     break;
@@ -499,7 +496,7 @@ int mgs_Towary_list() {
   // Otherwise the list's own form carries the link and the mode word; a
   // list opened without them (the menu) picks nothing.
   if (!mode_started) {
-    href = local_href(get_post_or_get_s("backhref"));
+    href = kal::pick_href("backhref");
     if (!href.empty()) suffix = cut(get_post_or_get_s("suffix"), 16);
   }
   // A link that is no local link drops the pick mode.
@@ -551,7 +548,7 @@ int mgs_Towary_list() {
     app(form_input_hidden("backhref", href.c_str()));
     app(form_input_hidden("suffix", suffix.c_str()));
     app(" ");
-    app(page_href(href.c_str(), ustawienia_get("Powrot_button")));
+    app(page_href(kal::pick_return(href).c_str(), ustawienia_get("Powrot_button")));
   }
   app("<br>\n<table border=0>\n");
   const int rc = qq_run("Towary_row0.htm", appc, qq_main);
@@ -629,7 +626,7 @@ int mgs_Towary_display(int page_id, const char* button_name, const char* caption
   std::snprintf(action_url, sizeof action_url, "towar.htm?%s=", button);
   (void)page_id;
   html_form_open(action_url);
-  const std::string back = local_href(get_post_or_get_s("backhref"));
+  const std::string back = kal::pick_href("backhref");
   if (!back.empty()) app(form_input_hidden("backhref", back.c_str()));
   app("<TABLE>\n<TR><TD COLSPAN=4 CLASS=pagetitle ALIGN=CENTER>");
   app(tr(93));

@@ -11,10 +11,11 @@
 // "Towary_typy_Id" and "Stawki_VAT_Id" (0: all).  "Tsort" (sort code),
 // "Towary_tylko_oznaczone" and "Towary_listing_page_id" are shared.
 //
-// Picking.  A page stores a link prefix in the variable of a mode
+// Picking.  A page's form carries a link prefix in the variable of a mode
 // ("NAPRAWA_href", "SPRZEDAZ_TOWAR_href", "NAPRAWA_CZESCI_href",
 // "NAPRAWA_USLUGI_href") and posts the mode's caption to the list; each row
-// then links to that prefix followed by the goods' Id.  A prefix that leads
+// then links to that prefix followed by the goods' Id, and the list's own
+// form carries the prefix on (mages/mgs_picks.hpp).  A prefix that leads
 // off this site (a scheme, "//") is no prefix: the list shows no pick mode.
 //
 // Marks.  A row's check box "Towary_check_<Id>" ticks the goods for the label

@@ -17,6 +17,7 @@
 #include "mages/goods/mgs_Towary_transakcje.hpp"
 #include "mages/goods/mgs_Transakcje.hpp"
 #include "mages/goods/mgs_Transakcje0.hpp"
+#include "mages/mgs_picks.hpp"
 #include "server/form_labels.hpp"
 #include "server/html_form.hpp"
 #include "server/msgs.hpp"
@@ -373,17 +374,22 @@ int mgs_Towary_transakcje_action(int page, const char* remove_prefix, const char
 // --- the editor ---------------------------------------------------------------------------------
 
 int Towary_transakcje_list_edit_head(int page, const char* action) {
-  if (page != kPagePurchaseEdit && page != kPageSaleEdit) html_form_open("czesci_uslugi.htm");
-  app(form_input_hidden("Naprawy_Id", var_s("Naprawy_Id")));
-  app("\n");
+  // The repair's parts page names its repair; a document's page names no
+  // repair at all.
+  const bool document_page = page == kPagePurchaseEdit || page == kPageSaleEdit;
+  if (!document_page) {
+    html_form_open("czesci_uslugi.htm");
+    app(form_input_hidden("Naprawy_Id", var_s("Naprawy_Id")));
+    app("\n");
+  }
   const std::string button = "n_" + std::to_string(kPageGoodsList);
   app(form_input_submit(button.c_str(), ustawienia_get("Wybierz_czesc_button"), ""));
   app("&nbsp;");
   app(form_input_submit(button.c_str(), ustawienia_get("Wybierz_usluge_button"), ""));
   char href[96];
   std::snprintf(href, sizeof href, "p?n_%d=%s&Towary_transakcje_Id_Towary=", page, action ? action : "");
-  sess_put("NAPRAWA_CZESCI_href", href);
-  sess_put("NAPRAWA_USLUGI_href", href);
+  app(kal::pick_field("NAPRAWA_CZESCI_href", href).c_str());
+  app(kal::pick_field("NAPRAWA_USLUGI_href", href).c_str());
 
   if (const Towary* goods = kal::glue<Towary>::find(var_z("Towary_transakcje_Id_Towary"))) {
     const std::string id = from_z(goods->Id);

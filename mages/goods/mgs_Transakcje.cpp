@@ -21,6 +21,7 @@
 #include "mages/goods/mgs_Towary0.hpp"
 #include "mages/goods/mgs_Towary_transakcje.hpp"
 #include "mages/goods/mgs_Towary_transakcje_edit.hpp"
+#include "mages/mgs_picks.hpp"
 #include "platform/paths.hpp"
 #include "platform/textfile.hpp"
 #include "server/form_dates.hpp"
@@ -424,7 +425,7 @@ int mgs_Towary_transakcje_dynamic_head(int page, const char* /*header*/) {
   submit(kPageGoodsList, ustawienia_get("Wybierz_towar_button"));
   char href[80];
   std::snprintf(href, sizeof href, "p?n_%d=n&Towary_transakcje_Id_Towary=", page);
-  sess_put("SPRZEDAZ_TOWAR_href", href);
+  app(kal::pick_field("SPRZEDAZ_TOWAR_href", href).c_str());
   if (const Towary* goods = kal::glue<Towary>::find(var_z("Towary_transakcje_Id_Towary"))) {
     const double net = type == TRANSAKCJE_DOSTAWA ? goods->ostatnia_cena_kupna : goods->cena_sprzedazy;
     const std::string gross = from_gzl(toBrutto(net, goods_factor(*goods)));
@@ -509,9 +510,9 @@ int mgs_Transakcje_display(const char* action, const char* caption1, const char*
   char href[160];
   std::snprintf(href, sizeof href, "p?n_%d=%s&Transakcje_Id_Transakcje_typy=%d&Transakcje_Id=%s&Transakcje_Id_Firmy=",
                 page, existing && !purchase ? "e" : "n", type, id_text.c_str());
-  sess_put(href_var, href);
   app("<TR><TD CLASS=fieldname>");
   app(form_input_submit(button_name(kPageFirmList).c_str(), ustawienia_get(pick_caption), ""));
+  app(kal::pick_field(href_var, href).c_str());
   app("</TD><TD COLSPAN=4>");
   if (const Firmy* f = firm_Id ? kal::glue<Firmy>::find(firm_Id) : nullptr) {
     char url[80];

@@ -117,7 +117,12 @@ int mgs_Naprawy_update(uint32_t Id) {
   if (held != Id) {
     std::printf("mgs_Naprawy_update(Id=%ld): the form holds repair Id=%ld, nothing saved\n", static_cast<long>(Id),
                 static_cast<long>(held));
-    errorDisplay(kal::msg(kal::m::repair_foreign_form, {std::to_string(Id), std::to_string(held)}).c_str());
+    // A form whose copy the session no longer keeps holds no repair at all:
+    // it is too old, not another repair's.
+    if (held == 0)
+      errorDisplay(kal::msg(kal::m::form_record_gone));
+    else
+      errorDisplay(kal::msg(kal::m::repair_foreign_form, {std::to_string(Id), std::to_string(held)}).c_str());
     return -1;
   }
 

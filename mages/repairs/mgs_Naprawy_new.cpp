@@ -330,13 +330,24 @@ int mgs_Naprawy_new(const char* action_arg) {
     back_id = kPageList;
     return 0;
   }
+  // A firm's page starts a new repair of the firm, or of an item of it: a
+  // fresh form, with what the page's form or link hands over.
+  if (page == kPageNew && action == U("menu_Nowe_Zlecenie")) {
+    Naprawa_init_vars();
+    for (const char* field : {"nazwa", "ulica", "kod_pocztowy", "miasto", "telefon", "email"}) {
+      const std::string name = std::string("Wlasciciel.Firmy_") + field;
+      if (const char* value = get_post_or_get_s(name.c_str())) sess_put(name.c_str(), value);
+    }
+  }
   if (page == kPageNew && action == "Serwis") {
+    const uint32_t client = var_z("NaprawyNew_Naprawy_Id_Firmy__klient");
+    const uint32_t chosen = var_z("SerwisNew_Serwis_Id");
+    Naprawa_init_vars();
+    sess_put("NaprawyNew_Naprawy_Id_Firmy__klient", from_z(client));
     sess_nav_set(kPageEdit, "");
     clear_search_pages();
-    const uint32_t client = var_z("NaprawyNew_Naprawy_Id_Firmy__klient");
     if (firm(client)) copy_firm_to_owner_form(client);
     Serwis s{};
-    const uint32_t chosen = var_z("SerwisNew_Serwis_Id");
     if (equipment(chosen) && mgs_Serwis_get(chosen, &s, "", "") == 0) {
       mgs_Serwis_to_ht(&s, "SerwisNew_", "");
       sess_put("SerwisNew_Serwis_Id", from_z(chosen));

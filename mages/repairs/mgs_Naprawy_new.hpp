@@ -21,10 +21,13 @@
 #include <ctime>
 
 // The page (30, 32 and 33; the action is that of the request's page).
-// Actions: "Powrot_button" back to the repair list; "Serwis" (a link with
-// "SerwisNew_Serwis_Id" and "NaprawyNew_Naprawy_Id_Firmy__klient") takes that
-// equipment and its owner into the form; "Nowa Naprawa" or a request
-// parameter "a" of "n" starts a fresh form; on page 33 "Poczta_button" fills
+// Actions: "Powrot_button" back to the repair list; "Serwis" (a link of a
+// firm's page with "SerwisNew_Serwis_Id" and
+// "NaprawyNew_Naprawy_Id_Firmy__klient") starts a fresh form with that
+// equipment and its owner; "menu_Nowe_Zlecenie" (a firm page's button, its
+// form carrying the firm in the "Wlasciciel." fields) starts a fresh form with
+// the firm as its owner; "Nowa Naprawa" or a request parameter "a" of "n"
+// starts a fresh form; on page 33 "Poczta_button" fills
 // the owner's town from the postal code, "Wyszukiwanie" drops the chosen
 // owner, "Czyść właściciela" the whole owner, "Szukaj_button" searches the
 // owners; on page 32 "Wyszukiwanie" drops the chosen equipment and

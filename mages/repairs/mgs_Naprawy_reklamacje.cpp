@@ -17,6 +17,7 @@
 #include "mages/goods/mgs_Towary_transakcje.hpp"
 #include "mages/goods/mgs_Towary_transakcje_edit.hpp"
 #include "mages/goods/mgs_Transakcje0.hpp"
+#include "mages/mgs_picks.hpp"
 #include "mages/mgs_vv.hpp"
 #include "mages/repairs/mgs_Naprawy.hpp"
 #include "mages/repairs/mgs_Naprawy0.hpp"
@@ -180,7 +181,7 @@ int mgs_Naprawy_reklamacje(const char* action_arg) {
   app(form_input_submit("n_8", ustawienia_get("Wybierz_czesc_button"), ""));
   char href[64];
   std::snprintf(href, sizeof href, "p?n_%d=n&Towary_transakcje_Id_Towary=", kPageComplaint);
-  sess_put("NAPRAWA_CZESCI_href", href);
+  app(kal::pick_field("NAPRAWA_CZESCI_href", href).c_str());
   picked_goods("p.htm?n_%d=n&Towary_Id=%s");
   app("<br>\n");
   app(Naprawy_reklamacje_vv("Cechy uszkodzenia:"));

@@ -9,6 +9,7 @@
 #include "lib/txt_utils.hpp"
 #include "mages/firms/mgs_Firmy0.hpp"
 #include "mages/mages.hpp"
+#include "mages/mgs_picks.hpp"
 #include "mages/qq_main.hpp"
 #include "mages/repairs/mgs_Naprawy_search_impl.hpp"
 #include "server/form_labels.hpp"
@@ -112,12 +113,12 @@ void app_owner_link(const Naprawy_fields& b) {
   app("&nbsp;\n");
   char href[128];
   std::snprintf(href, sizeof href, "naprawa.htm?n_%d=WlascE&Naprawy_Id=%s&Id_Firmy=", 31, N.c_str());
-  sess_put("WLASCICIEL_href", href);
+  app(kal::pick_field("WLASCICIEL_href", href).c_str());
   for (int n = 1; n <= 4; ++n) {
     char name[16];
     std::snprintf(name, sizeof name, "Firmy%d_href", n);
     std::snprintf(href, sizeof href, "naprawa.htm?n_%d=Firmy%d&Naprawy_Id=%s&Id_Firmy=", 31, n, N.c_str());
-    sess_put(name, href);
+    app(kal::pick_field(name, href).c_str());
   }
   app_button(10, ustawienia_get("Zmien_button"));
   app("\n");

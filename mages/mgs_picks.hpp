@@ -1,0 +1,41 @@
+// A pick in progress travels with the page.
+//
+// A page whose form has a button that opens a pick list (the firm list, the
+// goods list, the equipment list) puts into that form the link by which the
+// list sends its choice back: the page, its action, the record's Id and the
+// name of the field the choice goes into, the picked Id to follow
+// ("naprawa.htm?n_31=WlascE&Naprawy_Id=1&Id_Firmy=").  The form's variable
+// names the list's mode ("WLASCICIEL_href", "NAPRAWA_CZESCI_href" ...).  The
+// list takes the link from the request that opened it, never from the
+// session, carries it in its own form (paging, filter, sort) and puts it
+// before the Id of each row it lists; the keys of the records the request
+// named ("fk_" + a family's letter, mgs_form_keys) come along in every link
+// and form of the list, drafts of new records included.  So a pick lands on
+// the record whose button started it, whatever another tab or a page seen
+// before the browser's Back opened meanwhile, and a list opened without such
+// a link (from the menu) shows its plain links.
+#pragma once
+
+#include <string>
+
+namespace kal {
+
+// The hidden field of the form that carries the pick's link under name,
+// escaped.
+std::string pick_field(const char* name, const std::string& href);
+
+// The link a return or pick variable of the request holds (the request's
+// own value, never the session's): "" when the request carries none, or one
+// that leads off this program (a scheme, "//", control bytes).
+std::string pick_href(const char* name);
+
+// The link itself when it stays on this program, else "".
+std::string local_href(const char* href);
+
+// The address of a pick list's "Powrót": the page the list was opened from
+// (the page before it in the tab), shown again without a choice; the pick's
+// link href when that page is not known.  The pick's link itself would set
+// the field to nothing (an equipment's owner to none).
+std::string pick_return(const std::string& href);
+
+}  // namespace kal
