@@ -16,6 +16,7 @@
 #include "platform/commit.hpp"
 #include "platform/textfile.hpp"
 #include "server/form_dates.hpp"
+#include "server/form_shown.hpp"
 #include "server/form_values.hpp"
 #include "server/serv.hpp"
 #include "server/sess_internal.hpp"
@@ -136,7 +137,7 @@ void merge_request(hashtbl* vars) {
     const char* k = page_params->keys[i];
     if (std::strcmp(k, "sess_code") == 0 || kal::sess_request_only_name(k)) continue;
     const char* held = hashtbl_get_ptr(vars, k);
-    kal::sess_note_merged(k, held && std::strcmp(held, page_params->values[i]) == 0);
+    kal::sess_note_merged(k, page_params->values[i], held);
     hashtbl_put(vars, k, page_params->values[i]);
   }
 }
@@ -177,6 +178,7 @@ void take_page_id() {
 // A request without a session: its own parameters only, logged out.
 int run_without_session() {
   have_session = false;
+  kal::sess_take_shown(page_params);
   screen_request(kal::sess_vars());
   merge_request(kal::sess_vars());
   log_out_vars();
@@ -233,7 +235,8 @@ bool sess_reserved_name(const char* name) {
 }
 
 bool sess_request_only_name(const char* name) {
-  return name && (std::strcmp(name, "Users_user_passwd") == 0 || std::strncmp(name, "fk_", 3) == 0);
+  return name && (std::strcmp(name, "Users_user_passwd") == 0 || std::strncmp(name, "fk_", 3) == 0 ||
+                  std::strcmp(name, form_shown_name) == 0);
 }
 
 void sess_set_take(sess_take_fn fn) { take_hook = fn; }
@@ -320,6 +323,7 @@ int sess_start() {
   kal::sess_load_typed(vars);
 
   forget_pressed(vars);
+  kal::sess_take_shown(page_params);
   if (take_hook && vars) take_hook(vars, page_params);
   screen_request(vars);
   merge_request(vars);
