@@ -134,6 +134,9 @@ kal::shop::Tables many() {
     goods.push_back(kal::shop::good(6 + i, kNames[i % 5], 1, 5, 5));
     firms.push_back(kal::shop::firm(7 + i, "Klient", "Radom"));
   }
+  // Letters Windows-1250 lacks (kept as references) and a line break in a
+  // text area.
+  firms[3].opis = "Cr&#232;me br&#251;l&#233;e\nza 5 zł";
   t.extra = {{"dat/Towary.dat", kal::tables::table_file(goods)}, {"dat/Firmy.dat", kal::tables::table_file(firms)}};
   return t;
 }
@@ -172,6 +175,21 @@ TEST_P(Colleagues, BothChangesOfDifferentFieldsStay) {
     return;
   }
   EXPECT_EQ(missing(changes, row.both), Lines{}) << "what changed: " << testing::PrintToString(changes);
+}
+
+// A text area holding letters beyond the page's code page and a line
+// break, shown to a colleague and not changed by him, is no change of his:
+// the other colleague's new text stays.
+TEST(ColleaguesShown, LettersBeyondTheCodePageAndLineBreaksCountAsShown) {
+  kal::shop::Shop shop(many());
+  ASSERT_TRUE(shop.start()) << shop.log();
+  Tab a = shop.admin(), b = shop.other_admin();
+  for (Tab* t : {&a, &b}) t->open("firma.htm", {{"n_19", "e"}, {"Firmy_Id", "4"}});
+  b.press("Zatwierdź", {{"Firmy_opis", "nowy opis"}});
+  a.press("Zatwierdź", {{"Firmy_telefon", "600 444 555"}});
+  const Snapshot after = shop.snapshot();
+  EXPECT_EQ(after.at("Firmy").at("4").at("opis"), "nowy opis");
+  EXPECT_EQ(after.at("Firmy").at("4").at("telefon"), "600 444 555");
 }
 
 std::vector<Case> all_cases() {
