@@ -192,6 +192,61 @@ TEST(ColleaguesShown, LettersBeyondTheCodePageAndLineBreaksCountAsShown) {
   EXPECT_EQ(after.at("Firmy").at("4").at("telefon"), "600 444 555");
 }
 
+// A form of a page made before the forms said what they showed (no field
+// "form_shown"), posted after a colleague changed another field of the
+// goods: the colleague's change stays, whether or not the session still
+// holds what the form showed; the user's own change is stored while it does.
+struct Older {
+  std::string name;
+  bool put_away;  // seventeen other goods opened in another tab first
+};
+void PrintTo(const Older& o, std::ostream* os) { *os << o.name; }
+
+class OlderPage : public ::testing::TestWithParam<Older> {};
+
+TEST_P(OlderPage, AFormThatDoesNotSayWhatItShowedUndoesNoColleague) {
+  kal::shop::Shop shop(many());
+  ASSERT_TRUE(shop.start()) << shop.log();
+  Tab a = shop.admin(), b = shop.other_admin();
+  for (Tab* t : {&a, &b}) t->open("p.htm", {{"n_17", "e"}, {"Towary_Id", "2"}});
+  if (GetParam().put_away) {
+    Tab a2 = a.another();
+    open_others(a2, "Goods");
+  }
+  b.press("Zatwierdź", {{"Towary_PKWiU", "29.32.30"}});
+
+  // The form as the older page had it: its fields and its button, no
+  // field saying what it showed.
+  const auto all = kal::tabs::forms(a.page());
+  const auto form = std::find_if(all.begin(), all.end(), [](const kal::tabs::Form& f) {
+    return f.has_button("", "Zatwierdź") && f.field("Towary_opis");
+  });
+  ASSERT_NE(form, all.end()) << a.body();
+  ASSERT_NE(form->field("form_shown"), nullptr) << "the page no longer says what its form showed";
+  Params fields;
+  bool pressed = false;
+  for (const kal::tabs::Control& c : form->controls) {
+    if (c.name == "form_shown") continue;
+    if (c.type == "submit" || c.type == "image") {
+      if (c.value == "Zatwierdź" && !pressed) fields.emplace_back(c.name, c.value), pressed = true;
+      continue;
+    }
+    if ((c.type == "checkbox" || c.type == "radio") && !c.checked) continue;
+    fields.emplace_back(c.name, c.name == "Towary_opis" ? "przednie" : c.value);
+  }
+  shop.server().post(form->action.empty() ? "/p.htm" : "/" + form->action, kal::tabs::form_body(fields));
+
+  const Snapshot after = shop.snapshot();
+  EXPECT_EQ(after.at("Towary").at("2").at("PKWiU"), "29.32.30");
+  if (!GetParam().put_away) {
+    EXPECT_EQ(after.at("Towary").at("2").at("opis"), "przednie");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Goods, OlderPage,
+                         ::testing::Values(Older{"HeldBySession", false}, Older{"PutAwayBySession", true}),
+                         [](const ::testing::TestParamInfo<Older>& info) { return info.param.name; });
+
 std::vector<Case> all_cases() {
   std::vector<Case> out;
   for (std::size_t i = 0; i < rows().size(); ++i) {
