@@ -19,6 +19,7 @@
 #include <unordered_set>
 
 #include "db/vtab_file.hpp"
+#include "db/vtab_departures.hpp"
 #include "db/vtab_table.hpp"
 
 // The low 32 bits of an address as eight upper-case hexadecimal digits, for
@@ -336,6 +337,8 @@ struct vtab_engine {
     for (tab_ref_elem* r = ref->first; r != nullptr; r = r->next) {
       L* e = static_cast<L*>(r->listelem);
       if (e == nullptr) continue;
+      if constexpr (std::is_same_v<typename M::key_kind, vtab_kind_z>)
+        if (e->row) ++vtab_departures_of<T>().by_key[e->row->*(M::key_member)];
       delete_idxs(e, tab);
       if (e == tab->first) tab->first = e->next;
       if (e == tab->last) tab->last = e->prev;
@@ -360,6 +363,7 @@ struct vtab_engine {
   }
 
   static int remove_all(Tab* tab) {
+    if (tab->first) ++vtab_departures_of<T>().emptied;
     destroy_idxs(tab);
     list_delete(&tab->first);
     tab->last = nullptr;

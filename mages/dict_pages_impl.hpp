@@ -535,13 +535,13 @@ struct dict {
     }
 
     if (is(action, "Zatwierdz_button")) {
-      // The fields the request carries; the others keep what is stored.
+      // The fields the request typed; the others keep what is stored.
       T r = *stored;
       M::for_each_field([&](auto f) {
         using F = decltype(f);
         if constexpr (F::pos > 0) {
           const std::string name = var(F::pos);
-          if (is_in_post_or_get(name.c_str())) G::template read_field<F>(r, name.c_str());
+          if (kal::var_typed(name.c_str())) G::template read_field<F>(r, name.c_str());
         }
       });
       std::string msg, why;

@@ -13,6 +13,7 @@
 #include "mages/firms/mgs_Naprawy_przyjmujacy0.hpp"
 #include "mages/firms/mgs_Naprawy_wykonawcy0.hpp"
 #include "mages/mgs_form_keys.hpp"
+#include "mages/mgs_form_shown.hpp"
 #include "mages/mgs_pages.hpp"
 #include "mages/qq_main.hpp"
 #include "pagemgr/pagemgr.hpp"
@@ -793,6 +794,7 @@ int mages_run(char* /*reply*/, hashtbl* http, hashtbl* params) {
   kal::form_dates_report();
   kal::form_values_report();
   if (const char* refusal = kal::form_keys_refusal(); *refusal) errorDisplay(refusal);
+  if (const char* refusal = kal::form_shown_refusal(); *refusal) errorDisplay(refusal);
   std::printf("page_id='%d'\n", static_cast<int>(page_id));
 
   page_loop(logging_out);

@@ -15,6 +15,7 @@
 #include "db/all_tables.hpp"
 #include "lib/convert.hpp"
 #include "mages/mages.hpp"
+#include "mages/mgs_form_shown.hpp"
 #include "server/msgs.hpp"
 #include "server/serv.hpp"
 #include "server/sess.hpp"
@@ -173,7 +174,11 @@ std::string named_by_id(const family_desc& f, hashtbl* request) {
 // "fs|<group>|<owner>"      the variables put away for that owner
 // "fs|seq"                  the last number handed out (drafts, age of what was put away)
 
+// Stored records kept per group; the drafts of new records are kept apart,
+// so that opening records never drops a draft (a new sale with its lines
+// while repairs are looked up): only too many drafts drop the oldest draft.
 constexpr std::size_t kKeptPerGroup = 16;
+constexpr std::size_t kDraftsPerGroup = 64;
 
 std::string own_name(const group_desc& g) { return std::string("fs|own|") + g.name; }
 std::string kept_name(const group_desc& g, const std::string& owner) { return std::string("fs|") + g.name + "|" + owner; }
@@ -246,19 +251,26 @@ void put_away(hashtbl* vars, const group_desc& g, const std::string& owner) {
   }
   hashtbl_put(vars, kept_name(g, owner).c_str(), blob.c_str());
 
-  // The oldest go when too many are kept.
+  // The oldest go when too many are kept: records among records, drafts
+  // among drafts.
   const std::string prefix = std::string("fs|") + g.name + "|";
-  std::vector<std::pair<unsigned long, std::string>> kept;
-  for (std::uint32_t i = 0; i < vars->size; ++i)
-    if (starts(vars->keys[i], prefix)) kept.emplace_back(std::strtoul(vars->values[i], nullptr, 10), vars->keys[i]);
-  if (kept.size() <= kKeptPerGroup) return;
-  std::sort(kept.begin(), kept.end());
-  kept.resize(kept.size() - kKeptPerGroup);
-  keep_only(vars, [&](std::string_view k) {
-    for (const auto& old : kept)
-      if (k == old.second) return false;
-    return true;
-  });
+  std::vector<std::pair<unsigned long, std::string>> records, drafts;
+  for (std::uint32_t i = 0; i < vars->size; ++i) {
+    const std::string_view k = vars->keys[i];
+    if (!starts(k, prefix)) continue;
+    // "fs|<group>|<letter>:<key>"
+    const bool draft = k.size() > prefix.size() + 2 && k[prefix.size() + 2] == 'd';
+    (draft ? drafts : records).emplace_back(std::strtoul(vars->values[i], nullptr, 10), vars->keys[i]);
+  }
+  std::vector<std::string> gone;
+  for (auto* list : {&records, &drafts}) {
+    const std::size_t most = list == &records ? kKeptPerGroup : kDraftsPerGroup;
+    if (list->size() <= most) continue;
+    std::sort(list->begin(), list->end());
+    for (std::size_t i = 0; i < list->size() - most; ++i) gone.push_back((*list)[i].second);
+  }
+  if (gone.empty()) return;
+  keep_only(vars, [&](std::string_view k) { return std::find(gone.begin(), gone.end(), k) == gone.end(); });
 }
 
 // Empties the group's live variables and takes out those kept for owner;
@@ -535,6 +547,7 @@ void put_trail_into_page() {
 void form_keys_take(hashtbl* vars, hashtbl* request) {
   request_state& s = now();
   s = request_state{};
+  form_shown_take(request);
   if (!vars || !request) return;
   take_trail(vars, request);
   for (const family_desc& f : families()) {
@@ -605,6 +618,7 @@ void form_keys_give(std::size_t out_from) {
   }
   put_keys_into_page(out_from, keys);
   put_trail_into_page();
+  form_shown_give(out_from);
   s = request_state{};
 }
 

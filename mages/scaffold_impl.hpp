@@ -292,15 +292,22 @@ struct scaffold {
     }
     if (action == confirm()) {
       app((name() + "_action=" + kal::html_text(action) + "<br>\n").c_str());
-      T r{};
+      // The fields the request typed; the others (and the Id) keep what is
+      // stored.
+      T r = *vtab_row<T>(ref->first);
       int rc = 0;
-      M::for_each_field([&](auto f) { read_param<decltype(f)>(r, params); });
+      M::for_each_field([&](auto f) {
+        using F = decltype(f);
+        if constexpr (F::pos > 0)
+          if (kal::var_typed(field_var(F::pos).c_str())) read_param<F>(r, params);
+      });
       if (refused_not_finite(r)) {
         vtab_api<T>::ref_delete(&ref);
         return list(params);
       }
-      // The Id first, then every other field from its parameter.
-      M::for_each_field([&](auto f) { rc = decltype(f)::ops::update(t, ref, G::template arg_of<decltype(f)>(r)); });
+      M::for_each_field([&](auto f) {
+        if constexpr (decltype(f)::pos > 0) rc = decltype(f)::ops::update(t, ref, G::template arg_of<decltype(f)>(r));
+      });
       glue_root<T>::save();
       std::snprintf(line, sizeof line, "_tab_update() err=%d<br>\n", rc);
       app(("done " + name() + line).c_str());

@@ -40,6 +40,7 @@ enum id : int {
   not_a_number,  // %1 the field
   changes_not_saved,  // a request whose changes did not reach the disk: %1 why
   form_record_gone,  // a form whose record or draft the session no longer holds
+  form_record_replaced,  // a form of a record deleted since, or whose Id now names a newer record
   value_refused,  // a value of a form refused: %1 the field's label, %2 why (one of the below)
   value_not_number,  // %1 the text
   value_out_of_range,  // %1 the text, %2 the range

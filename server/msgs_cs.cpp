@@ -11,6 +11,7 @@ constexpr MsgEntry kCzech[] = {
     {m::not_a_number, "%1: to není číslo !"},
     {m::changes_not_saved, "Změny nebyly uloženy na disk: %1"},
     {m::form_record_gone, "Formulář patří k zakázce nebo dokladu, které relace už neuchovává - nic nebylo uloženo. Otevřete jej znovu !"},
+    {m::form_record_replaced, "Formulář patří k záznamu, který byl smazán nebo jehož číslo nyní nese nový záznam - nic nebylo uloženo !"},
     {m::value_refused, "V poli %1: %2 - nic nebylo uloženo !"},
     {m::value_not_number, "to není číslo ('%1')"},
     {m::value_out_of_range, "číslo '%1' je mimo rozsah (%2)"},

@@ -11,6 +11,7 @@ constexpr MsgEntry kGerman[] = {
     {m::not_a_number, "%1: das ist keine Zahl !"},
     {m::changes_not_saved, "Die Änderungen wurden nicht auf die Festplatte geschrieben: %1"},
     {m::form_record_gone, "Das Formular gehört zu einem Auftrag oder Dokument, das die Sitzung nicht mehr hält - nichts wurde gespeichert. Öffnen Sie es erneut !"},
+    {m::form_record_replaced, "Das Formular gehört zu einem Datensatz, der gelöscht wurde oder dessen Nummer jetzt ein neuer Datensatz trägt - nichts wurde gespeichert !"},
     {m::value_refused, "Im Feld %1: %2 - nichts wurde gespeichert !"},
     {m::value_not_number, "das ist keine Zahl ('%1')"},
     {m::value_out_of_range, "die Zahl '%1' liegt außerhalb des Bereichs (%2)"},

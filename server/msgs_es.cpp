@@ -12,6 +12,7 @@ constexpr MsgEntry kSpanish[] = {
     {m::not_a_number, "%1: no es un número !"},
     {m::changes_not_saved, "Los cambios no se han guardado en el disco: %1"},
     {m::form_record_gone, "El formulario pertenece a una orden o documento que la sesión ya no conserva - no se ha guardado nada. Ábralo de nuevo !"},
+    {m::form_record_replaced, "El formulario pertenece a un registro eliminado o cuyo número corresponde ahora a un registro nuevo - no se ha guardado nada !"},
     {m::value_refused, "En el campo %1: %2 - no se ha guardado nada !"},
     {m::value_not_number, "no es un número ('%1')"},
     {m::value_out_of_range, "el número '%1' está fuera de rango (%2)"},

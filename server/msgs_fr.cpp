@@ -12,6 +12,7 @@ constexpr MsgEntry kFrench[] = {
     {m::not_a_number, "%1: ce n'est pas un nombre !"},
     {m::changes_not_saved, "Les modifications n'ont pas été écrites sur le disque: %1"},
     {m::form_record_gone, "Le formulaire concerne un ordre ou un document que la session ne garde plus - rien n'a été enregistré. Rouvrez-le !"},
+    {m::form_record_replaced, "Le formulaire concerne un enregistrement supprimé ou dont le numéro désigne maintenant un nouvel enregistrement - rien n'a été enregistré !"},
     {m::value_refused, "Dans le champ %1: %2 - rien n'a été enregistré !"},
     {m::value_not_number, "ce n'est pas un nombre ('%1')"},
     {m::value_out_of_range, "le nombre '%1' est hors limites (%2)"},

@@ -11,6 +11,7 @@ constexpr MsgEntry kItalian[] = {
     {m::not_a_number, "%1: non e' un numero !"},
     {m::changes_not_saved, "Le modifiche non sono state salvate sul disco: %1"},
     {m::form_record_gone, "Il modulo appartiene a un ordine o documento che la sessione non conserva piu' - non e' stato salvato nulla. Riaprilo !"},
+    {m::form_record_replaced, "Il modulo riguarda un record eliminato o il cui numero indica ora un nuovo record - non e' stato salvato nulla !"},
     {m::value_refused, "Nel campo %1: %2 - non e' stato salvato nulla !"},
     {m::value_not_number, "non e' un numero ('%1')"},
     {m::value_out_of_range, "il numero '%1' e' fuori intervallo (%2)"},

@@ -16,6 +16,7 @@
 #include "platform/commit.hpp"
 #include "platform/textfile.hpp"
 #include "server/form_dates.hpp"
+#include "server/form_shown.hpp"
 #include "server/form_values.hpp"
 #include "server/serv.hpp"
 #include "server/sess_internal.hpp"
@@ -136,7 +137,7 @@ void merge_request(hashtbl* vars) {
     const char* k = page_params->keys[i];
     if (std::strcmp(k, "sess_code") == 0 || kal::sess_request_only_name(k)) continue;
     const char* held = hashtbl_get_ptr(vars, k);
-    kal::sess_note_merged(k, held && std::strcmp(held, page_params->values[i]) == 0);
+    kal::sess_note_merged(k, page_params->values[i], held);
     hashtbl_put(vars, k, page_params->values[i]);
   }
 }
@@ -179,6 +180,7 @@ int run_without_session() {
   have_session = false;
   sess_id = 0;
   kal::sess_load_typed(kal::sess_vars());
+  kal::sess_take_shown(page_params);
   screen_request(kal::sess_vars());
   merge_request(kal::sess_vars());
   log_out_vars();
@@ -342,7 +344,8 @@ bool sess_request_only_name(const char* name) {
   if (!name) return false;
   const std::size_t n = std::strlen(name);
   const bool pick_link = n > 5 && std::strcmp(name + n - 5, "_href") == 0;
-  return std::strcmp(name, "Users_user_passwd") == 0 || std::strncmp(name, "fk_", 3) == 0 || pick_link;
+  return std::strcmp(name, "Users_user_passwd") == 0 || std::strncmp(name, "fk_", 3) == 0 ||
+         std::strcmp(name, form_shown_name) == 0 || pick_link;
 }
 
 void sess_set_take(sess_take_fn fn) { take_hook = fn; }
@@ -417,6 +420,7 @@ int sess_start() {
   kal::sess_load_typed(vars);
 
   forget_pressed(vars);
+  kal::sess_take_shown(page_params);
   if (take_hook && vars) take_hook(vars, page_params);
   screen_request(vars);
   merge_request(vars);

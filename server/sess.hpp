@@ -38,9 +38,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <map>
 #include <string>
 
 #include "lib/hashtbl.hpp"
+#include "server/form_shown.hpp"
 
 // --- globals of the current request ----------------------------------------
 
@@ -140,13 +142,29 @@ int is_in_post_or_get(const char* name);
 int is_in_post_or_getx();
 namespace kal {
 // Whether the request typed a value for the variable: it carries the
-// variable with a value other than the one the session held for it, that
-// is, the value its form was shown with.  A form saves into a stored record
-// only what it typed, so that a field a colleague changed meanwhile keeps
-// his value unless this form changed it too.
+// variable with a value other than the one its form was shown with.  The
+// form says what it showed (server/form_shown.hpp), however many records
+// were opened since; a variable the form does not name is compared with
+// the value the session held for it, and a form of a page that did not say
+// what it showed types nothing the session no longer holds.  A value a
+// request typed stays typed while the pages show it again without putting
+// a stored value (a refused save).  A form saves into a stored record only
+// what it typed, so that a field a colleague changed meanwhile keeps his
+// value unless this form changed it too.
 bool var_typed(const char* name);
 // var_typed, or a page of this request put the variable (sess_put).
 bool var_given(const char* name);
+// Whether the variable's value in the session is one a request typed and
+// no page has put since (what a form showing it shows was typed).
+bool var_pending(const char* name);
+// Puts a value a page computed for a form that a later save is to store
+// (an attachment's text read from its file): it counts as typed in the
+// requests that carry it until a page puts the variable again.
+void sess_put_typed(const char* name, const char* value);
+// Whether the request's form said what it showed, and what (names and
+// values in the program's text, server/form_shown.hpp).
+bool form_shown_carried();
+const std::map<std::string, shown_entry>& form_shown_entries();
 }  // namespace kal
 // A list's name filter: the request's raw value, else var_s; "0" with *len 0
 // when empty, else *len its length.
@@ -189,8 +207,9 @@ bool sess_reserved_name(const char* name);
 // Request parameters that stay in their request and are never kept in a
 // session (and so never in its file): the password a user form posts, the
 // keys of the records forms and links name ("fk_" + a letter) and the pages
-// of their tab ("fk_pg", "fk_bk"), and the links a pick returns by (names
-// ending in "_href", mages/mgs_picks.hpp).  Pages read them with
+// of their tab ("fk_pg", "fk_bk"), the values a form showed (form_shown_name)
+// and the links a pick returns by (names ending in "_href",
+// mages/mgs_picks.hpp).  Pages read them with
 // get_post_or_get_s.
 bool sess_request_only_name(const char* name);
 // The log-in time-out in seconds: the setting "Logowanie_timeout" when it

@@ -20,8 +20,11 @@ void sess_forget_texts();
 // variable "sess|typed" between requests.
 void sess_load_typed(hashtbl* vars);
 void sess_store_typed(hashtbl* vars);
-// Notes a variable of the request merged into the session; same: the session
-// held that value already.
-void sess_note_merged(std::string_view name, bool same);
+// Takes the values the request's form showed (server/form_shown.hpp) out of
+// the request's parameters, before its values join the session's.
+void sess_take_shown(hashtbl* request);
+// Notes a variable of the request merged into the session: the value the
+// request carries, and the one the session held before (NULL: none).
+void sess_note_merged(std::string_view name, std::string_view value, const char* held);
 
 }  // namespace kal

@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <string>
 #include <set>
 #include <unordered_set>
 #include <vector>
 
 #include "lib/convert.hpp"
+#include "server/form_shown.hpp"
 #include "server/oo_texts.hpp"
 #include "server/serv.hpp"
 #include "server/sess.hpp"
@@ -26,9 +28,9 @@ std::unordered_set<std::string>& kept_texts() {
   return texts;
 }
 
-// The variables the request carries with the value the session held, and
+// The variables the request typed (server/sess.hpp, kal::var_typed), and
 // those the pages put during it.
-std::unordered_set<std::string>& unchanged_names() {
+std::unordered_set<std::string>& typed_now() {
   static std::unordered_set<std::string> names;
   return names;
 }
@@ -67,7 +69,7 @@ const char* sess_keep_text(std::string_view text) { return kept_texts().emplace(
 
 void sess_forget_texts() {
   kept_texts().clear();
-  unchanged_names().clear();
+  typed_now().clear();
   put_names().clear();
 }
 
@@ -103,17 +105,72 @@ void sess_store_typed(hashtbl* vars) {
   if (!list.empty() || hashtbl_get_ptr(vars, kTypedVar)) hashtbl_put(vars, kTypedVar, list.c_str());
 }
 
-// A value the request carries unchanged is one the form was shown with
-// unless a request typed it before and no page showed a stored value since.
-void sess_note_merged(std::string_view name, bool same) {
-  const std::string n(name);
-  if (same && typed_names().count(n) == 0) unchanged_names().insert(n);
-  typed_names().insert(n);
+namespace {
+
+// What the request's form showed, and whether it said so at all.
+struct shown_state {
+  std::map<std::string, shown_entry> entries;
+  bool carried = false;
+  bool keyed = false;  // the request names a record of a page ("fk_...")
+};
+shown_state& shown() {
+  static shown_state s;
+  return s;
 }
 
-bool var_typed(const char* name) {
-  return name && lookup(page_params00, name) && unchanged_names().count(name) == 0;
+// Whether the request typed a value: against the value its form showed
+// when the form says it, else against the value the session held.
+bool typed(const std::string& n, std::string_view value, const char* held) {
+  const shown_state& s = shown();
+  if (const auto it = s.entries.find(n); it != s.entries.end()) {
+    const shown_entry& e = it->second;
+    return e.how != shown_entry::kind::value || !form_shown_same(e.value, value);
+  }
+  const bool same = held && std::string_view(held) == value;
+  // Unchanged, unless a request typed that value before and no page showed
+  // a stored value since.
+  if (same) return typed_names().count(n) != 0;
+  // A form of a page that did not say what it showed (a page made before
+  // the forms said so): what the session no longer holds it only showed.
+  if (!held && !s.carried && s.keyed && post_params && hashtbl_get_ptr(post_params, n.c_str())) return false;
+  return true;
 }
+
+}  // namespace
+
+void sess_take_shown(hashtbl* request) {
+  shown_state& s = shown();
+  s = shown_state{};
+  if (!request) return;
+  const char* text = hashtbl_get_ptr(request, form_shown_name);
+  s.carried = text != nullptr;
+  if (text) s.entries = form_shown_read(text);
+  for (std::uint32_t i = 0; i < request->size && !s.keyed; ++i) s.keyed = std::strncmp(request->keys[i], "fk_", 3) == 0;
+}
+
+void sess_note_merged(std::string_view name, std::string_view value, const char* held) {
+  const std::string n(name);
+  if (typed(n, value, held)) {
+    typed_now().insert(n);
+    typed_names().insert(n);
+  } else {
+    typed_names().erase(n);
+  }
+}
+
+bool var_typed(const char* name) { return name && lookup(page_params00, name) && typed_now().count(name) != 0; }
+
+bool var_pending(const char* name) { return name && typed_names().count(name) != 0; }
+
+void sess_put_typed(const char* name, const char* value) {
+  if (!name || !value) return;
+  sess_put(name, value);
+  typed_names().insert(name);
+}
+
+bool form_shown_carried() { return shown().carried; }
+
+const std::map<std::string, shown_entry>& form_shown_entries() { return shown().entries; }
 
 bool var_given(const char* name) { return var_typed(name) || (name && put_names().count(name) != 0); }
 

@@ -135,6 +135,8 @@ struct Tables {
   std::vector<Towary_transakcje> lines = {line(1, 3, 1, 24.60), line(2, 3, 2, 12.30)};
   std::vector<std::pair<std::string, std::string>> settings;
   bool users = true;
+  // Files written after (and over) the tables above, by their path.
+  std::vector<std::pair<std::string, std::string>> extra;
 
   Files files() const {
     std::vector<Sprzet_ext> custom;
@@ -208,6 +210,7 @@ struct Tables {
       f.emplace_back("dat/Users.dat", users_file());
       f.emplace_back("dat/User_types.dat", kal::tables::kUserTypes);
     }
+    f.insert(f.end(), extra.begin(), extra.end());
     return f;
   }
 

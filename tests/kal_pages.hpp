@@ -13,6 +13,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -110,6 +111,25 @@ inline std::map<unsigned, std::vector<std::string>> records(const std::string& f
 // The version line of every table file.
 inline const char kHead[] = "KALMITOR 1.0 http://kalmitor.example/\r\n";
 
+// The character a page's numeric reference names, as the program's text a
+// browser's post of it becomes: an ASCII character or a letter Windows-1250
+// holds as its byte, any other letter as its decimal reference.
+inline std::string char_of_reference(const std::string& digits) {
+  char* end = nullptr;
+  const bool hex = !digits.empty() && (digits[0] == 'x' || digits[0] == 'X');
+  const unsigned long code = std::strtoul(digits.c_str() + (hex ? 1 : 0), &end, hex ? 16 : 10);
+  if (code < 0x80) return std::string(1, static_cast<char>(code));
+  std::string utf8;
+  if (code < 0x800) {
+    utf8 = {static_cast<char>(0xC0 | (code >> 6)), static_cast<char>(0x80 | (code & 0x3F))};
+  } else if (code < 0x10000) {
+    utf8 = {static_cast<char>(0xE0 | (code >> 12)), static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
+            static_cast<char>(0x80 | (code & 0x3F))};
+  }
+  if (const auto win = kaltest::recode("UTF-8", "CP1250", utf8); win && !utf8.empty()) return *win;
+  return "&#" + std::to_string(code) + ";";
+}
+
 // A text of a page with its character references resolved.
 inline std::string html_unescape(const std::string& text) {
   static const std::pair<const char*, char> named[] = {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'},
@@ -124,7 +144,7 @@ inline std::string html_unescape(const std::string& text) {
     const std::string ref = text.substr(i + 1, semi - i - 1);
     bool done = false;
     if (ref.size() > 1 && ref[0] == '#') {
-      out += static_cast<char>(std::stoi(ref.substr(1)));
+      out += char_of_reference(ref.substr(1));
       done = true;
     }
     for (const auto& [n, c] : named)

@@ -351,10 +351,12 @@ int zatwierdz_button_clicked(Users_ref* found) {
   if (!stored) return -1;
   const long admins = Users_admin_count();
   const uint32_t logged = var_z("user_logged");
+  // What the form typed; the other fields keep what is stored (a colleague
+  // may have changed them since the form was shown).
   Users u = *stored;
   u.Id = var_z("Users_Id");
-  u.user_name = var_s("Users_user_name");
-  u.Id_User_types = var_z("Users_Id_User_types");
+  if (kal::var_typed("Users_user_name")) u.user_name = var_s("Users_user_name");
+  if (kal::var_typed("Users_Id_User_types")) u.Id_User_types = var_z("Users_Id_User_types");
   std::string msg;
   if (Users_validate(msg, &u, stored->Id) != 0) {
     if (!msg.empty()) errorDisplay(msg.c_str());

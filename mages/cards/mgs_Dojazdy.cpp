@@ -308,30 +308,35 @@ int mgs_Naprawa_Dojazd_Zatwierdz(unsigned long index, uint32_t trip_Id) {
   Dojazdy* stored = G::find(trip_Id);
   if (!stored) return 0;
   Dojazdy r = *stored;
-  const std::string rate_var = row_var("Id_Koszty", index);
-  if (is_in_post_or_get(rate_var.c_str()) && !rate_of(get_post_or_get_s(rate_var.c_str()), &r.Id_Koszty)) {
+  // The fields of the row the request typed; the others keep what is stored
+  // (a colleague may have changed them since the form was shown).
+  auto typed = [&](const char* field) {
+    const std::string name = row_var(field, index);
+    return kal::var_typed(name.c_str()) ? name : std::string();
+  };
+  const std::string rate_var = typed("Id_Koszty");
+  if (!rate_var.empty() && !rate_of(get_post_or_get_s(rate_var.c_str()), &r.Id_Koszty)) {
     errorDisplay(kal::msg(kal::m::trip_rate_refused, {std::to_string(index + 1)}).c_str());
     return -1;
   }
-  auto carried = [&](const char* field) {
-    const std::string name = row_var(field, index);
-    return is_in_post_or_get(name.c_str()) ? name : std::string();
-  };
-  if (std::string v = carried("Id_Srodki_transportu"); !v.empty()) r.Id_Srodki_transportu = var_z(v.c_str());
-  if (std::string v = carried("dojazd_w_km"); !v.empty()) r.dojazd_w_km = var_g(v.c_str());
-  if (std::string v = carried("godz_rozpoczecia"); !v.empty()) r.godz_rozpoczecia = var_tmin(v.c_str());
-  if (std::string v = carried("godz_zakonczenia"); !v.empty()) r.godz_zakonczenia = var_tmin(v.c_str());
+  const std::string transport = typed("Id_Srodki_transportu"), km = typed("dojazd_w_km"),
+                    start = typed("godz_rozpoczecia"), end = typed("godz_zakonczenia");
+  if (!transport.empty()) r.Id_Srodki_transportu = var_z(transport.c_str());
+  if (!km.empty()) r.dojazd_w_km = var_g(km.c_str());
+  if (!start.empty()) r.godz_rozpoczecia = var_tmin(start.c_str());
+  if (!end.empty()) r.godz_zakonczenia = var_tmin(end.c_str());
   if (!std::isfinite(r.dojazd_w_km)) {
     errorDisplay(kal::msg(kal::m::trip_km_not_number, {std::to_string(index + 1)}).c_str());
     return -1;
   }
+  if (rate_var.empty() && transport.empty() && km.empty() && start.empty() && end.empty()) return 0;
   r.liczba_roboczogodzin = Dojazdy_hours(r.godz_rozpoczecia, r.godz_zakonczenia);
   r.czas_modyfikacji = static_cast<int64_t>(std::time(nullptr));
-  G::set_field<&Dojazdy::Id_Srodki_transportu>(trip_Id, r.Id_Srodki_transportu);
-  G::set_field<&Dojazdy::dojazd_w_km>(trip_Id, r.dojazd_w_km);
-  G::set_field<&Dojazdy::godz_rozpoczecia>(trip_Id, r.godz_rozpoczecia);
-  G::set_field<&Dojazdy::godz_zakonczenia>(trip_Id, r.godz_zakonczenia);
-  G::set_field<&Dojazdy::Id_Koszty>(trip_Id, r.Id_Koszty);
+  if (!transport.empty()) G::set_field<&Dojazdy::Id_Srodki_transportu>(trip_Id, r.Id_Srodki_transportu);
+  if (!km.empty()) G::set_field<&Dojazdy::dojazd_w_km>(trip_Id, r.dojazd_w_km);
+  if (!start.empty()) G::set_field<&Dojazdy::godz_rozpoczecia>(trip_Id, r.godz_rozpoczecia);
+  if (!end.empty()) G::set_field<&Dojazdy::godz_zakonczenia>(trip_Id, r.godz_zakonczenia);
+  if (!rate_var.empty()) G::set_field<&Dojazdy::Id_Koszty>(trip_Id, r.Id_Koszty);
   G::set_field<&Dojazdy::liczba_roboczogodzin>(trip_Id, r.liczba_roboczogodzin);
   G::set_field<&Dojazdy::czas_modyfikacji>(trip_Id, r.czas_modyfikacji);
   return 0;

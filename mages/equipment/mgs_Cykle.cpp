@@ -172,10 +172,11 @@ int mgs_Serwis_Cykle_update(std::uint32_t Id_Serwis) {
   sess_put("CykleNew.Cykle_data_aktualna", start.c_str());
   sess_put("CykleNew.Cykle_okres1", from_i(days));
   if (!c) return mgs_Cykle_create();
+  // A stored cycle takes what the form typed.
   const std::uint32_t id = c->Id;
   sess_put("CykleNew.Cykle_Id", from_z(id));
-  mgs_Cykle_update_data_start(id);
-  mgs_Cykle_update_okres1(id);
+  if (kal::var_typed("Cykle_data_start")) mgs_Cykle_update_data_start(id);
+  if (kal::var_typed("Cykle_okres1")) mgs_Cykle_update_okres1(id);
   glue_root<Cykle>::save();
   return 0;
 }

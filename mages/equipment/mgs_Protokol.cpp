@@ -23,6 +23,7 @@
 #include "mages/qq_main.hpp"
 #include "mages/repairs/mgs_Naprawy.hpp"
 #include "mages/repairs/mgs_Naprawy0.hpp"
+#include "mages/repairs/mgs_Naprawy_reklamacje.hpp"
 #include "mages/repairs/mgs_Naprawy_serwis.hpp"
 #include "server/html_form.hpp"
 #include "server/msgs.hpp"
@@ -385,11 +386,11 @@ int Serwis_zewnetrzny_row_update(int i, uint32_t row_id, uint32_t Id) {
   const std::string text_var = fmt("Serwis_zewnetrzny_cechy_uszkodzenia.%d", i);
   Serwis_zewnetrzny_ref* ref = Serwis_zewnetrzny_tab_gets_Id(t, row_id, VTAB_CMP_EQUAL);
   if (!ref) return 0;
-  if (is_in_post_or_get(count_var.c_str())) {
+  if (kal::var_typed(count_var.c_str())) {
     const double count = to_gzl(var_s(count_var.c_str()));
     if (std::isfinite(count)) Serwis_zewnetrzny_tab_update_liczba_sztuk(t, ref, count);
   }
-  if (is_in_post_or_get(text_var.c_str()))
+  if (kal::var_typed(text_var.c_str()))
     Serwis_zewnetrzny_tab_update_cechy_uszkodzenia(t, ref, var_s(text_var.c_str()));
   Serwis_zewnetrzny_ref_delete(&ref);
   return 0;
@@ -406,7 +407,7 @@ int Serwis_zewnetrzny_update(uint32_t Id) {
 }
 
 int Protokol_save(uint32_t Id) {
-  if (is_in_post_or_get("PROTOKOL_Naprawy_typ")) mgs_Naprawy_update_typ(Id, "PROTOKOL_");
+  if (kal::var_typed("PROTOKOL_Naprawy_typ")) mgs_Naprawy_update_typ(Id, "PROTOKOL_");
   int rc = glue_root<Naprawy>::save();
   if (glue_root<Serwis_zewnetrzny>::save() != 0) rc = 1;
   if (rc != 0) errorDisplay(kal::msg(kal::m::protocol_not_saved));
@@ -520,9 +521,7 @@ int mgs_Protokol(std::string* button_name, const char* action_arg) {
   }
   const Naprawy* repair = kal::glue<Naprawy>::find(R);
   if (action == "h") return Zgloszenie_html(R);
-  if (std::strcmp(get_post_or_get_s("Naprawy_uslugi") ? get_post_or_get_s("Naprawy_uslugi") : "", "1") == 0 &&
-      !is_in_post_or_get("Naprawy_uslugi_Id_Towary"))
-    sess_put("Naprawy_uslugi_Id_Towary", "");
+  mgs_Naprawy_uslugi_take();
   if (!repair) {
     errorDisplay(kal::msg(kal::m::repair_missing_by_key, {std::to_string(R)}).c_str());
     return 0;

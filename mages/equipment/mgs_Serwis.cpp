@@ -360,7 +360,7 @@ void owner_to_form(std::uint32_t firm) {
 }
 
 // The fields of an item of equipment that its form carries: each written only
-// when the request itself carries its variable.
+// when the request typed its variable (kal::var_typed).
 struct carried_field {
   const char* var;
   int (*update)(uint32_t);
@@ -475,12 +475,12 @@ int mgs_Serwis_edit(const char* action_arg) {
     }
     if (mgs_Serwis_Cykle_refused()) return mgs_Serwis_display(kPageEdit, Id);
     finish_form_actions();
-    if (is_in_post_or_get("NaprawyNew_Naprawy_Id_Towary__przyjety")) {
+    if (kal::var_typed("NaprawyNew_Naprawy_Id_Towary__przyjety")) {
       sess_put("SerwisNew_Serwis_Id_Towary__przyjety", var_s("NaprawyNew_Naprawy_Id_Towary__przyjety"));
       mgs_Serwis_update_Id_Towary__przyjety(Id);
     }
     for (const carried_field& f : kCarried)
-      if (is_in_post_or_get(f.var)) f.update(Id);
+      if (kal::var_typed(f.var)) f.update(Id);
     glue_root<Serwis>::save();
     if (is_in_post_or_get("Cykle_data_start") || is_in_post_or_get("Cykle_okres1")) mgs_Serwis_Cykle_update(Id);
     mgs_Sprzet_ext_update(Id);

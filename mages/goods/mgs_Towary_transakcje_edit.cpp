@@ -124,7 +124,7 @@ const char* carried(const std::string& name) {
 
 // A number the request carries for a row; false when it carries none.
 bool carried_number(const std::string& name, double* value) {
-  if (!is_in_post_or_get(name.c_str())) return false;
+  if (!kal::var_typed(name.c_str())) return false;
   *value = to_gzl(carried(name));
   return true;
 }

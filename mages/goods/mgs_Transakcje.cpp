@@ -248,12 +248,12 @@ int mgs_Transakcje_update1(uint32_t Id) {
     errorDisplay(kal::msg(kal::m::paid_not_number));
     return -4;
   }
-  // The fields of the form that the request carries; the Id, the type, the
+  // The fields of the form that the request typed; the Id, the type, the
   // flags and the total are the document's own.
   for (const char* field : {"numer", "data_transkacji", "termin_platnosci", "uwagi", "Id_Firmy", "Id_Formy_platnosci",
                             "data_wystawienia", "wydrukowano", "odebrano", "zaplacono", "Id_Wykonawcy"}) {
     const std::string var = std::string("Transakcje_") + field;
-    if (is_in_post_or_get(var.c_str())) kal::glue<Transakcje>::put_field(s.ref, s.rec, field);
+    if (kal::var_typed(var.c_str())) kal::glue<Transakcje>::put_field(s.ref, s.rec, field);
   }
   const int rc = Transakcje_update_suma(Id, nullptr, nullptr);
   return rc == 0 ? 0 : 1;
@@ -343,7 +343,8 @@ void read_attachment(const std::string& name) {
     return;
   }
   if (mazovia_files()) repl_maz2win(text);
-  sess_put("Transakcje_ext_s2", text.c_str());
+  // The text read is the form's to store with the document.
+  kal::sess_put_typed("Transakcje_ext_s2", text.c_str());
 }
 
 void write_attachment(const std::string& name) {
@@ -381,7 +382,8 @@ int mgs_Transakcje_ext(uint32_t Id, const char* action) {
   }
   const bool read = a == tr(361), write = a == tr(362);
   if (!read && !write) return 0;
-  if (const std::string posted = posted_file_name(); !posted.empty()) sess_put("Transakcje_ext_s1", posted.c_str());
+  if (const std::string posted = posted_file_name(); !posted.empty())
+    kal::sess_put_typed("Transakcje_ext_s1", posted.c_str());
   const std::string name = var_s("Transakcje_ext_s1");
   if (name.empty()) return 0;
   if (read) read_attachment(name);
@@ -397,8 +399,15 @@ int mgs_Transakcje_ext_update(uint32_t Id) {
   const std::string s1 = var_s("Transakcje_ext_s1"), s2 = var_s("Transakcje_ext_s2");
   Transakcje_ext_ref* ref = Transakcje_ext_tab_gets_Id_Transakcje(et, Id, VTAB_CMP_EQUAL);
   if (ref && ref->size > 0) {
-    Transakcje_ext_tab_update_s1(et, ref, s1.c_str());
-    Transakcje_ext_tab_update_s2(et, ref, s2.c_str());
+    // A stored document's attachment: what the form typed, read or named.
+    const bool name = kal::var_given("Transakcje_ext_s1") || kal::var_pending("Transakcje_ext_s1");
+    const bool text = kal::var_given("Transakcje_ext_s2") || kal::var_pending("Transakcje_ext_s2");
+    if (!name && !text) {
+      Transakcje_ext_ref_delete(&ref);
+      return 0;
+    }
+    if (name) Transakcje_ext_tab_update_s1(et, ref, s1.c_str());
+    if (text) Transakcje_ext_tab_update_s2(et, ref, s2.c_str());
   } else {
     Transakcje_ext ext{};
     ext.Id_Transakcje = Id;

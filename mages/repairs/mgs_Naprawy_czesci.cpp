@@ -1,4 +1,5 @@
 #include "mages/repairs/mgs_Naprawy_czesci.hpp"
+#include "mages/repairs/mgs_Naprawy_reklamacje.hpp"
 
 #include <string>
 #include <string_view>
@@ -82,13 +83,8 @@ int mgs_Naprawy_czesci(std::string& button, const char* action_arg) {
   app(tr(57));
   app("</TD></TR></TABLE>\n");
 
-  const char* services = get_post_or_get_s("Naprawy_uslugi");
-  if (services && std::string_view(services) == "1") {
-    // The services page's boxes: those it did not send are unticked, and the
-    // ticked ones are this repair's.
-    sess_params_clear("Naprawy_uslugi_Id_Towary");
-    sess_put("Naprawy_uslugi_Id_Naprawy", from_z(id));
-  }
+  // The services page's boxes, when its form posted here.
+  mgs_Naprawy_uslugi_take();
 
   const std::string prefix = ustawienia_get("Usun_sp_button");
   uint32_t document = repair.Id_Transakcje;

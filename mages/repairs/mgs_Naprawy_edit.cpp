@@ -296,8 +296,11 @@ int mgs_Naprawy_replace_serwis_zewnetrzny_Id(std::uint32_t repair, const char* s
 int mgs_Naprawy_update_stan_rozpoczeto_naprawe() {
   const std::uint32_t Id = var_z("Naprawy_Id");
   if (var_z("NaprawyNew_Naprawy_Id") != Id || !stored(Id)) return 0;
-  G::set_field<&Naprawy::opis_uszkodzenia>(Id, var_s("NaprawyNew_Naprawy_opis_uszkodzenia"));
-  G::set_field<&Naprawy::opis_naprawy>(Id, var_s("NaprawyNew_Naprawy_opis_naprawy"));
+  // The descriptions the form typed; a colleague's stay otherwise.
+  if (kal::var_typed("NaprawyNew_Naprawy_opis_uszkodzenia"))
+    G::set_field<&Naprawy::opis_uszkodzenia>(Id, var_s("NaprawyNew_Naprawy_opis_uszkodzenia"));
+  if (kal::var_typed("NaprawyNew_Naprawy_opis_naprawy"))
+    G::set_field<&Naprawy::opis_naprawy>(Id, var_s("NaprawyNew_Naprawy_opis_naprawy"));
   return 0;
 }
 

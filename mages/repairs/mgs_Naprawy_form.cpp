@@ -716,8 +716,7 @@ int mgs_Naprawy_rozpczecie(const Naprawy_fields& b) {
 }
 
 int mgs_Naprawy_rozpoczeta(const Naprawy_fields& b) {
-  const char* fresh = get_post_or_get_s("Naprawy_uslugi");
-  if (fresh && std::strcmp(fresh, "1") == 0) sess_put("Naprawy_uslugi_Id_Towary", "");
+  mgs_Naprawy_uslugi_take();
   row_open_center();
   mgs_Naprawy_czesci_i_uslugi(b._Naprawy.Id, b._Naprawy.Id_Transakcje, state_of(b));
   row_close();
@@ -729,6 +728,7 @@ int mgs_Naprawy_zakonczenie(uint32_t Id, const Naprawy_fields& b) {
   app("<TR>\n");
   app("<TD CLASS=fieldname COLSPAN=5 ALIGN=CENTER>\n");
   double sum = 0;
+  mgs_Naprawy_uslugi_take();
   mgs_Naprawy_uslugi_Transakcje_append(&sum);
   app(" \n");
   if (warranty(b)) {

@@ -1,5 +1,6 @@
 #include "mages/repairs/mgs_Naprawy_reklamacje.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include "server/msgs.hpp"
 #include "server/oo_texts.hpp"
 #include "server/page_out.hpp"
+#include "server/serv.hpp"
 #include "server/sess.hpp"
 #include "server/texts.hpp"
 #include "server/ustawienia.hpp"
@@ -40,7 +42,6 @@ constexpr int kPageComplaint = 27;
 constexpr int kPageRepair = 31;
 constexpr int kList = TOWARY_TRANSAKCJE_REKLAMACJE;
 constexpr const char* kTicks = "Naprawy_uslugi_Id_Towary";
-constexpr const char* kTicksOwner = "Naprawy_uslugi_Id_Naprawy";
 
 // A refused value of the complaint's form is named by the caption beside it
 // (the count by the heading of the list's column); the services' filter by
@@ -129,7 +130,8 @@ void picked_goods(const char* format) {
   app("\n");
 }
 
-// The ticked services: the variables and the goods they name.
+// The ticked services: the session's variables of the boxes shown and the
+// goods they name.
 std::vector<std::pair<std::string, uint32_t>> ticks() {
   std::vector<std::pair<std::string, uint32_t>> out;
   const std::string_view prefix = kTicks;
@@ -142,16 +144,77 @@ std::vector<std::pair<std::string, uint32_t>> ticks() {
   return out;
 }
 
-// The damage and repair descriptions the request carries, from the repair
+// --- the services ticked for a repair ---------------------------------------------------
+//
+// They belong to the repair, not to a session: whoever finishes the repair
+// bills them.  The repair keeps them in the string slot s2 of its extension
+// record (Naprawy_ext, a slot no page used before), as the goods Ids in
+// ascending order separated by ";", so that they outlive the session and a
+// restart and the table files keep their layout.
+
+std::vector<uint32_t> stored_ticks(uint32_t repair) {
+  std::vector<uint32_t> out;
+  const Naprawy_ext* ext =
+      _mgs && _mgs->_Naprawy_ext_tab ? Naprawy_ext_tab_get_Id_Naprawy(_mgs->_Naprawy_ext_tab, repair, VTAB_CMP_EQUAL)
+                                     : nullptr;
+  std::string_view rest = ext ? ext->s2.view() : std::string_view();
+  while (!rest.empty()) {
+    const std::size_t semi = rest.find(';');
+    const uint32_t id = to_z(std::string(rest.substr(0, semi)).c_str());
+    if (id != 0 && id != UINT32_MAX && std::find(out.begin(), out.end(), id) == out.end()) out.push_back(id);
+    if (semi == std::string_view::npos) break;
+    rest.remove_prefix(semi + 1);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Keeps the ticks with the repair (its extension record made whole when it
+// has none); false, said in red, when the file could not be written.
+bool store_ticks(uint32_t repair, std::vector<uint32_t> ids) {
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  if (ids == stored_ticks(repair)) return true;
+  Naprawy_ext_tab* tab = _mgs ? _mgs->_Naprawy_ext_tab : nullptr;
+  if (!tab) return false;
+  std::string text;
+  for (uint32_t id : ids) text += (text.empty() ? "" : ";") + std::to_string(id);
+  int rc = 0;
+  if (Naprawy_ext_ref* ref = Naprawy_ext_tab_gets_Id_Naprawy(tab, repair, VTAB_CMP_EQUAL); ref && ref->size > 0) {
+    rc = Naprawy_ext_tab_update_s2(tab, ref, text.c_str());
+    Naprawy_ext_ref_delete(&ref);
+  } else {
+    if (ref) Naprawy_ext_ref_delete(&ref);
+    Naprawy_ext row{};
+    kal::glue<Naprawy_ext>::clear(row);
+    row.Id_Naprawy = repair;
+    row.s2 = text;
+    rc = Naprawy_ext_tab_insert(tab, &row);
+  }
+  if (rc != 0 || mgs_save_Naprawy_ext(_mgs) != 0) {
+    errorDisplay(kal::msg(kal::m::file_not_saved, {"dat/Naprawy_ext.dat"}).c_str());
+    return false;
+  }
+  return true;
+}
+
+// The ticks into the session's variables of the boxes, for the form.
+void show_ticks(uint32_t repair) {
+  for (const auto& [name, goods] : ticks()) sess_put(name.c_str(), "");
+  for (uint32_t id : stored_ticks(repair))
+    sess_put((std::string(kTicks) + "." + std::to_string(id)).c_str(), from_z(id));
+}
+
+// The damage and repair descriptions the request typed, from the repair
 // form when it holds this repair.
 void store_descriptions(uint32_t id) {
   if (is_in_post_or_get("NaprawyNew_Naprawy_Id") && var_z("NaprawyNew_Naprawy_Id") != id) return;
   bool any = false;
-  if (is_in_post_or_get("NaprawyNew_Naprawy_opis_uszkodzenia")) {
+  if (kal::var_typed("NaprawyNew_Naprawy_opis_uszkodzenia")) {
     kal::glue<Naprawy>::set_field<&Naprawy::opis_uszkodzenia>(id, var_s("NaprawyNew_Naprawy_opis_uszkodzenia"));
     any = true;
   }
-  if (is_in_post_or_get("NaprawyNew_Naprawy_opis_naprawy")) {
+  if (kal::var_typed("NaprawyNew_Naprawy_opis_naprawy")) {
     kal::glue<Naprawy>::set_field<&Naprawy::opis_naprawy>(id, var_s("NaprawyNew_Naprawy_opis_naprawy"));
     any = true;
   }
@@ -253,11 +316,8 @@ int mgs_Naprawy_uslugi(int /*unused*/, std::string& button, const char* action_a
   const uint32_t id = repair->Id;
   list_action(action, kPageServices);
   store_descriptions(id);
-  // The boxes ticked for another repair are not this one's.
-  if (var_z(kTicksOwner) != id) {
-    for (const auto& [name, goods] : ticks()) sess_put(name.c_str(), "");
-    sess_put(kTicksOwner, from_z(id));
-  }
+  mgs_Naprawy_uslugi_take();
+  show_ticks(id);
 
   html_form_open("uslugi_do_naprawy.htm");
   app(form_input_hidden("Naprawy_Id", from_z(id)));
@@ -282,11 +342,37 @@ int mgs_Naprawy_uslugi(int /*unused*/, std::string& button, const char* action_a
   return 0;
 }
 
+void mgs_Naprawy_uslugi_take() {
+  const char* marker = get_post_or_get_s("Naprawy_uslugi");
+  const char* posted = get_post_or_get_s("Naprawy_Id");
+  if (!marker || std::string_view(marker) != "1" || !posted) return;
+  const uint32_t repair = to_z(posted);
+  if (!kal::glue<Naprawy>::find(repair) || mgs_Naprawy_allow_current(repair) != 1) return;
+  // A box the form showed is what the request says; one it did not show
+  // (another filter) keeps what the repair holds.  A form that did not say
+  // what it showed stands for every box.
+  const std::string prefix = std::string(kTicks) + ".";
+  const auto& shown = kal::form_shown_entries();
+  std::vector<uint32_t> ids;
+  for (uint32_t id : stored_ticks(repair)) {
+    const std::string name = prefix + std::to_string(id);
+    if (kal::form_shown_carried() && shown.count(name) == 0) ids.push_back(id);
+  }
+  for (uint32_t i = 0; page_params00 && i < page_params00->size; ++i) {
+    const std::string_view key = page_params00->keys[i];
+    if (key.substr(0, prefix.size()) != prefix) continue;
+    const uint32_t id = to_z(page_params00->values[i]);
+    if (id != 0 && id != UINT32_MAX && std::to_string(id) == key.substr(prefix.size())) ids.push_back(id);
+  }
+  store_ticks(repair, ids);
+}
+
 int mgs_Naprawy_uslugi_Transakcje_append(double* sum) {
   // The goods and their gross prices.
   std::vector<std::pair<uint32_t, double>> services;
-  const auto ticked = ticks();
-  for (const auto& [name, id] : ticked) {
+  const uint32_t repair_Id = var_z("Naprawy_Id");
+  const std::vector<uint32_t> ticked = stored_ticks(repair_Id);
+  for (uint32_t id : ticked) {
     const Towary* goods = kal::glue<Towary>::find(id);
     if (goods && !(goods->flags & TOWARY_FLAG_DELETED)) services.emplace_back(goods->Id, gross_price(*goods));
   }
@@ -301,9 +387,8 @@ int mgs_Naprawy_uslugi_Transakcje_append(double* sum) {
   }
 
   int added = 0;
-  const uint32_t repair_Id = var_z("Naprawy_Id");
   const Naprawy* repair = kal::glue<Naprawy>::find(repair_Id);
-  if (repair && !services.empty() && var_z(kTicksOwner) == repair_Id) {
+  if (repair && !services.empty()) {
     // The entry of the parts page is given back afterwards.
     const char* const kEntry[] = {"Towary_transakcje_Id",           "Towary_transakcje_Id_Towary",
                                   "Towary_transakcje_Id_Transakcje", "Towary_transakcje_cena",
@@ -328,7 +413,10 @@ int mgs_Naprawy_uslugi_Transakcje_append(double* sum) {
     }
     for (std::size_t i = 0; i < kept.size(); ++i) sess_put(kEntry[i], kept[i].c_str());
   }
-  // Taken over (or not this repair's): the boxes are cleared.
-  for (const auto& [name, id] : ticked) sess_put(name.c_str(), "");
+  // Billed once: the repair holds no ticks any more.
+  if (repair && !ticked.empty()) {
+    store_ticks(repair_Id, {});
+    for (const auto& [name, id] : ticks()) sess_put(name.c_str(), "");
+  }
   return added;
 }

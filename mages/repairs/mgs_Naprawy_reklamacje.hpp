@@ -10,11 +10,12 @@
 //
 // The services page (26) offers the service goods as check boxes
 // ("Naprawy_uslugi_Id_Towary.<Id>"), filtered by the name typed in
-// "Naprawy_uslugi_l".  The boxes ticked belong to the repair the page showed
-// ("Naprawy_uslugi_Id_Naprawy"); when that repair is finished they become
-// lines of its sale document once (mgs_Naprawy_uslugi_Transakcje_append) and
-// are cleared.  The page also stores the damage and repair descriptions the
-// request carries.
+// "Naprawy_uslugi_l".  The boxes ticked belong to the repair the page showed,
+// not to the session: they are kept with the repair (its extension record)
+// as soon as the form is posted, whichever of its buttons was pressed, and
+// whoever finishes the repair bills them: they become lines of its sale
+// document once (mgs_Naprawy_uslugi_Transakcje_append) and are cleared.  The
+// page also stores the damage and repair descriptions the request typed.
 //
 // Both pages refuse a repair the user may not open, as the repair page does.
 #pragma once
@@ -39,11 +40,17 @@ const char* Naprawy_reklamacje_vv(const char* text);
 int mgs_Naprawy_uslugi(int unused, std::string& button, const char* action);
 // The services form (mode 110: the check boxes of the service goods).  0.
 int Naprawy_uslugi(int mode, int unused, std::string& button, int unused2, int unused3);
+// The boxes of the services form that the request posts (its hidden
+// "Naprawy_uslugi" is "1"), kept with the repair the form names
+// ("Naprawy_Id") when the user may open it: a box the form showed is ticked
+// when the request carries it and unticked when not; a box the form did not
+// show (another filter) keeps what the repair holds.  Every page the form
+// posts to calls it.
+void mgs_Naprawy_uslugi_take();
 // The services ticked for the repair "Naprawy_Id".  With a sum: their gross
 // sale prices added into *sum (from 0), nothing changed.  Without: each
 // becomes a line of the repair's sale document (made when it has none), one
 // piece at its gross sale price, with its stock movement; the repair's cost
-// follows the document's total, and the boxes are cleared (also when they
-// belonged to another repair, which gets nothing).  The number of lines
-// added.
+// follows the document's total, and the repair's ticks are cleared, so that
+// they are billed once.  The number of lines added.
 int mgs_Naprawy_uslugi_Transakcje_append(double* sum);

@@ -1,0 +1,132 @@
+#include "server/form_shown.hpp"
+
+#include <cstdlib>
+
+#include "lib/codepage.hpp"
+#include "server/form_values.hpp"
+
+namespace kal {
+namespace {
+
+// The field is no text typed into a form: only the request's own bound
+// holds it.
+[[maybe_unused]] const bool kLimitKnown = (form_text_names({{form_shown_name, form_shown_max}}), true);
+
+bool plain(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
+}
+
+void put_escaped(std::string& out, std::string_view text) {
+  static const char hex[] = "0123456789ABCDEF";
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (plain(c)) {
+      out += ch;
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The bytes of an escaped text, read as a request's value is; false when it
+// is not so escaped.
+bool unescaped(std::string_view text, std::string* out) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '%') {
+      if (!plain(static_cast<unsigned char>(c))) return false;
+      bytes += c;
+      continue;
+    }
+    if (i + 2 >= text.size()) return false;
+    const int hi = hex_value(text[i + 1]), lo = hex_value(text[i + 2]);
+    if (hi < 0 || lo < 0) return false;
+    bytes += static_cast<char>(hi * 16 + lo);
+    i += 2;
+  }
+  *out = utf82win(bytes);
+  return true;
+}
+
+}  // namespace
+
+std::string form_shown_text(const std::vector<std::pair<std::string, shown_entry>>& entries) {
+  std::string out;
+  for (const auto& [name, e] : entries) {
+    if (!out.empty()) out += ',';
+    put_escaped(out, name);
+    switch (e.how) {
+      case shown_entry::kind::value:
+        out += ':';
+        put_escaped(out, e.value);
+        break;
+      case shown_entry::kind::typed: out += '!'; break;
+      case shown_entry::kind::absent: out += '~'; break;
+    }
+  }
+  return out;
+}
+
+std::map<std::string, shown_entry> form_shown_read(std::string_view text) {
+  std::map<std::string, shown_entry> out;
+  while (!text.empty()) {
+    const std::size_t comma = text.find(',');
+    const std::string_view entry = text.substr(0, comma);
+    text.remove_prefix(comma == std::string_view::npos ? text.size() : comma + 1);
+    const std::size_t mark = entry.find_first_of(":!~");
+    if (mark == std::string_view::npos || mark == 0) continue;
+    std::string name;
+    shown_entry e;
+    if (!unescaped(entry.substr(0, mark), &name)) continue;
+    const std::string_view rest = entry.substr(mark + 1);
+    if (entry[mark] == ':') {
+      if (!unescaped(rest, &e.value)) continue;
+    } else {
+      if (!rest.empty()) continue;
+      e.how = entry[mark] == '!' ? shown_entry::kind::typed : shown_entry::kind::absent;
+    }
+    out[name] = std::move(e);
+  }
+  return out;
+}
+
+std::string form_shown_stamp_name(std::string_view table, unsigned long id) {
+  return "#" + std::string(table) + "." + std::to_string(id);
+}
+
+bool form_shown_stamp_of(std::string_view name, std::string* table, unsigned long* id) {
+  if (name.size() < 4 || name[0] != '#') return false;
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot < 2 || dot + 1 == name.size()) return false;
+  const std::string digits(name.substr(dot + 1));
+  for (const char c : digits)
+    if (c < '0' || c > '9') return false;
+  if (digits.size() > 10) return false;
+  *table = std::string(name.substr(1, dot - 1));
+  *id = std::strtoul(digits.c_str(), nullptr, 10);
+  return true;
+}
+
+bool form_shown_same(std::string_view shown, std::string_view carried) {
+  std::size_t i = 0, j = 0;
+  for (;;) {
+    while (i < shown.size() && shown[i] == '\r') ++i;
+    while (j < carried.size() && carried[j] == '\r') ++j;
+    if (i == shown.size() || j == carried.size()) return i == shown.size() && j == carried.size();
+    if (shown[i] != carried[j]) return false;
+    ++i, ++j;
+  }
+}
+
+}  // namespace kal

@@ -1,0 +1,67 @@
+// The values a form showed, carried by the form itself.
+//
+// A save of a stored record writes only the fields its user changed
+// (kal::var_typed, server/sess.hpp).  What the form showed cannot be taken
+// from the session: the user may have opened any number of records since,
+// in this tab or another, and the session keeps only so many.  So every
+// form of a page carries it: after the page is made, a hidden field named
+// form_shown_name is added to each form (mages/mgs_form_shown.cpp), holding
+// for each of the form's controls the value a browser sends for it when the
+// user changes nothing, together with the stamps of the records the form
+// names (their table and Id, and which record of that Id it was).
+//
+// The field's text is plain ASCII, so that the page's encoding and the
+// browser leave it as it is: entries separated by ",", each a name and a
+// value, each written as its UTF-8 bytes with every byte other than a
+// letter, a digit, "_" and "." as "%" and two hexadecimal digits.  The entry
+// "name:value" says the control showed that value; "name!" that it showed
+// what a request had typed (a refused save shown again), so that the value
+// it carries counts as typed; "name~" that it sends nothing unless the user
+// acts (an unticked box).  Read back, names and values go through the same
+// decoding as a request's own values (utf82win), so that they compare
+// with them byte for byte.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kal {
+
+// The hidden field of every form; a request parameter only, never kept in
+// a session.
+inline constexpr const char* form_shown_name = "form_shown";
+
+// The longest text the field may carry, in characters: the whole request
+// bounds it anyway.
+inline constexpr std::size_t form_shown_max = 1u << 24;
+
+struct shown_entry {
+  enum class kind { value, typed, absent };
+  kind how = kind::value;
+  std::string value;
+};
+
+// The field's text of the entries, in that order (names and values as the
+// page holds them: UTF-8).
+std::string form_shown_text(const std::vector<std::pair<std::string, shown_entry>>& entries);
+
+// The entries of a field's text as a request holds it, names and values in
+// the program's text (a later entry of a name wins); a malformed entry is
+// left out.
+std::map<std::string, shown_entry> form_shown_read(std::string_view text);
+
+// The stamp entry of a record, by table and Id ("#Karty.4"): its value says
+// which record of that Id the form showed.
+std::string form_shown_stamp_name(std::string_view table, unsigned long id);
+// The table and Id of a stamp entry's name; false for any other name.
+bool form_shown_stamp_of(std::string_view name, std::string* table, unsigned long* id);
+
+// Whether a value the request carries is the one the form showed: equal
+// once carriage returns are left out (a browser sends a text's line ends as
+// CR LF, the request keeps LF).
+bool form_shown_same(std::string_view shown, std::string_view carried);
+
+}  // namespace kal
