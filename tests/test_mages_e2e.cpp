@@ -271,8 +271,21 @@ TEST(MagesE2E, WrongPasswordsMakeTheirAddressWaitOthersLogIn) {
   EXPECT_TRUE(has(r, "[body user= code=;]")) << r.body;
   EXPECT_FALSE(has(r, "Z\xb3" "e has\xb3o")) << r.body;
   // ... while jan at another machine, and another user at this one, log in.
-  EXPECT_EQ(code_of(try_log_in("127.0.0.2", "jan", "haslo")).size(), 32u);
-  EXPECT_EQ(code_of(try_log_in("127.0.0.1", "szef", "tajne")).size(), 32u);
+  // They wait only while the wrong tries' hashing took the share of the
+  // whole program (on a loaded machine a hash takes longer), never for the
+  // address's wrong tries.
+  const std::string busy = "Zbyt wiele nieudanych pr\xf3" "b logowania naraz";
+  auto log_in_soon = [&](const char* from, const std::string& name, const std::string& password) {
+    HttpReply reply = try_log_in(from, name, password);
+    for (int i = 0; i < 50 && has(reply, busy); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      reply = try_log_in(from, name, password);
+    }
+    EXPECT_FALSE(has(reply, wait_text)) << reply.body;
+    return reply;
+  };
+  EXPECT_EQ(code_of(log_in_soon("127.0.0.2", "jan", "haslo")).size(), 32u);
+  EXPECT_EQ(code_of(log_in_soon("127.0.0.1", "szef", "tajne")).size(), 32u);
   // The wait is short: a few seconds later the right password logs in.
   std::string code;
   for (int i = 0; i < 50 && code.empty(); ++i) {

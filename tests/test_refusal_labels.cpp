@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "server/form_labels.hpp"
+#include "server/form_shown.hpp"
 #include "server/form_values.hpp"
 #include "server/oo_texts.hpp"
 #include "tests/kal_pages.hpp"
@@ -289,7 +290,9 @@ TEST_P(EveryForm, NamesEachRefusedFieldAsTheFormShowsIt) {
     for (const Form& f : forms) {
       std::set<std::string> seen;
       for (const kal::tabs::Control& in : f.controls) {
-        if (in.name == "sess_code" || !seen.insert(in.name).second) continue;
+        // The session's code and the values the form showed are the
+        // program's own, not fields of the user's.
+        if (in.name == "sess_code" || in.name == kal::form_shown_name || !seen.insert(in.name).second) continue;
         SCOPED_TRACE(in.type + " " + in.name);
         Params p;
         for (const auto& kv : posted(f))
