@@ -144,23 +144,31 @@ class WorkDir {
   std::filesystem::path old_;
 };
 
-// What qpdf --check says beyond the one warning every file of ours draws:
-// the keyword "stream" ends its line with a single CR like every other line.
+// What qpdf --check says beyond the report of a sound file: every warning
+// and error, and an exit status other than 0.
 inline std::string qpdf_problems(const std::string& pdf) {
   CmdResult r = run("qpdf --check " + shell_quote(pdf));
   std::string bad;
   for (const std::string& l : lines_of(r.out)) {
     if (l.rfind("checking ", 0) == 0 || l == "PDF Version: 1.2" || l == "File is not encrypted" ||
         l == "File is not linearized" || l == "No syntax or stream encoding errors found; the file may still contain" ||
-        l == "errors that qpdf cannot detect" ||
-        l == "qpdf: operation succeeded with warnings" ||
-        l.find("stream keyword followed by carriage return only") != std::string::npos)
+        l == "errors that qpdf cannot detect")
       continue;
     bad += l + "\n";
   }
-  // Exit status 3 means warnings only; 2 means errors.
   int code = WIFEXITED(r.status) ? WEXITSTATUS(r.status) : -1;
-  if (code != 0 && code != 3) bad += "qpdf exit status " + std::to_string(code) + "\n";
+  if (code != 0) bad += "qpdf exit status " + std::to_string(code) + "\n";
+  return bad;
+}
+
+// What poppler's readers say on their error stream about a file (an
+// "Internal Error" or a "Syntax Error" of a file it had to mend), by reader.
+inline std::string poppler_problems(const std::string& pdf) {
+  std::string bad;
+  for (const char* reader : {"pdfinfo", "pdffonts"}) {
+    const std::string said = run(std::string(reader) + " " + shell_quote(pdf) + " 2>&1 >/dev/null | cat", false).out;
+    if (!said.empty()) bad += std::string(reader) + ": " + said;
+  }
   return bad;
 }
 
