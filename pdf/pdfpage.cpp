@@ -355,27 +355,27 @@ std::string fitted_page_text(std::string_view text, int* size) {
   std::string out;
   for (std::size_t n = 0; n < lines.size(); ++n) {
     if (n > 0) out += '\n';
-    std::string_view line = lines[n];
-    for (;;) {
-      const std::vector<LineChar> chars = line_chars(line, russian);
+    const std::string_view line = lines[n];
+    const std::vector<LineChar> chars = line_chars(line, russian);
+    // Piece by piece from character `first`: the characters that fit, and
+    // after the line's indent the last blank among them.
+    for (std::size_t first = 0; first < chars.size();) {
       long w = 0;
-      std::size_t fit = 0, blank = 0;  // bytes that fit; the last blank that fits after the line's indent
-      bool indent = true;
-      for (const LineChar& c : chars) {
-        if ((w + c.width) * *size > room) break;
-        w += c.width;
-        if (line[c.at] != ' ') indent = false;
-        else if (!indent) blank = c.at;
-        fit = c.at + c.length;
+      std::size_t end = first, blank = 0;
+      bool indent = first == 0;
+      for (; end < chars.size() && (w + chars[end].width) * *size <= room; ++end) {
+        w += chars[end].width;
+        if (line[chars[end].at] != ' ') indent = false;
+        else if (!indent && end > first) blank = end;
       }
-      if (fit >= line.size() || fit == 0) {
-        out += line;
+      if (end == chars.size() || end == first) {
+        out += line.substr(chars[first].at);
         break;
       }
-      const std::size_t cut = blank > 0 ? blank : fit;
-      out += line.substr(0, cut);
+      const std::size_t cut = blank > 0 ? blank : end;
+      out += line.substr(chars[first].at, chars[cut].at - chars[first].at);
       out += '\n';
-      line = line.substr(cut < fit && line[cut] == ' ' ? cut + 1 : cut);
+      first = line[chars[cut].at] == ' ' ? cut + 1 : cut;
     }
   }
   return out;

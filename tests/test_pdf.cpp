@@ -118,6 +118,37 @@ TEST_F(PdfPage, PageFromText) {
   EXPECT_EQ(actPdfContents, "BT\r10 TL\r50 812 Td\r /CourierNewL2 10 Tf\rT* (x) Tj\rET\r");
 }
 
+// A page of text lines ends before the page's right edge (5 points to
+// spare from x 50 on 595): a line of up to 90 characters at 10 points, of up
+// to 100 at 9 and 112 at 8, every line of the page at the same size; a line
+// longer than that continues on the next line, after its last blank that
+// fits or, without one, after its last character that fits.
+TEST_F(PdfPage, TextPageLinesFitThePage) {
+  pdf_use_img_logo = 0;
+  const std::string x90(90, 'x'), x97(97, 'x'), x112(112, 'x');
+  const struct {
+    std::string text;
+    const char* size;
+    std::string shown;  // what the block shows after its font
+  } cases[] = {
+      {x90 + "\nab", "10", "T* (" + x90 + ") Tj\rT* (ab) Tj\r"},
+      {"ab\n" + x97, "9", "T* (ab) Tj\rT* (" + x97 + ") Tj\r"},
+      {x112, "8", "T* (" + x112 + ") Tj\r"},
+      {"   " + std::string(60, 'a') + " " + std::string(60, 'b'), "8",
+       "T* (   " + std::string(60, 'a') + ") Tj\rT* (" + std::string(60, 'b') + ") Tj\r"},
+      {std::string(150, 'c'), "8", "T* (" + std::string(112, 'c') + ") Tj\rT* (" + std::string(38, 'c') + ") Tj\r"},
+      // A letter of several bytes (here a reference, drawn by the Unicode
+      // font) is never split.
+      {std::string(112, 'd') + "&#241;", "8", "T* (" + std::string(112, 'd') + ") Tj\rT* () Tj\r /"},
+  };
+  for (const auto& c : cases) {
+    makePdfContents(c.text.c_str());
+    const std::string head = std::string("BT\r10 TL\r50 812 Td\r /CourierNewL2 ") + c.size + " Tf\r";
+    EXPECT_EQ(actPdfContents.substr(0, head.size()), head) << c.text;
+    EXPECT_EQ(actPdfContents.substr(head.size(), c.shown.size()), c.shown) << c.text;
+  }
+}
+
 // The strings a text block shows, by UI language and font: escapes,
 // character references, the code page of the font (Latin-2 in the embedded
 // fonts, Windows-1250 in the standard ones) and the Cyrylica font.
