@@ -1,8 +1,9 @@
 // Numbers in words.  The words come from the text table (ids 309 to 354); the
 // way they are put together depends on the language.  Groups (billions,
 // millions, thousands, the rest) are separated by blanks, so that the
-// printouts can wrap long amounts; only German writes a number below a
-// million as one word ("zweitausendeins"), as German does.
+// printouts can wrap long amounts; German joins the thousands to what
+// follows them ("zweitausendeins") and writes the tens and units as one word
+// ("einundzwanzig"), with a blank after the hundreds ("vierhundert dreißig").
 #include "lib/slownie.hpp"
 
 #include <cstring>
@@ -31,7 +32,7 @@ std::string without_trailing_s(std::string s) {
   return s;
 }
 
-// German: "einundzwanzig", "hunderteins".  Always the German words, whatever
+// German: "einundzwanzig", "hundert eins".  Always the German words, whatever
 // the UI language.
 const char* de(int id) {
   const char* w = text_of(kGerman, id);
@@ -46,6 +47,7 @@ std::string de_below_1000(int n) {
     s = de(kHundreds + n / 100);
     n %= 100;
     if (n == 0) return s;
+    s += ' ';
   }
   if (n <= 20) {
     s += de(kZero + n);

@@ -161,7 +161,9 @@ void mgs_register_pages() {
   mgs_doc_register("Karta_uslug", mgs_Karta_pdf_doc);
   for (const char* kind : Naprawy_pdf_kind) mgs_doc_register(kind, mgs_Naprawy_pdf_doc);
   // The intake protocol fills its items from the repair being printed.
-  pdfReport_data = setProtokolPrzyjeciaData;
+  pdfReport_data = [](const void* fields) {
+    return setProtokolPrzyjeciaData(*static_cast<const Naprawy_fields*>(fields));
+  };
 
   // Selection fields of templates.
   mgs_select_register("year_select_options(RMCyear)", [] {

@@ -120,7 +120,7 @@ int makePdfContentsProtokolPrzyjecia(int /*number*/, const void* fields) {
   if (pdf_use_img_logo == 1) pdf_append_img_logo(0);
   initReportItems();
   pdfReport_log("set yyyyy");
-  if (fields && pdfReport_data) pdfReport_data();
+  if (fields && pdfReport_data) pdfReport_data(fields);
   for (int id = 1; id <= 23; ++id) addTextToReport(reportItems[id].x, reportItems[id].y, reportItems[id].text.c_str());
   return 0;
 }

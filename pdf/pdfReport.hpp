@@ -47,13 +47,14 @@ int setProtokolPrzyjeciaLogo();
 // The logo as it was before setProtokolPrzyjeciaLogo (file, size and
 // position); 0.  Nothing when no swap is pending.
 int restoreLogoFileName();
-// Builds the protocol page in actPdfContents.  fields is only tested for
-// null: when given, the repair's data is filled in through the hook below.  0.
+// Builds the protocol page in actPdfContents.  When fields is given, the
+// hook below fills the items from it (the repair's field bundle).  0.
 int makePdfContentsProtokolPrzyjecia(int number, const void* fields);
 
-// Fills the items from the repair being printed; set by the repair
-// printouts (setProtokolPrzyjeciaData).
-using pdfReport_data_fn = int (*)();
+// Fills the items from the repair being printed (the fields given to
+// makePdfContentsProtokolPrzyjecia); set by the repair printouts
+// (setProtokolPrzyjeciaData).
+using pdfReport_data_fn = int (*)(const void* fields);
 extern pdfReport_data_fn pdfReport_data;
 
 // Restores the logo when it goes out of scope.

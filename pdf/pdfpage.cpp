@@ -3,9 +3,12 @@
 #include <spawn.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "lib/codepage.hpp"
 #include "pdf/appendf.hpp"
@@ -294,10 +297,98 @@ int pdfContentsAppendTextDivide(std::string& buf, const char* text, int x, int y
   return pdfContentsAppendText(buf, wrapped.c_str(), x, y, font, size);
 }
 
+namespace {
+
+// A page of text lines starts 50 points from the page's left edge and ends
+// 5 points before its right edge; its letters are 10 points, or 9 or 8
+// where a line is wider than that at 10.
+constexpr int kTextPageLeft = 50;
+constexpr int kTextPageRightGap = 5;
+constexpr int kTextPageSize = 10;
+constexpr int kTextPageSmallest = 8;
+
+// The width of a character of the page's fixed-pitch font in thousandths of
+// the font size (the Russian UI's Cyrillic letters in Cyrylica).
+int mono_width(unsigned code, bool russian) {
+  if (const int c = russian ? cyrylica_code(code) : 0; c != 0) return pdf_font_Cyrylica_widths[c];
+  return 600;
+}
+
+// The characters of a line with their widths.
+struct LineChar {
+  std::size_t at, length;
+  int width;
+};
+std::vector<LineChar> line_chars(std::string_view line, bool russian) {
+  std::vector<LineChar> out;
+  for (std::size_t i = 0; i < line.size();) {
+    std::size_t length = 0;
+    const unsigned code = win_char(line.data() + i, line.size() - i, &length);
+    if (length == 0) length = 1;
+    out.push_back({i, length, mono_width(code, russian)});
+    i += length;
+  }
+  return out;
+}
+
+// The page's text with the size that lets its lines end before the page's
+// right edge, and every line still wider than that broken into lines that
+// do (after its last blank that fits, else after its last character that
+// fits).
+std::string fitted_page_text(std::string_view text, int* size) {
+  const bool russian = oo_texts_get_lang() == kRussian;
+  const long room = 1000L * (page_width() - kTextPageLeft - kTextPageRightGap);
+  std::vector<std::string_view> lines;
+  for (std::size_t at = 0; at <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  long widest = 0;
+  for (std::string_view line : lines) {
+    long w = 0;
+    for (const LineChar& c : line_chars(line, russian)) w += c.width;
+    widest = std::max(widest, w);
+  }
+  *size = kTextPageSize;
+  while (*size > kTextPageSmallest && widest * *size > room) --*size;
+  std::string out;
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    if (n > 0) out += '\n';
+    const std::string_view line = lines[n];
+    const std::vector<LineChar> chars = line_chars(line, russian);
+    // Piece by piece from character `first`: the characters that fit, and
+    // after the line's indent the last blank among them.
+    for (std::size_t first = 0; first < chars.size();) {
+      long w = 0;
+      std::size_t end = first, blank = 0;
+      bool indent = first == 0;
+      for (; end < chars.size() && (w + chars[end].width) * *size <= room; ++end) {
+        w += chars[end].width;
+        if (line[chars[end].at] != ' ') indent = false;
+        else if (!indent && end > first) blank = end;
+      }
+      if (end == chars.size() || end == first) {
+        out += line.substr(chars[first].at);
+        break;
+      }
+      const std::size_t cut = blank > 0 ? blank : end;
+      out += line.substr(chars[first].at, chars[cut].at - chars[first].at);
+      out += '\n';
+      first = line[chars[cut].at] == ' ' ? cut + 1 : cut;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 int makePdfContents(const char* text) {
   initActPdfContents();
   if (pdf_use_img_logo == 1) pdf_append_img_logo(0);
-  text_block(actPdfContents, text, 10, 50, page_height() - 30, "CourierNewL2", 10);
+  int size = kTextPageSize;
+  const std::string fitted = fitted_page_text(text ? text : "", &size);
+  text_block(actPdfContents, fitted.c_str(), 10, kTextPageLeft, page_height() - 30, "CourierNewL2", size);
   return 0;
 }
 

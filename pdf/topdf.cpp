@@ -105,6 +105,9 @@ struct PendingResources {
   std::string rest;   // what follows /Font
 } resources;
 
+// The keyword that opens a stream's data ends its line with CR LF: a lone CR
+// there is not a line end a reader may count on.
+constexpr char kStreamKeyword[] = "stream\r\n";
 
 void store(std::vector<uint32_t>& table, int index, uint32_t value) {
   if (index < 0) return;
@@ -248,7 +251,8 @@ void write_stream(kal::PdfFile& file, const std::string& bytes, bool font_file) 
   begin_object(file, false);
   file.printf("<</Length %zu%s", body.size(), flate ? "/Filter/FlateDecode" : "");
   if (font_file) file.printf("/Length1 %zu", bytes.size());
-  file.write(">>\rstream\r");
+  file.write(">>\r");
+  file.write(kStreamKeyword);
   file.write(body);
   file.write("\rendstream\rendobj\r");
   end_object();
@@ -286,11 +290,28 @@ int write_unicode_font(kal::PdfFile& file, PdfUnicodeFace face) {
   return font_nr;
 }
 
-// The Unicode fonts the pages used, then the resources object with them.
+// The companions of the standard text fonts in their own WinAnsiEncoding;
+// the entries of /Font that name them.  A font is an object of its own, as
+// readers expect of every font they list.
+std::string write_western_fonts(kal::PdfFile& file) {
+  std::string entries;
+  for (int i = 0; i < 14; ++i) {
+    if (i == kSymbolFont || i == kDingbatsFont) continue;
+    kal::appendf(entries, "/F%iW %i 0 R\r", i, PDF.obj_nr);
+    begin_object(file, false);
+    file.printf("<</Type /Font /Subtype /Type1 /BaseFont /%s /Encoding /WinAnsiEncoding>>\rendobj\r",
+                baseFontNames[i]);
+    end_object();
+  }
+  return entries;
+}
+
+// The western companions and the Unicode fonts the pages used, then the
+// resources object with them.
 void write_pending_resources(kal::PdfFile& file) {
   if (!resources.pending) return;
   resources.pending = false;
-  std::string fonts = resources.fonts;
+  std::string fonts = write_western_fonts(file) + resources.fonts;
   for (PdfUnicodeFace face : {PdfUnicodeFace::sans, PdfUnicodeFace::mono}) {
     if (pdf_unicode_used(face).empty()) continue;
     const int nr = write_unicode_font(file, face);
@@ -410,7 +431,8 @@ int pdf_write_img0(const char* path, kal::PdfFile& file, int n, int width, int h
   file.printf("/Height %d\r", height);
   file.write("/BitsPerComponent 8\r/ColorSpace /DeviceRGB\r");
   file.printf("/Length %d 0 R \r", PDF.obj_nr + 1);
-  file.write("/Filter /DCTDecode\r>>\rstream\r");
+  file.write("/Filter /DCTDecode\r>>\r");
+  file.write(kStreamKeyword);
   unsigned long count = 0;
   pdf_append_file(path, &count, file);  // a missing picture leaves an empty image
   file.write("\rendstream\rendobj\r");
@@ -456,16 +478,11 @@ int pdf_write_resources(kal::PdfFile& file, int32_t number) {
   resources.pending = true;
   resources.nr = PDF.obj_nr;
   end_object();
-  std::string& fonts = resources.fonts;
   // The text fonts once more in their own WinAnsiEncoding, which holds the
-  // letters of French, Italian, Spanish ... that Windows-1250 lacks; the page
-  // builder switches to them for those letters.  They are written in place,
-  // so that every object keeps its number.
-  for (int i = 0; i < 14; ++i) {
-    if (i == kSymbolFont || i == kDingbatsFont) continue;
-    kal::appendf(fonts, "/F%iW <</Type /Font /Subtype /Type1 /BaseFont /%s /Encoding /WinAnsiEncoding>>\r", i,
-                 baseFontNames[i]);
-  }
+  // letters of French, Italian, Spanish ... that Windows-1250 lacks (the page
+  // builder switches to them for those letters), come with the body, after
+  // the pages, so that every object before them keeps its number.
+  std::string& fonts = resources.fonts;
   for (int i = 0; i < 14; ++i) kal::appendf(fonts, "/F%i %i 0 R\r", i, static_cast<int>(at(PDF.font_nr, i)));
   if (embedded.courier >= 0)
     kal::appendf(fonts, "/CourierNewL2 %i 0 R\r", static_cast<int>(at(PDF.font_nr, embedded.courier)));
@@ -491,7 +508,7 @@ int writeContents(kal::PdfFile& file, int i) {
   store(PDF.contents_nr, i, static_cast<uint32_t>(PDF.obj_nr));
   begin_object(file, false);
   file.printf("<<\r/Length %li\r>>\r", static_cast<long>(actPdfContents.size()));
-  file.write("stream\r");
+  file.write(kStreamKeyword);
   file.write(actPdfContents);
   file.write("endstream\rendobj\r");
   end_object();

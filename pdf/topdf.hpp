@@ -3,12 +3,13 @@
 // Every printout is a PDF 1.2 file: header, document information, the 14
 // standard fonts and up to three embedded ones, JPEG images, one resources
 // object shared by all pages, a content stream and a page object per page,
-// the page tree, the Unicode fonts the pages drew with (pdf/unicode_font.hpp),
-// the catalog and the cross-reference table.  Lines end with a single CR;
-// objects are numbered from 1 in the order they are written, but for the
-// resources object: its number is taken where the header-side steps stand,
-// its body is written by writeCatalog, once the pages have said which
-// Unicode fonts they use.
+// the page tree, the standard text fonts in their own WinAnsiEncoding, the
+// Unicode fonts the pages drew with (pdf/unicode_font.hpp), the catalog and
+// the cross-reference table.  Lines end with a single CR, but for the keyword
+// "stream", which ends with CR LF; objects are numbered from 1 in the order
+// they are written, but for the resources object: its number is taken where
+// the header-side steps stand, its body is written by writeCatalog, once the
+// pages have said which Unicode fonts they use.
 //
 // One document is written at a time.  toPdf() writes a whole document from
 // page texts; printouts with their own layout run the same steps themselves,

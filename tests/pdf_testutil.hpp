@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -71,38 +72,50 @@ inline std::vector<std::string> lines_of(const std::string& text) {
 }
 
 // A word of a PDF as pdftotext -bbox places it: its page (from 1), its box
-// in points from the page's top left corner, its text (Windows-1250).
+// in points from the page's top left corner, its text (Windows-1250, or
+// UTF-8 when asked for: a Russian text has no Windows-1250), and the size of
+// its page.
 struct Word {
   int page;
   double x0, y0, x1, y1;
   std::string text;
+  double page_width = 0, page_height = 0;
 };
 
-inline std::vector<Word> pdf_words(const std::string& pdf) {
-  const std::string html =
-      run("pdftotext -bbox -enc UTF-8 " + shell_quote(pdf) + " - | iconv -f UTF-8 -t CP1250", false).out;
+inline std::vector<Word> pdf_words(const std::string& pdf, bool utf8 = false) {
+  const std::string html = run("pdftotext -bbox -enc UTF-8 " + shell_quote(pdf) + " -" +
+                                   (utf8 ? "" : " | iconv -f UTF-8 -t CP1250"),
+                               false)
+                               .out;
   std::vector<Word> words;
   int page = 0;
+  double width = 0, height = 0;
   static const std::regex item(
-      "<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+      "<page width=\"([0-9.]+)\" height=\"([0-9.]+)\">|"
+      "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
   for (auto it = std::sregex_iterator(html.begin(), html.end(), item); it != std::sregex_iterator(); ++it) {
-    if ((*it)[0].str() == "<page ") {
+    if ((*it)[1].matched) {
       ++page;
+      width = std::stod((*it)[1]);
+      height = std::stod((*it)[2]);
       continue;
     }
-    std::string text = (*it)[5];
+    std::string text = (*it)[7];
     for (const auto& [entity, c] : {std::pair<const char*, const char*>{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""},
                                     {"&apos;", "'"}, {"&amp;", "&"}})
       for (std::size_t at = 0; (at = text.find(entity, at)) != std::string::npos; at += std::strlen(c))
         text.replace(at, std::strlen(entity), c);
-    words.push_back({page, std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), text});
+    words.push_back({page, std::stod((*it)[3]), std::stod((*it)[4]), std::stod((*it)[5]), std::stod((*it)[6]), text,
+                     width, height});
   }
   return words;
 }
 
 // The pairs of words of a page whose boxes (from the font's ascent to its
-// descent) overlap by more than half a point each way, one line a pair
-// ("'a' over 'b' on page 1").
+// descent) overlap by more than half a point across and, down, by more than
+// half a point and a quarter of the lower box: lines set as close as their
+// letters' size (a text page's 10-point lines in a font of tall ascent and
+// descent) only touch.  One line a pair ("'a' over 'b' on page 1").
 inline std::string overlapping_words(const std::vector<Word>& words) {
   std::string out;
   for (std::size_t i = 0; i < words.size(); ++i) {
@@ -110,10 +123,23 @@ inline std::string overlapping_words(const std::vector<Word>& words) {
       const Word& a = words[i];
       const Word& b = words[j];
       if (a.page != b.page) continue;
-      if (a.x0 < b.x1 - 0.5 && b.x0 < a.x1 - 0.5 && a.y0 < b.y1 - 0.5 && b.y0 < a.y1 - 0.5)
+      const double across = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
+      const double down = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+      const double lower = std::min(a.y1 - a.y0, b.y1 - b.y0);
+      if (across > 0.5 && down > 0.5 && down > lower / 4)
         out += "'" + a.text + "' over '" + b.text + "' on page " + std::to_string(a.page) + "\n";
     }
   }
+  return out;
+}
+
+// The words whose boxes leave their page, one line a word.
+inline std::string words_off_the_page(const std::vector<Word>& words) {
+  std::string out;
+  for (const Word& w : words)
+    if (w.x0 < 0 || w.y0 < 0 || w.x1 > w.page_width || w.y1 > w.page_height)
+      out += "'" + w.text + "' at " + std::to_string(w.x0) + ".." + std::to_string(w.x1) + " on page " +
+             std::to_string(w.page) + "\n";
   return out;
 }
 
@@ -144,23 +170,31 @@ class WorkDir {
   std::filesystem::path old_;
 };
 
-// What qpdf --check says beyond the one warning every file of ours draws:
-// the keyword "stream" ends its line with a single CR like every other line.
+// What qpdf --check says beyond the report of a sound file: every warning
+// and error, and an exit status other than 0.
 inline std::string qpdf_problems(const std::string& pdf) {
   CmdResult r = run("qpdf --check " + shell_quote(pdf));
   std::string bad;
   for (const std::string& l : lines_of(r.out)) {
     if (l.rfind("checking ", 0) == 0 || l == "PDF Version: 1.2" || l == "File is not encrypted" ||
         l == "File is not linearized" || l == "No syntax or stream encoding errors found; the file may still contain" ||
-        l == "errors that qpdf cannot detect" ||
-        l == "qpdf: operation succeeded with warnings" ||
-        l.find("stream keyword followed by carriage return only") != std::string::npos)
+        l == "errors that qpdf cannot detect")
       continue;
     bad += l + "\n";
   }
-  // Exit status 3 means warnings only; 2 means errors.
   int code = WIFEXITED(r.status) ? WEXITSTATUS(r.status) : -1;
-  if (code != 0 && code != 3) bad += "qpdf exit status " + std::to_string(code) + "\n";
+  if (code != 0) bad += "qpdf exit status " + std::to_string(code) + "\n";
+  return bad;
+}
+
+// What poppler's readers say on their error stream about a file (an
+// "Internal Error" or a "Syntax Error" of a file it had to mend), by reader.
+inline std::string poppler_problems(const std::string& pdf) {
+  std::string bad;
+  for (const char* reader : {"pdfinfo", "pdffonts"}) {
+    const std::string said = run(std::string(reader) + " " + shell_quote(pdf) + " 2>&1 >/dev/null | cat", false).out;
+    if (!said.empty()) bad += std::string(reader) + ": " + said;
+  }
   return bad;
 }
 

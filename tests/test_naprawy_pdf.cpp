@@ -181,7 +181,7 @@ TEST_F(RepairPdf, EveryKindOfACompleteRepairOpensInRealReaders) {
   } cases[] = {
       {"Dowod_Przyjecia_do_Naprawy", "DOWÓD PRZYJĘCIA SPRZĘTU DO NAPRAWY nr", true, "ArialL2"},
       {"Dowod_Przyjecia_dla_serwisu", "DOWÓD PRZYJĘCIA SPRZĘTU DO NAPRAWY nr", true, "ArialL2"},
-      {"Protokol_przyjecia", "Numer rejestracyjny", false, "Helvetica"},
+      {"Protokol_przyjecia", "WX 1234", false, "Helvetica"},
       {"Protokol_Naprawy", "PROTOKÓŁ NAPRAWY GWARANCYJNEJ", false, "CourierNewL2"},
       {"Gwarancja_Na_Naprawe", "GWARANCJA NA NAPRAWĘ", true, "CourierNewL2"},
       {"Zgloszenie_Reklamacji", "R E K L A M A C Y J N E do naprawy nr 1/2026", true, "CourierNewL2"},
@@ -309,7 +309,9 @@ TEST_F(RepairPdf, TheDossierRunsOverAsManyPagesAsItsLinesNeed) {
     char total[32];
     std::snprintf(total, sizeof total, "%d,%02d zł", cents / 100, cents % 100);
     EXPECT_TRUE(std::regex_search(text, std::regex("Całkowity koszt: +" + std::string(total)))) << text;
-    EXPECT_TRUE(std::regex_search(text, std::regex("Słownie: +" + num2words_pl(cents / 100) + " zł\\."))) << text;
+    EXPECT_TRUE(std::regex_search(
+        text, std::regex("Słownie: +" + num2words_pl(cents / 100) + " zł +" + num2words_pl(cents % 100) + " gr\\.")))
+        << text;
   }
   const std::string text = text_of(fetch("Dossier_Naprawy", doc), "-layout");
   EXPECT_TRUE(std::regex_search(text, std::regex("Całkowity koszt: +12,30 zł"))) << text;

@@ -118,6 +118,37 @@ TEST_F(PdfPage, PageFromText) {
   EXPECT_EQ(actPdfContents, "BT\r10 TL\r50 812 Td\r /CourierNewL2 10 Tf\rT* (x) Tj\rET\r");
 }
 
+// A page of text lines ends before the page's right edge (5 points to
+// spare from x 50 on 595): a line of up to 90 characters at 10 points, of up
+// to 100 at 9 and 112 at 8, every line of the page at the same size; a line
+// longer than that continues on the next line, after its last blank that
+// fits or, without one, after its last character that fits.
+TEST_F(PdfPage, TextPageLinesFitThePage) {
+  pdf_use_img_logo = 0;
+  const std::string x90(90, 'x'), x97(97, 'x'), x112(112, 'x');
+  const struct {
+    std::string text;
+    const char* size;
+    std::string shown;  // what the block shows after its font
+  } cases[] = {
+      {x90 + "\nab", "10", "T* (" + x90 + ") Tj\rT* (ab) Tj\r"},
+      {"ab\n" + x97, "9", "T* (ab) Tj\rT* (" + x97 + ") Tj\r"},
+      {x112, "8", "T* (" + x112 + ") Tj\r"},
+      {"   " + std::string(60, 'a') + " " + std::string(60, 'b'), "8",
+       "T* (   " + std::string(60, 'a') + ") Tj\rT* (" + std::string(60, 'b') + ") Tj\r"},
+      {std::string(150, 'c'), "8", "T* (" + std::string(112, 'c') + ") Tj\rT* (" + std::string(38, 'c') + ") Tj\r"},
+      // A letter of several bytes (here a reference, drawn by the Unicode
+      // font) is never split.
+      {std::string(112, 'd') + "&#241;", "8", "T* (" + std::string(112, 'd') + ") Tj\rT* () Tj\r /"},
+  };
+  for (const auto& c : cases) {
+    makePdfContents(c.text.c_str());
+    const std::string head = std::string("BT\r10 TL\r50 812 Td\r /CourierNewL2 ") + c.size + " Tf\r";
+    EXPECT_EQ(actPdfContents.substr(0, head.size()), head) << c.text;
+    EXPECT_EQ(actPdfContents.substr(head.size(), c.shown.size()), c.shown) << c.text;
+  }
+}
+
 // The strings a text block shows, by UI language and font: escapes,
 // character references, the code page of the font (Latin-2 in the embedded
 // fonts, Windows-1250 in the standard ones) and the Cyrylica font.
@@ -297,9 +328,9 @@ TEST_F(PdfDocument, UsualDocumentLayout) {
 
   Xref x = read_xref(pdf);
   ASSERT_EQ(x.error, "");
-  EXPECT_EQ(x.size, 47);
-  EXPECT_EQ(x.root, 46);
-  EXPECT_NE(pdf.find("/Size 47\r>>\rstartxref\r" + std::to_string(x.startxref) + "\r%%EOF"),
+  EXPECT_EQ(x.size, 59);
+  EXPECT_EQ(x.root, 58);
+  EXPECT_NE(pdf.find("/Size 59\r>>\rstartxref\r" + std::to_string(x.startxref) + "\r%%EOF"),
             std::string::npos);
   for (int k = 1; k < x.size; ++k)
     EXPECT_EQ(pdf.compare(static_cast<std::size_t>(x.offsets[k]), std::to_string(k).size() + 7,
@@ -320,7 +351,7 @@ TEST_F(PdfDocument, UsualDocumentLayout) {
       {20, "/FontFile  19 0 R\r/FontName /ArialL2\r"},
       {21, "/Widths[250 250 250 250 250 333 333 250 333 250 333 333 333 250 278 250 250"},
       {22, "/Name /Im0\r/Width 140\r/Height 70\r/BitsPerComponent 8\r/ColorSpace /DeviceRGB\r"
-           "/Length 23 0 R \r/Filter /DCTDecode\r>>\rstream\r\xFF\xD8"},
+           "/Length 23 0 R \r/Filter /DCTDecode\r>>\rstream\r\n\xFF\xD8"},
       {24, "/Name /Im1\r/Width 8\r/Height 50\r"},
       {26, "/Name /Im2\r/Width 28\r/Height 50\r"},
       {34, "/Name /Im6\r/Width 8\r/Height 50\r"},
@@ -332,10 +363,15 @@ TEST_F(PdfDocument, UsualDocumentLayout) {
            "/Type /Page\r>>\rendobj\r"},
       {44, "/Contents 42 0 R\r/MediaBox [0 0 595 842]\r/Parent 45 0 R\r"},
       {45, "<<\r/Count 2.0\r/Kids [43 0 R 44 0 R ]\r/Type /Pages\r>>\rendobj\r"},
-      {46, "<<\r/Pages 45 0 R\r/Type /Catalog\r>>\rendobj\r"},
+      // The standard text fonts in WinAnsiEncoding follow the pages.
+      {46, "<</Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding>>\rendobj\r"},
+      {57, "<</Type /Font /Subtype /Type1 /BaseFont /Times-BoldItalic /Encoding /WinAnsiEncoding>>\rendobj\r"},
+      {58, "<<\r/Pages 45 0 R\r/Type /Catalog\r>>\rendobj\r"},
   };
   for (const auto& [k, text] : expect)
     EXPECT_NE(object_text(pdf, x, k).find(text), std::string::npos) << "object " << k;
+  EXPECT_NE(object_text(pdf, x, 40).find("<<\r/Font <<\r/F0W 46 0 R\r/F1W 47 0 R\r"), std::string::npos);
+  EXPECT_NE(object_text(pdf, x, 40).find("/F12W 57 0 R\r/F0 2 0 R\r"), std::string::npos);
   EXPECT_NE(object_text(pdf, x, 40).find("/F13 15 0 R\r/CourierNewL2 18 0 R\r/ArialL2 21 0 R\r>>\r"
                                          "/ProcSet [/PDF /Text /ImageC]\r/XObject <<\r/Im0 22 0 R\r"
                                          "/Im1 24 0 R\r/Im2 26 0 R\r/Im3 28 0 R\r/Im4 30 0 R\r"
@@ -353,13 +389,14 @@ TEST_F(PdfDocument, UsualDocumentLayout) {
   // A content stream's length counts the page text, which ends with CR.
   std::string c41 = object_text(pdf, x, 41);
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(c41, m, std::regex("/Length ([0-9]+)\r>>\rstream\r")));
+  ASSERT_TRUE(std::regex_search(c41, m, std::regex("/Length ([0-9]+)\r>>\rstream\r\n")));
   std::size_t len = std::stoul(m[1]);
-  std::size_t data = c41.find("stream\r") + 7;
+  std::size_t data = c41.find("stream\r\n") + 8;
   EXPECT_EQ(c41.substr(data + len), "endstream\rendobj\r");
   EXPECT_EQ(c41[data + len - 1], '\r');
 
   EXPECT_EQ(kaltest::qpdf_problems("doc.pdf"), "");
+  EXPECT_EQ(kaltest::poppler_problems("doc.pdf"), "");
 }
 
 // Which objects exist follows the switches; the numbers close up behind them.
@@ -370,19 +407,19 @@ TEST_F(PdfDocument, SwitchesShapeTheDocument) {
     int size;
     std::vector<std::string> present, absent;
   } cases[] = {
-      {"usual", 0, 1, 1, 1, 1, 2, 47, {"/ArialL2 21 0 R\r>>\r"}, {"/Cyrylica"}},
-      {"russian", 7, 1, 1, 1, 1, 2, 51,
+      {"usual", 0, 1, 1, 1, 1, 2, 59, {"/ArialL2 21 0 R\r>>\r"}, {"/Cyrylica"}},
+      {"russian", 7, 1, 1, 1, 1, 2, 63,
        {"/ArialL2 21 0 R\r/Cyrylica 25 0 R\r>>\r", "/BaseFont/EAAAAA+LinLibertine\r",
         "/Parent 49 0 R\r", "/ToUnicode 22 0 R\r"},
        {}},
-      {"russian without Latin-2 fonts", 7, 0, 0, 1, 1, 1, 43, {"/F13 15 0 R\r/Cyrylica 19 0 R\r>>\r"},
+      {"russian without Latin-2 fonts", 7, 0, 0, 1, 1, 1, 55, {"/F13 15 0 R\r/Cyrylica 19 0 R\r>>\r"},
        {"/CourierNewL2", "/ArialL2"}},
-      {"no barcode images", 0, 1, 1, 1, 0, 2, 31,
+      {"no barcode images", 0, 1, 1, 1, 0, 2, 43,
        {"/XObject <<\r/Im0 22 0 R\r>>\r"}, {"/Im1", "/Im8"}},
-      {"no images", 0, 1, 1, 0, 0, 1, 27, {"/ProcSet [/PDF /Text]\r"}, {"/XObject", "/Im0"}},
-      {"no pages", 0, 1, 1, 1, 1, 0, 43, {"/Count 0.0\r/Kids []\r"}, {}},
-      {"no embedded fonts", 0, 0, 0, 1, 1, 1, 39, {"/F13 15 0 R\r>>\r"}, {"/CourierNewL2 ", "FontDescriptor"}},
-      {"Arial only", 0, 0, 1, 1, 1, 1, 42, {"/F13 15 0 R\r/ArialL2 18 0 R\r>>\r"}, {"/CourierNewL2 "}},
+      {"no images", 0, 1, 1, 0, 0, 1, 39, {"/ProcSet [/PDF /Text]\r"}, {"/XObject", "/Im0"}},
+      {"no pages", 0, 1, 1, 1, 1, 0, 55, {"/Count 0.0\r/Kids []\r"}, {}},
+      {"no embedded fonts", 0, 0, 0, 1, 1, 1, 51, {"/F13 15 0 R\r>>\r"}, {"/CourierNewL2 ", "FontDescriptor"}},
+      {"Arial only", 0, 0, 1, 1, 1, 1, 54, {"/F13 15 0 R\r/ArialL2 18 0 R\r>>\r"}, {"/CourierNewL2 "}},
   };
   for (const auto& c : cases) {
     WorkDir wd;
@@ -408,6 +445,10 @@ TEST_F(PdfDocument, SwitchesShapeTheDocument) {
     }
     for (const auto& s : c.absent) EXPECT_EQ(objects.find(s), std::string::npos) << c.name << ": " << s;
     EXPECT_EQ(kaltest::qpdf_problems("doc.pdf"), "") << c.name;
+    // A document without pages is no document to poppler.
+    if (c.pages > 0) {
+      EXPECT_EQ(kaltest::poppler_problems("doc.pdf"), "") << c.name;
+    }
   }
 }
 
@@ -420,7 +461,7 @@ TEST_F(PdfDocument, LargeDocumentsStayWhole) {
   std::string pdf = write_and_read(pages);
   Xref x = read_xref(pdf);
   ASSERT_EQ(x.error, "");
-  EXPECT_EQ(x.size, 40 + 2 * 301 + 3);
+  EXPECT_EQ(x.size, 40 + 2 * 301 + 12 + 3);
   EXPECT_EQ(kaltest::qpdf_problems("doc.pdf"), "");
   auto info = kaltest::run("pdfinfo doc.pdf");
   EXPECT_TRUE(std::regex_search(info.out, std::regex("Pages:\\s+301\n"))) << info.out;
@@ -440,7 +481,7 @@ TEST_F(PdfDocument, MissingImagesLeaveEmptyImages) {
   Xref x = read_xref(pdf);
   ASSERT_EQ(x.error, "");
   EXPECT_EQ(object_text(pdf, x, 23), "23 0 obj\r0\rendobj\r");
-  EXPECT_NE(object_text(pdf, x, 22).find("stream\r\rendstream\r"), std::string::npos);
+  EXPECT_NE(object_text(pdf, x, 22).find("stream\r\n\rendstream\r"), std::string::npos);
   EXPECT_EQ(pdf.substr(pdf.size() - 5), "%%EOF");
 }
 

@@ -45,7 +45,7 @@ std::vector<std::string> images(const std::string& pdf) {
   return out;
 }
 
-int numbered_items() {
+int numbered_items(const void*) {
   for (int id = 1; id <= 23; ++id) {
     char t[8];
     std::snprintf(t, sizeof t, "I%02d", id);

@@ -132,10 +132,10 @@ TEST_F(UnicodeFonts, EmbeddedOnlyWhenAPageDrawsWithThem) {
     oo_texts_set_lang(c.lang);
     const std::string pdf = write_blocks(c.blocks);
     EXPECT_EQ(unicode_fonts_listed(), c.embedded) << c.what;
-    // Without them the document is numbered as before; each adds its five
-    // objects.
+    // Without them the document is numbered as before (with the twelve
+    // standard text fonts in WinAnsiEncoding); each adds its five objects.
     const int objects = std::stoi(pdf.substr(pdf.rfind("/Size ") + 6));
-    const int plain = c.lang == 7 ? 49 : 45;
+    const int plain = c.lang == 7 ? 61 : 57;
     EXPECT_EQ(objects, plain + 5 * static_cast<int>(c.embedded.size())) << c.what;
   }
 }
@@ -147,7 +147,7 @@ std::string inflated_stream(const std::string& pdf, int object) {
   if (at == std::string::npos) return "";
   std::smatch m;
   const std::string rest = pdf.substr(at + head.size(), 200);
-  if (!std::regex_search(rest, m, std::regex("^<</Length ([0-9]+)/Filter/FlateDecode[^>]*>>\rstream\r"))) return "";
+  if (!std::regex_search(rest, m, std::regex("^<</Length ([0-9]+)/Filter/FlateDecode[^>]*>>\rstream\r\n"))) return "";
   const std::string z = pdf.substr(at + head.size() + static_cast<std::size_t>(m.length(0)), std::stoul(m[1]));
   std::string out(4 << 20, '\0');
   uLongf n = out.size();

@@ -14,7 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "lib/convert.hpp"
 #include "tests/kal_e2e.hpp"
+#include "tests/kal_languages.hpp"
 #include "tests/kal_pages.hpp"
 #include "tests/kal_workshop.hpp"
 #include "tests/pdf_testutil.hpp"
@@ -48,16 +50,6 @@ class Printouts : public ::testing::Test {
     std::ofstream(pdf, std::ios::binary) << r.body;
     EXPECT_EQ(kaltest::qpdf_problems(pdf), "") << path;
     return kaltest::pdf_words(pdf);
-  }
-  // The printout at path, checked by qpdf: its text as pdftotext reads it
-  // (UTF-8).
-  std::string text(const std::string& path) {
-    const HttpReply r = site_->server().get(path + "?sess_code=" + site_->code());
-    EXPECT_EQ(r.body.rfind("%PDF", 0), 0u) << path << ": " << r.body.substr(0, 300);
-    const std::string pdf = site_->server().file("printout.pdf");
-    std::ofstream(pdf, std::ios::binary) << r.body;
-    EXPECT_EQ(kaltest::qpdf_problems(pdf), "") << path;
-    return kaltest::run("pdftotext -enc UTF-8 " + kaltest::shell_quote(pdf) + " -", false).out;
   }
   std::unique_ptr<kal::pages::Site> site_;
 };
@@ -120,73 +112,151 @@ Files lettered_shop() {
 const std::string kOwnFirm = u8s(u8"ĄĆĘŁŃÓŚŹŻ ąćęłńóśźż");
 const std::string kClient = u8s(u8"Łódź Żółć Gęślą Jaźń");
 
-// The UI languages by the setting "lang" (read at start).
+// The UI languages by the setting "lang" (read at start), with the code a
+// request's "lang" takes where it knows one.
 struct Language {
   int lang;
   const char* name;
+  const char* code;  // nullptr: only the setting chooses the language
 };
-constexpr Language kLanguages[] = {{0, "Polish"}, {1, "English"}, {2, "German"},  {3, "Czech"},
-                                   {4, "French"}, {5, "Italian"}, {6, "Spanish"}, {7, "Russian"}};
+constexpr Language kLanguages[] = {{0, "Polish", "pl"},    {1, "English", "en"}, {2, "German", "de"},
+                                   {7, "Russian", "ru"},   {3, "Czech", nullptr}, {4, "French", nullptr},
+                                   {5, "Italian", nullptr}, {6, "Spanish", nullptr}};
 
-// A printout, the texts it must show in every language (Polish letters of
-// the data and of the labels: settings and the program's own Polish texts)
-// and texts of some UI languages with their own letters, as UTF-8.
+// What a printout must show in every language (Polish letters of the data
+// and of the labels: settings and the program's own Polish texts) and texts
+// of some UI languages with their own letters, as UTF-8.
 struct Lettered {
-  const char* path;
   std::vector<std::string> texts;
   std::map<int, std::string> own = {};
 };
+const std::map<std::string, Lettered> kLettered = {
+    {"/Faktura_1.pdf",
+     {{kOwnFirm, kClient, u8s(u8"Bank Spółdzielczy w Łodzi"), u8s(u8"Uszczelka głowicy"),
+       u8s(u8"Płatne przelewem, dziękujemy"), u8s(u8"Nazwa towaru/usługi")},
+      {{2, u8s(u8"Käufer:")}, {3, u8s(u8"Množství")}, {4, u8s(u8"Quantité")}, {7, u8s(u8"Счёт-фактура")}}}},
+    {"/Faktura_VAT_1.pdf", {{kOwnFirm, kClient, u8s(u8"Uszczelka głowicy"), u8s(u8"Ilość"), u8s(u8"Wartość")}}},
+    {"/Dowod_Przyjecia_do_Naprawy_1.pdf",
+     {{kOwnFirm, kClient, u8s(u8"DOWÓD PRZYJĘCIA SPRZĘTU"), u8s(u8"w ciągu 90 dni"), u8s(u8"słychać stuki")},
+      {{4, u8s(u8"tél.")}, {7, u8s(u8"тел.")}}}},
+    {"/Protokol_przyjecia_1.pdf", {{kOwnFirm, kClient}}},
+    {"/Dossier_Naprawy_1.pdf", {{kOwnFirm, kClient, u8s(u8"Uszczelka głowicy")}, {{6, u8s(u8"N.º")}}}},
+    {"/Protokol_Naprawy_1.pdf", {{kOwnFirm, u8s(u8"Wykonane czynności i wymienione części")}}},
+    {"/Karta_uslug_1.pdf",
+     {{kOwnFirm, kClient, u8s(u8"U S Ł U G"), u8s(u8"Podpis prowadzącego prace"), u8s(u8"w ciągu 14 dni"),
+       u8s(u8"dojazd od strony podwórza")},
+      {{4, u8s(u8"Quantité")}, {7, u8s(u8"Стоимость")}}}},
+};
 
-class PrintoutLetters : public Printouts {
+// --- every printout in every UI language ------------------------------------------
+
+// The workshop's sums in words: the dossier's 2063,18 and the card's 2171,33
+// in full words, the currency and the grosze.
+const std::map<int, std::pair<const char8_t*, const char8_t*>> kAmountWords = {
+    {0, {u8"dwa tysiące sześćdziesiąt trzy zł osiemnaście gr.", u8"dwa tysiące sto siedemdziesiąt jeden zł trzydzieści trzy gr."}},
+    {1, {u8"two thousand sixty three zł eighteen gr.", u8"two thousand one hundred seventy one zł thirty three gr."}},
+    {2, {u8"zweitausenddreiundsechzig zł achtzehn gr.", u8"zweitausendhundert einundsiebzig zł dreiunddreißig gr."}},
+    {3, {u8"dva tisíce šedesát tři zł osmnáct gr.", u8"dva tisíce sto sedmdesát jedna zł třicet tři gr."}},
+    {4, {u8"deux mille soixante-trois zł dix-huit gr.", u8"deux mille cent soixante et onze zł trente-trois gr."}},
+    {5, {u8"duemila sessantatre zł diciotto gr.", u8"duemila centosettantuno zł trentatre gr."}},
+    {6, {u8"dos mil sesenta y tres zł dieciocho gr.", u8"dos mil ciento setenta y uno zł treinta y tres gr."}},
+    {7, {u8"две тысячи шестьдесят три zł восемнадцать gr.", u8"две тысячи сто семьдесят один zł тридцать три gr."}},
+};
+
+class EveryLanguage : public Printouts {
  protected:
-  void check(const std::vector<Lettered>& printouts) {
-    for (const Language& l : kLanguages) {
-      SCOPED_TRACE(l.name);
-      start({{"lang", std::to_string(l.lang)}}, lettered_shop());
-      for (const Lettered& p : printouts) {
-        SCOPED_TRACE(p.path);
-        const std::string t = text(p.path);
-        std::vector<std::string> wanted = p.texts;
-        if (auto it = p.own.find(l.lang); it != p.own.end()) wanted.push_back(it->second);
-        std::string missing;
-        for (const std::string& want : wanted)
-          if (t.find(want) == std::string::npos) missing += "[" + want + "] ";
-        EXPECT_EQ(missing, "") << t;
-      }
-      site_.reset();
+  // Switches the running program to the language: by the request's "lang"
+  // where it knows the language's code, else by the setting, read when the
+  // program starts again on the same install directory.
+  void speak(const Language& l) {
+    if (l.code) {
+      site_->server().get(std::string("/?lang=") + l.code + "&sess_code=" + site_->code());
+      return;
     }
+    ASSERT_EQ(site_->stop(), 0);
+    std::ofstream(site_->server().file("ustawienia.txt"), std::ios::binary)
+        << kal::pages::settings_with({{"lang", std::to_string(l.lang)}});
+    ASSERT_TRUE(site_->server().restart()) << site_->log();
+    ASSERT_TRUE(site_->enter()) << site_->log();
+  }
+  // The printout at path, read by qpdf and poppler without a complaint
+  // where asked: its words (UTF-8), and its text as they read one after the
+  // other.
+  void fetch(const std::string& path, bool readers, std::vector<kaltest::Word>* words, std::string* text) {
+    const HttpReply r = site_->server().get(path + "?sess_code=" + site_->code());
+    ASSERT_EQ(r.body.rfind("%PDF", 0), 0u) << r.body.substr(0, 300);
+    const std::string pdf = site_->server().file("printout.pdf");
+    std::ofstream(pdf, std::ios::binary) << r.body;
+    if (readers) {
+      EXPECT_EQ(kaltest::qpdf_problems(pdf), "");
+      EXPECT_EQ(kaltest::poppler_problems(pdf), "");
+    }
+    *words = kaltest::pdf_words(pdf, true);
+    text->clear();
+    for (const kaltest::Word& w : *words) *text += w.text + " ";
   }
 };
 
-TEST_F(PrintoutLetters, GoodsPrintoutsShowPolishLettersInEveryLanguage) {
-  check({
-      {"/Faktura_1.pdf",
-       {kOwnFirm, kClient, u8s(u8"Bank Spółdzielczy w Łodzi"), u8s(u8"Uszczelka głowicy"),
-        u8s(u8"Płatne przelewem, dziękujemy"), u8s(u8"Nazwa towaru/usługi")},
-       {{2, u8s(u8"Käufer:")}, {3, u8s(u8"Množství")}, {4, u8s(u8"Quantité")}, {7, u8s(u8"Счёт-фактура")}}},
-      {"/Faktura_VAT_1.pdf", {kOwnFirm, kClient, u8s(u8"Uszczelka głowicy"), u8s(u8"Ilość"), u8s(u8"Wartość")}},
-  });
-}
+// Every kind in each of the eight UI languages, one program for them all:
+// no word leaves its page or runs into another, the Polish letters of the
+// data and of the labels read back as they were written whichever font draws
+// them, the dossier and the service card say their sums in words with the
+// grosze, and the intake protocol carries the repair's data in place of the
+// labels of its form.  qpdf and poppler read each file without a complaint
+// in the languages whose files differ in their fonts: Polish, Russian
+// (Cyrillic) and French (Western letters).
+TEST_F(EveryLanguage, PrintoutsAreSoundAndReadRight) {
+  const char* const kinds[] = {
+      "/Dowod_Przyjecia_do_Naprawy_1.pdf", "/Protokol_przyjecia_1.pdf", "/Protokol_Naprawy_1.pdf",
+      "/Gwarancja_Na_Naprawe_1.pdf",       "/Zgloszenie_Reklamacji_1.pdf", "/Dossier_Naprawy_1.pdf",
+      "/Karta_Gwarancyjna_1.pdf",          "/Faktura_1.pdf",            "/Faktura_VAT_1.pdf",
+      "/Karta_uslug_1.pdf",                "/Naprawy_list.pdf",         "/Kod_kreskowy_1.pdf",
+  };
+  start({}, lettered_shop());
+  for (const Language& l : kLanguages) {
+    SCOPED_TRACE(l.name);
+    speak(l);
+    const bool readers = l.lang == 0 || l.lang == 4 || l.lang == 7;
+    for (const std::string kind : kinds) {
+      // The label holds the repair's number alone.
+      if (kind == "/Kod_kreskowy_1.pdf" && l.lang != 0) continue;
+      SCOPED_TRACE(kind);
+      std::vector<kaltest::Word> words;
+      std::string text;
+      fetch(kind, readers, &words, &text);
+      EXPECT_FALSE(words.empty());
+      EXPECT_EQ(kaltest::words_off_the_page(words), "");
+      EXPECT_EQ(kaltest::overlapping_words(words), "");
 
-TEST_F(PrintoutLetters, RepairPrintoutsShowPolishLettersInEveryLanguage) {
-  check({
-      {"/Dowod_Przyjecia_do_Naprawy_1.pdf",
-       {kOwnFirm, kClient, u8s(u8"DOWÓD PRZYJĘCIA SPRZĘTU"), u8s(u8"w ciągu 90 dni"), u8s(u8"słychać stuki")},
-       {{4, u8s(u8"tél.")}, {7, u8s(u8"тел.")}}},
-      {"/Protokol_przyjecia_1.pdf",
-       {kOwnFirm, u8s(u8"WIELOZAWÓR"), u8s(u8"Zarejestrowane błędy"), u8s(u8"Podpis montażysty")}},
-      {"/Dossier_Naprawy_1.pdf", {kOwnFirm, kClient, u8s(u8"Uszczelka głowicy")}, {{6, u8s(u8"N.º")}}},
-      {"/Protokol_Naprawy_1.pdf", {kOwnFirm, u8s(u8"Wykonane czynności i wymienione części")}},
-  });
-}
-
-TEST_F(PrintoutLetters, TheServiceCardShowsPolishLettersInEveryLanguage) {
-  check({
-      {"/Karta_uslug_1.pdf",
-       {kOwnFirm, kClient, u8s(u8"U S Ł U G"), u8s(u8"Podpis prowadzącego prace"), u8s(u8"w ciągu 14 dni"),
-        u8s(u8"dojazd od strony podwórza")},
-       {{4, u8s(u8"Quantité")}, {7, u8s(u8"Стоимость")}}},
-  });
+      if (const auto it = kLettered.find(kind); it != kLettered.end()) {
+        std::vector<std::string> wanted = it->second.texts;
+        if (auto own = it->second.own.find(l.lang); own != it->second.own.end()) wanted.push_back(own->second);
+        std::string missing;
+        for (const std::string& want : wanted)
+          if (!kal::pages::has(text, want)) missing += "[" + want + "] ";
+        EXPECT_EQ(missing, "") << text;
+      }
+      const auto& [dossier, card] = kAmountWords.at(l.lang);
+      if (kind == "/Dossier_Naprawy_1.pdf") {
+        EXPECT_TRUE(kal::pages::has(text, u8s(dossier))) << text;
+      }
+      if (kind == "/Karta_uslug_1.pdf") {
+        EXPECT_TRUE(kal::pages::has(text, u8s(card))) << text;
+      }
+      if (kind == "/Protokol_przyjecia_1.pdf") {
+        const std::string accepted = [&] {
+          kal::test::UiLanguage guard(l.lang);
+          return std::string(from_td(kal::workshop::kAccepted));
+        }();
+        for (const std::string& data :
+             {accepted, std::string("Skuter Vento Sirion 50 4T, Sirion 50"), std::string("42 111 22 33"),
+              std::string("12345 km"), std::string("QMB139-00012345"), std::string("WX 12345")})
+          EXPECT_TRUE(kal::pages::has(text, data)) << data << "\n" << text;
+        for (const char* label : {"Marka i model", "Numer kontaktowy", "STEROWNIK", "Podpis osoby", "Dane zakladu0"})
+          EXPECT_FALSE(kal::pages::has(text, label)) << label << "\n" << text;
+      }
+    }
+  }
 }
 
 }  // namespace

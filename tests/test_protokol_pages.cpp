@@ -50,8 +50,16 @@ Naprawy repair(std::uint32_t id, std::uint32_t doc, const char* kolor) {
   r.Id = id, r.numer = id == 1 ? "1/2024" : "2/2024", r.Id_Naprawy_stany = 3, r.Id_Firmy__klient = 3;
   r.Id_Towary__przyjety = 1, r.Id_Naprawy_typy = 1, r.Id_Transakcje = doc, r.kolor = kolor;
   r.data_wplywu = 1706745600, r.data_zakonczenia_rzeczywista = 1709251200;  // 01.02.2024, 01.03.2024
-  r.nr_rej = "WX 1";
+  r.nr_rej = id == 1 ? "WX 1" : "WX 2";
   return r;
+}
+
+// The equipment of repair 1, sold on 15.01.2024.
+Serwis equipment() {
+  Serwis s = blank<Serwis>();
+  s.Id = 1, s.Id_Firmy__klient = 3, s.Id_Towary__przyjety = 1, s.nr_rej = "WX 1", s.kolor = "czerwony";
+  s.data_sprzedazy = 1705276800;
+  return s;
 }
 
 Serwis_zewnetrzny row(std::uint32_t id, std::uint32_t rep, std::uint32_t g, double n, const char* text) {
@@ -78,7 +86,8 @@ std::vector<std::pair<std::string, std::string>> files(const std::string& rows) 
       {"dat/Towary.dat", table_file(std::vector<Towary>{model, goods(10, "Filtr", "F1"), goods(11, "Pasek", "P2")})},
       {"dat/Transakcje.dat", table_file(std::vector<Transakcje>{doc})},
       {"dat/Towary_transakcje.dat", table_file(std::vector<Towary_transakcje>{l1, l2})},
-      {"dat/Naprawy.dat", table_file(std::vector<Naprawy>{repair(1, 7, "01.02.2024"), repair(2, 0, "czerwony")})},
+      {"dat/Naprawy.dat", table_file(std::vector<Naprawy>{repair(1, 7, "czerwony"), repair(2, 0, "01.02.2024")})},
+      {"dat/Serwis.dat", table_file(std::vector<Serwis>{equipment()})},
       {"dat/Naprawy_wykonawcy.dat", table_file(std::vector<Naprawy_wykonawcy>{w})},
       {"dat/Serwis_zewnetrzny.dat", table_file(std::vector<Serwis_zewnetrzny>{row(1, 1, 10, 2, "pęknięty"),
                                                                              row(2, 2, 11, 1, "obcy"),
@@ -90,7 +99,7 @@ std::vector<std::pair<std::string, std::string>> files(const std::string& rows) 
                          "QQ$czesc_0_netto QQ$czesc_0_brutto|QQ$czesc_1_kod\n"},
       {"Zgloszenie_row.htm", "[ROW QQ$cell_Lp|QQ$cell_nazwa|QQ$cell_sztuk|QQ$cell_cechy ]\n"},
       {"Zgloszenie_end.htm", "END\n"},
-      {"Specyfikacja.htm", "SPEC QQ$uzytkowania_dni\n"},
+      {"Specyfikacja.htm", "SPEC QQ$data_zakupu|QQ$uzytkowania_dni\n"},
       {"Specyfikacja_row.htm", "[SROW QQ$cell_Lp|QQ$cell_cena ]\n"},
       {"Specyfikacja_end.htm", "SUM QQ$Specyfikacja_suma\n"},
       {"KartaUruchomienia.htm", "KARTA QQ$PROTOKOL_Naprawy_numer\n"},
@@ -149,17 +158,23 @@ TEST_F(Protokol, PaddingFollowsTheSetting) {
 TEST_F(Protokol, PrintVariables) {
   start();
   const std::string page = view();
-  EXPECT_TRUE(has(page, "HEAD 29||Ciągnik C-330|Alfa|Filtr 10,00 12,30|P2")) << page.substr(0, 2000);
+  // The day of sale and the days of use come from the equipment, never from
+  // the repair's colour.
+  EXPECT_TRUE(has(page, "HEAD 46|15.01.2024|Ciągnik C-330|Alfa|Filtr 10,00 12,30|P2")) << page.substr(0, 2000);
   EXPECT_TRUE(has(page, "[ROW 1. |Filtr|2|pęknięty ]")) << page;
   EXPECT_TRUE(has(page, "[ROW 2. |Pasek|1|zużyty ]"));
   EXPECT_TRUE(has(page, "[ROW 3. ||| ]"));
   EXPECT_TRUE(has(page, "[SROW 1. |24,60 ]"));
-  EXPECT_TRUE(has(page, "SPEC 29"));
-  // Repair 2: its colour field is no date, so there are no days of use; it
-  // has no sale document, so the parts list stops after its head.
+  EXPECT_TRUE(has(page, "SPEC 15.01.2024|46\n"));
+  EXPECT_FALSE(has(page, "czerwony"));
+  // Repair 2 has no equipment, so no day of sale and no days of use, whatever
+  // its colour field holds; it has no sale document, so the parts list stops
+  // after its head.
   const std::string other = site_->get("/Zgloszenie.htm", {{"n_13", "h"}, {"nomenu", "1"}, {"Naprawy_Id", "2"}});
-  EXPECT_TRUE(has(other, "HEAD |")) << other.substr(0, 2000);
-  EXPECT_TRUE(has(other, "SPEC \n"));
+  EXPECT_TRUE(has(other, "HEAD ||")) << other.substr(0, 2000);
+  EXPECT_TRUE(has(other, "SPEC |\n"));
+  // The parts specification on its own page says the same.
+  EXPECT_TRUE(has(site_->post({{"n_85", "x"}, {"Naprawy_Id", "1"}}, "/p.htm"), "SPEC 15.01.2024|46\n"));
   EXPECT_FALSE(has(other, "SUM"));
   // A printable form of its own template.
   EXPECT_TRUE(has(site_->post({{"n_241", "x"}, {"Naprawy_Id", "1"}}, "/p.htm"), "KARTA 1/2024"));

@@ -83,25 +83,28 @@ TEST(LiczbaSlownie, SpellsWholeNumbersInEachLanguage) {
       {EN, 1000000, u8"one million"},
       {EN, 2000000, u8"two million"},
       {EN, 2000000000, u8"two billion"},
-      // German: a number below a million in one word, units before tens,
-      // "ein" inside it and before tausend, "eine" before Millionen.
+      // German: units before tens in one word, a blank after the hundreds,
+      // the thousands joined to the rest, "ein" inside a number and before
+      // tausend, "eine" before Millionen.
       {DE, 21, u8"einundzwanzig"},
       {DE, 30, u8"dreißig"},
       {DE, 99, u8"neunundneunzig"},
       {DE, 100, u8"hundert"},
-      {DE, 101, u8"hunderteins"},
-      {DE, 121, u8"hunderteinundzwanzig"},
+      {DE, 101, u8"hundert eins"},
+      {DE, 121, u8"hundert einundzwanzig"},
+      {DE, 430, u8"vierhundert dreißig"},
       {DE, 1000, u8"eintausend"},
       {DE, 1001, u8"eintausendeins"},
       {DE, 2000, u8"zweitausend"},
       {DE, 21000, u8"einundzwanzigtausend"},
       {DE, 100000, u8"einhunderttausend"},
-      {DE, 101000, u8"einhunderteintausend"},
-      {DE, 999999, u8"neunhundertneunundneunzigtausendneunhundertneunundneunzig"},
+      {DE, 101000, u8"einhundert eintausend"},
+      {DE, 2430, u8"zweitausendvierhundert dreißig"},
+      {DE, 999999, u8"neunhundert neunundneunzigtausendneunhundert neunundneunzig"},
       {DE, 1000000, u8"eine Million"},
       {DE, 1000001, u8"eine Million eins"},
       {DE, 2500000, u8"zwei Millionen fünfhunderttausend"},
-      {DE, 101000000, u8"einhunderteine Millionen"},
+      {DE, 101000000, u8"einhundert eine Millionen"},
       {DE, 2000000000, u8"zwei Milliarden"},
       // Czech: the same forms as Polish; a billion is feminine.
       {CS, 0, u8"nula"},
@@ -234,6 +237,7 @@ std::string normalized(const std::string& language, std::string s) {
     replace_all(s, "eins million", "eine million");
     replace_all(s, "eins milliard", "eine milliard");
     replace_all(s, "einhundert", "hundert");  // num2words says "einhundert" where the system says "hundert"
+    replace_all(s, "hundert ", "hundert");    // and writes no blank after the hundreds
   }
   if (language == "pl") replace_all(s, u8(u8"dzisiąt"), u8(u8"dziesiąt"));  // a spelling slip of num2words
   std::string out;
@@ -288,7 +292,7 @@ TEST(LiczbaSlownie, BelowOneThousand) {
   EXPECT_STREQ(liczba_999_slownie(-1), "");
   EXPECT_STREQ(liczba_999_slownie_de(21), "einundzwanzig");  // German whatever the UI language
   EXPECT_STREQ(liczba_999_slownie_de(1000), "eintausend");
-  EXPECT_STREQ(liczba_999_slownie_de(999), "neunhundertneunundneunzig");
+  EXPECT_STREQ(liczba_999_slownie_de(999), "neunhundert neunundneunzig");
   EXPECT_STREQ(liczba_999_slownie_de(1001), "");
   EXPECT_STREQ(liczba_999_slownie_de(-1), "");
   oo_texts_set_lang(DE);

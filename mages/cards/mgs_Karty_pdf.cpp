@@ -218,8 +218,8 @@ int makePdfContentsKarta(uint32_t Id, const Naprawy_fields* bundle_in, std::vect
   }
   // The total cost.
   if (lines > 0) {
-    room(&y, 40);
     const double total = kal::money_round(trips + mgs_Transakcje_sumy_VAT.total.brutto + extra);
+    room(&y, 24 + makePdfContentsCalkowityKosztHeight(total, 0.0, 0.0));
     makePdfContentsCalkowityKoszt(&y, total, 0.0, 0.0);
     y += 20;
   }

@@ -10,7 +10,6 @@
 #include "lib/convert.hpp"
 #include "lib/hashtbl.hpp"
 #include "lib/qq.hpp"
-#include "mages/equipment/mgs_Cykle.hpp"
 #include "mages/equipment/mgs_Serwis0.hpp"
 #include "mages/firms/mgs_Firmy0.hpp"
 #include "mages/glue_impl.hpp"
@@ -201,16 +200,22 @@ void set_common_vars(const Naprawy_fields& b, const char* prefix) {
   sess_put("data_odpowiedzi", from_td(r.data_odpowiedzi));
   sess_put("data_zakonczenia", from_td(r.data_zakonczenia_rzeczywista));
   sess_put("data_szacunkowa", from_td(r.data_naprawienia_szacunkowa));
-  // The day of sale is written in the repair's colour field; a text that is
-  // no date gives no figure.
-  if (kal::cykle_date_readable(r.kolor.c_str())) {
-    const std::int64_t days = (r.data_zakonczenia_rzeczywista - to_t(r.kolor.c_str())) / kDay;
-    sess_put("uzytkowania_dni", from_l(static_cast<long>(days < 0 ? 0 : days)));
-  } else {
-    sess_put("uzytkowania_dni", "");
-  }
   const Naprawy_typy* k = kal::glue<Naprawy_typy>::find(r.Id_Naprawy_typy);
   sess_put("NAPRAWA_nazwa_typu", k ? k->nazwa_typu.c_str() : "");
+}
+
+// The repair's equipment (by its registration and frame numbers), its day of
+// sale ("data_zakupu", none before 2 January 1970) and the whole days of use
+// from then to the end of the repair ("uzytkowania_dni", 0 for an end before
+// the sale, none without a day of sale).  The equipment's Id, 0 for none.
+uint32_t set_sale_vars(const Naprawy& r, Serwis* s) {
+  const uint32_t serwis = find_Serwis_Id(0, r.nr_rej.c_str(), r.nr_ramy.c_str());
+  const bool found = serwis && mgs_Serwis_get(serwis, s, "", "") == 0;
+  const bool sold = found && s->data_sprzedazy >= 90001;
+  sess_put("data_zakupu", sold ? from_td(s->data_sprzedazy) : "");
+  const std::int64_t days = sold ? (r.data_zakonczenia_rzeczywista - s->data_sprzedazy) / kDay : 0;
+  sess_put("uzytkowania_dni", sold ? from_l(static_cast<long>(days < 0 ? 0 : days)) : "");
+  return found ? serwis : 0;
 }
 
 }  // namespace
@@ -221,10 +226,8 @@ int protokol_set_html_vars(uint32_t Id, Naprawy_fields* bundle) {
   get_Naprawy_fields_view(Id, &b);
   set_common_vars(b, "PROTOKOL_");
   const Naprawy& r = b._Naprawy;
-  const uint32_t serwis = find_Serwis_Id(0, r.nr_rej.c_str(), r.nr_ramy.c_str());
   Serwis s{};
-  if (serwis && mgs_Serwis_get(serwis, &s, "", "") == 0) mgs_Serwis_to_ht(&s, "SerwisNew_", "");
-  sess_put("data_zakupu", serwis && s.data_sprzedazy >= 90001 ? from_td(s.data_sprzedazy) : "");
+  if (set_sale_vars(r, &s)) mgs_Serwis_to_ht(&s, "SerwisNew_", "");
   protokol_set_czesci_html_vars(r.Id_Transakcje);
   return 0;
 }
@@ -269,7 +272,8 @@ int Specyfikacja_html(uint32_t Id) {
   get_Naprawy_fields_view(Id, &b);
   set_common_vars(b, "Specyfikacja_");
   const Naprawy& r = b._Naprawy;
-  sess_put("data_zakupu", r.kolor.c_str());
+  Serwis equipment{};
+  set_sale_vars(r, &equipment);
   const std::string s = Specyfikacja_Serwis_type(var_s("Nazwa_sprzetu"));
   run("Specyfikacja" + s + ".htm");
   if (!r.Id_Transakcje || !kal::glue<Transakcje>::find(r.Id_Transakcje)) return -1;

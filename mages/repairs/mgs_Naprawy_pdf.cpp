@@ -82,13 +82,6 @@ void mark_printed(uint32_t Id) {
 
 int hasNaprawaRightsToDisplay(uint32_t Id) { return mgs_Naprawy_allow_current(Id) ? 1 : 0; }
 
-int setProtokolPrzyjeciaData() {
-  const char* own = Firmy_nazwa(1);
-  setReportItemText(1, own ? own : "");
-  setReportItemText(24, "");
-  return 0;
-}
-
 int mgs_Naprawy_pdf(int to_file, const char* kind_text, uint32_t Id) {
   std::string_view kind_name = kind_text ? kind_text : "";
   const bool service = kind_name == "Dowod_Przyjecia_dla_serwisu";

@@ -80,9 +80,12 @@ const char* ustawienia_get_remove_html(const char* key);
 // The text, LFs up to 37 lines, a rule of 81 "-" and the text again.
 std::string duplicate_text(const std::string& text);
 
-// Fills the intake protocol's items from the repair: item 1 the own firm's
-// name, item 24 empty.  0.
-int setProtokolPrzyjeciaData();
+// Fills the intake protocol's items from the repair: the own firm's name,
+// the date of acceptance, the equipment and its model, the engine and
+// registration numbers, the mileage, the client and the client's phone, the
+// estimate; every other item (and item 24) empty, so that the form's own
+// labels are not printed over its boxes.  0.
+int setProtokolPrzyjeciaData(const Naprawy_fields& fields);
 
 // --- barcodes and label --------------------------------------------------------------
 // x is measured from the right edge of the page to the right end of the code,

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/codepage.hpp"
@@ -20,6 +21,7 @@
 #include "mages/mages.hpp"
 #include "mages/repairs/mgs_Naprawy_fields.hpp"
 #include "mages/repairs/mgs_Naprawy_pdf.hpp"
+#include "pdf/pdfReport.hpp"
 #include "pdf/pdfpage.hpp"
 #include "server/oo_texts.hpp"
 #include "server/texts.hpp"
@@ -33,6 +35,9 @@ constexpr int kLineStep = 13;    // the goods table
 constexpr int kDescLimit = 550;  // the dossier's descriptions end the page beyond this
 constexpr int kReceiptLabelWidth = 125;  // the receipt's labels left of their values at x 140
 constexpr int kLabelLeading = 12;        // the writer's line step at size 10
+constexpr int kRight = 495;              // the right end of the page's rules: no text goes beyond it
+constexpr int kValueX = 102;             // the total cost's values, right of their labels
+constexpr int kGapX = 6;                 // between a text and the one right of it
 
 const char* font() { return tr(359); }
 
@@ -67,6 +72,9 @@ std::string wrapped0(std::string t, int width) {
   if (!t.empty()) str_divide0(t.data(), width, width);
   return t;
 }
+// The width of a text in points at the size given (rounded up).
+int width_of(const std::string& t, int size) { return (pdf_text_width(t.c_str()) * size + 999) / 1000; }
+
 // The text broken at blanks into lines no wider than width points at the
 // size given (a word wider than that has a line of its own).
 std::string wrapped_to_width(const std::string& t, int size, int width) {
@@ -76,7 +84,7 @@ std::string wrapped_to_width(const std::string& t, int size, int width) {
     const std::size_t end = std::min(t.find(' ', at), t.size());
     const std::string word = t.substr(at, end - at);
     const std::string longer = line.empty() ? word : line + " " + word;
-    if (!line.empty() && pdf_text_width(longer.c_str()) * size > width * 1000) {
+    if (!line.empty() && width_of(longer, size) > width) {
       out += line + "\n";
       line = word;
     } else {
@@ -86,6 +94,13 @@ std::string wrapped_to_width(const std::string& t, int size, int width) {
   }
   return out + line;
 }
+// The text at the size given, or smaller where it is wider than width
+// points (down to size 6), so that it ends before what stands right of it.
+void fitted_text(const std::string& t, int x, int y, int size, int width) {
+  while (size > 6 && width_of(t, size) > width) --size;
+  text(t, x, y, size);
+}
+
 std::string first_lines(std::string t, int n) {
   str_end_lines(t, n);
   return t;
@@ -249,6 +264,30 @@ void page_head(const Naprawy_fields& fields, const PageHead& h) {
 
 }  // namespace
 
+// --- the intake protocol --------------------------------------------------------------------
+
+int setProtokolPrzyjeciaData(const Naprawy_fields& fields) {
+  const Naprawy& r = fields._Naprawy;
+  const Firmy& client = fields._Firmy__klient;
+  const char* own = Firmy_nazwa(1);
+  std::string equipment = fields._Towary__przyjety.nazwa.str();
+  if (!r.model.empty()) equipment += (equipment.empty() ? "" : ", ") + r.model.str();
+  const std::pair<int, std::string> filled[] = {
+      {1, own ? own : ""},
+      {2, equipment},
+      {4, trimmed_left(client.nazwa.str())},
+      {6, r.przebieg.str()},
+      {7, client.telefon.str()},
+      {8, from_td(r.data_wplywu)},
+      {9, fields._Serwis.nr_silnika.str()},
+      {10, r.nr_rej.str()},
+      {21, r.szacunkowa_wycena > 0 ? money_text(r.szacunkowa_wycena) : ""},
+  };
+  for (int id = 1; id <= 24; ++id) setReportItemText(id, "");
+  for (const auto& [id, value] : filled) setReportItemText(id, value.c_str());
+  return 0;
+}
+
 // --- the acceptance receipt -----------------------------------------------------------------
 
 int makePdfContentsDowodPrzyjecia(const Naprawy_fields& fields) {
@@ -300,7 +339,7 @@ int makePdfContentsDowodPrzyjeciaDouble(const Naprawy_fields& fields, int y0) {
   // right of it.
   auto pair = [&](const std::string& label, const std::string& value, int label_x, int value_x, int y, int dy) {
     text(label, label_x, y, 8);
-    const int end = label_x + (pdf_text_width(label.c_str()) * 8 + 999) / 1000 + 4;
+    const int end = label_x + width_of(label, 8) + 4;
     text(value, std::max(value_x, end), y - dy, 10);
   };
   auto column = [&](std::initializer_list<const char*> labels, int label_x, int value_x, int& cy) {
@@ -335,6 +374,16 @@ int makePdfContentsDowodPrzyjeciaDouble(const Naprawy_fields& fields, int y0) {
 
 // --- the goods table of the dossier -------------------------------------------------------
 
+namespace {
+
+// The columns of the goods table: number, code, name, count, unit, unit
+// price, value; each text ends before the next column.
+constexpr int kGoodsColumns[] = {11, 28, 70, 311, 347, 370, 436};
+constexpr int kGoodsColumnCount = 7;
+int column_width(int c) { return (c + 1 < kGoodsColumnCount ? kGoodsColumns[c + 1] : kRight) - kGoodsColumns[c] - 3; }
+
+}  // namespace
+
 int makePdfContentsTowar(int y, int index, uint32_t line_Id, double* sum, uint32_t /*goods_type*/) {
   const Towary_transakcje* line = kal::glue<Towary_transakcje>::find(line_Id);
   const Towary* goods = line ? kal::glue<Towary>::find(line->Id_Towary) : nullptr;
@@ -354,18 +403,16 @@ int makePdfContentsTowar(int y, int index, uint32_t line_Id, double* sum, uint32
     text(code.substr(0, first), 28, y, 7);
     text(code.substr(first), 28, y + 7, 7);
   }
-  text(goods->nazwa.str(), 70, y, 10);
-  text(from_gzl0(count), 311, y, 10);
-  text(mgs_Towary_unit_name(*goods), 347, y, 10);
   const std::string warranty = plain("w_ramach_gwarancji");
   std::int64_t value = 0;
   kal::money_product_cents(gross, count, &value);
-  if (gross < 0.001 && !warranty.empty()) {
-    text(warranty, 375, y, 10);
-  } else {
-    text(from_gzl(gross), 370, y, 10);
-    text(from_gzl(kal::money_of_cents(value)), 436, y, 10);
-  }
+  // Name, count, unit, and the prices unless the warranty text stands for
+  // them (columns 2 to 6).
+  const std::string cells[] = {goods->nazwa.str(), from_gzl0(count), mgs_Towary_unit_name(*goods), from_gzl(gross),
+                               from_gzl(kal::money_of_cents(value))};
+  const bool free_of_charge = gross < 0.001 && !warranty.empty();
+  for (int i = 0; i < (free_of_charge ? 3 : 5); ++i) fitted_text(cells[i], kGoodsColumns[2 + i], y, 10, column_width(2 + i));
+  if (free_of_charge) fitted_text(warranty, 375, y, 10, kRight - 375);
   // A goods without a usable rate falls back to the default factor.
   const double factor = mgs_Towary_vat_factor(*goods);
   mgs_Transakcje_sumy_VAT_do(goods->Id_Stawki_VAT, toNetto(gross, factor), gross, count, goods->Id_Towary_typy);
@@ -447,13 +494,9 @@ int makePdfContentsTransakcje(int* count, int* y, uint32_t Id, int /*unused*/, u
     return -1;
   }
   *y += 2;
-  text(tr(245), 11, *y, 11);
-  text(plain("kod_text"), 28, *y, 11);
-  text(plain("Nazwa_towaru_uslugi_text"), 70, *y, 11);
-  text(tr(239), 311, *y, 11);
-  text(tr(241), 347, *y, 11);
-  text(tr(244), 370, *y, 11);
-  text(tr(112), 436, *y, 11);
+  const std::string heads[] = {tr(245), plain("kod_text"), plain("Nazwa_towaru_uslugi_text"), tr(239), tr(241),
+                               tr(244), tr(112)};
+  for (int c = 0; c < kGoodsColumnCount; ++c) fitted_text(heads[c], kGoodsColumns[c], *y, 11, column_width(c));
   rule("1.5", 10, *y + 17, 476);
   *y += 17;
   if (count) *count = static_cast<int>(line_ids(Id).size());
@@ -461,24 +504,72 @@ int makePdfContentsTransakcje(int* count, int* y, uint32_t Id, int /*unused*/, u
   return 0;
 }
 
-int makePdfContentsCalkowityKoszt(int* y, double total, double parts, double services) {
+namespace {
+
+// The total cost as it is laid out: the label, the amount right of it, the
+// breakdown into parts and services right of the amount (or below it, where
+// the line has no room for it), and the amount in words, złote and grosze,
+// broken into lines that end before the page's right edge.
+struct TotalCost {
+  std::string label, amount, breakdown, words_label;
+  std::vector<std::string> words;
+  int value_x = 0, breakdown_x = 0;
+  bool breakdown_below = false;
+  // From the line of the total to below the last line of its words.
+  int height() const { return 16 + (breakdown_below ? kBreakdownStep : 0) + kWordsStep * lines_below(); }
+  int lines_below() const { return words.empty() ? 0 : static_cast<int>(words.size()) - 1; }
+  static constexpr int kBreakdownStep = 14;
+  static constexpr int kWordsStep = 13;
+};
+
+TotalCost total_cost(double total, double parts, double services) {
+  TotalCost t;
   const std::string zl = setting("zl_text");
-  std::string head = std::string(tr(219)) + ":";
-  if (parts != 0.0 && services != 0.0)
-    head += std::string(29, ' ') + tr(238) + " części " + from_gzl(parts) + " " + zl + "    usługi " +
-            from_gzl(services) + " " + zl;
-  text(head, 10, *y, 10);
-  text(money_text(total), 102, *y - 1, 12);
-  text(std::string(tr(220)) + ":", 10, *y + 16, 10);
-  std::string words;
-  if (oo_texts_get_lang() == kEnglish) {
-    liczba_slownie(words, static_cast<int32_t>(std::floor(std::fabs(total))));
-    words = zl + words;
-  } else {
-    words = mgs_pdf_kwota_slownie(total, false);
+  t.label = std::string(tr(219)) + ":";
+  t.words_label = std::string(tr(220)) + ":";
+  t.value_x = std::max({kValueX, 10 + width_of(t.label, 10) + kGapX, 10 + width_of(t.words_label, 10) + kGapX});
+  t.amount = money_text(total);
+  if (parts != 0.0 && services != 0.0) {
+    t.breakdown = std::string(tr(238)) + " części " + from_gzl(parts) + " " + zl + "    usługi " +
+                  from_gzl(services) + " " + zl;
+    t.breakdown_x = t.value_x + width_of(t.amount, 12) + 2 * kGapX;
+    if (t.breakdown_x + width_of(t.breakdown, 10) > kRight) {
+      t.breakdown_x = t.value_x;
+      t.breakdown_below = true;
+    }
   }
-  text(words + ".", 102, *y + 15, 11);
-  *y += 16;
+  const std::string words = wrapped_to_width(mgs_pdf_kwota_slownie(total, true) + ".", 11, kRight - t.value_x);
+  for (std::size_t at = 0; at <= words.size();) {
+    const std::size_t end = std::min(words.find('\n', at), words.size());
+    t.words.push_back(words.substr(at, end - at));
+    at = end + 1;
+  }
+  return t;
+}
+
+}  // namespace
+
+int makePdfContentsCalkowityKosztHeight(double total, double parts, double services) {
+  return total_cost(total, parts, services).height();
+}
+
+int makePdfContentsCalkowityKoszt(int* y, double total, double parts, double services) {
+  const TotalCost t = total_cost(total, parts, services);
+  text(t.label, 10, *y, 10);
+  text(t.amount, t.value_x, *y - 1, 12);
+  int words_y = *y + 16;
+  if (!t.breakdown.empty()) {
+    if (t.breakdown_below) {
+      text(t.breakdown, t.breakdown_x, words_y, 10);
+      words_y += TotalCost::kBreakdownStep;
+    } else {
+      text(t.breakdown, t.breakdown_x, *y, 10);
+    }
+  }
+  text(t.words_label, 10, words_y, 10);
+  for (std::size_t i = 0; i < t.words.size(); ++i)
+    text(t.words[i], t.value_x, words_y - 1 + TotalCost::kWordsStep * static_cast<int>(i), 11);
+  *y += t.height();
   return 0;
 }
 
@@ -523,12 +614,14 @@ int makePdfContentsDossier(const Naprawy_fields& fields, kal::PdfFile& file, int
   statement = wrapped(statement, 100, 100);
   // The total clears the last goods line above it (size 10 over size 12).
   constexpr int kGap = 15;
-  // From here to the last line of the signatures: the gap, the total's two
+  // From here to the last line of the signatures: the gap, the total's
   // lines, the statement, the names (two lines of 14) and the last descent.
-  constexpr int kTail = kGap + 16 + 20 + 20 + 60 + 14 + 3;
-  if (y + kTail > kBottom + 20) makePdfNewPage(&y, file, page, -1);
-  y += kGap;
   const Transakcje_suma_VAT& sums = mgs_Transakcje_sumy_VAT.total;
+  const int tail =
+      kGap + makePdfContentsCalkowityKosztHeight(sums.brutto, sums.brutto_czesci, sums.brutto_uslugi) + 20 + 20 + 60 +
+      14 + 3;
+  if (y + tail > kBottom + 20) makePdfNewPage(&y, file, page, -1);
+  y += kGap;
   makePdfContentsCalkowityKoszt(&y, sums.brutto, sums.brutto_czesci, sums.brutto_uslugi);
   y += 20;
   if (!statement.empty()) {

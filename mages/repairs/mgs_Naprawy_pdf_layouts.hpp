@@ -40,4 +40,9 @@ int makePdfContentsTowaryDividedByPages(kal::PdfFile& file, int count, int* y, u
                                         int* page);
 int makePdfContentsTowaryPage(kal::PdfFile& file, int* y, uint32_t Id, uint32_t goods_type, int first, int max,
                               int* page);
+// The total cost at *y: the total, its breakdown when both parts and
+// services are not 0, and the total in words (złote and grosze) on as many
+// lines as the page's width needs; *y goes below it.
 int makePdfContentsCalkowityKoszt(int* y, double total, double parts, double services);
+// How far makePdfContentsCalkowityKoszt moves *y for these sums.
+int makePdfContentsCalkowityKosztHeight(double total, double parts, double services);
