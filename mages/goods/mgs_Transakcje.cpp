@@ -793,8 +793,7 @@ bool Transakcje_row(const Transakcje& t, long match, bool show, int edit_page, c
                         vtab_to_lowlang_cp1250))
     return false;
   if (!show) return true;
-  char url[96];
-  std::snprintf(url, sizeof url, "p?n_%d=e&Transakcje_Id=%lu&a=n", edit_page, static_cast<unsigned long>(t.Id));
+  const std::string url = mgs_Transakcje_edit_href(edit_page, t.Id);
   std::string firm_cell = "&nbsp;";
   if (f) {
     char firm_url[80];
@@ -803,8 +802,14 @@ bool Transakcje_row(const Transakcje& t, long match, bool show, int edit_page, c
   }
   const std::string numer = t.numer.empty() ? "&nbsp;" : kal::html_text(t.numer.view());
   const std::string date = from_td(t.data_transkacji), value = from_gzl(t.laczna_wartosc);
-  tableItemDisplay(nullptr, match + 1, url, numer.c_str(), date.c_str(), value.c_str(), firm_cell.c_str());
+  tableItemDisplay(nullptr, match + 1, url.c_str(), numer.c_str(), date.c_str(), value.c_str(), firm_cell.c_str());
   return true;
+}
+
+std::string mgs_Transakcje_edit_href(int edit_page, uint32_t Id) {
+  char url[96];
+  std::snprintf(url, sizeof url, "p?n_%d=e&Transakcje_Id=%lu&a=n", edit_page, static_cast<unsigned long>(Id));
+  return url;
 }
 
 int mgs_Transakcje_list(int type) {
