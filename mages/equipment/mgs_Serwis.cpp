@@ -507,7 +507,7 @@ int mgs_Serwis_Firma_list(uint32_t firm_id) {
          fmt("&SerwisNew_Serwis_Id=%ld&NaprawyNew_Naprawy_Id_Firmy__klient=%ld", static_cast<long>(r->Id),
              static_cast<long>(firm_id)))
             .c_str(),
-        tr(84));
+        tr_caption(84));
     const Naprawy* last = r->Id_Naprawy__ostatnia ? kal::glue<Naprawy>::find(r->Id_Naprawy__ostatnia) : nullptr;
     if (last && last->Id_Naprawy_stany != 7) {
       const Naprawy_stany* st = kal::glue<Naprawy_stany>::find(last->Id_Naprawy_stany);

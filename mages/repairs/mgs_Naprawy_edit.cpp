@@ -454,7 +454,7 @@ int mgs_Naprawy_edit(const char* action_in) {
     edit_action();
   }
   // 7. The complaint form.
-  if (action == tr(53)) {
+  if (tr_caption_is(action, 53)) {
     Naprawy_save_html(Id);
     clear_action();
     reklamacje_zapis();

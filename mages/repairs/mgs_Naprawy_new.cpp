@@ -374,9 +374,9 @@ int mgs_Naprawy_new(const char* action_arg) {
     if (action == U("Poczta_button")) {
       const char* town = kod_poczta1(var_s("Wlasciciel.Firmy_kod_pocztowy"));
       if (town && town[0]) sess_put("Wlasciciel.Firmy_miasto", town);
-    } else if (action == tr(50)) {
+    } else if (tr_caption_is(action, 50)) {
       sess_put("NaprawyNew_Naprawy_Id_Firmy__klient", "0");
-    } else if (action == tr(35)) {
+    } else if (tr_caption_is(action, 35)) {
       sess_put("NaprawyNew_Naprawy_Id_Firmy__klient", "0");
       mgs_Firmy_del_ht("Wlasciciel.", "");
     } else if (action == U("Szukaj_button") && var_z("NaprawyNew_Naprawy_Id_Firmy__klient") == 0) {
@@ -386,7 +386,7 @@ int mgs_Naprawy_new(const char* action_arg) {
     sess_nav_set(kPageOwner, "");
   }
   if (page == kPageEquipment) {
-    if (action == tr(50)) {
+    if (tr_caption_is(action, 50)) {
       sess_put("SerwisNew_Serwis_Id", "0");
     } else if (action == U("Szukaj_button") && var_z("SerwisNew_Serwis_Id") == 0) {
       sess_nav_set(kPageEquipment, "");
