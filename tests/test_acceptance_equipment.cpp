@@ -7,7 +7,7 @@
 // the equipment search, or a planned repair whose goods come in.  The
 // numbers that name the item stay as stored, and what nobody typed changes
 // nothing.  The table files are the oracle; the receipt is read with
-// pdftotext.
+// pdftotext.  In headless Chromium the same is typed with real key events.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,7 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/kal_browser_site.hpp"
+#include "tests/kal_cdp.hpp"
 #include "tests/kal_pages.hpp"
+#include "tests/kal_records.hpp"
 #include "tests/kal_tabs.hpp"
 #include "tests/pdf_testutil.hpp"
 
@@ -193,6 +196,45 @@ TEST_F(AcceptanceOfRegisteredEquipment, WhatNobodyTypedLeavesTheItemAsStored) {
   EXPECT_EQ(r.at("przebieg"), "800");
   EXPECT_EQ(r.at("model"), "Vectra");
   EXPECT_EQ(r.at("nr_rej"), "EF 992");
+}
+
+// --- in the browser ------------------------------------------------------------------------
+
+kal::e2e::Server::Options browser_shop() {
+  kal::e2e::Server::Options o;
+  o.files = {{"dat/Firmy.dat", kal::pages::firms_file({{1, "Nasz serwis"}, {2, "Klient detaliczny"},
+                                                       {5, "Anna Nowak"}})},
+             {"dat/Serwis.dat", kItems}};
+  return o;
+}
+
+class AcceptanceOfRegisteredEquipmentBrowser : public kal::test::LoggedInBrowser {
+ protected:
+  AcceptanceOfRegisteredEquipmentBrowser() : LoggedInBrowser(browser_shop()) {}
+  // Empties the field and types the text (UTF-8) into it key by key.
+  void type_keys(const std::string& name, const std::string& text) {
+    browser_.eval("var f = document.querySelector('[name=\"" + name + "\"]'); f.value = ''; f.focus(); 'ok'");
+    browser_.type_keys(text);
+  }
+};
+
+TEST_F(AcceptanceOfRegisteredEquipmentBrowser, TheMileageTypedOnTheFirmsItemRowIsStored) {
+  ASSERT_TRUE(browser_.open(url("firma.htm?n_19=e&Firmy_Id=5")));
+  ASSERT_TRUE(press("a[href*=\"n_30=Serwis&SerwisNew_Serwis_Id=7&\"]"));
+  ASSERT_EQ(field("SerwisNew_Serwis_przebieg"), "12000");
+  type_keys("SerwisNew_Serwis_przebieg", "888");
+  type_keys("SerwisNew_Serwis_wyposazenie", kaltest::utf8_of("koło zapasowe"));
+  ASSERT_TRUE(press("input[name=\"n_30\"][value=\"Przyjmij\"]"));
+  EXPECT_EQ(field("SerwisNew_Serwis_przebieg"), "888");
+  const auto items = kal::records<Serwis>(srv_.file("dat/Serwis.dat"));
+  const kal::record_fields item = kal::find_record(items, "Id", "7");
+  EXPECT_EQ(item.at("przebieg"), "888");
+  EXPECT_EQ(item.at("wyposazenie"), "koło zapasowe");
+  const auto repairs = kal::records<Naprawy>(srv_.file("dat/Naprawy.dat"));
+  ASSERT_EQ(repairs.size(), 1u);
+  EXPECT_EQ(repairs[0].at("przebieg"), "888");
+  EXPECT_EQ(repairs[0].at("wyposazenie"), "koło zapasowe");
+  EXPECT_TRUE(browser_.errors().empty()) << browser_.errors().front();
 }
 
 }  // namespace
