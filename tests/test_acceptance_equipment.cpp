@@ -68,14 +68,18 @@ Lines sorted(Lines l) {
   return l;
 }
 
+kal::e2e::Server::Options shop() {
+  kal::e2e::Server::Options o;
+  o.files = {
+      {"dat/Firmy.dat", kal::pages::firms_file({{1, "Nasz serwis"}, {2, "Klient detaliczny"}, {5, "Anna Nowak"}})},
+      {"dat/Serwis.dat", kItems}};
+  return o;
+}
+
 class AcceptanceOfRegisteredEquipment : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    kal::e2e::Server::Options o;
-    o.files = {{"dat/Firmy.dat", kal::pages::firms_file({{1, "Nasz serwis"}, {2, "Klient detaliczny"},
-                                                         {5, "Anna Nowak"}})},
-               {"dat/Serwis.dat", kItems}};
-    srv_ = new kal::e2e::Server(o);
+    srv_ = new kal::e2e::Server(shop());
     ASSERT_TRUE(srv_->start()) << srv_->log();
   }
   static void TearDownTestSuite() {
@@ -89,7 +93,6 @@ class AcceptanceOfRegisteredEquipment : public ::testing::Test {
     t.open("zlecenie.htm", {{"n_30", "Nowa Naprawa"}});
     return t;
   }
-  static std::string key_of(const Lines& changes, const std::string& table) { return added(changes, table); }
   // The fields of a stored repair.
   static kal::record_fields repair(const std::string& id) {
     return kal::tabs::snapshot(*srv_)["Naprawy"][id];
@@ -152,7 +155,7 @@ TEST_F(AcceptanceOfRegisteredEquipment, WhatTheCounterTypedIsTheRepairsTheItemsA
     const auto before = kal::tabs::snapshot(*srv_);
     w.accept(t, kTyped);
     const Lines changes = kal::tabs::diff(before, kal::tabs::snapshot(*srv_));
-    const std::string id = key_of(changes, "Naprawy");
+    const std::string id = added(changes, "Naprawy");
     ASSERT_NE(id, "") << t.body();
     EXPECT_FALSE(t.red()) << t.body();
 
@@ -189,7 +192,7 @@ TEST_F(AcceptanceOfRegisteredEquipment, WhatNobodyTypedLeavesTheItemAsStored) {
   t.follow("n_30=Serwis&SerwisNew_Serwis_Id=10&");
   t.press("Przyjmij");
   const Lines changes = kal::tabs::diff(before, kal::tabs::snapshot(*srv_));
-  const std::string id = key_of(changes, "Naprawy");
+  const std::string id = added(changes, "Naprawy");
   ASSERT_NE(id, "") << t.body();
   EXPECT_EQ(about(changes, "Serwis"), (Lines{"Serwis[10].Id_Naprawy__ostatnia: '0' -> '" + id + "'"}));
   const kal::record_fields r = repair(id);
@@ -200,22 +203,9 @@ TEST_F(AcceptanceOfRegisteredEquipment, WhatNobodyTypedLeavesTheItemAsStored) {
 
 // --- in the browser ------------------------------------------------------------------------
 
-kal::e2e::Server::Options browser_shop() {
-  kal::e2e::Server::Options o;
-  o.files = {{"dat/Firmy.dat", kal::pages::firms_file({{1, "Nasz serwis"}, {2, "Klient detaliczny"},
-                                                       {5, "Anna Nowak"}})},
-             {"dat/Serwis.dat", kItems}};
-  return o;
-}
-
 class AcceptanceOfRegisteredEquipmentBrowser : public kal::test::LoggedInBrowser {
  protected:
-  AcceptanceOfRegisteredEquipmentBrowser() : LoggedInBrowser(browser_shop()) {}
-  // Empties the field and types the text (UTF-8) into it key by key.
-  void type_keys(const std::string& name, const std::string& text) {
-    browser_.eval("var f = document.querySelector('[name=\"" + name + "\"]'); f.value = ''; f.focus(); 'ok'");
-    browser_.type_keys(text);
-  }
+  AcceptanceOfRegisteredEquipmentBrowser() : LoggedInBrowser(shop()) {}
 };
 
 TEST_F(AcceptanceOfRegisteredEquipmentBrowser, TheMileageTypedOnTheFirmsItemRowIsStored) {

@@ -47,8 +47,9 @@ std::vector<std::string> uncaptioned(const std::string& page) {
     const std::string tag = low.substr(at, low.find('>', at) - at);
     if (tag.find("type=\"submit\"") == std::string::npos && tag.find("type=submit") == std::string::npos) continue;
     const std::size_t value = tag.find("value=");
-    if (value == std::string::npos || tag.compare(value, 8, "value=\"\"") == 0 || tag.compare(value, 8, "value=''") == 0)
-      out.push_back(page.substr(at, tag.size() + 1));
+    const bool empty = value == std::string::npos || tag.compare(value, 8, "value=\"\"") == 0 ||
+                       tag.compare(value, 8, "value=''") == 0;
+    if (empty) out.push_back(page.substr(at, tag.size() + 1));
   }
   return out;
 }
