@@ -20,7 +20,6 @@
 #include "server/serv.hpp"
 #include "server/sess.hpp"
 #include "server/texts.hpp"
-#include "server/texts_table.hpp"
 #include "server/ustawienia.hpp"
 
 namespace kal {
@@ -117,8 +116,7 @@ constexpr char kNewEquipment[] = "Nowy_sprzet_button";
 // The menu's text in the UI language or in Polish.
 template <int Text>
 bool menu_text(std::string_view action) {
-  const char* polish = text_of(0, Text);
-  return action == tr(Text) || (polish && action == polish);
+  return tr_caption_is(action, Text);
 }
 
 const std::vector<family_desc>& families() {

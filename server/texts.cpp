@@ -796,6 +796,15 @@ const char* tr(int id) {
   return text ? text : "";
 }
 
+const char* tr_caption(int id) {
+  const char* text = tr(id);
+  return *text ? text : kal::tr_pl(id, kal::setting, kal::bills_mode());
+}
+
+bool tr_caption_is(std::string_view caption, int id) {
+  return caption == tr_caption(id) || caption == kal::tr_pl(id, kal::setting, kal::bills_mode());
+}
+
 char c2cname(char c) {
   // Polish letters in Windows-1250 and their plain forms.
   static constexpr unsigned char from[] = {0xB9, 0xE6, 0xEA, 0xB3, 0xF1, 0xF3, 0x9C, 0xBF, 0x9F,

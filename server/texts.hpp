@@ -2,6 +2,8 @@
 // transliteration of Polish letters for names.
 #pragma once
 
+#include <string_view>
+
 // The text of an id in the current UI language (`lang`), in the program's
 // text (lib/codepage: Windows-1250; the Russian texts' letters and the
 // Spanish texts' ñ and º as UTF-8).  Never NULL: an id
@@ -9,6 +11,14 @@
 // the empty text.  The text is constant and owned by this module (or, for the
 // Polish invoice heading, by the settings store).
 const char* tr(int id);
+// The caption of a link or a button that the text of an id gives: tr(id),
+// or the Polish text where the UI language's text is empty, so that no
+// link or button is left without a caption.
+const char* tr_caption(int id);
+// Whether the caption of a pressed button is that of the text of an id:
+// tr_caption(id), or the Polish text, which the menus and some templates
+// show in every UI language.
+bool tr_caption_is(std::string_view caption, int id);
 
 // Transliteration of one Windows-1250 byte for names: the Polish letters
 // become their plain Latin letters; a-z, A-Z, 0-9, LF and CR stay; every other

@@ -60,6 +60,12 @@ class LoggedInBrowser : public ::testing::Test {
   void type(const std::string& name, const std::string& value) {
     browser_.eval("document.querySelector('[name=\"" + name + "\"]').value = " + kal::cdp::quote(value) + "; 'ok'");
   }
+  // Empties the form field of that name and types the text (UTF-8) into it
+  // with a key press for every character.
+  void type_keys(const std::string& name, const std::string& text) {
+    browser_.eval("var f = document.querySelector('[name=\"" + name + "\"]'); f.value = ''; f.focus(); 'ok'");
+    browser_.type_keys(text);
+  }
   // Clicks the element the selector finds and waits for the next page.
   bool press(const std::string& selector) {
     return browser_.submit("document.querySelector('" + selector + "').click()");

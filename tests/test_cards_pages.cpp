@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/kal_pages.hpp"
+#include "tests/kal_tabs.hpp"
 #include "tests/pdf_testutil.hpp"
 
 namespace {
@@ -238,6 +239,41 @@ TEST_F(CardsPages, RowsActOnlyOnTheTripsOfTheCard) {
   site_.post({{"n_212", site_.setting("Usun_button")}, {"Karty_Id", "1"}});
   EXPECT_EQ(rows_of(site_.dat("Karty")).count("1"), 0u);
   EXPECT_EQ(rows_of(site_.dat("Dojazdy")).count("1"), 1u);
+}
+
+TEST_F(CardsPages, ARowOfTripsAddedOrRemovedKeepsWhatTheFormTyped) {
+  kal::tabs::Tab t(site_.server(), site_.code());
+  t.open("Karta_uslug.htm", {{"n_212", "e"}, {"id", "1"}});
+  // The card's fields and a trip's row typed, then a new row: all stored,
+  // the new row added, the page shows what was typed.
+  t.press("Wprowadź nowy dojazd", {{"Karty_uwagi", "klient czeka na telefon"},
+                                   {"Karty_text1", "zlecenie 12"},
+                                   {"Karty_numer_FVAT", "FV/9"},
+                                   {"Dojazdy_dojazd_w_km.0", "20"}});
+  auto card = rows_of(site_.dat("Karty"))["1"];
+  EXPECT_EQ(card[cUwagi], "klient czeka na telefon");
+  EXPECT_EQ(card[cText1], "zlecenie 12");
+  EXPECT_EQ(card[cFvat], "FV/9");
+  EXPECT_EQ(card[cIdent], "id1") << "what the form did not change stays";
+  auto trips = rows_of(site_.dat("Dojazdy"));
+  ASSERT_EQ(trips.size(), 4u);
+  EXPECT_EQ(trips["1"][tKm], "20.00");
+  EXPECT_EQ(trips["4"][tCard], "1");
+  EXPECT_EQ(t.value("Karty_uwagi"), "klient czeka na telefon");
+  EXPECT_EQ(t.value("Dojazdy_dojazd_w_km.2"), "0");
+
+  // The same for a row removed.
+  t.press(site_.setting("Usun_sp_button") + "3.", {{"Karty_uwagi_niedrukowane", "oddzwonić"}});
+  EXPECT_EQ(rows_of(site_.dat("Karty"))["1"][cUwagiN], "oddzwonić");
+  EXPECT_EQ(rows_of(site_.dat("Dojazdy")).count("4"), 0u);
+
+  // An additional cost that is no number: refused in red, nothing stored,
+  // no row added.
+  const std::string cards = site_.dat("Karty"), stored = site_.dat("Dojazdy");
+  t.press("Wprowadź nowy dojazd", {{"Karty_koszt_brutto", "abc"}, {"Karty_uwagi", "inna uwaga"}});
+  EXPECT_TRUE(t.red()) << t.body();
+  EXPECT_EQ(site_.dat("Karty"), cards);
+  EXPECT_EQ(site_.dat("Dojazdy"), stored);
 }
 
 TEST_F(CardsPages, NewCardsAndTheOwnerPick) {

@@ -31,8 +31,7 @@ class EnterSearches : public kal::test::LoggedInBrowser {
   // Types the text into the field with key presses and presses Enter; false
   // when no page came.
   bool type_and_enter(const std::string& field, const std::string& text) {
-    browser_.eval("var f = document.querySelector('[name=\"" + field + "\"]'); f.value = ''; f.focus(); 'ok'");
-    browser_.type_keys(text);
+    type_keys(field, text);
     return browser_.press_enter();
   }
   bool shows(const std::string& text) {

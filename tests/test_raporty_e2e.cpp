@@ -283,10 +283,13 @@ TEST_F(ReportE2E, SumsOfTheShopWorkedByHand) {
     for (std::size_t c = 0; c < want[r].size(); ++c) EXPECT_EQ(text(rows[r][c]), want[r][c]) << r << "," << c;
   }
   // The name leads to the goods, the date to the repair holding the last
-  // document (none: 0).
+  // document, or to the sale document itself when no repair holds it.
   EXPECT_EQ(link(rows[0][1]).rfind("sprzet.htm?n_17=e&Towary_Id=1&", 0), 0u) << link(rows[0][1]);
   EXPECT_EQ(link(rows[0][8]).rfind("naprawa.htm?n_31=e&Naprawy_Id=7&", 0), 0u) << link(rows[0][8]);
-  EXPECT_EQ(link(rows[1][8]).rfind("naprawa.htm?n_31=e&Naprawy_Id=0&", 0), 0u) << link(rows[1][8]);
+  ASSERT_EQ(link(rows[1][8]).rfind("p?n_84=e&Transakcje_Id=1&", 0), 0u) << link(rows[1][8]);
+  const std::string sale = to_win(srv_->get("/" + link(rows[1][8])).body);
+  EXPECT_NE(sale.find("VALUE=\"1/FV/X\""), std::string::npos) << sale;
+  EXPECT_EQ(sale.find("Nie ma naprawy"), std::string::npos) << sale;
   // The defaults went back into the form.
   const std::string page = get("/raporty.htm", {{"n_5", "l"}});
   EXPECT_NE(page.find("name=\"Rdata_od\" value=\"" + date(day_(-31)) + "\""), std::string::npos) << page;

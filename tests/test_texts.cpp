@@ -136,6 +136,30 @@ TEST(Tr, GivesEmptyTextWhereThereIsNone) {
   lang = 0;
 }
 
+// A link or button shows its text in the UI language, else the Polish one;
+// a pressed button is known by either.
+TEST(TrCaption, EmptyCaptionsOfALanguageShowThePolishOnes) {
+  for (int language = PL; language <= RU; ++language) {
+    LangGuard g(language);
+    SCOPED_TRACE(kLangCode[language]);
+    // The protocol and the service card: empty in every language but Polish.
+    EXPECT_STREQ(tr_caption(55), "Protokół");
+    EXPECT_STREQ(tr_caption(152), "Wystaw kartę usług");
+    EXPECT_STREQ(tr_caption(153), "Karta usług");
+    // A caption the language has stays its own.
+    EXPECT_STREQ(tr_caption(50), tr(50));
+    EXPECT_NE(std::string(tr(50)), "");
+    // The owner form's template shows "Czyść właściciela" in every language.
+    EXPECT_TRUE(tr_caption_is("Czyść właściciela", 35));
+    EXPECT_TRUE(tr_caption_is(tr(35), 35));
+    EXPECT_TRUE(tr_caption_is("Protokół", 55));
+    EXPECT_FALSE(tr_caption_is("", 55));
+    EXPECT_FALSE(tr_caption_is(tr(35), 50));
+  }
+  LangGuard g(EN);
+  EXPECT_STREQ(tr_caption(35), "Clear owner");
+}
+
 TEST(Tr, PolishTextsAreWindows1250) {
   LangGuard g(PL);
   // Between them these texts hold every Polish small letter and the capitals

@@ -277,7 +277,7 @@ void csv_link(const char* href_fmt, const char* text) {
 void import_row(int caption, const char* var, const char* sep, const std::vector<std::pair<const char*, int>>& links) {
   // The button and its file's field on one line, whatever the caption's length.
   app("<span class=\"keep\">");
-  button(tr(caption));
+  button(tr_caption(caption));
   app(sep);
   form_input_s(var, 30, 30);
   app("</span>");
@@ -286,7 +286,7 @@ void import_row(int caption, const char* var, const char* sep, const std::vector
   for (const auto& [fmt, text] : links) {
     if (!first) app(" &nbsp;&nbsp;&nbsp; ");
     first = false;
-    csv_link(fmt, tr(text));
+    csv_link(fmt, tr_caption(text));
   }
   app("<BR>\n<BR>\n");
 }
@@ -442,7 +442,7 @@ int ustawienia_import() {
   sess_put("backup_path", path ? path : "");
   form_input_s("backup_path", 250, 30);
   button(ustawienia_get("Zatwierdz_button"));
-  button(tr(284));
+  button(tr_caption(284));
   app("<BR>\n");
   app(tr(271));
   app(".\n");
@@ -468,7 +468,7 @@ int ustawienia_import() {
 
   char link[512];
   std::snprintf(link, sizeof link, "<a href=\"naprawy.csv?sess_code=%s\" TARGET=\"naprawy.csv\">%s (%s)</a>\n",
-                get_sess_code(), tr(278), tr(279));
+                get_sess_code(), tr_caption(278), tr_caption(279));
   app(" ");
   app(link);
   app("<BR>\n<BR>\n<BR>\n<BR>\n");
@@ -491,7 +491,7 @@ int ustawienia_menu() {
   for (const Link& l : kLinks) {
     char url[64];
     std::snprintf(url, sizeof url, l.url, l.page);
-    const std::string text = std::string(tr(l.text)) + " - " + tr(280);
+    const std::string text = std::string(tr_caption(l.text)) + " - " + tr_caption(280);
     app(page_href(url, text.c_str()));
     app("\n");
     app("<BR>\n<BR>\n");
@@ -504,22 +504,22 @@ int ustawienia_menu() {
 
 int mgs_Ustawienia(const char* action) {
   if (!action) action = "";
-  if (is(action, tr(5))) {
+  if (tr_caption_is(action, 5)) {
     sess_nav_set(kPage, "");
     Firmy_import_z_csv();
-  } else if (is(action, tr(95))) {
+  } else if (tr_caption_is(action, 95)) {
     sess_nav_set(kPage, "");
     Towary_import_z_csv();
-  } else if (is(action, tr(285))) {
+  } else if (tr_caption_is(action, 285)) {
     sess_nav_set(kPage, "");
     export_firms();
-  } else if (is(action, tr(286))) {
+  } else if (tr_caption_is(action, 286)) {
     sess_nav_set(kPage, "");
     mgs_Towary_to_csv(';', "towary_export.csv");
   }
 
   html_form_open("ustawienia.htm");
-  if (is(action, tr(284))) {
+  if (tr_caption_is(action, 284)) {
     backup_now();
     sess_nav_set(kPage, "");
   }

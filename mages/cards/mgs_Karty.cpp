@@ -487,6 +487,22 @@ bool once_used(const char* var) {
   return false;
 }
 
+// What the card's form typed, stored: its rows of trips and the fields of
+// the card it carries (what it does not carry stays as stored).  False, with
+// the refusal in red and nothing stored, for an additional cost that is no
+// number.
+bool store_card_form(uint32_t id) {
+  if (is_in_post_or_get("Karty_koszt_brutto") && !std::isfinite(var_g("Karty_koszt_brutto"))) {
+    errorDisplay(kal::msg(kal::m::card_cost_not_number));
+    return false;
+  }
+  mgs_Naprawa_Dojazdy_Zatwierdz(id);
+  G::update_carried(id, "", "");
+  G::set_field<&Karty::czas_modyfikacji>(id, static_cast<std::int64_t>(std::time(nullptr)));
+  kal::dict_save<Karty>();
+  return true;
+}
+
 }  // namespace
 
 int mgs_Karty_edit(const char* action_arg) {
@@ -521,7 +537,9 @@ int mgs_Karty_edit(const char* action_arg) {
   }
   if (card) sess_put("Karty_Id", from_z(id));
 
+  // A row of trips added or removed keeps what the form typed meanwhile.
   if (card && is(action, "Wprowadź nowy dojazd")) {
+    if (!store_card_form(id)) return show_card(*card);
     if (!once_used("Dojazdy.dict_once")) mgs_Naprawa_Wprowadz_nowy_dojazd();
   } else if (card && !is(action, "Usun_button")) {
     const char* prefix = ustawienia_get("Usun_sp_button");
@@ -529,8 +547,10 @@ int mgs_Karty_edit(const char* action_arg) {
     if (len > 0 && action.size() > len && action.compare(0, len, prefix) == 0) {
       const int row = to_i(std::string(action.substr(len)).c_str());
       const std::string var = "Usun_Id_Dojazdy." + std::to_string(row);
-      if (row > 0 && is_in_post_or_get(var.c_str()))
+      if (row > 0 && is_in_post_or_get(var.c_str())) {
+        if (!store_card_form(id)) return show_card(*card);
         mgs_Naprawa_Dojazd_usun(id, to_z(get_post_or_get_s(var.c_str())));
+      }
     }
   }
   if (card && is(action, "Usun_button")) {
@@ -552,11 +572,6 @@ int mgs_Karty_edit(const char* action_arg) {
     G::set_field<&Karty::Id_Zleceniodawca>(id, to_z(get_post_or_get_s("Id_Zleceniodawca")));
 
   if (is(action, "Zatwierdz_button")) {
-    if (is_in_post_or_get("Karty_koszt_brutto") && !std::isfinite(var_g("Karty_koszt_brutto"))) {
-      errorDisplay(kal::msg(kal::m::card_cost_not_number));
-      return show_card(*card);
-    }
-    mgs_Naprawa_Dojazdy_Zatwierdz(id);
     std::string err;
     if (Karty_validate(err, card) != 0) {
       infoDisplay(err.c_str());
@@ -564,10 +579,7 @@ int mgs_Karty_edit(const char* action_arg) {
       back_id = kEdit;
       return 0;
     }
-    // The fields the form carries; what it does not carry stays as stored.
-    G::update_carried(id, "", "");
-    G::set_field<&Karty::czas_modyfikacji>(id, static_cast<std::int64_t>(std::time(nullptr)));
-    kal::dict_save<Karty>();
+    if (!store_card_form(id)) return show_card(*card);
     back_id = kEdit;
     nav_shown();
     return 0;

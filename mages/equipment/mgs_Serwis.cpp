@@ -359,26 +359,6 @@ void owner_to_form(std::uint32_t firm) {
   else mgs_Firmy_to_ht(&f, "Wlasciciel.", "");
 }
 
-// The fields of an item of equipment that its form carries: each written only
-// when the request typed its variable (kal::var_typed).
-struct carried_field {
-  const char* var;
-  int (*update)(uint32_t);
-};
-const carried_field kCarried[] = {
-    {"SerwisNew_Serwis_numer", mgs_Serwis_update_numer},
-    {"SerwisNew_Serwis_model", mgs_Serwis_update_model},
-    {"SerwisNew_Serwis_kolor", mgs_Serwis_update_kolor},
-    {"SerwisNew_Serwis_typ", mgs_Serwis_update_typ},
-    {"SerwisNew_Serwis_rodzaj", mgs_Serwis_update_rodzaj},
-    {"SerwisNew_Serwis_nr_rej", mgs_Serwis_update_nr_rej},
-    {"SerwisNew_Serwis_nr_ramy", mgs_Serwis_update_nr_ramy},
-    {"SerwisNew_Serwis_nr_silnika", mgs_Serwis_update_nr_silnika},
-    {"SerwisNew_Serwis_przebieg", mgs_Serwis_update_przebieg},
-    {"SerwisNew_Serwis_wyposazenie", mgs_Serwis_update_wyposazenie},
-    {"SerwisNew_Serwis_data_sprzedazy", mgs_Serwis_update_data_sprzedazy},
-};
-
 void finish_form_actions() {
   sess_nav_set(kPageNew, "");
   sess_nav_set(kPageEdit, "");
@@ -479,8 +459,7 @@ int mgs_Serwis_edit(const char* action_arg) {
       sess_put("SerwisNew_Serwis_Id_Towary__przyjety", var_s("NaprawyNew_Naprawy_Id_Towary__przyjety"));
       mgs_Serwis_update_Id_Towary__przyjety(Id);
     }
-    for (const carried_field& f : kCarried)
-      if (kal::var_typed(f.var)) f.update(Id);
+    mgs_Serwis_update_typed(Id, serwis_typed::all);
     glue_root<Serwis>::save();
     if (is_in_post_or_get("Cykle_data_start") || is_in_post_or_get("Cykle_okres1")) mgs_Serwis_Cykle_update(Id);
     mgs_Sprzet_ext_update(Id);
@@ -528,7 +507,7 @@ int mgs_Serwis_Firma_list(uint32_t firm_id) {
          fmt("&SerwisNew_Serwis_Id=%ld&NaprawyNew_Naprawy_Id_Firmy__klient=%ld", static_cast<long>(r->Id),
              static_cast<long>(firm_id)))
             .c_str(),
-        tr(84));
+        tr_caption(84));
     const Naprawy* last = r->Id_Naprawy__ostatnia ? kal::glue<Naprawy>::find(r->Id_Naprawy__ostatnia) : nullptr;
     if (last && last->Id_Naprawy_stany != 7) {
       const Naprawy_stany* st = kal::glue<Naprawy_stany>::find(last->Id_Naprawy_stany);

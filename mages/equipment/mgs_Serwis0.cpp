@@ -10,6 +10,7 @@
 #include "mages/firms/mgs_Firmy0.hpp"
 #include "mages/glue_impl.hpp"
 #include "mages/goods/mgs_Towary0.hpp"
+#include "server/sess.hpp"
 
 MGS_GLUE_DEFINE(Serwis)
 
@@ -62,6 +63,50 @@ int mgs_Serwis_upd_Id_Firmy__klient(uint32_t Id, uint32_t value) {
   const int rc = G::set_field<&Serwis::Id_Firmy__klient>(Id, value, &found);
   if (!found) std::printf("mgs_Serwis_update_Id_Firmy__klient(Id=%ld): Brak w bazie !\n", static_cast<long>(Id));
   return rc;
+}
+
+// --- what a form typed -------------------------------------------------------------------
+
+namespace {
+
+struct typed_field {
+  const char* var;
+  int (*update)(uint32_t);
+  bool number;  // names the item
+};
+constexpr typed_field kTyped[] = {
+    {"SerwisNew_Serwis_numer", mgs_Serwis_update_numer, false},
+    {"SerwisNew_Serwis_model", mgs_Serwis_update_model, false},
+    {"SerwisNew_Serwis_kolor", mgs_Serwis_update_kolor, false},
+    {"SerwisNew_Serwis_typ", mgs_Serwis_update_typ, false},
+    {"SerwisNew_Serwis_rodzaj", mgs_Serwis_update_rodzaj, false},
+    {"SerwisNew_Serwis_nr_rej", mgs_Serwis_update_nr_rej, true},
+    {"SerwisNew_Serwis_nr_ramy", mgs_Serwis_update_nr_ramy, true},
+    {"SerwisNew_Serwis_nr_silnika", mgs_Serwis_update_nr_silnika, false},
+    {"SerwisNew_Serwis_przebieg", mgs_Serwis_update_przebieg, false},
+    {"SerwisNew_Serwis_wyposazenie", mgs_Serwis_update_wyposazenie, false},
+    {"SerwisNew_Serwis_data_sprzedazy", mgs_Serwis_update_data_sprzedazy, false},
+};
+
+bool taken(const typed_field& f, serwis_typed which) {
+  return (which == serwis_typed::all || !f.number) && kal::var_typed(f.var);
+}
+
+}  // namespace
+
+void mgs_Serwis_typed_to_ht(serwis_typed which) {
+  for (const typed_field& f : kTyped)
+    if (taken(f, which)) sess_put(f.var, get_post_or_get_s(f.var));
+}
+
+bool mgs_Serwis_update_typed(uint32_t Id, serwis_typed which) {
+  bool any = false;
+  for (const typed_field& f : kTyped) {
+    if (!taken(f, which)) continue;
+    f.update(Id);
+    any = true;
+  }
+  return any;
 }
 
 // --- look-ups ---------------------------------------------------------------------------

@@ -43,6 +43,20 @@ uint32_t Serwis_max_Id_referred();
 // console.  0, or the update's result.
 int mgs_Serwis_upd_Id_Firmy__klient(uint32_t Id, uint32_t value);
 
+// The fields of the equipment form ("SerwisNew_Serwis_numer" ...) a user
+// types: all of them, or all but the registration and frame numbers, which
+// name the item where a new repair is taken in for it (typed there, they
+// are what found it).
+enum class serwis_typed { all, but_numbers };
+// Puts the values the request typed for those fields into the form's
+// variables again, over what a page of the request put there since (the
+// stored item read into the form).
+void mgs_Serwis_typed_to_ht(serwis_typed which);
+// Stores into the stored item Id those fields of the form that the request
+// typed (kal::var_typed); every other field keeps what is stored.  Whether
+// any was written; the caller saves the table.
+bool mgs_Serwis_update_typed(uint32_t Id, serwis_typed which);
+
 // The equipment of a repair: the one named in the repair's extension row
 // (slot i2), else the first whose registration number equals the repair's
 // and whose frame number equals it exactly.  NULL for a repair that does not

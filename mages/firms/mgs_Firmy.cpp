@@ -177,7 +177,7 @@ int mgs_Firmy_list() {
     app("&nbsp;&nbsp;&nbsp;&nbsp;");
   } else {
     app("&nbsp;&nbsp;\n");
-    app_button(kPageNew, tr(14));
+    app_button(kPageNew, tr_caption(14));
   }
 
   app("<br>\n");
@@ -223,7 +223,7 @@ int mgs_Firmy_new(const char* action_arg) {
     back_id = last_page_id;
     return 0;
   }
-  if (action == tr(14)) mgs_Firmy_del_ht("", "");
+  if (tr_caption_is(action, 14)) mgs_Firmy_del_ht("", "");
 
   std::string kod = var_s("Firmy_kod_pocztowy");
   std::string miasto = var_s("Firmy_miasto");

@@ -16,6 +16,8 @@
 #include "lib/vtab_lang.hpp"
 #include "mages/glue.hpp"
 #include "mages/goods/mgs_Towary.hpp"
+#include "mages/goods/mgs_Transakcje.hpp"
+#include "mages/mages.hpp"
 #include "mages/qq_main.hpp"
 #include "server/form_dates.hpp"
 #include "server/form_labels.hpp"
@@ -324,10 +326,18 @@ int Raporty_show_row(long n, const Towary& sum, double* total_value, double* tot
     if (const Naprawy* r = Naprawy_tab_get_Id_Transakcje(repairs, sum.Id_Jednostki_metryczne, VTAB_CMP_EQUAL))
       repair = r->Id;
   }
-  std::snprintf(url, sizeof url, "naprawa.htm?n_%d=e&Naprawy_Id=%lu", kPageRepairEdit,
-                static_cast<unsigned long>(repair));
+  // The date of the last sale opens its repair, or the sale document itself
+  // when no repair holds it.
   const std::string date = d ? from_td(d->data_transkacji) : "";
-  cell(n, true, page_href(url, date.c_str()));
+  if (repair != 0) {
+    std::snprintf(url, sizeof url, "naprawa.htm?n_%d=e&Naprawy_Id=%lu", kPageRepairEdit,
+                  static_cast<unsigned long>(repair));
+    cell(n, true, page_href(url, date.c_str()));
+  } else if (d) {
+    cell(n, true, page_href(mgs_Transakcje_edit_href(MGS_PAGE_SprzedazE, d->Id).c_str(), date.c_str()));
+  } else {
+    cell(n, true, date);
+  }
   app("</tr>\n");
   if (total_value) *total_value = kal::money_add(*total_value, sum.cena_sprzedazy);
   if (total_profit) *total_profit = kal::money_add(*total_profit, profit);

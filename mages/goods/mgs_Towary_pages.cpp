@@ -279,7 +279,7 @@ void filter_rows(const std::string& s, const Filter& f, bool picking) {
   if (!picking) {
     app(" ");
     app(form_input_hidden("Transakcje_Id_Transakcje_typy", "2"));
-    submit(kPageDeliveries, tr(97));
+    submit(kPageDeliveries, tr_caption(97));
     app(" ");
     submit(kPageNew, ustawienia_get("Nowy_Towar_Usluga_button"));
   }
@@ -483,7 +483,7 @@ int mgs_Towary_list() {
   std::string href, suffix;
   bool mode_started = false;
   for (const PickMode& m : kModes) {
-    const std::string caption = m.caption_key ? ustawienia_get(m.caption_key) : tr(107);
+    const std::string caption = m.caption_key ? ustawienia_get(m.caption_key) : tr_caption(107);
     if (action != caption) continue;
     const std::string type = m.type_key ? ustawienia_get(m.type_key) : "0";
     reset_filters(m.suffix, type.c_str());

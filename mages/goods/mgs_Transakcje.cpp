@@ -33,7 +33,6 @@
 #include "server/serv.hpp"
 #include "server/sess.hpp"
 #include "server/texts.hpp"
-#include "server/texts_table.hpp"
 #include "server/ustawienia.hpp"
 
 uint32_t g_sprzedaz_detaliczna_paragon = 2;
@@ -97,10 +96,7 @@ std::string with_arg(const char* text, const std::string& arg) {
 
 // The menu's captions are Polish in every UI language; the list's buttons
 // carry those of the UI language.
-bool menu_start(std::string_view action, int text_id) {
-  const char* polish = kal::text_of(0, text_id);
-  return action == tr(text_id) || (polish && action == polish);
-}
+bool menu_start(std::string_view action, int text_id) { return tr_caption_is(action, text_id); }
 
 std::string button_name(int page) { return "n_" + std::to_string(page); }
 
@@ -380,7 +376,7 @@ int mgs_Transakcje_ext(uint32_t Id, const char* action) {
       if (!ext->s2.is_null()) sess_put("Transakcje_ext_s2", ext->s2.c_str());
     }
   }
-  const bool read = a == tr(361), write = a == tr(362);
+  const bool read = tr_caption_is(a, 361), write = tr_caption_is(a, 362);
   if (!read && !write) return 0;
   if (const std::string posted = posted_file_name(); !posted.empty())
     kal::sess_put_typed("Transakcje_ext_s1", posted.c_str());
@@ -533,7 +529,7 @@ int mgs_Transakcje_display(const char* action, const char* caption1, const char*
   app(form_input_hidden("Towary_transakcje_Id_Firmy", from_z(firm_Id)));
   app(form_input_hidden("Transakcje_Id_Firmy", from_z(firm_Id)));
   app("</TD><TD>");
-  app(form_input_submit(button_name(kPageFirmNew).c_str(), tr(purchase ? 125 : 126), ""));
+  app(form_input_submit(button_name(kPageFirmNew).c_str(), tr_caption(purchase ? 125 : 126), ""));
   app("</TD></TR>\n");
   app("<TR>\n</TABLE>\n\n");
   sess_put("Transakcje_Id", id_text.c_str());
@@ -561,8 +557,8 @@ int mgs_Transakcje_display(const char* action, const char* caption1, const char*
   app_text(file.c_str());
   app(" <input type=file name=Transakcje_ext_fname size=1 max_size=255 ");
   app(">\n");
-  submit(page, tr(361));
-  submit(page, tr(362));
+  submit(page, tr_caption(361));
+  submit(page, tr_caption(362));
   app("<BR>\n");
   const std::string s2 = var_s("Transakcje_ext_s2");
   form_textareav("Transakcje_ext_s2", s2.c_str(), txtutils_lines_count_min(s2.c_str(), 2), 75, "");
@@ -591,7 +587,7 @@ int mgs_Transakcje_display(const char* action, const char* caption1, const char*
                     static_cast<long>(Id), code.c_str(), static_cast<long>(Id));
       app("\n");
       app(link);
-      app(printed ? tr(134) : tr(133));
+      app(printed ? tr_caption(134) : tr_caption(133));
       app("</a>\n");
     }
     app("</TD></TR>\n");
@@ -793,8 +789,7 @@ bool Transakcje_row(const Transakcje& t, long match, bool show, int edit_page, c
                         vtab_to_lowlang_cp1250))
     return false;
   if (!show) return true;
-  char url[96];
-  std::snprintf(url, sizeof url, "p?n_%d=e&Transakcje_Id=%lu&a=n", edit_page, static_cast<unsigned long>(t.Id));
+  const std::string url = mgs_Transakcje_edit_href(edit_page, t.Id);
   std::string firm_cell = "&nbsp;";
   if (f) {
     char firm_url[80];
@@ -803,8 +798,14 @@ bool Transakcje_row(const Transakcje& t, long match, bool show, int edit_page, c
   }
   const std::string numer = t.numer.empty() ? "&nbsp;" : kal::html_text(t.numer.view());
   const std::string date = from_td(t.data_transkacji), value = from_gzl(t.laczna_wartosc);
-  tableItemDisplay(nullptr, match + 1, url, numer.c_str(), date.c_str(), value.c_str(), firm_cell.c_str());
+  tableItemDisplay(nullptr, match + 1, url.c_str(), numer.c_str(), date.c_str(), value.c_str(), firm_cell.c_str());
   return true;
+}
+
+std::string mgs_Transakcje_edit_href(int edit_page, uint32_t Id) {
+  char url[96];
+  std::snprintf(url, sizeof url, "p?n_%d=e&Transakcje_Id=%lu&a=n", edit_page, static_cast<unsigned long>(Id));
+  return url;
 }
 
 int mgs_Transakcje_list(int type) {
@@ -836,10 +837,10 @@ int mgs_Transakcje_list(int type) {
   app(" &nbsp; ");
   char url[64];
   std::snprintf(url, sizeof url, "raporty.htm?n_%d=l", kPageReport);
-  app(page_href(url, tr(136)));
+  app(page_href(url, tr_caption(136)));
   app(" ");
   std::snprintf(url, sizeof url, "rozliczenia.htm?n_%d=l", kPageSettlement);
-  app(page_href(url, tr(230)));
+  app(page_href(url, tr_caption(230)));
   app(" </TD></TR></TABLE>\n");
 
   // The filters.
@@ -901,7 +902,7 @@ int mgs_Transakcje_list(int type) {
 
   submit(list_page, ustawienia_get("Szukaj_button"));
   app(" &nbsp;&nbsp;&nbsp; \n");
-  submit(purchase ? kPagePurchaseNew : kPageSaleNew, tr(purchase ? 123 : 124));
+  submit(purchase ? kPagePurchaseNew : kPageSaleNew, tr_caption(purchase ? 123 : 124));
   app("<br>\n");
   char range[96];
   std::snprintf(range, sizeof range, "%ld - %ld %s  ", offset + 1, count < offset + page_size ? count : offset + page_size,

@@ -34,6 +34,9 @@ int mgs_Transakcje_new(int type, const char* action);
 int mgs_Transakcje_edit(int type, const char* action);
 // Page 2 (type 2) and page 4 (type 1).  0.
 int mgs_Transakcje_list(int type);
+// The local address of a document on its edit page (83 a purchase, 84 a
+// sale), which reads its attached file afresh.
+std::string mgs_Transakcje_edit_href(int edit_page, uint32_t Id);
 // The document form of the new and edit pages: six button captions (each
 // shown when not empty), the document's Id ("" for a new one), number, due
 // date and total texts, its firm, its type and its remarks.  0.

@@ -159,7 +159,9 @@ std::uint32_t plan(std::uint32_t Id) {
   return key;
 }
 
-// "Przyjmij_towar_button": the goods of a planned repair came in.
+// "Przyjmij_towar_button": the goods of a planned repair came in, with what
+// the counter typed into the form then (the mileage read, the equipment
+// brought along ...), which is stored first.
 std::uint32_t accept_planned(std::uint32_t Id) {
   const Naprawy* r = stored(Id);
   if (!r || r->Id_Naprawy_stany != NAPRAWY_STAN_ZAPLANOWANA) {
@@ -173,6 +175,7 @@ std::uint32_t accept_planned(std::uint32_t Id) {
     errorDisplay(kal::msg(kal::m::repair_no_free_number));
     return Id;
   }
+  if (Naprawy_save_html(Id) != 0) return Id;
   const std::string numer = numbers_with_year() ? Naprawy_new_numer(0) : from_z(m);
   set_state(Id, NAPRAWY_STAN_PRZYJETA);
   G::set_field<&Naprawy::numer>(Id, numer.c_str());
@@ -451,7 +454,7 @@ int mgs_Naprawy_edit(const char* action_in) {
     edit_action();
   }
   // 7. The complaint form.
-  if (action == tr(53)) {
+  if (tr_caption_is(action, 53)) {
     Naprawy_save_html(Id);
     clear_action();
     reklamacje_zapis();

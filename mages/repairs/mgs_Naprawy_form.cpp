@@ -228,7 +228,7 @@ int mgs_Naprawy_przyjety(const Naprawy_fields& b) {
       char url[48];
       std::snprintf(url, sizeof url, "Naprawy_wykonawcy.htm?n_%d=l", 60);
       app(" (");
-      app(page_href(url, tr(154)));
+      app(page_href(url, tr_caption(154)));
       app(")");
     }
   }
@@ -360,7 +360,7 @@ int mgs_Naprawy_row1(const Naprawy_fields& b) {
     char url[80];
     std::snprintf(url, sizeof url, "Naprawy_przyjmujacy.htm?n_%d=l&backhref=n_%d", 78, kPageNew);
     app("(");
-    app(page_href(url, tr(154)));
+    app(page_href(url, tr_caption(154)));
     app(")");
   }
   app("</TD>\n");
@@ -501,7 +501,7 @@ int mgs_Naprawy_title(const Naprawy_fields& b) {
     }
     if (!on("ukryj_dowod_przyjecia")) {
       app(" ");
-      pdf_link("Dowod_Przyjecia_do_Naprawy", "Naprawy_dowod", tr(38));
+      pdf_link("Dowod_Przyjecia_do_Naprawy", "Naprawy_dowod", tr_caption(38));
       app("\n");
     }
     if (!on("ukryj_dla_serwisu")) {
@@ -516,7 +516,7 @@ int mgs_Naprawy_title(const Naprawy_fields& b) {
   if (S >= 3 && S != 20) {
     if (!on("ukryj_dossier")) {
       app("&nbsp;\n");
-      pdf_link("Dossier_Naprawy", "Dossier_Naprawy", tr(37));
+      pdf_link("Dossier_Naprawy", "Dossier_Naprawy", tr_caption(37));
       app("\n");
     }
     if (!on("ukryj_karta_uruchomienia")) {
@@ -544,7 +544,7 @@ int mgs_Naprawy_title(const Naprawy_fields& b) {
       app("&nbsp;\n");
       char url[64];
       std::snprintf(url, sizeof url, "protokol.htm?n_%d=e&Naprawy_Id=%ld", 13, N);
-      app(page_href(url, tr(55)));
+      app(page_href(url, tr_caption(55)));
     }
     if (r.Id_Transakcje != 0 && S > 2) {
       const Transakcje& d = b._Transakcje;
@@ -554,7 +554,7 @@ int mgs_Naprawy_title(const Naprawy_fields& b) {
         std::snprintf(link, sizeof link, "<A HREF=\"Faktura_%ld.pdf?sess_code=%s&a=wystaw\" TARGET=\"Faktura_%ld\">", D,
                       code.c_str(), D);
         app(link);
-        app(tr(151));
+        app(tr_caption(151));
         app("</A>");
         std::snprintf(link, sizeof link, "&nbsp;\n<A HREF=\"p?sess_code=%s&n_%d=e&Transakcje_Id=%lu&a=n\">",
                       code.c_str(), 84, static_cast<unsigned long>(D));
@@ -565,7 +565,7 @@ int mgs_Naprawy_title(const Naprawy_fields& b) {
         std::snprintf(link, sizeof link, "<A HREF=\"Faktura_%ld.pdf?sess_code=%s\" TARGET=\"Faktura_%ld\">", D,
                       code.c_str(), D);
         app(link);
-        app(tr(39));
+        app(tr_caption(39));
         app("</A>");
       }
       app(" ");
@@ -582,11 +582,11 @@ int mgs_Naprawy_title(const Naprawy_fields& b) {
         std::snprintf(link, sizeof link, "<A HREF=\"Karta_uslug.htm?sess_code=%s&n_%d=n&Karty_Id_Naprawy=%ld&id=0\">",
                       code.c_str(), 213, N);
       app(link);
-      app(b._Karty.Id != 0 ? tr(153) : tr(152));
+      app(b._Karty.Id != 0 ? tr_caption(153) : tr_caption(152));
       app("</A>");
     }
     app("&nbsp;\n");
-    pdf_link("Gwarancja_Na_Naprawe", "Gwarancja_Na_Naprawe", tr(41));
+    pdf_link("Gwarancja_Na_Naprawe", "Gwarancja_Na_Naprawe", tr_caption(41));
   }
 
   // A mail to the client: a plain link, no session in it.
@@ -739,7 +739,7 @@ int mgs_Naprawy_zakonczenie(uint32_t Id, const Naprawy_fields& b) {
                       "<A HREF=\"Zgloszenie_Reklamacji_%ld.pdf?sess_code=%s\" TARGET=\"Zgloszenie_Reklamacji_%ld\">",
                       static_cast<long>(Id), sess_code_attr().c_str(), static_cast<long>(Id));
         app(link);
-        app(tr(54));
+        app(tr_caption(54));
         app("</A>\n");
         app(" ");
         if (S != 5) button("Wysylka_samych_czesci_button");

@@ -368,7 +368,7 @@ std::string link(const char* fmt_url, int page, std::uint32_t id, const std::str
 
 // Text 60 ("%s. nie rozpoczęto") with the number.
 std::string not_started(const std::string& numer) {
-  std::string t = tr(60);
+  std::string t = tr_caption(60);
   const std::size_t at = t.find("%s");
   if (at != std::string::npos) t.replace(at, 2, numer);
   return t;
@@ -459,7 +459,7 @@ void list_row(const Naprawy& r, long n, std::int64_t red_after, std::int64_t now
     st.cell(from_td(r.data_wplywu));
   }
   if (!switch_on("ukryj_zaplanuj_dzien"))
-    st.cell(link("plan.htm?n_%d=plan&Naprawy_Id=%ld", MGS_PAGE_NaprawaE, r.Id, kal::html_text(tr(224))));
+    st.cell(link("plan.htm?n_%d=plan&Naprawy_Id=%ld", MGS_PAGE_NaprawaE, r.Id, kal::html_text(tr_caption(224))));
   const bool ended = r.Id_Naprawy_stany == 6 || r.Id_Naprawy_stany == 7;
   st.cell(from_td(ended ? r.data_zakonczenia_rzeczywista : r.data_naprawienia_szacunkowa));
   app("</tr>\n");

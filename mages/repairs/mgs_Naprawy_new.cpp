@@ -169,6 +169,11 @@ long nowa_naprawa_wstawienie(uint32_t Id_Serwis, uint32_t client, int planned) {
     return -1;
   }
   mgs_Serwis_to_ht(&s, "SerwisNew_", "");
+  // What the counter typed over the item's data (mileage, engine number,
+  // model ...) is the repair's, and the item's once the repair is made; the
+  // numbers that name the item stay its own.
+  mgs_Serwis_typed_to_ht(serwis_typed::but_numbers);
+  mgs_Serwis_get(0, &s, "SerwisNew_", "");
   clear_search_pages();
 
   if (client == 0) client = firm(s.Id_Firmy__klient) ? s.Id_Firmy__klient : 0;
@@ -205,6 +210,7 @@ long nowa_naprawa_wstawienie(uint32_t Id_Serwis, uint32_t client, int planned) {
   sess_put("SerwisNew_Naprawy_roczna_Id_Serwis", from_z(Id_Serwis));
   if (mgs_Naprawy_roczna_create() != 0) refuse(kal::msg(kal::m::annual_not_saved));
 
+  mgs_Serwis_update_typed(Id_Serwis, serwis_typed::but_numbers);
   sess_put("SerwisNew_Serwis_Id_Naprawy__ostatnia", from_z(repair));
   sess_put("SerwisNew_Serwis_Id_Firmy__klient", from_z(client));
   mgs_Serwis_update_Id_Naprawy__ostatnia(Id_Serwis);
@@ -368,9 +374,9 @@ int mgs_Naprawy_new(const char* action_arg) {
     if (action == U("Poczta_button")) {
       const char* town = kod_poczta1(var_s("Wlasciciel.Firmy_kod_pocztowy"));
       if (town && town[0]) sess_put("Wlasciciel.Firmy_miasto", town);
-    } else if (action == tr(50)) {
+    } else if (tr_caption_is(action, 50)) {
       sess_put("NaprawyNew_Naprawy_Id_Firmy__klient", "0");
-    } else if (action == tr(35)) {
+    } else if (tr_caption_is(action, 35)) {
       sess_put("NaprawyNew_Naprawy_Id_Firmy__klient", "0");
       mgs_Firmy_del_ht("Wlasciciel.", "");
     } else if (action == U("Szukaj_button") && var_z("NaprawyNew_Naprawy_Id_Firmy__klient") == 0) {
@@ -380,7 +386,7 @@ int mgs_Naprawy_new(const char* action_arg) {
     sess_nav_set(kPageOwner, "");
   }
   if (page == kPageEquipment) {
-    if (action == tr(50)) {
+    if (tr_caption_is(action, 50)) {
       sess_put("SerwisNew_Serwis_Id", "0");
     } else if (action == U("Szukaj_button") && var_z("SerwisNew_Serwis_Id") == 0) {
       sess_nav_set(kPageEquipment, "");

@@ -259,7 +259,7 @@ int mgs_Naprawy_reklamacje(const char* action_arg) {
   app("<center>\n");
   app(form_input_submit(button_of(kPageRepair).c_str(), ustawienia_get("Powrot_do_Naprawy_button"), ""));
   app("&nbsp;&nbsp;&nbsp;&nbsp;\n");
-  app(form_input_submit(button_of(kPageRepair).c_str(), tr(53), ""));
+  app(form_input_submit(button_of(kPageRepair).c_str(), tr_caption(53), ""));
   app("</center>\n");
   html_form_close();
   return 0;

@@ -328,7 +328,7 @@ void app_hits_row(hashtbl* hits, int flags) {
   app("</SELECT>");
   app("</TD>\n");
   app("<TD>");
-  app(form_input_submit("n_32", tr(50), ""));
+  app(form_input_submit("n_32", tr_caption(50), ""));
 }
 
 }  // namespace

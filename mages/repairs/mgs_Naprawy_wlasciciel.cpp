@@ -154,7 +154,7 @@ void app_owner_hits(hashtbl* hits, int flags) {
   app("</SELECT>");
   app("</TD>\n");
   app("<TD>");
-  app(form_input_submit("n_33", tr(50), ""));
+  app(form_input_submit("n_33", tr_caption(50), ""));
   app("</TD>\n");
   app("</TR>\n");
   app("\n");
