@@ -34,13 +34,19 @@ enum class Kind { receipt, protocol_intake, protocol, warranty, complaint, dossi
 
 // A kind by its name or by the UI text that the repair page's actions use.
 Kind kind_of(std::string_view k) {
+  // A kind is also named by its caption in the UI's language; a language
+  // without that caption names nothing by it.
+  const auto named = [k](std::string_view file, int text) {
+    const std::string_view caption = tr(text);
+    return k == file || (!caption.empty() && k == caption);
+  };
   if (k == "Protokol_przyjecia") return Kind::protocol_intake;
-  if (k == "Dowod_Przyjecia_do_Naprawy" || k == tr(222)) return Kind::receipt;
-  if (k == "Zgloszenie_Reklamacji" || k == tr(54)) return Kind::complaint;
-  if (k == "Protokol_Naprawy" || k == tr(55)) return Kind::protocol;
-  if (k == "Gwarancja_Na_Naprawe" || k == tr(41)) return Kind::warranty;
+  if (named("Dowod_Przyjecia_do_Naprawy", 222)) return Kind::receipt;
+  if (named("Zgloszenie_Reklamacji", 54)) return Kind::complaint;
+  if (named("Protokol_Naprawy", 55)) return Kind::protocol;
+  if (named("Gwarancja_Na_Naprawe", 41)) return Kind::warranty;
   if (k == "Kod_kreskowy") return Kind::barcode;
-  if (k == "Dossier_Naprawy" || k == tr(223)) return Kind::dossier;
+  if (named("Dossier_Naprawy", 223)) return Kind::dossier;
   return Kind::unknown;
 }
 
