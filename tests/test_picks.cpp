@@ -17,7 +17,10 @@
 namespace {
 
 using kal::shop::document_lines;
+using kal::shop::new_repair;
+using kal::shop::open_purchase;
 using kal::shop::open_repair;
+using kal::shop::open_sale;
 using kal::shop::parts_page;
 using kal::shop::Shop;
 using kal::shop::Tables;
@@ -45,20 +48,14 @@ Tables two_of_each() {
   return t;
 }
 
-void open_sale(Tab& t, const std::string& id) { t.open("sprzedaz.htm", {{"n_84", "e"}, {"Transakcje_Id", id}}); }
-void open_purchase(Tab& t, const std::string& id) { t.open("dostawa.htm", {{"n_83", "e"}, {"Transakcje_Id", id}}); }
 void open_equipment(Tab& t, const std::string& id) { t.open("sprzet.htm", {{"n_23", "e"}, {"Serwis_Id", id}}); }
 void open_firm(Tab& t, const std::string& id) { t.open("firma.htm", {{"n_19", "e"}, {"Firmy_Id", id}}); }
 void open_goods(Tab& t, const std::string& id) { t.open("towar.htm", {{"n_17", "e"}, {"Towary_Id", id}}); }
 void open_card(Tab& t, const std::string& id) { t.open("Karty.htm", {{"n_212", "e"}, {"id", id}}); }
-// The menu's "Nowa sprzedaż" and "Nowe zlecenie", from the list of repairs.
+// The menu's "Nowa sprzedaż", from the list of repairs.
 void new_sale(Tab& t) {
   t.open("naprawy.htm", {{"n_6", "l"}});
   t.follow("n_3=Nowa");
-}
-void new_repair(Tab& t) {
-  t.open("naprawy.htm", {{"n_6", "l"}});
-  t.follow("n_30=Nowa");
 }
 // The list's button of new equipment.
 void new_equipment(Tab& t) {
