@@ -117,8 +117,7 @@ constexpr char kNewEquipment[] = "Nowy_sprzet_button";
 // The menu's text in the UI language or in Polish.
 template <int Text>
 bool menu_text(std::string_view action) {
-  const char* polish = text_of(0, Text);
-  return action == tr(Text) || (polish && action == polish);
+  return caption_is(action, Text);
 }
 
 // The firm list's "Nowy Kontrahent", a new delivery's "Nowy Dostawca" and a

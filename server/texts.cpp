@@ -765,6 +765,11 @@ const char* text_of(int language, int id) {
   return (*tables[language])[id];
 }
 
+bool caption_is(std::string_view action, int id) {
+  const char* polish = text_of(0, id);
+  return action == tr(id) || (polish && action == polish);
+}
+
 const char* spanish_text(int id) {
   // Made once, all together, so that every text stays where it is.
   static const std::vector<std::string> texts = [] {

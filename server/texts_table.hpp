@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string_view>
 
 #include "server/id_table.hpp"
 
@@ -39,6 +40,11 @@ extern const TextTable texts_ru;  // UTF-8
 // The stored text of an id in a language (0 to 7), before any rewording by the
 // settings; nullptr when the language has no text for the id.
 const char* text_of(int language, int id);
+
+// Whether a button's caption (a request's action) is the text of an id, in
+// the UI language or in Polish (the menu's captions are Polish in every
+// language).
+bool caption_is(std::string_view action, int id);
 
 // The Spanish text of an id in the program's text: the table's ISO-8859-1
 // letters that Windows-1250 holds as its bytes, the others (ñ, º) as UTF-8

@@ -32,11 +32,6 @@ constexpr int kPageEdit = 19;
 constexpr int kPageRepairNew = 30;
 
 bool is(const std::string& action, const char* caption_key) { return action == ustawienia_get(caption_key); }
-// A button's caption of a numbered text, in the UI language or in Polish.
-bool text_is(const std::string& action, int text) {
-  const char* polish = kal::text_of(0, text);
-  return action == tr(text) || (polish && action == polish);
-}
 
 // The new-firm form's field that carries the pick it was opened from.
 constexpr const char* kNewFirmHref = "NOWA_FIRMA_href";
@@ -240,8 +235,8 @@ int mgs_Firmy_new(const char* action_arg) {
     if (pick.empty()) pick = kal::pick_href(var);
   // Opened afresh: an empty form, a document's supplier or customer with
   // that type.
-  const bool supplier = text_is(action, 125), customer = text_is(action, 126);
-  if (text_is(action, 14) || supplier || customer) {
+  const bool supplier = kal::caption_is(action, 125), customer = kal::caption_is(action, 126);
+  if (kal::caption_is(action, 14) || supplier || customer) {
     mgs_Firmy_del_ht("", "");
     const uint32_t type = supplier ? FIRMY_TYP_DOSTAWCA : FIRMY_TYP_KLIENT;
     Firmy_typy_tab* types = glue_root<Firmy_typy>::tab();

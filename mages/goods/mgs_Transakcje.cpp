@@ -98,10 +98,7 @@ std::string with_arg(const char* text, const std::string& arg) {
 
 // The menu's captions are Polish in every UI language; the list's buttons
 // carry those of the UI language.
-bool menu_start(std::string_view action, int text_id) {
-  const char* polish = kal::text_of(0, text_id);
-  return action == tr(text_id) || (polish && action == polish);
-}
+bool menu_start(std::string_view action, int text_id) { return kal::caption_is(action, text_id); }
 
 std::string button_name(int page) { return "n_" + std::to_string(page); }
 
