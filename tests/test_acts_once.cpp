@@ -39,11 +39,6 @@ using kal::tabs::Params;
 using kal::tabs::Snapshot;
 using kal::tabs::Tab;
 
-// Whether the page says in red that something was refused; whether it
-// says something that is no refusal (in green).
-bool refused(const Tab& t) { return t.shows("<BIG><FONT COLOR=\"RED\">"); }
-bool noted(const Tab& t) { return t.shows("<BIG><FONT COLOR=\"GREEN\">"); }
-
 // The goods of that Id picked on the list the pick button opens: the page
 // then shows the button that adds it.
 void pick(Tab& t, const std::string& button, const std::string& goods) {
@@ -261,7 +256,7 @@ void run(Variant v) {
         EXPECT_TRUE(any_matches(made, w, id)) << w << " in " << testing::PrintToString(made) << a.body();
       r.press(again, id);
       EXPECT_EQ(diff(first, shop.snapshot()), Lines{}) << again.body();
-      EXPECT_FALSE(refused(again)) << again.body();
+      EXPECT_FALSE(again.refused()) << again.body();
       continue;
     }
     Tab other = b.another();
@@ -269,7 +264,7 @@ void run(Variant v) {
     const Snapshot before = shop.snapshot();
     r.press(a, id);
     EXPECT_EQ(diff(before, shop.snapshot()), Lines{}) << a.body();
-    EXPECT_TRUE(refused(a)) << a.body();
+    EXPECT_TRUE(a.refused()) << a.body();
   }
 }
 
@@ -413,7 +408,7 @@ TEST(ActsOnceDrafts, ALineActsOnceOnTheLineItShowed) {
     Tab again = t;
     t.press("Dodaj");
     again.press("Dodaj");
-    EXPECT_FALSE(refused(again)) << again.body();
+    EXPECT_FALSE(again.refused()) << again.body();
     t = again;
     const Snapshot before = shop.snapshot();
     EXPECT_EQ(confirmed(), Lines{"3 x 1.00"});
@@ -433,7 +428,7 @@ TEST(ActsOnceDrafts, ALineActsOnceOnTheLineItShowed) {
     Tab back = t;
     t.press("Usuń 1.");
     back.press("Usuń 2.");
-    EXPECT_FALSE(refused(back)) << back.body();
+    EXPECT_FALSE(back.refused()) << back.body();
     t = back;
     EXPECT_EQ(confirmed(), Lines{"7 x 1.00"});
 
@@ -445,7 +440,7 @@ TEST(ActsOnceDrafts, ALineActsOnceOnTheLineItShowed) {
     other.click("Powrót");
     other.press("Usuń 2.");
     t.press("Usuń 2.");
-    EXPECT_TRUE(refused(t)) << t.body();
+    EXPECT_TRUE(t.refused()) << t.body();
     EXPECT_EQ(confirmed(), Lines{"3 x 1.00"});
   }
 }
@@ -514,7 +509,7 @@ TEST(ActsOnceDocuments, ACountTypedStaysOnItsLineWhenAColleagueRemovesAnother) {
     EXPECT_TRUE(olej) << testing::PrintToString(changes) << b.body();
     EXPECT_EQ(kal::tabs::about(changes, "Towary", "7").size(), 1u) << testing::PrintToString(changes);
     EXPECT_EQ(kal::tabs::about(changes, "Towary", "6").size(), 0u) << testing::PrintToString(changes);
-    EXPECT_FALSE(refused(b)) << b.body();
+    EXPECT_FALSE(b.refused()) << b.body();
   }
 }
 
@@ -545,8 +540,8 @@ TEST(ActsOnceDocuments, TwoDeliveriesAtOnceAreBothStored) {
   EXPECT_EQ(numbers[0], offered);
   EXPECT_NE(numbers[1], offered);
   EXPECT_TRUE(b.shows(numbers[1])) << b.body();
-  EXPECT_TRUE(noted(b)) << b.body();
-  EXPECT_FALSE(refused(b)) << b.body();
+  EXPECT_TRUE(b.noted()) << b.body();
+  EXPECT_FALSE(b.refused()) << b.body();
   // Both deliveries' goods came in.
   EXPECT_EQ(after.at("Towary").at("2").at("liczba_sztuk"), "11.00");
   EXPECT_EQ(after.at("Towary").at("3").at("liczba_sztuk"), "11.00");
@@ -571,7 +566,7 @@ TEST(ActsOnceRepairs, APlannedRepairsHeldFormStoresNothingAfterItsAcceptance) {
   const Snapshot before = shop.snapshot();
   b.press("Zatwierdź", {{"NaprawyNew_Naprawy_opis_uszkodzenia", "tekst kolegi"}});
   EXPECT_EQ(diff(before, shop.snapshot()), Lines{});
-  EXPECT_TRUE(refused(b)) << b.body();
+  EXPECT_TRUE(b.refused()) << b.body();
 }
 
 // A second repair of the same equipment on the same day, from the firm
@@ -591,11 +586,11 @@ TEST(ActsOnceRepairs, ASecondRepairOfACarOnOneDayIsMadeOnce) {
     const Snapshot after = shop.snapshot();
     made.push_back(added(diff(before, after), "Naprawy"));
     ASSERT_FALSE(made.back().empty()) << t.body();
-    EXPECT_FALSE(refused(t)) << t.body();
+    EXPECT_FALSE(t.refused()) << t.body();
     EXPECT_TRUE(t.shows(after.at("Naprawy").at(made.back()).at("numer"))) << t.body();
     again.press("Przyjmij");
     EXPECT_EQ(diff(after, shop.snapshot()), Lines{}) << again.body();
-    EXPECT_FALSE(refused(again)) << again.body();
+    EXPECT_FALSE(again.refused()) << again.body();
   }
   const Snapshot s = shop.snapshot();
   EXPECT_NE(s.at("Naprawy").at(made[0]).at("numer"), s.at("Naprawy").at(made[1]).at("numer"));

@@ -33,10 +33,6 @@ using kal::tabs::Lines;
 using kal::tabs::Snapshot;
 using kal::tabs::Tab;
 
-// Whether the page says in red that something was refused or failed (a
-// repair marked urgent shows red words of its own).
-bool refused(const Tab& t) { return t.shows("<BIG><FONT COLOR=\"RED\">"); }
-
 // The shop with a second sale (3, to Alfa) and a second purchase (4, from
 // Gamma), each with a line of goods 3.
 Tables two_of_each() {
@@ -207,7 +203,7 @@ TEST_P(PickLands, OnTheRecordThatStartedItAndChangesNothingElse) {
     const Lines changes = diff(before, after);
     EXPECT_EQ(changed(without_stock(changes)), s.wanted) << testing::PrintToString(changes) << "\n" << t1.body();
     EXPECT_EQ(new_line(before, after, changes), s.line) << testing::PrintToString(changes);
-    EXPECT_FALSE(refused(t1)) << t1.body();
+    EXPECT_FALSE(t1.refused()) << t1.body();
   }
 }
 
@@ -268,7 +264,7 @@ TEST(Picks, ThePowrotOfAPickListChangesNothing) {
       if (search) t.press("Szukaj");
       t.click("Powrót");
       EXPECT_EQ(diff(before, shop.snapshot()), Lines{});
-      EXPECT_FALSE(refused(t)) << t.body();
+      EXPECT_FALSE(t.refused()) << t.body();
       EXPECT_EQ(t.value(r.field), r.value) << t.body();
     }
   }
@@ -349,7 +345,7 @@ TEST(Picks, ARepairFormStaysAcceptableAfterLookingAtItsOwnerOrEquipment) {
     t1.press("Zatwierdź", {{"NaprawyNew_Naprawy_opis_uszkodzenia", "poprawiony opis"}});
     EXPECT_EQ(diff(before, shop.snapshot()), Lines{"Naprawy[1].opis_uszkodzenia: 'Opis A' -> 'poprawiony opis'"})
         << t1.body();
-    EXPECT_FALSE(refused(t1)) << t1.body();
+    EXPECT_FALSE(t1.refused()) << t1.body();
     EXPECT_EQ(t1.value("NaprawyNew_Naprawy_opis_uszkodzenia"), "poprawiony opis");
   }
 }
@@ -418,7 +414,7 @@ TEST(Picks, ANewCardsPageActsOnTheStoredCard) {
     open_card(t2, "2");
     before = shop.snapshot();
     t1.press("Wprowadź nowy dojazd");
-    EXPECT_FALSE(refused(t1)) << t1.body();
+    EXPECT_FALSE(t1.refused()) << t1.body();
     after = shop.snapshot();
     const std::string trip = added(diff(before, after), "Dojazdy");
     ASSERT_FALSE(trip.empty()) << testing::PrintToString(diff(before, after)) << t1.body();
@@ -426,7 +422,7 @@ TEST(Picks, ANewCardsPageActsOnTheStoredCard) {
 
     before = after;
     t1.press("Zatwierdź", {{"Karty_text1", "zlecenie 77"}});
-    EXPECT_FALSE(refused(t1)) << t1.body();
+    EXPECT_FALSE(t1.refused()) << t1.body();
     after = shop.snapshot();
     EXPECT_EQ(after.at("Karty").at("3").at("text1"), "zlecenie 77");
     EXPECT_EQ(about(diff(before, after), "Karty", "2"), Lines{});
@@ -485,7 +481,7 @@ TEST(Picks, ARepairFormTooOldSaysSo) {
   if (!changes.empty()) {
     EXPECT_EQ(changes, Lines{"Naprawy[1].opis_uszkodzenia: 'Opis A' -> 'poprawiony opis'"});
   } else {
-    EXPECT_TRUE(refused(t1));
+    EXPECT_TRUE(t1.refused());
     EXPECT_TRUE(t1.shows("nic nie zapisano")) << t1.body();
   }
 }
