@@ -1,5 +1,6 @@
 // How often a record of each key left a table of type R while the program
-// ran (tab_removes), and how often such a table was emptied whole
+// ran (tab_removes, or given another key by an update of the key field),
+// and how often such a table was emptied whole
 // (tab_remove_all): a record given the key afterwards is another record.
 // The forms tell by it whether the record they showed is still the one its
 // key names (mages/mgs_form_shown.hpp).  Kept for tables keyed by an

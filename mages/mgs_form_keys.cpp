@@ -119,6 +119,11 @@ bool menu_text(std::string_view action) {
   return tr_caption_is(action, Text);
 }
 
+// The firm list's "Nowy Kontrahent", a new delivery's "Nowy Dostawca" and a
+// new sale's "Nowy Klient": an empty new firm, never the firm the session
+// showed last.
+bool new_firm(std::string_view action) { return menu_text<14>(action) || menu_text<125>(action) || menu_text<126>(action); }
+
 const std::vector<family_desc>& families() {
   static const std::vector<family_desc> all = {
       {'N',
@@ -134,7 +139,7 @@ const std::vector<family_desc>& families() {
       {'E', {MGS_PAGE_SerwisN}, {MGS_PAGE_SerwisE}, {"serw", "rep"}, "Serwis_Id", list_button<kNewEquipment>},
       {'S', {MGS_PAGE_SprzedazN}, {MGS_PAGE_SprzedazE}, {"doc"}, "Transakcje_Id", menu_text<124>},
       {'D', {MGS_PAGE_DostawaN}, {MGS_PAGE_DostawaE}, {"doc"}, "Transakcje_Id", menu_text<123>},
-      {'F', {MGS_PAGE_FirmaN}, {MGS_PAGE_FirmaE}, {"firm"}, "Firmy_Id", never},
+      {'F', {MGS_PAGE_FirmaN}, {MGS_PAGE_FirmaE}, {"firm"}, "Firmy_Id", new_firm},
       {'T', {MGS_PAGE_TowarN}, {MGS_PAGE_TowarE}, {"goods"}, "Towary_Id", list_button<kNewGoods>},
       {'K', {MGS_PAGE_KartyN}, {MGS_PAGE_KartyE}, {"card"}, "id", never},
       {'U', {MGS_PAGE_UsersN}, {MGS_PAGE_UsersE}, {"user"}, "Users_Id", never},
@@ -584,6 +589,62 @@ void form_keys_page_ran(int page) {
 }
 
 const char* form_keys_refusal() { return now().refusal.c_str(); }
+
+unsigned long form_keys_number() {
+  hashtbl* vars = sess_get_ht();
+  return vars ? next_seq(vars) : 0;
+}
+
+bool form_keys_put(char letter, const std::string& key, const char* name, const char* value) {
+  hashtbl* vars = sess_get_ht();
+  const family_desc* f = nullptr;
+  for (const family_desc& d : families())
+    if (d.letter == letter) f = &d;
+  if (!vars || !f || !name || !value || !valid_key(key)) return false;
+  const std::string owner = owner_of(*f, key);
+  for (const char* group : f->groups) {
+    const group_desc* g = group_named(group);
+    if (!g || !g->member(name)) continue;
+    if (get(vars, own_name(*g)) == owner) {
+      sess_put(name, value);
+      return true;
+    }
+    if (!kept(vars, *g, owner)) return false;
+    // The variables put away for the record, with this one set.
+    const std::string blob = get(vars, kept_name(*g, owner));
+    const std::size_t semi = blob.find(';');
+    std::string out = blob.substr(0, semi == std::string::npos ? 0 : semi + 1);
+    std::string_view rest = std::string_view(blob).substr(semi == std::string::npos ? blob.size() : semi + 1);
+    while (!rest.empty()) {
+      const std::size_t amp = rest.find('&');
+      const std::string_view pair = rest.substr(0, amp);
+      const std::size_t eq = pair.find('=');
+      if (eq != std::string_view::npos && decode(pair.substr(0, eq)) != name) {
+        out.append(pair);
+        out += '&';
+      }
+      if (amp == std::string_view::npos) break;
+      rest.remove_prefix(amp + 1);
+    }
+    encode(out, name);
+    out += '=';
+    encode(out, value);
+    out += '&';
+    hashtbl_put(vars, kept_name(*g, owner).c_str(), out.c_str());
+    return true;
+  }
+  return false;
+}
+
+std::string form_keys_carried(char letter) {
+  const auto it = now().carried.find(letter);
+  return it == now().carried.end() ? "" : it->second;
+}
+
+char form_keys_family(int page) {
+  const family_desc* f = family_of_page(page);
+  return f ? f->letter : 0;
+}
 
 void form_keys_give(std::size_t out_from) {
   request_state& s = now();

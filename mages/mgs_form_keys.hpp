@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "lib/hashtbl.hpp"
 
@@ -43,5 +44,23 @@ void form_keys_page_ran(int page);
 
 // The refusal of this request's form, or "" (said by the page road).
 const char* form_keys_refusal();
+
+// A number the session never gave before (the lines of a draft take their
+// own Ids from it).
+unsigned long form_keys_number();
+
+// Puts a value into the variables of the record of family letter and key
+// ("d7", "r12"), wherever the session holds them: live when the record holds
+// its groups, else among those put away for it.  False when the session
+// holds nothing of that record.  (A firm made from a draft's pick is handed
+// to that draft so.)
+bool form_keys_put(char letter, const std::string& key, const char* name, const char* value);
+
+// The key of the record of family letter that the request carries; "" for
+// none.
+std::string form_keys_carried(char letter);
+
+// The letter of the family of a page; 0 for a page of none.
+char form_keys_family(int page);
 
 }  // namespace kal

@@ -1,5 +1,6 @@
 #include "mages/mgs_form_shown.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -45,10 +47,11 @@ struct record_kind {
   std::string_view table;
   bool (*exists)(std::uint32_t id);
   std::uint64_t (*departures)(std::uint32_t id);
+  bool (*flagged)(std::uint32_t id);  // kept, but marked deleted
 };
 
 template <class T>
-bool stored(std::uint32_t id) {
+const T* row_of(std::uint32_t id) {
   using M = vtab_meta<T>;
   typename M::tab* t = glue_root<T>::tab();
   const T* row = nullptr;
@@ -56,7 +59,31 @@ bool stored(std::uint32_t id) {
     M::for_each_field([&](auto f) {
       if constexpr (decltype(f)::pos == 0) row = decltype(f)::ops::get(t, id, VTAB_CMP_EQUAL);
     });
-  return row != nullptr;
+  return row;
+}
+
+template <class T>
+bool stored(std::uint32_t id) {
+  return row_of<T>(id) != nullptr;
+}
+
+// The tables whose deleted records stay, marked by bit 0 of their flags
+// (repairs, documents, firms, goods): a record so marked has left.
+template <class T>
+constexpr bool marks_deletion() {
+  return std::is_same_v<T, Naprawy> || std::is_same_v<T, Transakcje> || std::is_same_v<T, Firmy> ||
+         std::is_same_v<T, Towary>;
+}
+
+template <class T>
+bool flagged(std::uint32_t id) {
+  if constexpr (marks_deletion<T>()) {
+    const T* row = row_of<T>(id);
+    return row && (row->flags & 1) != 0;
+  } else {
+    (void)id;
+    return false;
+  }
 }
 
 template <class T>
@@ -67,6 +94,7 @@ std::uint64_t departed(std::uint32_t id) {
 bool user_stored(std::uint32_t id) {
   return _pagemgr && _pagemgr->_Users_tab && Users_tab_get_Id(_pagemgr->_Users_tab, id, VTAB_CMP_EQUAL);
 }
+bool never_flagged(std::uint32_t) { return false; }
 
 // The tables keyed by an unsigned "Id": a form's field "<table>_Id" names a
 // record of the table.
@@ -78,7 +106,7 @@ constexpr bool keyed_by_id() {
 
 template <class T>
 void add_kind(std::vector<record_kind>& v) {
-  if constexpr (keyed_by_id<T>()) v.push_back({vtab_meta<T>::name, stored<T>, departed<T>});
+  if constexpr (keyed_by_id<T>()) v.push_back({vtab_meta<T>::name, stored<T>, departed<T>, flagged<T>});
 }
 
 const std::vector<record_kind>& record_kinds() {
@@ -89,7 +117,7 @@ const std::vector<record_kind>& record_kinds() {
     MGS_TABLES(KAL_SHOWN_KIND, KAL_SHOWN_NONE)
 #undef KAL_SHOWN_KIND
 #undef KAL_SHOWN_NONE
-    v.push_back({"Users", user_stored, departed<Users>});
+    v.push_back({"Users", user_stored, departed<Users>, never_flagged});
     return v;
   }();
   return all;
@@ -118,16 +146,104 @@ const record_kind* kind_of_field(std::string_view name) {
   return best;
 }
 
+// "<run>.<departures>", with "d" after it when the record was marked
+// deleted as the form showed it.
 std::string stamp_of(const record_kind& k, std::uint32_t id) {
-  return run_token() + "." + std::to_string(k.departures(id));
+  return run_token() + "." + std::to_string(k.departures(id)) + (k.flagged(id) ? "d" : "");
 }
 
-// Whether the record of the stamp is the one the form showed.
+// Whether the record of the stamp is the one the form showed: still there,
+// not marked deleted since, and (in this run) no other record of its Id
+// since.
 bool same_record(const record_kind& k, std::uint32_t id, std::string_view stamp) {
   if (!k.exists(id)) return false;
+  const bool shown_deleted = !stamp.empty() && stamp.back() == 'd';
+  if (shown_deleted) stamp.remove_suffix(1);
+  if (k.flagged(id) && !shown_deleted) return false;
   const std::size_t dot = stamp.find('.');
   if (dot == std::string_view::npos || stamp.substr(0, dot) != run_token()) return true;
   return stamp.substr(dot + 1) == std::to_string(k.departures(id));
+}
+
+// --- what a page showed, and the forms that acted ------------------------------------------
+
+// The facts of the page being made (form_fact_put).
+std::vector<std::pair<std::string, std::string>>& page_facts() {
+  static std::vector<std::pair<std::string, std::string>> facts;
+  return facts;
+}
+
+// A new name of a rendered page in this run.
+std::string new_page_token() {
+  static std::uint64_t made = 0;
+  return run_token() + "." + std::to_string(++made);
+}
+
+// The forms of this session that acted: the keys of their rendered page and
+// pressed button, the newest last, one a line.
+constexpr const char* kActedVar = "fs|acted";
+constexpr std::size_t kActedKept = 64;
+
+// The key of this request's form and button ("" when the form names no
+// rendered page), and whether it repeats one that acted.
+struct request_act {
+  std::string key;
+  std::string notice;
+};
+request_act& this_request() {
+  static request_act r;
+  return r;
+}
+
+// The names a request carries that are the program's own, not the form's.
+bool programs_own(std::string_view name) {
+  return name == form_shown_name || name == "sess_code" || name.substr(0, 3) == "fk_";
+}
+
+// A short fixed-size text of a key (FNV-1a, 64 bits).
+std::string digest(std::string_view text) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (const char c : text) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 1099511628211ull;
+  }
+  char out[17];
+  std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h));
+  return out;
+}
+
+// The key of the request's form and pressed button: the rendered page the
+// form names and what the request carries beyond the form's own controls
+// (the button pressed; an image button by its name alone).  "" when the
+// form names no rendered page.
+std::string act_key(hashtbl* request) {
+  const auto& shown = form_shown_entries();
+  const auto page = shown.find(form_shown_page_entry);
+  if (page == shown.end() || page->second.how != shown_entry::kind::value || page->second.value.empty()) return "";
+  std::vector<std::pair<std::string, std::string>> pressed;
+  for (std::uint32_t i = 0; i < request->size; ++i) {
+    const std::string name = request->keys[i];
+    if (programs_own(name) || shown.count(name) != 0) continue;
+    const bool image = name.size() > 2 && (name.compare(name.size() - 2, 2, ".x") == 0 ||
+                                           name.compare(name.size() - 2, 2, ".y") == 0);
+    pressed.emplace_back(image ? name.substr(0, name.size() - 2) : name, image ? "" : request->values[i]);
+  }
+  std::sort(pressed.begin(), pressed.end());
+  std::string key = page->second.value;
+  for (const auto& [name, value] : pressed) key += "&" + name + "=" + value;
+  return digest(key);
+}
+
+std::vector<std::string> acted_keys() {
+  std::vector<std::string> keys;
+  const char* list = sess_get_ht() ? hashtbl_get_ptr(sess_get_ht(), kActedVar) : nullptr;
+  for (std::string_view rest = list ? list : ""; !rest.empty();) {
+    const std::size_t end = rest.find(' ');
+    if (end != 0) keys.emplace_back(rest.substr(0, end));
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  return keys;
 }
 
 // --- the forms of a page -------------------------------------------------------------------
@@ -271,7 +387,8 @@ struct control {
   std::string kind;  // text, checkbox, radio, select, textarea
   std::string name, value;
   bool checked = false;
-  bool sends = true;  // a list without options sends nothing
+  bool sends = true;    // a list without options sends nothing
+  bool chosen = false;  // a list with an option marked chosen
 };
 
 struct form_seen {
@@ -296,6 +413,7 @@ std::vector<form_seen> forms_of(std::string_view page) {
       list.value = first_option;
       list.sends = any_option;
     }
+    list.chosen = list_chosen;
     form.controls.push_back(std::move(list));
     list = control{};
     in_list = false;
@@ -362,7 +480,7 @@ std::vector<form_seen> forms_of(std::string_view page) {
       if (!text.empty() && text[0] == '\r') text.remove_prefix(1);
       if (!text.empty() && text[0] == '\n') text.remove_prefix(1);
       if (!t.has("disabled") && !t.get("name").empty())
-        form.controls.push_back({"textarea", t.get("name"), decoded(text), false, true});
+        form.controls.push_back({"textarea", t.get("name"), decoded(text), false, true, false});
       if (end == std::string_view::npos) break;
       at = end;
       continue;
@@ -371,9 +489,9 @@ std::vector<form_seen> forms_of(std::string_view page) {
     const std::string type = lower(t.get("type", "text"));
     if (type == "submit" || type == "image" || type == "button" || type == "reset" || type == "file") continue;
     if (type == "checkbox" || type == "radio")
-      form.controls.push_back({type, t.get("name"), t.has("value") ? t.get("value") : "on", t.has("checked"), true});
+      form.controls.push_back({type, t.get("name"), t.has("value") ? t.get("value") : "on", t.has("checked"), true, false});
     else
-      form.controls.push_back({"text", t.get("name"), t.get("value"), false, true});
+      form.controls.push_back({"text", t.get("name"), t.get("value"), false, true, false});
   }
   return out;
 }
@@ -385,7 +503,7 @@ bool not_a_value(std::string_view name) {
 
 // The field's entries of a form: each control's value, the typed ones
 // marked, the stamps of the records it names.
-std::vector<std::pair<std::string, shown_entry>> entries_of(const form_seen& form) {
+std::vector<std::pair<std::string, shown_entry>> entries_of(const form_seen& form, const std::string& token) {
   std::vector<std::pair<std::string, shown_entry>> out;
   std::map<std::string, std::size_t> at;
   for (const control& c : form.controls) {
@@ -393,6 +511,7 @@ std::vector<std::pair<std::string, shown_entry>> entries_of(const form_seen& for
     shown_entry e;
     const bool box = c.kind == "checkbox" || c.kind == "radio";
     if ((box && !c.checked) || !c.sends) e.how = shown_entry::kind::absent;
+    else if (c.kind == "select" && !c.chosen) e.how = shown_entry::kind::typed;
     else e.value = c.value;
     const auto it = at.find(c.name);
     if (it == at.end()) {
@@ -424,6 +543,14 @@ std::vector<std::pair<std::string, shown_entry>> entries_of(const form_seen& for
     }
   }
   for (auto& s : stamps) out.push_back(std::move(s));
+  shown_entry page;
+  page.value = token;
+  out.emplace_back(form_shown_page_entry, std::move(page));
+  for (const auto& [name, value] : page_facts()) {
+    shown_entry e;
+    e.value = win2utf8(value);
+    out.emplace_back(win2utf8(form_shown_fact_name(name)), std::move(e));
+  }
   return out;
 }
 
@@ -437,23 +564,26 @@ std::string& refusal() {
 void form_shown_give(std::size_t out_from) {
   if (bin_file_flag || out_from >= static_cast<std::size_t>(send_buf_len)) {
     refusal().clear();
+    page_facts().clear();
     return;
   }
   const std::string page(send_buf + out_from, static_cast<std::size_t>(send_buf_len) - out_from);
   std::string changed;
   changed.reserve(page.size() + 1024);
   std::size_t from = 0;
+  const std::string token = new_page_token();
   for (const form_seen& f : forms_of(page)) {
     if (f.close_at == std::string_view::npos) continue;
     changed.append(page, from, f.close_at - from);
     changed += "<INPUT TYPE=\"HIDDEN\" NAME=\"";
     changed += form_shown_name;
     changed += "\" VALUE=\"";
-    changed += form_shown_text(entries_of(f));
+    changed += form_shown_text(entries_of(f, token));
     changed += "\">";
     from = f.close_at;
   }
   refusal().clear();
+  page_facts().clear();
   if (from == 0) return;
   changed.append(page, from, std::string::npos);
   send_buf_len = static_cast<int>(out_from);
@@ -464,9 +594,49 @@ void form_shown_give(std::size_t out_from) {
   }
 }
 
+namespace {
+
+// The form's values and its button out of the request: its page is shown as
+// on a reload (the page's own parameter stays, without an action).
+void take_out_form(hashtbl* request) {
+  const auto& shown = form_shown_entries();
+  std::vector<std::pair<std::string, std::string>> kept;
+  for (std::uint32_t i = 0; i < request->size; ++i) {
+    const std::string_view k = request->keys[i];
+    if (programs_own(k)) {
+      kept.emplace_back(k, request->values[i]);
+      continue;
+    }
+    if (shown.count(std::string(k)) != 0) continue;
+    if (k.size() > 2 && k[0] == 'n' && k[1] == '_' && to_l(request->keys[i] + 2) > 0) kept.emplace_back(k, "");
+  }
+  hashtbl_clear(request);
+  for (const auto& [k, v] : kept) hashtbl_append(request, k.c_str(), v.c_str());
+  hashtbl_sort(request);
+}
+
+}  // namespace
+
 void form_shown_take(hashtbl* request) {
   refusal().clear();
+  page_facts().clear();
+  this_request() = request_act{};
   if (!request || !form_shown_carried()) return;
+
+  // The same rendered form posted again with the same button, after it
+  // acted: nothing a second time.
+  this_request().key = act_key(request);
+  if (!this_request().key.empty()) {
+    const std::vector<std::string> acted = acted_keys();
+    if (std::find(acted.begin(), acted.end(), this_request().key) != acted.end()) {
+      std::printf("form_shown_take(): the form was posted again after it acted, nothing done a second time\n");
+      take_out_form(request);
+      this_request().key.clear();
+      this_request().notice = msg(m::form_repeated);
+      return;
+    }
+  }
+
   std::string table;
   unsigned long id = 0;
   bool gone = false;
@@ -480,25 +650,41 @@ void form_shown_take(hashtbl* request) {
     }
   }
   if (!gone) return;
-  // The form's values and its button out of the request: its page is shown
-  // as on a reload.
-  const auto& shown = form_shown_entries();
-  std::vector<std::pair<std::string, std::string>> kept;
-  for (std::uint32_t i = 0; i < request->size; ++i) {
-    const std::string_view k = request->keys[i];
-    if (shown.count(std::string(k)) != 0) continue;
-    if (k.size() > 2 && k[0] == 'n' && k[1] == '_' && to_l(request->keys[i] + 2) > 0) {
-      kept.emplace_back(k, "");
-      continue;
-    }
-    kept.emplace_back(k, request->values[i]);
-  }
-  hashtbl_clear(request);
-  for (const auto& [k, v] : kept) hashtbl_append(request, k.c_str(), v.c_str());
-  hashtbl_sort(request);
+  take_out_form(request);
+  this_request().key.clear();
   refusal() = msg(m::form_record_replaced);
 }
 
 const char* form_shown_refusal() { return refusal().c_str(); }
+
+const char* form_shown_notice() { return this_request().notice.c_str(); }
+
+void form_fact_put(const std::string& name, const std::string& value) {
+  for (auto& [n, v] : page_facts())
+    if (n == name) {
+      v = value;
+      return;
+    }
+  page_facts().emplace_back(name, value);
+}
+
+const std::string* form_fact(const std::string& name) {
+  const auto& shown = form_shown_entries();
+  const auto it = shown.find(form_shown_fact_name(name));
+  return it != shown.end() && it->second.how == shown_entry::kind::value ? &it->second.value : nullptr;
+}
+
+void form_acted() {
+  const std::string& key = this_request().key;
+  hashtbl* vars = sess_get_ht();
+  if (key.empty() || !vars) return;
+  std::vector<std::string> acted = acted_keys();
+  if (std::find(acted.begin(), acted.end(), key) != acted.end()) return;
+  acted.push_back(key);
+  if (acted.size() > kActedKept) acted.erase(acted.begin(), acted.end() - kActedKept);
+  std::string list;
+  for (const std::string& k : acted) list += (list.empty() ? "" : " ") + k;
+  hashtbl_put(vars, kActedVar, list.c_str());
+}
 
 }  // namespace kal

@@ -10,18 +10,50 @@
 // Id field ("Karty_Id", "Towary_Id" ...: a table's name, "_Id"): which
 // record of that Id the form showed.
 //
-// A request whose form showed a record that no longer exists, or whose Id
-// now names a newer record (the record was deleted and a new one took its
-// Id), acts on nothing: the form's values and its button are taken out of
-// the request, its page is shown as on a reload, and the page says in red
-// that nothing was stored.
+// A request whose form showed a record that no longer exists, whose Id now
+// names a newer record (the record was deleted and a new one took its Id, or
+// the record was re-keyed), or that was flagged deleted since, acts on
+// nothing: the form's values and its button are taken out of the request,
+// its page is shown as on a reload, and the page says in red that nothing
+// was stored.
+//
+// Every action acts once, on the record as its page showed it:
+// - The field names the rendered page the form belongs to.  An action that
+//   makes or changes something (a line added or removed, a state set, a
+//   confirmation, a deletion) says so with form_acted(); the same rendered
+//   form posted again with the same button (a reload, a double click, Back)
+//   then makes nothing a second time: its values and its button are taken
+//   out of the request and the page shows what the first post left.
+// - What a page showed of the thing a button acts on travels with the page
+//   as a fact (form_fact_put while the page is made): the state of a repair,
+//   the last service of a cycle.  The action compares it with what is
+//   stored (form_fact) and, when it no longer holds, changes nothing and
+//   says in red what changed meanwhile.
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "lib/hashtbl.hpp"
 
 namespace kal {
+
+// What the page being made shows of a thing its buttons act on, under a
+// name of the page's choosing ("Naprawy.4.stan"): every form of the page
+// carries it.
+void form_fact_put(const std::string& name, const std::string& value);
+
+// The fact the request's form carries under the name; NULL when it carries
+// none (a form of a page that did not say it, a link).
+const std::string* form_fact(const std::string& name);
+
+// The request's form acted: the same rendered form posted again with the
+// same button makes nothing.
+void form_acted();
+
+// What this request's form said (a repeated post), or "" (said by the page
+// road, not in red).
+const char* form_shown_notice();
 
 // The forms of the page output from out_from on say what they showed.
 void form_shown_give(std::size_t out_from);

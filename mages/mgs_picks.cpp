@@ -1,5 +1,9 @@
 #include "mages/mgs_picks.hpp"
 
+#include <algorithm>
+#include <cstdlib>
+
+#include "mages/mgs_form_keys.hpp"
 #include "server/html_form.hpp"
 #include "server/sess.hpp"
 
@@ -12,6 +16,34 @@ std::string pick_field(const char* name, const std::string& href) {
 std::string pick_href(const char* name) { return local_href(get_post_or_get_s(name)); }
 
 std::string local_href(const char* href) { return href && href[0] && href_is_local(href) ? href : ""; }
+
+int pick_hand(const std::string& href, std::uint32_t id) {
+  // "p?n_3=n&Transakcje_Id_Transakcje_typy=1&Transakcje_Id=&Transakcje_Id_Firmy="
+  const std::size_t query = href.find('?');
+  if (query == std::string::npos || href.empty() || href.back() != '=') return 0;
+  int page = 0;
+  std::string action, field;
+  std::size_t at = query + 1;
+  while (at < href.size()) {
+    const std::size_t amp = std::min(href.find('&', at), href.size());
+    const std::string pair = href.substr(at, amp - at);
+    const std::size_t eq = pair.find('=');
+    const std::string name = pair.substr(0, eq);
+    if (eq != std::string::npos && name.size() > 2 && name.compare(0, 2, "n_") == 0 &&
+        name.find_first_not_of("0123456789", 2) == std::string::npos && page == 0) {
+      page = std::atoi(name.c_str() + 2);
+      action = pair.substr(eq + 1);
+    }
+    field = name;
+    at = amp + 1;
+  }
+  const char family = form_keys_family(page);
+  const std::string key = family ? form_keys_carried(family) : "";
+  if (page <= 0 || field.empty() || key.empty() || key[0] != 'd') return 0;
+  if (!form_keys_put(family, key, field.c_str(), std::to_string(id).c_str())) return 0;
+  sess_nav_set(page, action.c_str());
+  return page;
+}
 
 std::string pick_return(const std::string& href) {
   if (last_page_id == 0 || last_page_id == page_id) return href;

@@ -16,6 +16,7 @@
 // a link (from the menu) shows its plain links.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace kal {
@@ -37,5 +38,14 @@ std::string local_href(const char* href);
 // link href when that page is not known.  The pick's link itself would set
 // the field to nothing (an equipment's owner to none).
 std::string pick_return(const std::string& href);
+
+// Hands a record made on a page opened from a pick (a new firm from a new
+// sale's "Nowy Klient") to the draft whose pick link href is: the link's
+// field (the name before its closing "=") gets the Id in the variables of the
+// draft the request carries for the family of the link's page.  The page of
+// the link, whose action the link sets, to be shown next; 0 when nothing was
+// handed (no draft of that page's family in the request, a link of a stored
+// record).  A record is handed to no other draft, whatever the session holds.
+int pick_hand(const std::string& href, std::uint32_t id);
 
 }  // namespace kal

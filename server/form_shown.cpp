@@ -118,6 +118,8 @@ bool form_shown_stamp_of(std::string_view name, std::string* table, unsigned lon
   return true;
 }
 
+std::string form_shown_fact_name(std::string_view name) { return "@" + std::string(name); }
+
 bool form_shown_same(std::string_view shown, std::string_view carried) {
   std::size_t i = 0, j = 0;
   for (;;) {

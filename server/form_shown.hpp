@@ -8,7 +8,9 @@
 // form_shown_name is added to each form (mages/mgs_form_shown.cpp), holding
 // for each of the form's controls the value a browser sends for it when the
 // user changes nothing, together with the stamps of the records the form
-// names (their table and Id, and which record of that Id it was).
+// names (their table and Id, and which record of that Id it was), the
+// rendered page the form belongs to and what the page showed of the things
+// its buttons act on (mages/mgs_form_shown.hpp).
 //
 // The field's text is plain ASCII, so that the page's encoding and the
 // browser leave it as it is: entries separated by ",", each a name and a
@@ -58,6 +60,15 @@ std::map<std::string, shown_entry> form_shown_read(std::string_view text);
 std::string form_shown_stamp_name(std::string_view table, unsigned long id);
 // The table and Id of a stamp entry's name; false for any other name.
 bool form_shown_stamp_of(std::string_view name, std::string* table, unsigned long* id);
+
+// The entry that names the rendered page a form belongs to ("@form"): the
+// same page posted again (a reload, a double click, Back) carries the same
+// name and value.
+inline constexpr const char* form_shown_page_entry = "@form";
+// The entry of what a page showed of a thing a button acts on (a repair's
+// state, a cycle's last service), by the name the page gave it:
+// "@" + name.
+std::string form_shown_fact_name(std::string_view name);
 
 // Whether a value the request carries is the one the form showed: equal
 // once carriage returns are left out (a browser sends a text's line ends as

@@ -41,6 +41,7 @@ enum id : int {
   changes_not_saved,  // a request whose changes did not reach the disk: %1 why
   form_record_gone,  // a form whose record or draft the session no longer holds
   form_record_replaced,  // a form of a record deleted since, or whose Id now names a newer record
+  form_repeated,  // a rendered form posted again after it acted: nothing done a second time
   value_refused,  // a value of a form refused: %1 the field's label, %2 why (one of the below)
   value_not_number,  // %1 the text
   value_out_of_range,  // %1 the text, %2 the range
@@ -104,6 +105,7 @@ enum id : int {
   labels_template_unreadable,  // %1 the template
   labels_template_full,  // %1 the template, %2 how many goods were left out
   page_outdated_line,
+  line_gone,  // a line a form showed was removed meanwhile: %1 its number on the page
   goods_missing,  // %1 the goods' Id
   goods_not_number,
   goods_no_free_id,
@@ -118,6 +120,7 @@ enum id : int {
   document_foreign_form,
   document_other_list,
   document_number_taken,  // %1 the number
+  document_number_moved,  // a new document stored under the next free number: %1 the number taken, %2 the number given
   document_files_not_saved,
   document_not_saved,
   document_not_started,  // a new document's form that was never started: %1 the menu's caption that starts one
@@ -135,6 +138,7 @@ enum id : int {
   repair_missing_by_key,  // %1 the Id
   firm_missing,  // %1 the firm's Id
   repair_foreign_form,  // %1 the repair saved, %2 the repair the form holds
+  repair_state_changed,  // a state button of a page that showed another state: %1 the state shown, %2 the state now
   repair_kind_fixed_delete,  // %1 the kind
   repair_kind_fixed_rename,  // %1 the kind
   acceptance_no_equipment,
@@ -157,6 +161,7 @@ enum id : int {
   protocol_not_saved,
   cycle_period_refused,
   cycle_date_unreadable,  // %1 the text
+  cycle_confirmed_meanwhile,  // an inspection confirmed since the page showed it: %1 the last one now
 
   // --- service cards, plans, trips
   card_missing,  // %1 the Id

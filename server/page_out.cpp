@@ -168,7 +168,7 @@ int tableItemDisplay3(const char* checkbox_name, int checked, long n, const char
   return 0;
 }
 
-int tableItemDynamic(const char* /*ignored*/, long n, const char* button_name, const char* /*name_0*/,
+int tableItemDynamic(const char* hidden, long n, const char* button_name, const char* /*name_0*/,
                      const char* /*id_0*/, const char* text_0, const char* /*name_1*/, const char* text_1,
                      const char* /*name_2*/, const char* text_2, const char* /*name_3*/, const char* text_3,
                      const char* /*name_4*/, const char* text_4, const char* /*name_5*/, const char* text_5,
@@ -179,6 +179,7 @@ int tableItemDynamic(const char* /*ignored*/, long n, const char* button_name, c
       std::string(ustawienia_get("Usun_sp_button")) + std::to_string(static_cast<unsigned long>(n)) + ".";
   app("<TR>\n");
   app(td);
+  if (hidden) app(hidden);
   app(kal::make_input_submit(button_name, caption.c_str(), "").c_str());
   app("</TD>\n");
   cell(empty(text_0) ? "----------------------------------" : text_0, td);

@@ -53,10 +53,11 @@ int tableItemDisplay3(const char* checkbox_name, int checked, long n, const char
                       const char* cell4 = nullptr, const char* cell5 = nullptr, const char* cell6 = nullptr,
                       const char* cell7 = nullptr, const char* cell8 = nullptr, const char* cell9 = nullptr);
 // One editable line of a document: a delete button named button_name whose
-// caption is the setting "Usun_sp_button" followed by n and "."; the cell of
-// text_0 (34 hyphens when it is empty); the cells of text_1 .. text_8 that are
-// not NULL.  The names and id_0 are not written.
-int tableItemDynamic(const char* ignored, long n, const char* button_name, const char* name_0, const char* id_0,
+// caption is the setting "Usun_sp_button" followed by n and ".", after the
+// markup of hidden (the line's own Id, which the button acts on) when given;
+// the cell of text_0 (34 hyphens when it is empty); the cells of text_1 ..
+// text_8 that are not NULL.  The names and id_0 are not written.
+int tableItemDynamic(const char* hidden, long n, const char* button_name, const char* name_0, const char* id_0,
                      const char* text_0, const char* name_1 = nullptr, const char* text_1 = nullptr,
                      const char* name_2 = nullptr, const char* text_2 = nullptr, const char* name_3 = nullptr,
                      const char* text_3 = nullptr, const char* name_4 = nullptr, const char* text_4 = nullptr,

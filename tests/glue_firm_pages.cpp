@@ -169,14 +169,15 @@ TEST_F(FirmPages, NewAndEditPages) {
   out = page([] { mgs_Firmy_new("Zatwierdz_button"); }, {{"Firmy_nazwa", ""}});
   EXPECT_TRUE(has(out, "<FONT COLOR=\"RED\">\nNazwa firmy nie mo"));
   EXPECT_TRUE(has(out, "Wprowadzanie nowego kontrahenta"));
-  // Confirmed: Id 5, handed to the document and the repair being filled in.
+  // Confirmed: Id 5, back to the page before; opened from no pick, it is
+  // handed to no form the session holds.
   page([] {
     back_id = 0;
     last_page_id = 10;
     mgs_Firmy_new("Zatwierdz_button");
     EXPECT_EQ(back_id, 10u);
-    EXPECT_STREQ(var_s("Transakcje_Id_Firmy"), "5");
-    EXPECT_STREQ(var_s("NaprawyNew_Naprawy_Id_Firmy__klient"), "5");
+    EXPECT_STRNE(var_s("Transakcje_Id_Firmy"), "5");
+    EXPECT_STRNE(var_s("NaprawyNew_Naprawy_Id_Firmy__klient"), "5");
   },
        {{"Firmy_nazwa", "Nowa"}, {"Firmy_flags", "1"}});
   EXPECT_STREQ(Firmy_miasto(5), "Łódź");

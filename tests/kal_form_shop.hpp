@@ -263,9 +263,32 @@ class Shop {
 
 // --- roads through the pages --------------------------------------------------------------
 
-// The repair's page, as its link in the list opens it.
+// The repair's page, as its link in the list opens it; a sale's and a
+// purchase's.
 inline void open_repair(kal::tabs::Tab& t, const std::string& id) {
   t.open("naprawa.htm", {{"n_31", "e"}, {"Naprawy_Id", id}});
+}
+inline void open_sale(kal::tabs::Tab& t, const std::string& id) {
+  t.open("sprzedaz.htm", {{"n_84", "e"}, {"Transakcje_Id", id}});
+}
+inline void open_purchase(kal::tabs::Tab& t, const std::string& id) {
+  t.open("dostawa.htm", {{"n_83", "e"}, {"Transakcje_Id", id}});
+}
+
+// The menu's "Nowe zlecenie", from the list of repairs.
+inline void new_repair(kal::tabs::Tab& t) {
+  t.open("naprawy.htm", {{"n_6", "l"}});
+  t.follow("n_30=Nowa");
+}
+
+// What a new repair's form types for a new owner and a new item.
+inline kal::tabs::Params new_owner_and_item(const std::string& owner, const std::string& reg,
+                                            const std::string& frame) {
+  return {{"Wlasciciel.Firmy_nazwa", owner},
+          {"Wlasciciel.Firmy_telefon", "600 100 200"},
+          {"SerwisNew_Serwis_nr_rej", reg},
+          {"SerwisNew_Serwis_nr_ramy", frame},
+          {"NaprawyNew_Naprawy_opis_uszkodzenia", "nie odpala"}};
 }
 
 // The parts page of the repair, from the button of its page.

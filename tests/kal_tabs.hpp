@@ -352,6 +352,12 @@ class Tab {
     return low.find("color=\"red\"") != std::string::npos || low.find("color=red>") != std::string::npos;
   }
 
+  // Whether the page says in red that something was refused or failed (a
+  // page's own red words, like an urgent repair's, are none); whether it
+  // says something else in green (no refusal).
+  bool refused() const { return shows("<BIG><FONT COLOR=\"RED\">"); }
+  bool noted() const { return shows("<BIG><FONT COLOR=\"GREEN\">"); }
+
   const std::string& page() const { return page_; }
   // The page without the head and the menu.
   std::string body() const {

@@ -16,6 +16,8 @@ namespace {
 
 using kal::shop::add_goods;
 using kal::shop::document_lines;
+using kal::shop::new_owner_and_item;
+using kal::shop::new_repair;
 using kal::shop::open_repair;
 using kal::shop::parts_page;
 using kal::shop::Shop;
@@ -28,18 +30,6 @@ using kal::tabs::diff;
 using kal::tabs::Lines;
 using kal::tabs::Params;
 using kal::tabs::Tab;
-
-// The menu's "Nowe zlecenie" from the list of repairs.
-void new_repair_form(Tab& tab) {
-  tab.open("naprawy.htm", {{"n_6", "l"}});
-  tab.follow("n_30=Nowa");
-}
-
-Params new_owner_and_item(const std::string& owner, const std::string& reg, const std::string& frame) {
-  return {{"Wlasciciel.Firmy_nazwa", owner},        {"Wlasciciel.Firmy_telefon", "600 100 200"},
-          {"SerwisNew_Serwis_nr_rej", reg},          {"SerwisNew_Serwis_nr_ramy", frame},
-          {"NaprawyNew_Naprawy_opis_uszkodzenia", "nie odpala"}};
-}
 
 // An acceptance form filled in one tab while another tab shows an older
 // repair: the new repair is the typed owner's, with the typed equipment.
@@ -55,12 +45,12 @@ TEST(FormRecords, AnAcceptanceTakesWhatItsFormTyped) {
     Tab t1 = shop.admin(), t2 = t1.another();
     std::string open_id = "1";
     if (c.accepted_here) {
-      new_repair_form(t1);
+      new_repair(t1);
       t1.press("Przyjmij", new_owner_and_item("Delta", "DD 444", "RD4"));
       open_id = "3";
       ASSERT_EQ(shop.snapshot().at("Naprawy").count("3"), 1u) << t1.page();
     }
-    new_repair_form(t1);
+    new_repair(t1);
     open_repair(t2, open_id);
     const auto before = shop.snapshot();
     t1.press("Przyjmij", new_owner_and_item("Nowy Klient", "NN 999", "RN9"));
@@ -448,8 +438,8 @@ TEST(FormRecords, AColleaguesAcceptanceOfTheSameItemIsNoRepeat) {
   const Params item = {{"SerwisNew_Serwis_nr_rej", "AA 111"},
                        {"SerwisNew_Serwis_nr_ramy", "RA1"},
                        {"NaprawyNew_Naprawy_opis_uszkodzenia", "nie odpala"}};
-  new_repair_form(szef);
-  new_repair_form(ewa);
+  new_repair(szef);
+  new_repair(ewa);
   szef.press("Przyjmij", item);
   auto after = shop.snapshot();
   ASSERT_EQ(after.at("Naprawy").count("3"), 1u) << szef.page();

@@ -434,8 +434,10 @@ TEST_F(Lines, EditableTableInPolishAndEnglish) {
   double total = -1;
   std::string html = page([&] { mgs_Towary_transakcje_dynamic("n_3", &total, 1, 0); });
   EXPECT_EQ(total, 24.90);
-  // Net 10,00 of gross 12,30 at 23 %; the goods' name as text.
-  EXPECT_TRUE(has(html, "<TD CLASS=field2><INPUT TYPE=\"submit\" NAME=\"n_3\" VALUE=\"Usuń 1.\" ></TD>\n"
+  // Net 10,00 of gross 12,30 at 23 %; the goods' name as text; the delete
+  // button names the line by its own Id.
+  EXPECT_TRUE(has(html, "<TD CLASS=field2><INPUT TYPE=\"HIDDEN\" NAME=\"Usun_Id_Towary_transakcje.1\" VALUE=\"1\">"
+                        "<INPUT TYPE=\"submit\" NAME=\"n_3\" VALUE=\"Usuń 1.\" ></TD>\n"
                         "  <TD CLASS=field2>Filtr &lt;oleju&gt;</TD>\n  <TD CLASS=field2>K1</TD>\n"
                         "  <TD CLASS=field2>&nbsp;</TD>\n  <TD CLASS=field2>10,00zł</TD>\n"
                         "  <TD CLASS=field2>23%</TD>\n  <TD CLASS=field2>12,30zł</TD>\n"

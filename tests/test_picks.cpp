@@ -17,7 +17,10 @@
 namespace {
 
 using kal::shop::document_lines;
+using kal::shop::new_repair;
+using kal::shop::open_purchase;
 using kal::shop::open_repair;
+using kal::shop::open_sale;
 using kal::shop::parts_page;
 using kal::shop::Shop;
 using kal::shop::Tables;
@@ -30,10 +33,6 @@ using kal::tabs::Lines;
 using kal::tabs::Snapshot;
 using kal::tabs::Tab;
 
-// Whether the page says in red that something was refused or failed (a
-// repair marked urgent shows red words of its own).
-bool refused(const Tab& t) { return t.shows("<BIG><FONT COLOR=\"RED\">"); }
-
 // The shop with a second sale (3, to Alfa) and a second purchase (4, from
 // Gamma), each with a line of goods 3.
 Tables two_of_each() {
@@ -45,20 +44,14 @@ Tables two_of_each() {
   return t;
 }
 
-void open_sale(Tab& t, const std::string& id) { t.open("sprzedaz.htm", {{"n_84", "e"}, {"Transakcje_Id", id}}); }
-void open_purchase(Tab& t, const std::string& id) { t.open("dostawa.htm", {{"n_83", "e"}, {"Transakcje_Id", id}}); }
 void open_equipment(Tab& t, const std::string& id) { t.open("sprzet.htm", {{"n_23", "e"}, {"Serwis_Id", id}}); }
 void open_firm(Tab& t, const std::string& id) { t.open("firma.htm", {{"n_19", "e"}, {"Firmy_Id", id}}); }
 void open_goods(Tab& t, const std::string& id) { t.open("towar.htm", {{"n_17", "e"}, {"Towary_Id", id}}); }
 void open_card(Tab& t, const std::string& id) { t.open("Karty.htm", {{"n_212", "e"}, {"id", id}}); }
-// The menu's "Nowa sprzedaż" and "Nowe zlecenie", from the list of repairs.
+// The menu's "Nowa sprzedaż", from the list of repairs.
 void new_sale(Tab& t) {
   t.open("naprawy.htm", {{"n_6", "l"}});
   t.follow("n_3=Nowa");
-}
-void new_repair(Tab& t) {
-  t.open("naprawy.htm", {{"n_6", "l"}});
-  t.follow("n_30=Nowa");
 }
 // The list's button of new equipment.
 void new_equipment(Tab& t) {
@@ -210,7 +203,7 @@ TEST_P(PickLands, OnTheRecordThatStartedItAndChangesNothingElse) {
     const Lines changes = diff(before, after);
     EXPECT_EQ(changed(without_stock(changes)), s.wanted) << testing::PrintToString(changes) << "\n" << t1.body();
     EXPECT_EQ(new_line(before, after, changes), s.line) << testing::PrintToString(changes);
-    EXPECT_FALSE(refused(t1)) << t1.body();
+    EXPECT_FALSE(t1.refused()) << t1.body();
   }
 }
 
@@ -271,7 +264,7 @@ TEST(Picks, ThePowrotOfAPickListChangesNothing) {
       if (search) t.press("Szukaj");
       t.click("Powrót");
       EXPECT_EQ(diff(before, shop.snapshot()), Lines{});
-      EXPECT_FALSE(refused(t)) << t.body();
+      EXPECT_FALSE(t.refused()) << t.body();
       EXPECT_EQ(t.value(r.field), r.value) << t.body();
     }
   }
@@ -352,7 +345,7 @@ TEST(Picks, ARepairFormStaysAcceptableAfterLookingAtItsOwnerOrEquipment) {
     t1.press("Zatwierdź", {{"NaprawyNew_Naprawy_opis_uszkodzenia", "poprawiony opis"}});
     EXPECT_EQ(diff(before, shop.snapshot()), Lines{"Naprawy[1].opis_uszkodzenia: 'Opis A' -> 'poprawiony opis'"})
         << t1.body();
-    EXPECT_FALSE(refused(t1)) << t1.body();
+    EXPECT_FALSE(t1.refused()) << t1.body();
     EXPECT_EQ(t1.value("NaprawyNew_Naprawy_opis_uszkodzenia"), "poprawiony opis");
   }
 }
@@ -421,7 +414,7 @@ TEST(Picks, ANewCardsPageActsOnTheStoredCard) {
     open_card(t2, "2");
     before = shop.snapshot();
     t1.press("Wprowadź nowy dojazd");
-    EXPECT_FALSE(refused(t1)) << t1.body();
+    EXPECT_FALSE(t1.refused()) << t1.body();
     after = shop.snapshot();
     const std::string trip = added(diff(before, after), "Dojazdy");
     ASSERT_FALSE(trip.empty()) << testing::PrintToString(diff(before, after)) << t1.body();
@@ -429,7 +422,7 @@ TEST(Picks, ANewCardsPageActsOnTheStoredCard) {
 
     before = after;
     t1.press("Zatwierdź", {{"Karty_text1", "zlecenie 77"}});
-    EXPECT_FALSE(refused(t1)) << t1.body();
+    EXPECT_FALSE(t1.refused()) << t1.body();
     after = shop.snapshot();
     EXPECT_EQ(after.at("Karty").at("3").at("text1"), "zlecenie 77");
     EXPECT_EQ(about(diff(before, after), "Karty", "2"), Lines{});
@@ -488,7 +481,7 @@ TEST(Picks, ARepairFormTooOldSaysSo) {
   if (!changes.empty()) {
     EXPECT_EQ(changes, Lines{"Naprawy[1].opis_uszkodzenia: 'Opis A' -> 'poprawiony opis'"});
   } else {
-    EXPECT_TRUE(refused(t1));
+    EXPECT_TRUE(t1.refused());
     EXPECT_TRUE(t1.shows("nic nie zapisano")) << t1.body();
   }
 }

@@ -61,7 +61,6 @@ class RepairForm : public ::testing::Test {
     setMGS_DATA_PATH("dat");
     _mgs = mgs_new();
     ASSERT_NE(_mgs, nullptr);
-    mgs_Naprawy_create_guard_reset();
   }
   void TearDown() override { mgs_delete(&_mgs); }
 

@@ -205,7 +205,6 @@ class Repairs : public ::testing::Test {
     setMGS_DATA_PATH("dat");
     _mgs = mgs_new();
     ASSERT_NE(_mgs, nullptr);
-    mgs_Naprawy_create_guard_reset();
   }
   void TearDown() override { mgs_delete(&_mgs); }
 
@@ -335,69 +334,45 @@ TEST_F(Repairs, StoredRepairsReadBackWithTheirStateAndMissingOnesAsNew) {
   });
 }
 
-TEST_F(Repairs, TheGuardStopsARepeatedAcceptanceOnly) {
+TEST_F(Repairs, ARepairLikeAnEarlierOneIsARepairOfItsOwn) {
   // The form of one acceptance: client, receipt date, equipment and its
-  // numbers.
-  struct Form {
-    const char* client;
-    const char* date;
-    const char* equipment;
-    const char* nr_rej;
-    const char* nr_ramy;
+  // numbers.  A second repair of the same item on the same day (in this
+  // session or a colleague's) is a repair of its own: only the same form
+  // posted again is no new repair, and its draft stops that (mgs_Naprawy_new).
+  auto fill = [](const char* client) {
+    sess_put("NaprawyNew_Naprawy_Id_Firmy__klient", client);
+    sess_put("NaprawyNew_Naprawy_data_wplywu", "01.02.2024");
+    sess_put("SerwisNew_Serwis_Id", "11");
+    sess_put("SerwisNew_Serwis_nr_rej", "");
+    sess_put("SerwisNew_Serwis_nr_ramy", "");
   };
-  const Form first{"4", "01.02.2024", "11", "", ""};
   const char kColleague[] = "fedcba9876543210fedcba9876543210";
-  struct Case {
-    const char* what;
-    Form second;
-    const char* session;  // of the second insert, in a request of its own
-    int rc;               // of the second insert
-  } cases[] = {
-      {"the same form again", first, kCode, -1},
-      {"another item of the owner, the same day", {"4", "01.02.2024", "12", "", ""}, kCode, 0},
-      {"another registration number", {"4", "01.02.2024", "11", "WX 1", ""}, kCode, 0},
-      {"another day", {"4", "02.02.2024", "11", "", ""}, kCode, 0},
-      {"another client", {"5", "01.02.2024", "11", "", ""}, kCode, 0},
-      {"the same values in a colleague's session", first, kColleague, 0},
-  };
-  auto fill = [](const Form& f) {
-    sess_put("NaprawyNew_Naprawy_Id_Firmy__klient", f.client);
-    sess_put("NaprawyNew_Naprawy_data_wplywu", f.date);
-    sess_put("SerwisNew_Serwis_Id", f.equipment);
-    sess_put("SerwisNew_Serwis_nr_rej", f.nr_rej);
-    sess_put("SerwisNew_Serwis_nr_ramy", f.nr_ramy);
-  };
-  for (const Case& c : cases) {
+  for (const char* session : {kCode, kColleague}) {
     mgs_delete(&_mgs);
     _mgs = mgs_new();
-    std::string said = console([&] {
+    console([&] {
       page([&] {
-        mgs_Naprawy_create_guard_reset();
-        fill(first);
+        fill("4");
         sess_put("NaprawyNew_Naprawy_Id_Transakcje", "77");
         EXPECT_EQ(mgs_Naprawy_create(1), 0);
         EXPECT_STREQ(var_s("Naprawy_Id"), "1");
       });
-      request({{"sess_code", c.session}}, {}, [&] {
-        fill(c.second);
-        EXPECT_EQ(mgs_Naprawy_create(2), c.rc) << c.what;
+      request({{"sess_code", session}}, {}, [&] {
+        fill("4");
+        EXPECT_EQ(mgs_Naprawy_create(2), 0) << session;
       });
     });
-    EXPECT_EQ(_mgs->_Naprawy_tab->size, c.rc == 0 ? 2 : 1) << c.what;
-    EXPECT_EQ(said.find("ERROR try to insert second time the same repair") != std::string::npos, c.rc != 0)
-        << c.what << said;
+    EXPECT_EQ(_mgs->_Naprawy_tab->size, 2) << session;
     // A new repair has no sale document whatever the form held.
     EXPECT_EQ(stored(1)->Id_Transakcje, 0u);
   }
 
-  // A repair without a client is never taken for a repeat; a key that is
-  // taken, or none, inserts nothing.
+  // A key that is taken, or none, inserts nothing.
   mgs_delete(&_mgs);
   _mgs = mgs_new();
-  mgs_Naprawy_create_guard_reset();
   console([&] {
     page([&] {
-      fill({"0", "01.02.2024", "11", "", ""});
+      fill("0");
       EXPECT_EQ(mgs_Naprawy_create(1), 0);
       EXPECT_EQ(mgs_Naprawy_create(2), 0);
       EXPECT_EQ(mgs_Naprawy_create(2), -1);

@@ -256,9 +256,11 @@ TEST_F(DocsE2E, NewSaleFromTheMenuStoredOnceWithItsLinesAndStock) {
                        {"Transakcje_laczna_wartosc", "1,00"}};
   page = post("/sprzedaz.htm", form);
   EXPECT_NE(page.find("Lista sprzedaży"), std::string::npos) << page;
-  // The same confirmation again (a reload): no second document.
+  // The same confirmation again (a reload): no second document, the list
+  // with the first one, and no refusal.
   page = post("/sprzedaz.htm", form);
-  EXPECT_NE(page.find("jest już zapisany"), std::string::npos) << page;
+  EXPECT_NE(page.find("został już wysłany"), std::string::npos) << page;
+  EXPECT_NE(page.find("Lista sprzedaży"), std::string::npos) << page;
 
   const auto docs = table("Transakcje");
   ASSERT_EQ(docs.size(), 2u);

@@ -9,6 +9,7 @@
 #include "lib/qq.hpp"
 #include "mages/equipment/mgs_Cykle0.hpp"
 #include "mages/glue_impl.hpp"
+#include "mages/mgs_form_shown.hpp"
 #include "mages/qq_main.hpp"
 #include "server/msgs.hpp"
 #include "server/oo_texts.hpp"
@@ -181,10 +182,26 @@ int mgs_Serwis_Cykle_update(std::uint32_t Id_Serwis) {
   return 0;
 }
 
+namespace {
+std::string ok_fact(std::uint32_t cycle_id) { return "Cykle." + std::to_string(cycle_id) + ".data_aktualna"; }
+}  // namespace
+
+void mgs_Serwis_Cykle_OK_shown(const Cykle& cycle) {
+  kal::form_fact_put(ok_fact(cycle.Id), std::to_string(cycle.data_aktualna));
+}
+
 int mgs_Serwis_Cykle_OK(std::uint32_t cycle_id, const char* date) {
   sess_put("backhref", "");
   const Cykle* c = mgs_Cykle_get_by_Id(cycle_id);
   if (!c) return -1;
+  // The service the page showed as the last one is the last one still.
+  if (const std::string* shown = kal::form_fact(ok_fact(cycle_id));
+      shown && std::strtoll(shown->c_str(), nullptr, 10) != c->data_aktualna) {
+    std::printf("mgs_Serwis_Cykle_OK(Cykle_Id=%d): the page showed another last service, nothing confirmed\n",
+                static_cast<int>(cycle_id));
+    errorDisplay(kal::msg(kal::m::cycle_confirmed_meanwhile, {from_td(c->data_aktualna)}).c_str());
+    return -3;
+  }
   std::string text = date ? date : "";
   if (text.empty()) {
     text = from_td(mgs_Cykle_calc_nastepna_naprawa_t(c));
@@ -201,6 +218,7 @@ int mgs_Serwis_Cykle_OK(std::uint32_t cycle_id, const char* date) {
   }
   sess_put("CykleNew.Cykle_data_aktualna", text.c_str());
   const std::int64_t when = var_t("CykleNew.Cykle_data_aktualna");
+  kal::form_acted();
   G::set_field<&Cykle::data_aktualna>(cycle_id, when);
   glue_root<Cykle>::save();
   return 0;
@@ -210,6 +228,7 @@ int mgs_Serwis_Cykle_do_zatwierdzenia_elem_display(const Cykle* cycle) {
   if (!cycle) return 0;
   std::string date, colour, current;
   mgs_Serwis_Cykle_get_data_nastepnej_naprawy(&date, &colour, nullptr, &current, cycle);
+  mgs_Serwis_Cykle_OK_shown(*cycle);
   sess_put("Cykle_Id", from_z(cycle->Id));
   sess_put("Cykle_Id_Serwis", from_z(cycle->Id_Serwis));
   sess_put("Cykle_data_nastepnej_naprawy", date.c_str());

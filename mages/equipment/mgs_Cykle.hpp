@@ -70,8 +70,13 @@ int mgs_Serwis_Cykle_update(std::uint32_t Id_Serwis);
 bool mgs_Serwis_Cykle_refused();
 // Confirms a service of the cycle on date (its next due date when the text is
 // empty) and saves "Cykle.dat".  0; -1 no such cycle; -2 the date cannot be
-// read (the cycle stays as it was; the page says so in red).
+// read; -3 the cycle's last service is no longer the one the page showed (a
+// colleague, or the same form posted again, confirmed it meanwhile).  The
+// cycle stays as it was then, and the page says so in red.
 int mgs_Serwis_Cykle_OK(std::uint32_t cycle_id, const char* date);
+// A page that shows the cycle's "OK" button says which last service it
+// showed (the button acts on that one only).
+void mgs_Serwis_Cykle_OK_shown(const Cykle& cycle);
 // The cycles due within a day or overdue, one "Sprzet_cykl.htm" each (the
 // variables of mgs_Serwis_Cykle_do_zatwierdzenia_elem_display).  0.
 int mgs_Serwis_Cykle_do_zatwierdzenia_lista();

@@ -196,6 +196,7 @@ int elem_display(const Serwis* r, const char* back_link, long n, row_lookups& lo
       std::string html;
       mgs_Serwis_Cykle_get_data_nastepnej_naprawy(nullptr, nullptr, &html, nullptr, c);
       cycle = html + " <INPUT TYPE=submit NAME=cykle_id_" + from_z(c->Id) + " VALUE=OK>";
+      mgs_Serwis_Cykle_OK_shown(*c);
     }
   }
   return tableItemDisplay2(n, url.c_str(), nr_rej.c_str(), ramy.c_str(), silnika.c_str(), goods.c_str(),

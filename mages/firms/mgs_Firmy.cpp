@@ -10,6 +10,7 @@
 #include "lib/txt_utils.hpp"
 #include "mages/firm_page_services.hpp"
 #include "mages/glue_impl.hpp"
+#include "mages/mgs_form_shown.hpp"
 #include "mages/mgs_picks.hpp"
 #include "mages/firms/mgs_Firmy0.hpp"
 #include "mages/firms/mgs_scaffold.hpp"
@@ -30,6 +31,9 @@ constexpr int kPageEdit = 19;
 constexpr int kPageRepairNew = 30;
 
 bool is(const std::string& action, const char* caption_key) { return action == ustawienia_get(caption_key); }
+
+// The new-firm form's field that carries the pick it was opened from.
+constexpr const char* kNewFirmHref = "NOWA_FIRMA_href";
 
 // A refused value of the firm form is named by the label the form shows
 // beside it (mgs_Firmy_display); the hidden owner fields that hand the firm
@@ -223,7 +227,20 @@ int mgs_Firmy_new(const char* action_arg) {
     back_id = last_page_id;
     return 0;
   }
-  if (tr_caption_is(action, 14)) mgs_Firmy_del_ht("", "");
+  // The pick the page was opened from (a new document's form): the new
+  // firm goes to that document, and to no other form.
+  std::string pick = kal::pick_href(kNewFirmHref);
+  for (const char* var : {"DOSTAWA_href", "SPRZEDAZ_href", "SPRZEDAZE_href"})
+    if (pick.empty()) pick = kal::pick_href(var);
+  // Opened afresh: an empty form, a document's supplier or customer with
+  // that type.
+  const bool supplier = tr_caption_is(action, 125), customer = tr_caption_is(action, 126);
+  if (tr_caption_is(action, 14) || supplier || customer) {
+    mgs_Firmy_del_ht("", "");
+    const uint32_t type = supplier ? FIRMY_TYP_DOSTAWCA : FIRMY_TYP_KLIENT;
+    Firmy_typy_tab* types = glue_root<Firmy_typy>::tab();
+    if ((supplier || customer) && types && Firmy_typy_tab_get_Id(types, type, VTAB_CMP_EQUAL)) sess_put("Firmy_Id_Firmy_typy", from_z(type));
+  }
 
   std::string kod = var_s("Firmy_kod_pocztowy");
   std::string miasto = var_s("Firmy_miasto");
@@ -248,11 +265,13 @@ int mgs_Firmy_new(const char* action_arg) {
     if (Firmy_validate(msg, &f) == 0 && glue_root<Firmy>::tab()) {
       Firmy_tab_insert(glue_root<Firmy>::tab(), &f);
       glue_root<Firmy>::save();
-      sess_put("Transakcje_Id_Firmy", from_z(id));
-      sess_put("NaprawyNew_Naprawy_Id_Firmy__klient", from_z(id));
+      kal::form_acted();
       sess_nav_set(kPageRepairNew, "n");
       sess_nav_set(kPageNew, "l");
-      back_id = last_page_id;
+      // The document whose pick opened the page takes the firm and is
+      // shown; otherwise the page before.
+      const int picked = pick.empty() ? 0 : kal::pick_hand(pick, id);
+      back_id = picked ? static_cast<unsigned long>(picked) : last_page_id;
       return 0;
     }
     errorDisplay(msg.c_str());
@@ -267,7 +286,8 @@ int mgs_Firmy_new(const char* action_arg) {
   actions_init(actions);
   actions_set(actions, 0, ustawienia_get("Powrot_button"));
   actions_set(actions, 1, ustawienia_get("Zatwierdz_button"));
-  return mgs_Firmy_display("firma.htm", "n_9", actions, &f);
+  const int rc = mgs_Firmy_display("firma.htm", "n_9", actions, &f, pick);
+  return rc;
 }
 
 int mgs_Firmy_edit(const char* action_arg) {
@@ -321,7 +341,7 @@ int mgs_Firmy_edit(const char* action_arg) {
   }
 
   if (is(action, "Zatwierdz_button") || poczta) {
-    sess_put("Transakcje_Id_Firmy", var_s("Firmy_Id"));
+    // A firm saved is handed to no document: only a pick does that.
     sess_nav_set(kPageRepairNew, "n");
     sess_nav_set(kPageEdit, "e");
     Firmy check{};
@@ -366,7 +386,8 @@ int mgs_Firmy_edit(const char* action_arg) {
 
 // --- the form -----------------------------------------------------------------------------
 
-int mgs_Firmy_display(const char* action_url, const char* button_name, const char* const* actions, const Firmy* f) {
+int mgs_Firmy_display(const char* action_url, const char* button_name, const char* const* actions, const Firmy* f,
+                      const std::string& pick) {
   Firmy empty{};
   if (!f) {
     kal::glue<Firmy>::clear(empty);
@@ -430,6 +451,7 @@ int mgs_Firmy_display(const char* action_url, const char* button_name, const cha
 
   app(form_input_hidden("Firmy_Id", id_text(f->Id).c_str()));
   app("\n");
+  if (!pick.empty()) app(kal::pick_field(kNewFirmHref, pick).c_str());
   app_actions(button_name, actions);
 
   // The firm handed to a new repair as its owner: the new repair's page

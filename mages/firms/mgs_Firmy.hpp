@@ -24,8 +24,10 @@ int mgs_Firmy_new(const char* action);
 // Page 19 with its action.  0; -1 for a "Firmy_Id" of -1.
 int mgs_Firmy_edit(const char* action);
 // The firm form posting to action_url, its buttons named button_name with the
-// captions of actions (seven slots).  0.
-int mgs_Firmy_display(const char* action_url, const char* button_name, const char* const* actions, const Firmy* f);
+// captions of actions (seven slots); a new firm's form carries the pick it
+// was opened from, when given (mgs_Firmy_new).  0.
+int mgs_Firmy_display(const char* action_url, const char* button_name, const char* const* actions, const Firmy* f,
+                      const std::string& pick = "");
 // The name check: -1 no record, -2 no name, -3 an empty name, -4 a name of
 // white space only, 1 a firm of exactly that name exists (deleted ones too),
 // 0 the name is new.  msg receives the message (HTML).

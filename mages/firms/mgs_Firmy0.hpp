@@ -34,6 +34,12 @@ struct glue_desc<Firmy> : glue_desc_base<Firmy> {
 // Bit 0 of a firm's flags: the firm is deleted.
 inline constexpr int FIRMY_FLAG_DELETED = 1;
 
+// The firm types the shipped data holds: customers and suppliers (a new
+// firm from a sale's "Nowy Klient" or a delivery's "Nowy Dostawca" starts
+// with its type).
+inline constexpr uint32_t FIRMY_TYP_KLIENT = 1;
+inline constexpr uint32_t FIRMY_TYP_DOSTAWCA = 2;
+
 // A select of all firms, named name, sorted by name (equal names give one
 // option, the firm with the highest Id); the selected Id's option is marked.
 // 0.

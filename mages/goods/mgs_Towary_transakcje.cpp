@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "lib/convert.hpp"
 #include "mages/glue_impl.hpp"
@@ -12,6 +13,8 @@
 #include "mages/goods/mgs_Towary0.hpp"
 #include "mages/goods/mgs_Towary_magazyn.hpp"
 #include "mages/goods/mgs_Transakcje0.hpp"
+#include "mages/mgs_form_keys.hpp"
+#include "mages/mgs_form_shown.hpp"
 #include "server/html_form.hpp"
 #include "server/msgs.hpp"
 #include "server/oo_texts.hpp"
@@ -114,6 +117,11 @@ namespace kal {
 long towary_transakcje_count(int type) { return line_count(type); }
 std::string towary_transakcje_suffix(long i, int type) { return line_suffix(i, type); }
 
+std::string towary_transakcje_line_field(long i, int type) {
+  const std::string id = var_s(("Towary_transakcje_Id" + line_suffix(i, type)).c_str());
+  return form_input_hidden(("Usun_Id_Towary_transakcje." + std::to_string(i + 1)).c_str(), id.c_str());
+}
+
 bool towary_transakcje_list_refused(int type) {
   std::int64_t sum = 0;
   const long count = line_count(type);
@@ -164,23 +172,45 @@ int mgs_Towary_transakcje_append(int type) {
   const std::string suffix = line_suffix(count, type);
   // Whatever a removed line left in the slot is not the new line's.
   mgs_Towary_transakcje_del_ht2(suffix.c_str());
-  if (mgs_Towary_transakcje_to_ht2(suffix.c_str()) == 0) set_line_count(type, from_l(count + 1));
+  if (mgs_Towary_transakcje_to_ht2(suffix.c_str()) == 0) {
+    // The line's own Id, which its delete button names, whatever lines
+    // come and go before it.
+    sess_put(("Towary_transakcje_Id" + suffix).c_str(), std::to_string(kal::form_keys_number()).c_str());
+    set_line_count(type, from_l(count + 1));
+    kal::form_acted();
+  }
   return 0;
 }
 
 int mgs_Towary_transakcje_unappend(const char* n_text, int type) {
-  const long n = to_l(n_text);
+  long n = to_l(n_text);
   if (n < 1) return -1;
   const long count = line_count(type);
   if (count == 0) {
     set_line_count(type, "0");
     return 0;
   }
+  // The line the page showed as number n, by the Id its form carries; a
+  // form that carries none (a page made before lines had Ids) names it by
+  // its place.
+  if (const char* shown = get_post_or_get_s(("Usun_Id_Towary_transakcje." + std::to_string(n)).c_str());
+      shown && shown[0]) {
+    long at = 0;
+    while (at < count && std::string_view(var_s(("Towary_transakcje_Id" + line_suffix(at, type)).c_str())) != shown)
+      ++at;
+    if (at == count) {
+      std::printf("mgs_Towary_transakcje_unappend(%ld, %d): line Id=%s is gone, nothing removed\n", n, type, shown);
+      errorDisplay(kal::msg(kal::m::line_gone, {std::to_string(n)}).c_str());
+      return -1;
+    }
+    n = at + 1;
+  }
   if (n > count) return -1;
   for (long i = n - 1; i <= count - 2; ++i)
     for (const char* field : kLineFields) set_previous_dynamic(field, i, letter(type));
   mgs_Towary_transakcje_del_ht2(line_suffix(count - 1, type).c_str());
   set_line_count(type, from_l(count - 1));
+  kal::form_acted();
   return 0;
 }
 
@@ -232,7 +262,8 @@ int mgs_Towary_transakcje_dynamic(const char* form_name, double* total, int type
     total_cents += line_cents;
     const std::string net_text = money(net), gross_text = money(gross), count_text = from_gzl0(pieces),
                       line_text = money(kal::money_of_cents(line_cents));
-    tableItemDynamic(nullptr, i + 1, form_name, nullptr, nullptr, name.c_str(), nullptr, kod.c_str(), nullptr,
+    const std::string own_id = kal::towary_transakcje_line_field(i, type);
+    tableItemDynamic(own_id.c_str(), i + 1, form_name, nullptr, nullptr, name.c_str(), nullptr, kod.c_str(), nullptr,
                      pkwiu.c_str(), nullptr, net_text.c_str(), nullptr, vat.c_str(), nullptr, gross_text.c_str(),
                      nullptr, count_text.c_str(), nullptr, line_text.c_str());
   }

@@ -38,6 +38,9 @@ namespace kal {
 long towary_transakcje_count(int type);
 // The suffix of line i (from 0) of the list of that type: "." + i + letter.
 std::string towary_transakcje_suffix(long i, int type);
+// The hidden field of line i's row that names the line by its own Id for
+// its delete button ("Usun_Id_Towary_transakcje." + its number on the page).
+std::string towary_transakcje_line_field(long i, int type);
 // Whether a line of the list of that type, or the list's total, is beyond
 // what the money format holds (said in red, naming the line).
 bool towary_transakcje_list_refused(int type);
@@ -51,13 +54,16 @@ bool towary_transakcje_list_refused(int type);
 int mgs_Towary_transakcje_to_ht2(const char* suffix);
 // Appends the line being entered to the list of the document type, in a slot
 // emptied first; the counter grows only when the request carried the goods
-// and the count.  0; -1 when the list is full, -4 when the count or the
-// price typed is beyond what the money format holds (said in red); nothing
-// changes then.
+// and the count; the new line gets an Id of its own.  0; -1 when the list is
+// full, -4 when the count or the price typed is beyond what the money format
+// holds (said in red); nothing changes then.
 int mgs_Towary_transakcje_append(int type);
-// Removes line n_text (1-based): the later lines move up, the last slot is
-// emptied and the counter falls by one.  0; -1 for a number below 1 or past
-// the end (nothing changes).  An empty list's counter becomes "0".
+// Removes the line the page showed as number n_text (1-based): the line whose
+// Id the request carries for that number, else (a form without Ids) the line
+// at that place.  The later lines move up, the last slot is emptied and the
+// counter falls by one.  0; -1 for a number below 1 or past the end, or a
+// line removed meanwhile (said in red): nothing changes then.  An empty
+// list's counter becomes "0".
 int mgs_Towary_transakcje_unappend(const char* n_text, int type);
 // Empties the 11 variables of a line.  0.
 int mgs_Towary_transakcje_del_ht2(const char* suffix);

@@ -1,5 +1,6 @@
 #include "mages/goods/mgs_Towary_transakcje_edit.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "mages/goods/mgs_Towary_transakcje.hpp"
 #include "mages/goods/mgs_Transakcje.hpp"
 #include "mages/goods/mgs_Transakcje0.hpp"
+#include "mages/mgs_form_shown.hpp"
 #include "mages/mgs_picks.hpp"
 #include "server/form_labels.hpp"
 #include "server/html_form.hpp"
@@ -85,10 +87,25 @@ std::vector<uint32_t> line_ids(uint32_t document_Id) {
   return ids;
 }
 
-// What the editor shows of the document: its Id and its number of lines.  A
+// What the editor shows of the document: its Id and the Ids of its lines.  A
 // request whose page showed something else is out of date.
 std::string editor_state(uint32_t document_Id) {
-  return std::string(from_z(document_Id)) + ":" + std::to_string(document_Id ? line_ids(document_Id).size() : 0);
+  std::string state = std::string(from_z(document_Id)) + ":";
+  if (document_Id)
+    for (uint32_t id : line_ids(document_Id)) state += std::to_string(id) + ".";
+  return state;
+}
+
+// The rows the request's form showed: the number of rows its page wrote, else
+// (a form that does not say) one per line of the document now.  Each row
+// names its line by the line's own Id.
+std::size_t shown_rows(uint32_t document_Id) {
+  const char* shown = get_post_or_get_s("Towary_transakcje_edit_count");
+  if (shown && shown[0]) {
+    const long n = to_l(shown);
+    return n < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(n), 10000);
+  }
+  return document_Id ? line_ids(document_Id).size() : 0;
 }
 
 // The line with that Id when it belongs to the document; NULL otherwise.
@@ -158,18 +175,23 @@ bool new_line_refused(uint32_t document_Id) {
 }
 
 // Whether a row's typed price or count, or the total they give, is beyond
-// what the money format holds (said in red): every row is checked before
-// any is written.
+// what the money format holds, or a row typed into names a line removed
+// meanwhile (said in red): every row is checked before any is written.
 bool edit_refused(uint32_t document_Id, std::size_t rows) {
   std::map<uint32_t, std::int64_t> changed;
   for (std::size_t i = 1; i <= rows; ++i) {
     const int n = static_cast<int>(i);
     const Towary_transakcje* line = document_line(document_Id, to_z(carried(row_var("Towary_transakcje_Id.%d", n))));
-    if (!line) continue;
-    double price = line->cena, count = line->liczba_sztuk;
+    double price = line ? line->cena : 0.0, count = line ? line->liczba_sztuk : 0.0;
     const bool new_price = carried_number(row_var("Towary_transakcje_brutto.%d", n), &price);
     const bool new_count = carried_number(row_var("Towary_transakcje_sztuk.%d", n), &count);
     if (!new_price && !new_count) continue;
+    if (!line) {
+      std::printf("Towary_transakcje_edit(): row %d names no line of document Id=%lu, nothing changed\n", n,
+                  static_cast<unsigned long>(document_Id));
+      errorDisplay(kal::msg(kal::m::line_gone, {std::to_string(n)}).c_str());
+      return true;
+    }
     std::int64_t value = 0;
     if (kal::line_refused(kal::msg(kal::m::line_numbered, {std::to_string(n)}), price, count, &value)) return true;
     changed[line->Id] = value;
@@ -265,6 +287,7 @@ int Towary_transakcje_add() {
   if (new_line_refused(document_Id)) return -4;
   const int rc = mgs_Towary_transakcje_create("", type);
   if (rc == 1) save_line_files();
+  if (rc == 0 || rc == 1) kal::form_acted();
   return rc;
 }
 
@@ -276,6 +299,7 @@ int Towary_transakcje_sub(int n) {
   if (!found) {
     std::printf("Towary_transakcje_sub(%d): line Id=%lu is no line of document Id=%lu, nothing removed\n", n,
                 static_cast<unsigned long>(line_Id), static_cast<unsigned long>(document_Id));
+    if (line_Id != 0) errorDisplay(kal::msg(kal::m::line_gone, {std::to_string(n)}).c_str());
     return -1;
   }
   const Towary_transakcje line = *found;
@@ -286,6 +310,7 @@ int Towary_transakcje_sub(int n) {
   Towary_transakcje_ref_delete(&ref);
   // The stock the line took (or brought) goes back.
   kal::towary_transakcje_move_stock(line, document_type(document_Id), -line.liczba_sztuk);
+  kal::form_acted();
   return save_line_files();
 }
 
@@ -316,8 +341,10 @@ int Towary_transakcje_edit_pos(int i) {
 
 int Towary_transakcje_edit() {
   const uint32_t document_Id = var_z("Towary_transakcje_Id_Transakcje");
-  // One row per line of the document, whatever count the request names.
-  const std::size_t rows = document_Id ? line_ids(document_Id).size() : 0;
+  // The rows the form showed, each acting on the line it names: a line a
+  // colleague removed meanwhile moves no other row's change onto another
+  // line or out of reach.
+  const std::size_t rows = shown_rows(document_Id);
   if (edit_refused(document_Id, rows)) return -4;
   for (std::size_t i = 1; i <= rows; ++i) Towary_transakcje_edit_pos(static_cast<int>(i));
   return rows ? save_line_files() : 0;

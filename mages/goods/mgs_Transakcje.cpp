@@ -21,6 +21,7 @@
 #include "mages/goods/mgs_Towary0.hpp"
 #include "mages/goods/mgs_Towary_transakcje.hpp"
 #include "mages/goods/mgs_Towary_transakcje_edit.hpp"
+#include "mages/mgs_form_shown.hpp"
 #include "mages/mgs_picks.hpp"
 #include "platform/paths.hpp"
 #include "platform/textfile.hpp"
@@ -619,18 +620,24 @@ int mgs_Transakcje_new(int type, const char* action_arg) {
     // own edit page only.  (What another page left in the session is no
     // concern of this form.)
     const char* posted_Id = get_post_or_get_s("Transakcje_Id");
-    // A sale's number is the program's: a draft whose number another draft
-    // stored meanwhile takes the next one.  The draft's own confirmation
-    // sent again stores nothing.
+    // The number the program gave is the program's: a draft whose number
+    // another draft stored meanwhile takes the next free one, and the page
+    // says which.  A number typed over it stays as typed.  The draft's own
+    // confirmation sent again stores nothing.
     const std::string numer = var_s("Transakcje_numer");
     const bool stored_before = var_s("Transakcje.stored")[0] != 0;
-    if (!purchase && !stored_before && !numer.empty() && numer == var_s("Transakcje.given") &&
+    std::string moved_from;
+    if (!stored_before && !numer.empty() && numer == var_s("Transakcje.given") &&
         Transakcje_numer_taken(type, numer.c_str(), 0)) {
       const std::string next = Transakcje_new_numer(type);
       sess_put("Transakcje_numer", next.c_str());
       sess_put("Transakcje.given", next.c_str());
+      moved_from = numer;
     }
-    if (posted_Id && posted_Id[0] && to_z(posted_Id) != 0) {
+    if (stored_before) {
+      // The result of the first confirmation: the document is in the list.
+      infoDisplay(kal::msg(kal::m::form_repeated));
+    } else if (posted_Id && posted_Id[0] && to_z(posted_Id) != 0) {
       errorDisplay(kal::msg(kal::m::document_foreign_form));
     } else if (!var_s("Transakcje_numer")[0]) {
       // A form the menu never started has no number (nor a customer): it
@@ -638,8 +645,8 @@ int mgs_Transakcje_new(int type, const char* action_arg) {
       std::printf("mgs_Transakcje_new(%d): the form was never started, nothing stored\n", type);
       const char* start = ustawienia_get(purchase ? "menu_Nowa_dostawa" : "menu_Nowa_sprzedaz");
       errorDisplay(kal::msg(kal::m::document_not_started, {kal::html_text(start)}).c_str());
-    } else if (stored_before || Transakcje_numer_taken(type, var_s("Transakcje_numer"), 0)) {
-      // A confirmation sent again (a reload, a second click) stores nothing.
+    } else if (Transakcje_numer_taken(type, var_s("Transakcje_numer"), 0)) {
+      // A number typed that another document has.
       errorDisplay(kal::msg(kal::m::document_number_taken, {kal::html_text(var_s("Transakcje_numer"))}).c_str());
     } else {
       uint32_t id = 0;
@@ -648,6 +655,10 @@ int mgs_Transakcje_new(int type, const char* action_arg) {
       if (id != 0) mgs_Transakcje_ext_update(id);
       if (rc == 1) errorDisplay(kal::msg(kal::m::document_files_not_saved));
       if (rc < 0) errorDisplay(kal::msg(kal::m::document_not_saved));
+      if (id != 0 && !moved_from.empty())
+        infoDisplay(kal::msg(kal::m::document_number_moved,
+                             {kal::html_text(moved_from), kal::html_text(var_s("Transakcje_numer"))})
+                        .c_str());
     }
     sess_put("Transakcje_Id", "");
     sess_put("Transakcje_laczna_wartosc", "0");
@@ -717,6 +728,7 @@ int mgs_Transakcje_edit(int type, const char* action_arg) {
     for (int p : {kPagePurchaseEdit, kPageSaleEdit, kPagePurchaseNew, kPageSaleNew}) sess_nav_set(p, "l");
     if (const Transakcje* d = kal::glue<Transakcje>::find(Id); d && t) {
       const std::string date = from_td(d->data_wystawienia);
+      kal::form_acted();
       kal::glue<Transakcje>::set_field<&Transakcje::flags>(Id, d->flags | TRANSAKCJE_FLAG_DELETED);
       if (glue_root<Transakcje>::save() != 0)
         errorDisplay(kal::msg(kal::m::file_not_saved, {"dat/Transakcje.dat"}).c_str());

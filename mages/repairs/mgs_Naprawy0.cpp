@@ -1,6 +1,5 @@
 #include "mages/repairs/mgs_Naprawy0.hpp"
 
-#include <array>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -38,71 +37,19 @@ void glue_desc<Naprawy>::missing_record(Naprawy& r) {
 
 // --- creating a repair ---------------------------------------------------------------
 
-namespace {
-
-// The repair this session inserted last, against a repeated submission of
-// its form.  Each session keeps its own: a colleague's acceptance of the
-// same item is no repeat of this one.
-struct last_insert {
-  std::uint32_t client = 0;
-  std::int64_t data_wplywu = 0;
-  std::uint32_t equipment = 0;
-  std::string nr_rej, nr_ramy;  // at most 255 characters each
-
-  std::array<std::string, 5> texts() const {
-    return {std::to_string(client), std::to_string(data_wplywu), std::to_string(equipment), nr_rej, nr_ramy};
-  }
-};
-
-constexpr std::array<const char*, 5> kGuardVars = {"sess|accepted.client", "sess|accepted.date", "sess|accepted.item",
-                                                   "sess|accepted.reg", "sess|accepted.frame"};
-
-bool inserted_last(const last_insert& form) {
-  const auto texts = form.texts();
-  for (std::size_t i = 0; i < kGuardVars.size(); ++i) {
-    const char* held = sess_get_ptr(kGuardVars[i]);
-    if (!held || texts[i] != held) return false;
-  }
-  return true;
-}
-
-void remember_insert(const std::array<std::string, 5>& texts) {
-  hashtbl* vars = sess_get_ht();
-  if (!vars) return;
-  for (std::size_t i = 0; i < kGuardVars.size(); ++i) hashtbl_put(vars, kGuardVars[i], texts[i].c_str());
-}
-
-std::string cut255(const char* s) { return std::string(s ? s : "").substr(0, 255); }
-
-}  // namespace
-
-void mgs_Naprawy_create_guard_reset() { remember_insert({}); }
-
 int mgs_Naprawy_create(uint32_t Id) {
-  const std::string nr_rej = cut255(var_s("SerwisNew_Serwis_nr_rej"));
-  const std::string nr_ramy = cut255(var_s("SerwisNew_Serwis_nr_ramy"));
-  const std::uint32_t equipment = var_z("SerwisNew_Serwis_Id");
-  Naprawy form{};
-  G::get(0, &form, "NaprawyNew_", "");
-
-  const last_insert inserting{form.Id_Firmy__klient, form.data_wplywu, equipment, nr_rej, nr_ramy};
-  if (form.Id_Firmy__klient != 0 && inserted_last(inserting)) {
-    std::printf(
-        "ERROR try to insert second time the same repair, Id_Firmy__klient=%ld, nr_rej=%s nr_ramy=%s data_wplywu=%s!\n",
-        static_cast<long>(form.Id_Firmy__klient), nr_rej.c_str(), nr_ramy.c_str(), from_t(form.data_wplywu));
-    return -1;
-  }
+  // A second post of the same acceptance form is stopped by its draft
+  // (mgs_Naprawy_new): a new repair that merely resembles an earlier one
+  // (the same car on the same day) is a repair of its own.
   if (Id == 0 || G::find(Id)) {
     std::printf("mgs_Naprawy_create(Id=%lu): %s, nothing inserted !\n", static_cast<unsigned long>(Id),
                 Id == 0 ? "no key" : "a repair has this key already");
     return -1;
   }
-  const int rc = G::create_keyed(Id, "NaprawyNew_", "", [](Naprawy& r) {
+  return G::create_keyed(Id, "NaprawyNew_", "", [](Naprawy& r) {
     r.Id_Transakcje = 0;
     r.Id_Firmy__naprawiajacy = g_Naprawy_Id_Firmy__naprawiajacy;
   });
-  if (rc == 0) remember_insert(inserting.texts());
-  return rc;
 }
 
 // --- saving the form ---------------------------------------------------------------

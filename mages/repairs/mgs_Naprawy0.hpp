@@ -54,12 +54,10 @@ struct glue_desc<Naprawy> : glue_desc_base<Naprawy> {
 
 // Inserts the repair of the "NaprawyNew_" variables under the key Id, with no
 // sale document and the workshop (g_Naprawy_Id_Firmy__naprawiajacy) as the
-// repairing firm, names it in "Naprawy_Id" and saves "Naprawy.dat"; 0.  A
-// repeated submission of one acceptance (the same client, receipt time,
-// equipment, registration and frame numbers as the repair inserted last; a
-// repair without a client is never taken for one) inserts nothing and gives
-// -1, and so do a key of 0 and a key that a stored repair has.  A failed
-// insert gives its result, with "Naprawy_Id" "0".
+// repairing firm, names it in "Naprawy_Id" and saves "Naprawy.dat"; 0.  A key
+// of 0 and a key that a stored repair has insert nothing and give -1.  A
+// failed insert gives its result, with "Naprawy_Id" "0".  (A repeated post
+// of one acceptance form is stopped by its draft, mgs_Naprawy_new.)
 int mgs_Naprawy_create(uint32_t Id);
 // Saves the form into repair Id and saves "Naprawy.dat".  Written always: the
 // number, the client, the state, the sale document, the cost and the flags
@@ -103,6 +101,3 @@ const char* Naprawy_new_numer(int planned);
 // when memory runs out.
 bool Naprawy_tab_rekey(Naprawy_tab* tab, Naprawy_listelem* e, uint32_t id);
 
-// The guard of mgs_Naprawy_create forgets the repair the session at hand
-// inserted last.
-void mgs_Naprawy_create_guard_reset();

@@ -10,9 +10,11 @@
 #include "mages/equipment/mgs_Naprawy_roczna0.hpp"
 #include "mages/equipment/mgs_Serwis0.hpp"
 #include "mages/equipment/mgs_Sprzet_ext0.hpp"
+#include "mages/firms/mgs_Naprawy_stany0.hpp"
 #include "mages/glue_impl.hpp"
 #include "mages/goods/mgs_Transakcje0.hpp"
 #include "mages/mages.hpp"
+#include "mages/mgs_form_shown.hpp"
 #include "mages/repairs/mgs_Naprawy.hpp"
 #include "mages/repairs/mgs_Naprawy0.hpp"
 #include "mages/repairs/mgs_Naprawy_fields.hpp"
@@ -114,6 +116,37 @@ bool referred(const Naprawy& r) {
          refers<Cykle, &Cykle::Id_Naprawy>(r.Id) || refers<Koszty, &Koszty::Id_Naprawy>(r.Id) ||
          refers<Serwis, &Serwis::Id_Naprawy__ostatnia>(r.Id);
 }
+
+// --- what the page showed ---------------------------------------------------------------
+
+// The state the repair's page showed, which its state buttons act on.
+std::string state_fact(std::uint32_t Id) { return "Naprawy." + std::to_string(Id) + ".stan"; }
+
+std::string state_name(std::uint32_t state) {
+  const Naprawy_stany* s = kal::glue<Naprawy_stany>::find(state);
+  return s && !s->nazwa.empty() ? s->nazwa.str() : std::to_string(state);
+}
+
+// Whether the repair is in the state its page showed; otherwise said in red
+// with both states (a colleague, or this user in another tab, moved it on).
+bool state_as_shown(std::uint32_t Id) {
+  const std::string* shown = kal::form_fact(state_fact(Id));
+  const Naprawy* r = stored(Id);
+  if (!shown || !r || to_z(shown->c_str()) == r->Id_Naprawy_stany) return true;
+  std::printf("mgs_Naprawy_edit(): the page showed state %s of repair Id=%ld, it is %ld now, nothing done\n",
+              shown->c_str(), static_cast<long>(Id), static_cast<long>(r->Id_Naprawy_stany));
+  errorDisplay(kal::msg(kal::m::repair_state_changed, {kal::html_text(state_name(to_z(shown->c_str()))),
+                                                       kal::html_text(state_name(r->Id_Naprawy_stany))})
+                   .c_str());
+  return false;
+}
+
+// The buttons that move a repair from the state its page showed to another.
+constexpr const char* kStateButtons[] = {
+    "Przyjmij_towar_button",         "Rozpocznij_ponownie_button",    "Brak_czesci_button",
+    "Do_wyjasnienia_button",         "Rozpocznij_Naprawe_button",     "Wysylka_samych_czesci_button",
+    "Wysylka_calego_sprzetu_button", "Powrot_z_zewnetrznego_button",  "Zakoncz_Naprawe_button",
+    "Zakoncz_Naprawe_i_wydaj_Towar_button", "Wydaj_Towar_button"};
 
 int worker_as_admin_setting() {
   const std::string w = setting("worker_as_admin");
@@ -388,6 +421,17 @@ int mgs_Naprawy_edit(const char* action_in) {
     action = "e";
   };
 
+  // A state button acts on the state its page showed, once.
+  for (const char* key : kStateButtons) {
+    if (!is_caption(action, key)) continue;
+    if (state_as_shown(Id)) {
+      kal::form_acted();
+    } else {
+      clear_action();
+    }
+    break;
+  }
+
   // 1. A planned follow-up.
   if (action == "plan") {
     Id = plan(Id);
@@ -400,6 +444,7 @@ int mgs_Naprawy_edit(const char* action_in) {
   }
   // 3. Removal.
   if (is_caption(action, "Usun_button")) {
+    kal::form_acted();
     remove_repair(Id);
     sess_nav_set(kPage, "e");
     if (last_page_id == static_cast<unsigned long>(kPage) || last_page_id == 0) {
@@ -586,7 +631,8 @@ int mgs_Naprawy_edit(const char* action_in) {
     clear_action();
   }
 
-  // The page of the repair in its state.
+  // The page of the repair in its state, which its buttons act on.
+  if (const Naprawy* r = stored(Id)) kal::form_fact_put(state_fact(Id), from_z(r->Id_Naprawy_stany));
   Naprawy_fields b;
   get_Naprawy_fields(Id, "NaprawyNew_", &b);
   mgs_Naprawy_przyjety(b);

@@ -492,7 +492,8 @@ int mgs_Naprawy_title(const Naprawy_fields& b) {
     app("</A>\n");
   };
 
-  if (S >= 2 && S != 20) {
+  // Printouts of a stored repair only: a form not accepted has none.
+  if (S >= 2 && S != 20 && N != 0) {
     app("<BR>");
     if (on("Wydruk_samego_kodu")) {
       app(" ");
@@ -513,7 +514,7 @@ int mgs_Naprawy_title(const Naprawy_fields& b) {
       }
     }
   }
-  if (S >= 3 && S != 20) {
+  if (S >= 3 && S != 20 && N != 0) {
     if (!on("ukryj_dossier")) {
       app("&nbsp;\n");
       pdf_link("Dossier_Naprawy", "Dossier_Naprawy", tr_caption(37));

@@ -73,6 +73,11 @@ const Serwis* equipment(uint32_t Id) {
   return Id && t ? Serwis_tab_get_Id(t, Id, VTAB_CMP_EQUAL) : nullptr;
 }
 
+bool repair_stored(uint32_t Id) {
+  Naprawy_tab* t = glue_root<Naprawy>::tab();
+  return Id && t && Naprawy_tab_get_Id(t, Id, VTAB_CMP_EQUAL);
+}
+
 bool goods_exists(uint32_t Id) {
   Towary_tab* t = glue_root<Towary>::tab();
   return Id && t && Towary_tab_get_Id(t, Id, VTAB_CMP_EQUAL);
@@ -202,6 +207,10 @@ long nowa_naprawa_wstawienie(uint32_t Id_Serwis, uint32_t client, int planned) {
   if (mgs_Naprawy_create(key) != 0) {
     std::printf("nowa_naprawa_wstawienie(): the repair Id=%lu was not inserted\n", static_cast<unsigned long>(key));
     refuse(kal::msg(kal::m::acceptance_not_stored));
+    // The form is a form to accept still: no state, number or printout of
+    // a repair that was not made.
+    sess_put("NaprawyNew_Naprawy_Id_Naprawy_stany", "1");
+    sess_put("Naprawy_Id", "0");
     return -1;
   }
   const uint32_t repair = var_z("Naprawy_Id");
@@ -259,7 +268,7 @@ int mgs_Naprawy_new_przyjmij(int planned, int* rc_out) {
   };
   clear_search_pages();
 
-  // A form is accepted once.
+  // A form is accepted once (the page shows the repair it made instead).
   if (std::strcmp(var_s("NaprawyNew_przyjmowanie"), "2") == 0) {
     refuse(kal::msg(kal::m::acceptance_done, {Naprawy_numer(var_z("Naprawy_Id")), U("menu_Nowe_Zlecenie")}));
     return done(-1, 0);
@@ -368,6 +377,19 @@ int mgs_Naprawy_new(const char* action_arg) {
 
   // A session that never opened the form may accept it all the same.
   if (!var_s("NaprawyNew_przyjmowanie")[0]) sess_put("NaprawyNew_przyjmowanie", "1");
+
+  // The form was accepted already (the same form posted again, a reload, the
+  // browser's Back): the repair it made is shown, and nothing is made again.
+  if (std::strcmp(var_s("NaprawyNew_przyjmowanie"), "2") == 0 && var_z("Naprawy_Id") != 0 &&
+      repair_stored(var_z("Naprawy_Id"))) {
+    if (page == kPageNew && (action == U("Przyjmij_towar_button") || action == U("Zaplanuj_na_dzien_button")))
+      infoDisplay(
+          kal::msg(kal::m::acceptance_done, {kal::html_text(Naprawy_numer(var_z("Naprawy_Id"))), U("menu_Nowe_Zlecenie")})
+              .c_str());
+    sess_nav_set(kPageEdit, "e");
+    back_id = kPageEdit;
+    return 0;
+  }
 
   int flags = 0, owner_flags = 0;
   if (page == kPageOwner) {

@@ -18,6 +18,8 @@
 #include "pdf/pdfReport.hpp"
 #include "pdf/pdfpage.hpp"
 #include "platform/textfile.hpp"
+#include "server/msgs.hpp"
+#include "server/page_out.hpp"
 #include "server/serv.hpp"
 #include "server/texts.hpp"
 #include "server/ustawienia.hpp"
@@ -93,6 +95,17 @@ int mgs_Naprawy_pdf(int to_file, const char* kind_text, uint32_t Id) {
   const bool service = kind_name == "Dowod_Przyjecia_dla_serwisu";
   if (service) kind_name = "Dowod_Przyjecia_do_Naprawy";
   ServiceCopy copy(service);
+
+  // No printout of a repair that is not stored (a form not accepted).
+  if (!kal::glue<Naprawy>::find(Id)) {
+    std::printf("mgs_Naprawy_pdf(Id=%ld): Brak w bazie !\n", static_cast<long>(Id));
+    if (!to_file) {
+      app("<HTML><BODY>\n");
+      errorDisplay(kal::msg(kal::m::repair_missing, {std::to_string(Id)}).c_str());
+      app("</BODY></HTML>\n");
+    }
+    return -1;
+  }
 
   Naprawy_fields fields;
   get_Naprawy_fields_view(Id, &fields);

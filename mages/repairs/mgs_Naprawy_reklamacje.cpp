@@ -110,7 +110,8 @@ void complaint_table(const std::string& button) {
     const std::string kod = goods ? kal::html_text(goods->kod.view()) : "";
     const std::string pieces = from_gzl0(var_g(("Towary_transakcje_liczba_sztuk" + suffix).c_str()));
     const std::string damage = kal::html_text(var_s(("Serwis_zewnetrzny_cechy_uszkodzenia" + suffix).c_str()));
-    tableItemDynamic(nullptr, i + 1, button.c_str(), nullptr, nullptr, name.c_str(), nullptr, kod.c_str(), nullptr,
+    const std::string own_id = kal::towary_transakcje_line_field(i, kList);
+    tableItemDynamic(own_id.c_str(), i + 1, button.c_str(), nullptr, nullptr, name.c_str(), nullptr, kod.c_str(), nullptr,
                      pieces.c_str(), nullptr, damage.c_str());
   }
   app("</table>\n");

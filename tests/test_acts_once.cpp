@@ -1,0 +1,647 @@
+// Every action acts once, on the record as its page showed it.  Each button
+// that changes a record is posted twice (a double click, a reload, Back),
+// posted from a page shown before a colleague's change, and posted after its
+// record was deleted; the table files before and after are the oracle.  One
+// server per variant, each row on records of its own.  Then the ways a busy
+// workshop reached another record than its page showed: a firm saved in
+// another tab, a planned repair re-keyed, a line removed by a colleague, the
+// lines of a draft, two deliveries at once, a second repair of one car on one
+// day, a new firm from a document, the lists whose stored value is none.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/kal_form_shop.hpp"
+#include "tests/kal_tabs.hpp"
+
+namespace {
+
+using kal::shop::add_goods;
+using kal::shop::document_lines;
+using kal::shop::new_owner_and_item;
+using kal::shop::new_repair;
+using kal::shop::open_purchase;
+using kal::shop::open_repair;
+using kal::shop::open_sale;
+using kal::shop::parts_page;
+using kal::shop::Shop;
+using kal::shop::Tables;
+using kal::tabs::added;
+using kal::tabs::diff;
+using kal::tabs::Lines;
+using kal::tabs::Params;
+using kal::tabs::Snapshot;
+using kal::tabs::Tab;
+
+// The goods of that Id picked on the list the pick button opens: the page
+// then shows the button that adds it.
+void pick(Tab& t, const std::string& button, const std::string& goods) {
+  t.press(button);
+  t.follow("Towary_transakcje_Id_Towary=" + goods + "&");
+}
+
+// --- the workshop ---------------------------------------------------------------------------
+//
+// Beside the shop's records (kal_form_shop.hpp): repairs in work (state 3)
+// from 10, accepted repairs (state 2) from 80, sales from 10 and purchases
+// from 60, each document with a line of Filtr F (3), Pasek (6) and Olej (7)
+// in that order; a thousand of each goods in stock; a cycle of equipment 1
+// whose service is due.
+
+constexpr int kWorkFrom = 10, kAcceptedFrom = 80, kSalesFrom = 10, kPurchasesFrom = 60;
+constexpr int kWork = 60, kAccepted = 10, kSales = 40, kPurchases = 10;
+
+Tables workshop() {
+  Tables t;
+  for (int i = 0; i < kWork + kAccepted; ++i) {
+    const int id = i < kWork ? kWorkFrom + i : kAcceptedFrom + i - kWork;
+    Naprawy r = kal::shop::repair(static_cast<std::uint32_t>(id), 3, t.equipment[0], 0);
+    if (i >= kWork) r.Id_Naprawy_stany = 2;
+    t.repairs.push_back(r);
+  }
+  std::uint32_t line = 10;
+  auto add_document = [&](int id, const std::string& number, std::uint32_t type, std::uint32_t firm) {
+    Transakcje d = kal::shop::document(static_cast<std::uint32_t>(id), "", type, firm);
+    d.numer = number;
+    t.documents.push_back(d);
+    for (std::uint32_t goods : {3u, 6u, 7u}) t.lines.push_back(kal::shop::line(line++, goods, d.Id, 10.0));
+  };
+  for (int i = 0; i < kSales; ++i) add_document(kSalesFrom + i, std::to_string(10 + i) + "/FV/2020", 1, 4);
+  for (int i = 0; i < kPurchases; ++i) add_document(kPurchasesFrom + i, std::to_string(10 + i) + "/Z/2020", 2, 6);
+
+  std::vector<Towary> goods = {kal::shop::good(1, "Skuter Sirion", 3, 0, 0), kal::shop::good(2, "Klocki P", 1, 10, 1000),
+                               kal::shop::good(3, "Filtr F", 1, 20, 1000), kal::shop::good(4, "Wymiana oleju", 2, 81.30, 0),
+                               kal::shop::good(5, "Regulacja", 2, 40.65, 0), kal::shop::good(6, "Pasek", 1, 10, 1000),
+                               kal::shop::good(7, "Olej", 1, 10, 1000)};
+  std::vector<Towary_magazyn> stock;
+  for (std::uint32_t g : {2u, 3u, 6u, 7u}) {
+    Towary_magazyn m = kal::tables::blank<Towary_magazyn>();
+    m.Id = g, m.liczba_sztuk = 1000, m.Id_Towary = g, m.Id_Magazyny = 1;
+    stock.push_back(m);
+  }
+  Cykle cycle = kal::tables::blank<Cykle>();
+  const std::int64_t due = static_cast<std::int64_t>(std::time(nullptr)) - 31 * 86400;
+  cycle.Id = 1, cycle.Id_Serwis = 1, cycle.data_start = due, cycle.data_aktualna = due, cycle.okres1 = 30;
+  t.extra = {{"dat/Towary.dat", kal::tables::table_file(goods)},
+             {"dat/Towary_magazyn.dat", kal::tables::table_file(stock)},
+             {"dat/Cykle.dat", kal::tables::table_file(std::vector<Cykle>{cycle})}};
+  return t;
+}
+
+// --- the table of buttons ---------------------------------------------------------------------
+
+enum class Kind { none, work, accepted, sale, purchase };
+
+using Step = std::function<void(Tab&, const std::string& id)>;
+
+struct Row {
+  std::string name;
+  Kind kind;                          // the record the row takes (its Id is given to the steps)
+  Step open;                          // the page with the button, as a user reaches it
+  Step press;                         // the button pressed (or the link followed)
+  std::vector<std::string> wanted;    // patterns ("{id}": the record) of changes the first post makes
+  Step colleague;                     // a colleague's change after which the page is outdated
+  Step leave;                         // the record leaves
+};
+
+Step button(const std::string& caption, const Params& typed = {}, const std::string& name = "") {
+  return [=](Tab& t, const std::string&) { t.press(caption, typed, name); };
+}
+// The record's page, then the button.
+Step on_repair(const std::string& caption) {
+  return [=](Tab& t, const std::string& id) {
+    open_repair(t, id);
+    t.press(caption);
+  };
+}
+Step on_sale(const std::string& caption) {
+  return [=](Tab& t, const std::string& id) {
+    open_sale(t, id);
+    t.press(caption);
+  };
+}
+Step on_purchase(const std::string& caption) {
+  return [=](Tab& t, const std::string& id) {
+    open_purchase(t, id);
+    t.press(caption);
+  };
+}
+Step repair_page = [](Tab& t, const std::string& id) { open_repair(t, id); };
+
+std::string state(const char* from, const char* to) {
+  return std::string("Naprawy\\[{id}\\]\\.Id_Naprawy_stany: '") + from + "' -> '" + to + "'";
+}
+const char* const kLineAdded = "Towary_transakcje\\[\\d+\\] added";
+const char* const kLineRemoved = "Towary_transakcje\\[\\d+\\] removed";
+
+const std::vector<Row>& rows() {
+  static const std::vector<Row> all = {
+      {"RepairMissingParts", Kind::work, repair_page, button("Brak części"), {state("3", "8")},
+       on_repair("Do wyjaśnienia"), on_repair("Usuń")},
+      {"RepairToBeClarified", Kind::work, repair_page, button("Do wyjaśnienia"), {state("3", "9")},
+       on_repair("Brak części"), on_repair("Usuń")},
+      {"RepairFinished", Kind::work, repair_page, button("Zakończ naprawę"), {state("3", "6")},
+       on_repair("Zakończ i wydaj"), on_repair("Usuń")},
+      {"RepairFinishedAndHandedOver", Kind::work, repair_page, button("Zakończ i wydaj"), {state("3", "7")},
+       on_repair("Brak części"), on_repair("Usuń")},
+      {"RepairHandedOver", Kind::work, on_repair("Zakończ naprawę"), button("Wydaj sprzęt"), {state("6", "7")},
+       on_repair("Wydaj sprzęt"), on_repair("Usuń")},
+      // A colleague started the repair and handed it over meanwhile.
+      {"RepairStarted", Kind::accepted, repair_page, button("Rozpocznij naprawę"), {state("2", "3")},
+       [](Tab& t, const std::string& id) {
+         open_repair(t, id);
+         t.press("Rozpocznij naprawę");
+         t.press("Zakończ i wydaj");
+       },
+       on_repair("Usuń")},
+      {"RepairDeleted", Kind::work, repair_page, button("Usuń"), {"Naprawy\\[{id}\\]\\.flags: '0' -> '1'"}, nullptr,
+       on_repair("Usuń")},
+      {"RepairPartAdded", Kind::work,
+       [](Tab& t, const std::string& id) {
+         parts_page(t, id);
+         pick(t, "Wybierz część", "3");
+       },
+       button("Dodaj towar/usługę"), {kLineAdded, "Towary\\[3\\]\\.liczba_sztuk: .*"},
+       [](Tab& t, const std::string& id) {
+         parts_page(t, id);
+         add_goods(t, "6");
+       },
+       on_repair("Usuń")},
+      {"RepairPartRemoved", Kind::work,
+       [](Tab& t, const std::string& id) {
+         parts_page(t, id);
+         add_goods(t, "3");
+       },
+       button("Usuń 1."), {kLineRemoved, "Towary\\[3\\]\\.liczba_sztuk: .*"},
+       [](Tab& t, const std::string& id) {
+         parts_page(t, id);
+         t.press("Usuń 1.");
+       },
+       on_repair("Usuń")},
+      {"SaleLineAdded", Kind::sale,
+       [](Tab& t, const std::string& id) {
+         open_sale(t, id);
+         pick(t, "Wybierz część", "2");
+       },
+       button("Dodaj towar/usługę"), {kLineAdded, "Towary\\[2\\]\\.liczba_sztuk: .*"}, on_sale("Usuń 1."),
+       on_sale("Usuń")},
+      {"SaleLineRemoved", Kind::sale, open_sale, button("Usuń 1."), {kLineRemoved, "Towary\\[3\\]\\.liczba_sztuk: .*"},
+       on_sale("Usuń 1."), on_sale("Usuń")},
+      // The count of Olej typed; a colleague removed Olej, or the sale.
+      {"SaleSaved", Kind::sale, open_sale, button("Zatwierdź", {{"Towary_transakcje_sztuk.3", "7"}}),
+       {"Towary_transakcje\\[\\d+\\]\\.liczba_sztuk: '1.00' -> '7.00'", "Towary\\[7\\]\\.liczba_sztuk: .*"},
+       on_sale("Usuń 3."), on_sale("Usuń")},
+      {"SaleDeleted", Kind::sale, open_sale, button("Usuń"), {"Transakcje\\[{id}\\]\\.flags: '0' -> '1'"}, nullptr,
+       on_sale("Usuń")},
+      {"PurchaseLineRemoved", Kind::purchase, open_purchase, button("Usuń 2."),
+       {kLineRemoved, "Towary\\[6\\]\\.liczba_sztuk: .*"}, on_purchase("Usuń 2."), on_purchase("Usuń")},
+      {"CycleConfirmed", Kind::none, [](Tab& t, const std::string&) { t.open("sprzet.htm", {{"n_22", "l"}}); },
+       button("OK", {}, "cykle_id_1"), {"Cykle\\[1\\]\\.data_aktualna: .*"},
+       [](Tab& t, const std::string&) {
+         t.open("sprzet.htm", {{"n_22", "l"}});
+         t.press("OK", {}, "cykle_id_1");
+       },
+       nullptr},
+      {"RepairAccepted", Kind::none, [](Tab& t, const std::string&) { new_repair(t); },
+       button("Przyjmij", new_owner_and_item("Zenon Nowy", "ZN 100", "RZ1")), {"Naprawy\\[\\d+\\] added"}, nullptr,
+       nullptr},
+      {"SaleConfirmed", Kind::none,
+       [](Tab& t, const std::string&) { kal::shop::draft(t, "n_3=Nowa", "Wybierz klienta", "Alfa", "3"); },
+       button("Zatwierdź"), {"Transakcje\\[\\d+\\] added", kLineAdded}, nullptr, nullptr},
+      // The list's link that plans a follow-up, followed again (a reload).
+      {"RepairPlanned", Kind::work, [](Tab&, const std::string&) {},
+       [](Tab& t, const std::string& id) { t.open("plan.htm", {{"n_31", "plan"}, {"Naprawy_Id", id}}); },
+       {"Naprawy\\[\\d+\\] added"}, nullptr, nullptr},
+  };
+  return all;
+}
+
+bool any_matches(const Lines& changes, const std::string& pattern, const std::string& id) {
+  std::string p = pattern;
+  for (std::size_t at = p.find("{id}"); at != std::string::npos; at = p.find("{id}")) p.replace(at, 4, id);
+  const std::regex re(p);
+  for (const std::string& l : changes)
+    if (std::regex_match(l, re)) return true;
+  return false;
+}
+
+enum class Variant { twice, after_colleague, after_leaving };
+
+void run(Variant v) {
+  Shop shop(workshop());
+  ASSERT_TRUE(shop.start()) << shop.log();
+  Tab a = shop.admin(), b = shop.other_admin();
+  std::map<Kind, int> next = {{Kind::work, kWorkFrom},
+                              {Kind::accepted, kAcceptedFrom},
+                              {Kind::sale, kSalesFrom},
+                              {Kind::purchase, kPurchasesFrom}};
+  for (const Row& r : rows()) {
+    if ((v == Variant::after_colleague && !r.colleague) || (v == Variant::after_leaving && !r.leave)) continue;
+    SCOPED_TRACE(r.name);
+    const std::string id = r.kind == Kind::none ? "" : std::to_string(next[r.kind]++);
+    r.open(a, id);
+    if (v == Variant::twice) {
+      Tab again = a;
+      const Snapshot before = shop.snapshot();
+      r.press(a, id);
+      const Snapshot first = shop.snapshot();
+      const Lines made = diff(before, first);
+      for (const std::string& w : r.wanted)
+        EXPECT_TRUE(any_matches(made, w, id)) << w << " in " << testing::PrintToString(made) << a.body();
+      r.press(again, id);
+      EXPECT_EQ(diff(first, shop.snapshot()), Lines{}) << again.body();
+      EXPECT_FALSE(again.refused()) << again.body();
+      continue;
+    }
+    Tab other = b.another();
+    (v == Variant::after_colleague ? r.colleague : r.leave)(other, id);
+    const Snapshot before = shop.snapshot();
+    r.press(a, id);
+    EXPECT_EQ(diff(before, shop.snapshot()), Lines{}) << a.body();
+    EXPECT_TRUE(a.refused()) << a.body();
+  }
+}
+
+// A second post of the same rendered form makes nothing a second time, and
+// says no refusal.
+TEST(ActsOnce, PostedTwiceActsOnce) { run(Variant::twice); }
+
+// A page shown before a colleague's change acts on nothing and says so in
+// red.
+TEST(ActsOnce, PostedAfterAColleaguesChangeActsOnNothing) { run(Variant::after_colleague); }
+
+// A page of a record deleted meanwhile acts on nothing and says so in red.
+TEST(ActsOnce, PostedAfterTheRecordLeftActsOnNothing) { run(Variant::after_leaving); }
+
+// --- firms and drafts -------------------------------------------------------------------------
+
+// A new sale and a new delivery: the menu's link, the buttons that pick and
+// make their firm, a firm to pick and the type of a firm made for them.
+struct DocumentKind {
+  const char* name;
+  const char* menu;
+  const char* pick_firm;
+  const char* firm;
+  const char* new_firm;
+  const char* type;
+};
+constexpr DocumentKind kDocumentKinds[] = {{"Sale", "n_3=Nowa", "Wybierz klienta", "Alfa", "Nowy Klient", "1"},
+                                           {"Delivery", "n_1=Nowa", "Wybierz dostawcę", "Hurtownia Gamma",
+                                            "Nowy Dostawca", "2"}};
+
+// A firm saved in another tab is no new sale's customer.
+TEST(ActsOnceFirms, AFirmSavedInAnotherTabStaysOutOfTheDraft) {
+  Shop shop;
+  ASSERT_TRUE(shop.start()) << shop.log();
+  Tab t1 = shop.admin(), t2 = t1.another();
+  t1.open("naprawy.htm", {{"n_6", "l"}});
+  t1.follow("n_3=Nowa");
+  t1.press("Wybierz towar");
+  t2.open("firma.htm", {{"n_19", "e"}, {"Firmy_Id", "3"}});
+  t2.press("Zatwierdź", {{"Firmy_telefon", "600 300 300"}});
+  t1.follow("Towary_transakcje_Id_Towary=3&");
+  t1.press("Dodaj");
+  const Snapshot before = shop.snapshot();
+  t1.press("Zatwierdź");
+  const Snapshot after = shop.snapshot();
+  const std::string doc = added(diff(before, after), "Transakcje");
+  ASSERT_FALSE(doc.empty()) << t1.body();
+  EXPECT_EQ(after.at("Transakcje").at(doc).at("Id_Firmy"), "2");
+}
+
+// A new firm saved in another tab is no new repair's owner: the owner typed
+// is made.
+TEST(ActsOnceFirms, ANewFirmOfAnotherTabIsNoNewRepairsOwner) {
+  Shop shop;
+  ASSERT_TRUE(shop.start()) << shop.log();
+  Tab t1 = shop.admin(), t2 = t1.another();
+  new_repair(t1);
+  t2.open("firmy.htm", {{"n_10", "l"}});
+  t2.press("Nowy Kontrahent");
+  t2.press("Zatwierdź", {{"Firmy_nazwa", "Hurtownia Beta"}});
+  const Snapshot before = shop.snapshot();
+  t1.press("Przyjmij", new_owner_and_item("Zenon Typed", "ZT 100", "RZ1"));
+  const Snapshot after = shop.snapshot();
+  const Lines changes = diff(before, after);
+  const std::string repair = added(changes, "Naprawy"), owner = added(changes, "Firmy");
+  ASSERT_FALSE(repair.empty()) << testing::PrintToString(changes) << t1.body();
+  ASSERT_FALSE(owner.empty()) << testing::PrintToString(changes);
+  EXPECT_EQ(after.at("Firmy").at(owner).at("nazwa"), "Zenon Typed");
+  EXPECT_EQ(after.at("Naprawy").at(repair).at("Id_Firmy__klient"), owner);
+  const std::string item = added(changes, "Serwis");
+  ASSERT_FALSE(item.empty());
+  EXPECT_EQ(after.at("Serwis").at(item).at("Id_Firmy__klient"), owner);
+}
+
+// "Nowy Klient" of a new sale and "Nowy Dostawca" of a new delivery, after
+// another customer's page: an empty new-firm form with the type preset,
+// and the firm saved is the document's.
+TEST(ActsOnceFirms, ADocumentsNewFirmIsAnEmptyFormAndBecomesItsFirm) {
+  Shop shop;
+  ASSERT_TRUE(shop.start()) << shop.log();
+  Tab t = shop.admin();
+  for (const DocumentKind& c : kDocumentKinds) {
+    SCOPED_TRACE(c.name);
+    t.open("firma.htm", {{"n_19", "e"}, {"Firmy_Id", "3"}});
+    t.open("naprawy.htm", {{"n_6", "l"}});
+    t.follow(c.menu);
+    t.press(c.new_firm);
+    EXPECT_TRUE(t.shows("Wprowadzanie nowego kontrahenta")) << t.body();
+    for (const char* field : {"Firmy_nazwa", "Firmy_ulica", "Firmy_kod_pocztowy", "Firmy_telefon", "Firmy_opis"})
+      EXPECT_EQ(t.value(field), "") << field;
+    EXPECT_EQ(t.value("Firmy_Id_Firmy_typy"), c.type);
+    EXPECT_FALSE(t.shows("AA 111")) << "another customer's equipment";
+    const std::string name = std::string("Hurtownia ") + c.name;
+    t.press("Zatwierdź", {{"Firmy_nazwa", name}});
+    EXPECT_TRUE(t.shows(name)) << t.body();
+    pick(t, "Wybierz towar", "3");
+    t.press("Dodaj");
+    const Snapshot before = shop.snapshot();
+    t.press("Zatwierdź");
+    const Snapshot after = shop.snapshot();
+    const Lines changes = diff(before, after);
+    const std::string doc = added(changes, "Transakcje");
+    ASSERT_FALSE(doc.empty()) << testing::PrintToString(changes) << t.body();
+    const std::string firm = after.at("Transakcje").at(doc).at("Id_Firmy");
+    EXPECT_EQ(after.at("Firmy").at(firm).at("nazwa"), name);
+    EXPECT_EQ(after.at("Firmy").at(firm).at("ulica"), "");
+    EXPECT_EQ(after.at("Firmy").at(firm).at("Id_Firmy_typy"), c.type);
+  }
+}
+
+// The lines of a draft (a new sale, a new delivery) are named by their own
+// Ids: a double click adds or removes one line, and a delete button of a
+// page before Back removes the line it showed.
+TEST(ActsOnceDrafts, ALineActsOnceOnTheLineItShowed) {
+  Shop shop(workshop());
+  ASSERT_TRUE(shop.start()) << shop.log();
+  Tab t = shop.admin();
+  auto start = [&](const DocumentKind& c, std::vector<const char*> goods) {
+    t.open("naprawy.htm", {{"n_6", "l"}});
+    t.follow(c.menu);
+    t.press(c.pick_firm);
+    t.click(c.firm);
+    for (const char* g : goods) {
+      pick(t, "Wybierz towar", g);
+      t.press("Dodaj");
+    }
+  };
+  auto confirmed = [&]() {
+    const Snapshot before = shop.snapshot();
+    t.press("Zatwierdź");
+    const Snapshot after = shop.snapshot();
+    const std::string doc = added(diff(before, after), "Transakcje");
+    EXPECT_FALSE(doc.empty()) << t.body();
+    return doc.empty() ? Lines{} : document_lines(after, doc);
+  };
+  for (const DocumentKind& c : kDocumentKinds) {
+    SCOPED_TRACE(c.name);
+    // "Dodaj" clicked twice.
+    start(c, {});
+    pick(t, "Wybierz towar", "3");
+    Tab again = t;
+    t.press("Dodaj");
+    again.press("Dodaj");
+    EXPECT_FALSE(again.refused()) << again.body();
+    t = again;
+    const Snapshot before = shop.snapshot();
+    EXPECT_EQ(confirmed(), Lines{"3 x 1.00"});
+    EXPECT_EQ(kal::tabs::about(diff(before, shop.snapshot()), "Towary", "3").size(), 1u);
+
+    // "Usuń 1." clicked twice on three lines.
+    start(c, {"3", "6", "7"});
+    again = t;
+    t.press("Usuń 1.");
+    again.press("Usuń 1.");
+    t = again;
+    EXPECT_EQ(confirmed(), (Lines{"6 x 1.00", "7 x 1.00"}));
+
+    // "Usuń 2." of the page before Back, after "Usuń 1.": Pasek goes, as
+    // that page showed it.
+    start(c, {"3", "6", "7"});
+    Tab back = t;
+    t.press("Usuń 1.");
+    back.press("Usuń 2.");
+    EXPECT_FALSE(back.refused()) << back.body();
+    t = back;
+    EXPECT_EQ(confirmed(), Lines{"7 x 1.00"});
+
+    // The line the page showed was removed in another tab meanwhile:
+    // nothing goes, and the page says so.
+    start(c, {"3", "6"});
+    Tab other = t;
+    other.press("Wybierz towar");
+    other.click("Powrót");
+    other.press("Usuń 2.");
+    t.press("Usuń 2.");
+    EXPECT_TRUE(t.refused()) << t.body();
+    EXPECT_EQ(confirmed(), Lines{"3 x 1.00"});
+  }
+}
+
+// The rows of a complaint: "Dodaj" and "Usuń 1." clicked twice.
+TEST(ActsOnceDrafts, AComplaintsRowsActOnce) {
+  Shop shop(workshop());
+  ASSERT_TRUE(shop.start()) << shop.log();
+  Tab t = shop.admin();
+  t.open("p.htm", {{"n_27", "n"}, {"Naprawy_Id", "10"}});
+  for (const char* g : {"3", "6"}) {
+    pick(t, "Wybierz część", g);
+    Tab again = t;
+    t.press("Dodaj", {{"Serwis_zewnetrzny_cechy_uszkodzenia", "pęknięty"}});
+    again.press("Dodaj", {{"Serwis_zewnetrzny_cechy_uszkodzenia", "pęknięty"}});
+    t = again;
+  }
+  pick(t, "Wybierz część", "7");
+  t.press("Dodaj");
+  Tab again = t;
+  t.press("Usuń 1.");
+  again.press("Usuń 1.");
+  t = again;
+  const Snapshot before = shop.snapshot();
+  t.press("Zapis i przygotowanie zgłoszenia");
+  Lines rows;
+  for (const std::string& l : diff(before, shop.snapshot()))
+    if (l.rfind("Serwis_zewnetrzny[", 0) == 0) rows.push_back(l);
+  ASSERT_EQ(rows.size(), 2u) << testing::PrintToString(rows) << t.body();
+  Lines goods;
+  const Snapshot after = shop.snapshot();
+  for (const auto& [key, r] : after.at("Serwis_zewnetrzny"))
+    if (r.at("Id_Naprawy") == "10") goods.push_back(r.at("Id_Towary__serwis_zewnetrzny"));
+  EXPECT_EQ(goods, (Lines{"6", "7"}));
+}
+
+// --- documents ------------------------------------------------------------------------------
+
+// A colleague removes one line while another's page holds a count typed
+// into a later line: that count is stored on its own line.
+TEST(ActsOnceDocuments, ACountTypedStaysOnItsLineWhenAColleagueRemovesAnother) {
+  Shop shop(workshop());
+  ASSERT_TRUE(shop.start()) << shop.log();
+  Tab a = shop.admin(), b = shop.other_admin();
+  // The repair's parts: Filtr, Pasek, Olej.
+  parts_page(a, "10");
+  for (const char* g : {"3", "6", "7"}) add_goods(a, g);
+  struct Case {
+    const char* name;
+    std::function<void(Tab&)> open;
+    const char* save;
+  } cases[] = {{"Sale", [](Tab& t) { open_sale(t, "10"); }, "Zatwierdź"},
+               {"Purchase", [](Tab& t) { open_purchase(t, "60"); }, "Zatwierdź"},
+               {"RepairParts", [](Tab& t) { parts_page(t, "10"); }, "Przelicz"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.open(a);
+    c.open(b);
+    a.press("Usuń 1.");
+    const Snapshot before = shop.snapshot();
+    b.press(c.save, {{"Towary_transakcje_sztuk.3", "5"}});
+    const Lines changes = diff(before, shop.snapshot());
+    bool olej = false;
+    for (const std::string& l : changes)
+      olej = olej || std::regex_match(l, std::regex("Towary_transakcje\\[\\d+\\]\\.liczba_sztuk: '1.00' -> '5.00'"));
+    EXPECT_TRUE(olej) << testing::PrintToString(changes) << b.body();
+    EXPECT_EQ(kal::tabs::about(changes, "Towary", "7").size(), 1u) << testing::PrintToString(changes);
+    EXPECT_EQ(kal::tabs::about(changes, "Towary", "6").size(), 0u) << testing::PrintToString(changes);
+    EXPECT_FALSE(b.refused()) << b.body();
+  }
+}
+
+// Two deliveries entered at once, both offered the same number: both are
+// stored, the second under the next free number, and its page says which.
+TEST(ActsOnceDocuments, TwoDeliveriesAtOnceAreBothStored) {
+  Shop shop;
+  ASSERT_TRUE(shop.start()) << shop.log();
+  Tab a = shop.admin(), b = shop.other_admin();
+  for (Tab* t : {&a, &b}) {
+    t->open("naprawy.htm", {{"n_6", "l"}});
+    t->follow("n_1=Nowa");
+    t->press("Wybierz dostawcę");
+    t->click("Hurtownia Gamma");
+    pick(*t, "Wybierz towar", t == &a ? "2" : "3");
+    t->press("Dodaj");
+  }
+  const std::string offered = a.value("Transakcje_numer");
+  ASSERT_EQ(b.value("Transakcje_numer"), offered);
+  const Snapshot before = shop.snapshot();
+  a.press("Zatwierdź");
+  b.press("Zatwierdź");
+  const Snapshot after = shop.snapshot();
+  std::vector<std::string> numbers;
+  for (const auto& [key, d] : after.at("Transakcje"))
+    if (!before.at("Transakcje").count(key)) numbers.push_back(d.at("numer"));
+  ASSERT_EQ(numbers.size(), 2u) << b.body();
+  EXPECT_EQ(numbers[0], offered);
+  EXPECT_NE(numbers[1], offered);
+  EXPECT_TRUE(b.shows(numbers[1])) << b.body();
+  EXPECT_TRUE(b.noted()) << b.body();
+  EXPECT_FALSE(b.refused()) << b.body();
+  // Both deliveries' goods came in.
+  EXPECT_EQ(after.at("Towary").at("2").at("liczba_sztuk"), "11.00");
+  EXPECT_EQ(after.at("Towary").at("3").at("liczba_sztuk"), "11.00");
+}
+
+// --- repairs --------------------------------------------------------------------------------
+
+// A planned repair's held form does not write into the planned repair that
+// took its Id after it was accepted (re-keyed).
+TEST(ActsOnceRepairs, APlannedRepairsHeldFormStoresNothingAfterItsAcceptance) {
+  Shop shop;
+  ASSERT_TRUE(shop.start()) << shop.log();
+  Tab a = shop.admin(), b = shop.other_admin();
+  a.open("plan.htm", {{"n_31", "plan"}, {"Naprawy_Id", "1"}});
+  ASSERT_EQ(shop.snapshot().at("Naprawy").count("1000001"), 1u) << a.body();
+  open_repair(b, "1000001");
+  open_repair(a, "1000001");
+  a.press("Przyjmij");
+  ASSERT_EQ(shop.snapshot().at("Naprawy").count("1000001"), 0u) << a.body();
+  a.open("plan.htm", {{"n_31", "plan"}, {"Naprawy_Id", "2"}});
+  ASSERT_EQ(shop.snapshot().at("Naprawy").count("1000001"), 1u) << a.body();
+  const Snapshot before = shop.snapshot();
+  b.press("Zatwierdź", {{"NaprawyNew_Naprawy_opis_uszkodzenia", "tekst kolegi"}});
+  EXPECT_EQ(diff(before, shop.snapshot()), Lines{});
+  EXPECT_TRUE(b.refused()) << b.body();
+}
+
+// A second repair of the same equipment on the same day, from the firm
+// page's row of the item, is a repair of its own; the same form posted
+// again makes none; a printout of a repair that does not exist is no PDF.
+TEST(ActsOnceRepairs, ASecondRepairOfACarOnOneDayIsMadeOnce) {
+  Shop shop;
+  ASSERT_TRUE(shop.start()) << shop.log();
+  Tab t = shop.admin();
+  const Params row = {{"n_30", "Serwis"}, {"SerwisNew_Serwis_Id", "1"}, {"NaprawyNew_Naprawy_Id_Firmy__klient", "3"}};
+  std::vector<std::string> made;
+  for (int i = 0; i < 2; ++i) {
+    t.open("zlecenie.htm", row);
+    Tab again = t;
+    const Snapshot before = shop.snapshot();
+    t.press("Przyjmij");
+    const Snapshot after = shop.snapshot();
+    made.push_back(added(diff(before, after), "Naprawy"));
+    ASSERT_FALSE(made.back().empty()) << t.body();
+    EXPECT_FALSE(t.refused()) << t.body();
+    EXPECT_TRUE(t.shows(after.at("Naprawy").at(made.back()).at("numer"))) << t.body();
+    again.press("Przyjmij");
+    EXPECT_EQ(diff(after, shop.snapshot()), Lines{}) << again.body();
+    EXPECT_FALSE(again.refused()) << again.body();
+  }
+  const Snapshot s = shop.snapshot();
+  EXPECT_NE(s.at("Naprawy").at(made[0]).at("numer"), s.at("Naprawy").at(made[1]).at("numer"));
+  EXPECT_EQ(s.at("Naprawy").at(made[1]).at("Id_Firmy__klient"), "3");
+
+  const auto reply = shop.server().get("/Dowod_Przyjecia_do_Naprawy_0.pdf?sess_code=" + t.code());
+  EXPECT_EQ(reply.body.find("%PDF"), std::string::npos);
+  EXPECT_NE(kaltest::page_text(reply.body).find("Brak naprawy Id=0"), std::string::npos) << reply.body;
+}
+
+// What a list shows where the stored value is none is what a save stores:
+// the repairer and the receiver of a repair, a document's payment form, a
+// goods' unit.
+TEST(ActsOnceLists, AListShowingAChoiceStoresIt) {
+  Tables tables;
+  tables.repairs[1].Id_Naprawy_wykonawcy = 0;
+  tables.repairs[1].Id_Naprawy_przyjmujacy = 0;
+  tables.documents[0].Id_Formy_platnosci = 0;
+  std::vector<Towary> goods = {kal::shop::good(1, "Skuter Sirion", 3, 0, 0), kal::shop::good(2, "Klocki P", 1, 10, 10),
+                               kal::shop::good(3, "Filtr F", 1, 20, 10)};
+  goods[1].Id_Jednostki_metryczne = 0;
+  tables.extra = {{"dat/Towary.dat", kal::tables::table_file(goods)}};
+  Shop shop(tables);
+  ASSERT_TRUE(shop.start()) << shop.log();
+  Tab t = shop.admin();
+  struct Case {
+    const char* name;
+    std::function<void(Tab&)> open;
+    const char* button;
+    const char* field;
+    const char* table;
+    const char* key;
+    const char* stored;
+  } cases[] = {
+      {"Repairer", [](Tab& x) { open_repair(x, "2"); }, "Zakończ naprawę", "NaprawyNew_Naprawy_Id_Naprawy_wykonawcy",
+       "Naprawy", "2", "Id_Naprawy_wykonawcy"},
+      {"Receiver", [](Tab& x) { open_repair(x, "2"); }, "Zatwierdź", "NaprawyNew_Naprawy_Id_Naprawy_przyjmujacy",
+       "Naprawy", "2", "Id_Naprawy_przyjmujacy"},
+      {"PaymentForm", [](Tab& x) { open_sale(x, "1"); }, "Zatwierdź", "Transakcje_Id_Formy_platnosci", "Transakcje",
+       "1", "Id_Formy_platnosci"},
+      {"Unit", [](Tab& x) { x.open("towar.htm", {{"n_17", "e"}, {"Towary_Id", "2"}}); }, "Zatwierdź",
+       "Towary_Id_Jednostki_metryczne", "Towary", "2", "Id_Jednostki_metryczne"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.open(t);
+    const std::string shown = t.value(c.field);
+    ASSERT_NE(shown, "") << t.body();
+    t.press(c.button);
+    EXPECT_EQ(shop.snapshot().at(c.table).at(c.key).at(c.stored), shown) << t.body();
+  }
+}
+
+}  // namespace
