@@ -18,6 +18,7 @@
 #include "db/Naprawy.hpp"
 #include "db/Serwis.hpp"
 #include "db/Towary.hpp"
+#include "db/Transakcje.hpp"
 #include "tests/kal_cdp.hpp"
 #include "tests/kal_e2e.hpp"
 #include "tests/kal_records.hpp"
@@ -68,14 +69,24 @@ class MainRoad : public ::testing::Test {
     EXPECT_TRUE(at_->errors().empty()) << step << ": " << at_->errors().front();
   }
   std::string file(const std::string& table) { return srv_.file("dat/" + table + ".dat"); }
-  // A printout of repair 1, checked as a PDF and read back as a person's PDF
-  // reader would.
-  std::string pdf_text(const std::string& kind) {
-    const auto reply = srv_.get("/" + kind + "_1.pdf");
+  // Types as a person does, key by key, into the field.
+  void type_keys(const std::string& name, const std::string& text) {
+    at_->eval("var f = document.querySelector('[name=\"" + name + "\"]'); f.value = ''; f.focus(); 'ok'");
+    at_->type_keys(text);
+  }
+  // The text of the chosen option of a list.
+  std::string chosen(const std::string& name) {
+    return at_->eval("(s => s.options[s.selectedIndex].text)(document.querySelector('[name=\"" + name + "\"]'))");
+  }
+  // A printout of a repair (1 unless said), checked as a PDF and read back
+  // as a person's PDF reader would.
+  std::string pdf_text(const std::string& kind, int repair = 1) {
+    const auto reply = srv_.get("/" + kind + "_" + std::to_string(repair) + ".pdf");
     EXPECT_EQ(reply.body.rfind("%PDF", 0), 0u) << kind << ": " << reply.body.substr(0, 300);
     const std::string pdf = srv_.file(kind + ".pdf");
     std::ofstream(pdf, std::ios::binary) << reply.body;
     EXPECT_EQ(kaltest::qpdf_problems(pdf), "") << kind;
+    EXPECT_EQ(kaltest::poppler_problems(pdf), "") << kind;
     return kaltest::run("pdftotext -enc UTF-8 " + kaltest::shell_quote(pdf) + " -", false).out;
   }
 
@@ -120,6 +131,27 @@ class MainRoad : public ::testing::Test {
     ASSERT_TRUE(press("Zatwierd\xc5\xba"));
     no_trouble("new goods");
   }
+  // Ten of the pads from a supplier the workshop buys from for the first
+  // time: "Nowy Dostawca" on the new delivery is an empty form for a
+  // supplier, and the firm saved there is the delivery's.
+  void deliver_parts() {
+    ASSERT_TRUE(b_.submit("document.querySelector('nav.menu a[href^=\"dostawy.htm\"][href*=\"Nowa\"]').click()"));
+    ASSERT_TRUE(press("Nowy Dostawca")) << b_.eval("document.body.innerText");
+    EXPECT_EQ(value("Firmy_nazwa"), "");
+    EXPECT_EQ(value("Firmy_ulica"), "");
+    EXPECT_EQ(value("Firmy_Id_Firmy_typy"), "2");
+    type_keys("Firmy_nazwa", "Hurtownia Cz\xc4\x99\xc5\x9b" "ci");
+    ASSERT_TRUE(press("Zatwierd\xc5\xba"));
+    EXPECT_TRUE(shows("Hurtownia Cz\xc4\x99\xc5\x9b" "ci")) << b_.eval("document.body.innerText");
+    ASSERT_TRUE(press("Wybierz towar"));
+    ASSERT_TRUE(b_.submit("Array.from(document.querySelectorAll('a')).find(a => a.textContent.includes('Klocki')).click()"))
+        << b_.eval("document.body.innerText");
+    type("Towary_transakcje_liczba_sztuk", "10");
+    ASSERT_TRUE(press("Dodaj"));
+    shot("3c_dostawa");
+    ASSERT_TRUE(press("Zatwierd\xc5\xba"));
+    no_trouble("the delivery");
+  }
   // From the repair's page: its parts page, the part picked in the catalogue,
   // two of them added, then back to the repair's page.
   void add_parts() {
@@ -140,6 +172,8 @@ class MainRoad : public ::testing::Test {
   std::string base_;
 };
 
+// A car taken in and its papers printed; a small job, handed over within
+// the hour; the same car back on the same day, with its mileage typed.
 TEST_F(MainRoad, ACarIsTakenInForRepair) {
   start_work();
   new_repair();
@@ -181,13 +215,61 @@ TEST_F(MainRoad, ACarIsTakenInForRepair) {
     EXPECT_NE(text.find("1/" + year()), std::string::npos) << kind << ":\n" << text;
     EXPECT_NE(text.find("Jan Kowalski"), std::string::npos) << kind << ":\n" << text;
   }
+
+  // A small job: started, done and handed over within the hour.
+  ASSERT_TRUE(press("Rozpocznij napraw\xc4\x99"));
+  ASSERT_TRUE(press("Zako\xc5\x84" "cz i wydaj"));
+  EXPECT_TRUE(shows("Wydana")) << b_.eval("document.body.innerText");
+  no_trouble("handed over");
+
+  // The same car comes back on the same day: its row on the owner's page
+  // starts a new repair, and the counter reads the mileage off the car and
+  // types it in.  It is a repair of its own, with the next number.
+  ASSERT_TRUE(b_.submit("document.querySelector('a[href*=\"n_19=n\"]').click()"));
+  EXPECT_EQ(value("Firmy_nazwa"), "Jan Kowalski");
+  const std::string car = kal::records<Serwis>(file("Serwis")).at(0).at("Id");
+  ASSERT_TRUE(b_.submit("document.querySelector('a[href*=\"n_30=Serwis&SerwisNew_Serwis_Id=" + car + "&\"]').click()"))
+      << b_.eval("document.body.innerText");
+  EXPECT_EQ(value("SerwisNew_Serwis_nr_rej"), "WX 1234");
+  type_keys("SerwisNew_Serwis_przebieg", "88 800");
+  type_keys("NaprawyNew_Naprawy_opis_uszkodzenia", "Wymiana klock\xc3\xb3w");
+  shot("3a_drugie_zlecenie");
+  ASSERT_TRUE(press("Przyjmij"));
+  no_trouble("the second repair of the car");
+  EXPECT_EQ(value("NaprawyNew_Naprawy_numer"), "2/" + year()) << b_.eval("document.body.innerText");
+  EXPECT_TRUE(shows("Przyj\xc4\x99ta")) << b_.eval("document.body.innerText");
+  EXPECT_EQ(value("SerwisNew_Serwis_przebieg"), "88 800");
+  shot("3b_druga_przyjeta");
+
+  const auto both = kal::records<Naprawy>(file("Naprawy"));
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_EQ(both[1].at("numer"), "2/" + year());
+  EXPECT_EQ(both[1].at("nr_rej"), "WX 1234");
+  EXPECT_EQ(both[1].at("przebieg"), "88 800");
+  const auto cars = kal::records<Serwis>(file("Serwis"));
+  ASSERT_EQ(cars.size(), 1u);
+  EXPECT_EQ(cars[0].at("przebieg"), "88 800");
+  const std::string receipt = pdf_text("Dowod_Przyjecia_do_Naprawy", std::stoi(both[1].at("Id")));
+  EXPECT_NE(receipt.find("2/" + year()), std::string::npos) << receipt;
+  EXPECT_NE(receipt.find("88 800"), std::string::npos) << receipt;
 }
 
-// The repair's life after it was taken in: started, parts added, finished,
-// handed over, found in the list by its state, removed and restored.
+// The repair's life after it was taken in: parts delivered by a new
+// supplier, the repair started, parts added, its repairer named, finished,
+// handed over (a colleague's older page changes nothing then), found in the
+// list by its state, removed and restored.
 TEST_F(MainRoad, TheRepairMovesThroughItsStatesToHandOver) {
   start_work();
   new_part();
+  deliver_parts();
+  const auto delivery = kal::records<Transakcje>(file("Transakcje"));
+  ASSERT_EQ(delivery.size(), 1u);
+  const auto supplier = kal::find_record(kal::records<Firmy>(file("Firmy")), "Id", delivery[0].at("Id_Firmy"));
+  EXPECT_EQ(supplier.at("nazwa"), "Hurtownia Cz\xea\x9c" "ci");
+  EXPECT_EQ(supplier.at("Id_Firmy_typy"), "2");
+  EXPECT_EQ(kal::find_record(kal::records<Towary>(file("Towary")), "nazwa", "Klocki hamulcowe").at("liczba_sztuk"),
+            "10.00");
+
   new_repair();
   type("Wlasciciel.Firmy_nazwa", "Anna Nowak");
   type("Wlasciciel.Firmy_telefon", "600 200 300");
@@ -200,6 +282,15 @@ TEST_F(MainRoad, TheRepairMovesThroughItsStatesToHandOver) {
   // The same day (the tests run in UTC; a date field gives its midnight).
   auto today = [&](const std::string& t) { return std::stol(t) / 86400 == now / 86400; };
 
+  // A colleague opens the accepted repair from the list in a browser of
+  // their own, and leaves it there.
+  ASSERT_TRUE(b_.submit("document.querySelector('a[href*=\"n_6=l\"]').click()"));
+  const std::string link = b_.eval("document.querySelector('a[href*=\"n_31=e\"][href*=\"Naprawy_Id=1&\"]').href");
+  ASSERT_TRUE(b_.submit("document.querySelector('a[href*=\"n_31=e\"][href*=\"Naprawy_Id=1&\"]').click()"));
+  kal::cdp::Browser colleague;
+  ASSERT_TRUE(colleague.ok()) << "the colleague's browser did not come up";
+  ASSERT_TRUE(colleague.open(link));
+
   ASSERT_TRUE(press("Rozpocznij napraw\xc4\x99"));
   EXPECT_TRUE(shows("W naprawie")) << b_.eval("document.body.innerText");
   EXPECT_EQ(repair().at("Id_Naprawy_stany"), "3");
@@ -207,21 +298,46 @@ TEST_F(MainRoad, TheRepairMovesThroughItsStatesToHandOver) {
   no_trouble("started");
 
   // Parts: brake pads from the catalogue, two of them, make the repair's sale
-  // document and its cost, and take the pads out of stock.
+  // document and its cost, and take two of the ten delivered out of stock.
   add_parts();
   EXPECT_EQ(repair().at("koszt_naprawy"), "246.00");
   EXPECT_NE(repair().at("Id_Transakcje"), "0");
   EXPECT_EQ(kal::find_record(kal::records<Towary>(file("Towary")), "nazwa", "Klocki hamulcowe").at("liczba_sztuk"),
-            "-2.00");
+            "8.00");
   shot("4a_czesci");
   no_trouble("parts");
   // The dossier lists them with their price and the total.
   const std::string dossier = pdf_text("Dossier_Naprawy");
   EXPECT_NE(dossier.find("Klocki hamulcowe"), std::string::npos) << dossier;
   EXPECT_NE(dossier.find("246,00"), std::string::npos) << dossier;
+  EXPECT_NE(dossier.find("dwie\xc5\x9b" "cie czterdzie\xc5\x9b" "ci sze\xc5\x9b\xc4\x87 z\xc5\x82"), std::string::npos)
+      << dossier;
 
+  // The workshop's own firm becomes its repairer: "Edytuj" beside the
+  // repairer, a new repairer with the firm picked from the firm list; then
+  // the repair again, from the list.
+  ASSERT_TRUE(b_.submit("document.querySelector('a[href*=\"Naprawy_wykonawcy.htm\"]').click()"));
+  ASSERT_TRUE(b_.submit("document.querySelector('input[name=\"n_61\"]').click()")) << b_.eval("document.body.innerText");
+  ASSERT_TRUE(b_.submit("document.querySelector('input[name=\"n_10\"]').click()")) << b_.eval("document.body.innerText");
+  ASSERT_TRUE(b_.submit("Array.from(document.querySelectorAll('a')).find(a => a.textContent.includes('Nasz serwis')).click()"))
+      << b_.eval("document.body.innerText");
+  ASSERT_TRUE(press("Zatwierd\xc5\xba")) << b_.eval("document.body.innerText");
+  EXPECT_TRUE(shows("Nasz serwis")) << b_.eval("document.body.innerText");
+  no_trouble("a repairer");
+  ASSERT_TRUE(b_.submit("document.querySelector('a[href*=\"n_6=l\"]').click()"));
+  ASSERT_TRUE(b_.submit("document.querySelector('a[href*=\"n_31=e\"][href*=\"Naprawy_Id=1&\"]').click()"));
+
+  // Finished: the repairer the page shows is the one stored, and the
+  // warranty names them.
+  const std::string repairer = value("NaprawyNew_Naprawy_Id_Naprawy_wykonawcy");
+  const std::string repairer_name = chosen("NaprawyNew_Naprawy_Id_Naprawy_wykonawcy");
+  EXPECT_EQ(repairer_name, "Nasz serwis");
   ASSERT_TRUE(press("Zako\xc5\x84" "cz napraw\xc4\x99"));
   EXPECT_EQ(repair().at("Id_Naprawy_stany"), "6");
+  EXPECT_EQ(repair().at("Id_Naprawy_wykonawcy"), repairer);
+  EXPECT_EQ(value("NaprawyNew_Naprawy_Id_Naprawy_wykonawcy"), repairer);
+  const std::string warranty = pdf_text("Gwarancja_Na_Naprawe");
+  EXPECT_NE(warranty.find("Nasz serwis"), std::string::npos) << warranty;
   EXPECT_TRUE(today(repair().at("data_zakonczenia_rzeczywista")));
   EXPECT_TRUE(shows("Zako\xc5\x84" "czona")) << b_.eval("document.body.innerText");
   shot("5_zakonczona");
@@ -233,6 +349,18 @@ TEST_F(MainRoad, TheRepairMovesThroughItsStatesToHandOver) {
   EXPECT_TRUE(shows("Wydana")) << b_.eval("document.body.innerText");
   shot("6_wydana");
   no_trouble("handed over");
+
+  // The colleague, still on the page that showed the repair accepted,
+  // presses "Rozpocznij naprawę": nothing changes, and the page says why.
+  at_ = &colleague;
+  ASSERT_TRUE(press("Rozpocznij napraw\xc4\x99"));
+  EXPECT_TRUE(shows("Stan naprawy zmieni\xc5\x82 si\xc4\x99 w mi\xc4\x99" "dzyczasie"))
+      << colleague.eval("document.body.innerText");
+  EXPECT_TRUE(shows("Wydana")) << colleague.eval("document.body.innerText");
+  shot("6b_stara_strona_kolegi");
+  no_trouble("the colleague's older page");
+  at_ = &b_;
+  EXPECT_EQ(repair().at("Id_Naprawy_stany"), "7");
 
   // The list: among the handed-over repairs in their colour, not among those
   // to repair.
