@@ -385,7 +385,13 @@ void remove_first(Sessions_tab* tab, const std::vector<Sessions_listelem*>& rows
 // Makes room for one more session of the user: under kal::sess_max_per_user
 // of the user's own, those idle longest going first, so that one user's
 // log-ins never end another's session; then under kal::sess_max_live of all.
+// The log-ins while no user exists (user 0) are nobody's in particular: the
+// cap of all holds them.
 void make_room_for(Sessions_tab* tab, std::uint32_t user) {
+  if (user == 0) {
+    keep_under_cap(tab, 1);
+    return;
+  }
   Sessions_ref* own_ref = Sessions_tab_gets_Id_Users(tab, user, VTAB_CMP_EQUAL);
   const std::vector<Sessions_listelem*> own = idle_longest_first(own_ref);
   Sessions_ref_delete(&own_ref);

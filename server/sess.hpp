@@ -16,8 +16,9 @@
 // pages.  The log-in makes a session of its own (sess_renew_sess_code).  At
 // most kal::sess_max_per_user sessions of one user are kept, a new one
 // beyond making the user's own idle longest go, so that one user's log-ins
-// never end another's session; and at most kal::sess_max_live of all, a new
-// one beyond making the one idle longest go.  A request costs no walk over
+// never end another's session; and at most kal::sess_max_live of all (the
+// log-ins while no user exists among them), a new one beyond making the one
+// idle longest go.  A request costs no walk over
 // the sessions: they are found through the table's indexes, and
 // "Sessions.dat" is written when a row is made, removed or changed, while the
 // times of activity alone reach it at most every kal::sess_activity_save_s

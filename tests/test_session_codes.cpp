@@ -161,6 +161,12 @@ TEST_F(SessionCodes, AUsersOwnSessionsIdleLongestMakeRoomForItsNext) {
   std::string logged;
   request({{"sess_code", colleague}}, {}, [&] { logged = var_s("user_logged"); });
   EXPECT_EQ(logged, "2");
+
+  // The log-ins while no user exists are nobody's: only the cap of all
+  // holds them.
+  std::vector<std::string> anyone;
+  for (std::size_t i = 0; i < kal::sess_max_per_user + 3; ++i) anyone.push_back(log_in(0));
+  for (const std::string& c : anyone) EXPECT_NE(session_of(c), nullptr);
 }
 
 TEST_F(SessionCodes, ASessionsFileBeyondTheCapKeepsThoseUsedLast) {
