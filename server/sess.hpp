@@ -241,7 +241,7 @@ inline constexpr std::size_t sess_max_per_user = 16;
 // (sess_refusal); a session file is never written beyond sess_max_file_bytes
 // (what the pages make of a session at its bound, copies of its forms put
 // away, is not kept then).
-inline constexpr std::size_t sess_max_bytes = 1u << 20;
+inline constexpr std::size_t sess_max_bytes = 2u << 20;
 inline constexpr std::size_t sess_max_file_bytes = 4u << 20;
 // What the session says of the request in red, as page text ("" nothing).
 const char* sess_refusal();

@@ -218,46 +218,48 @@ TEST_F(Sess, ASessionHoldsOnlyWhatItsPagesUse) {
 TEST_F(Sess, ASessionsVariablesStayWithinItsBound) {
   std::string big;
   for (int i = 0; i < 16000; ++i) big += "&#128512;";  // a letter outside the code page, 9 bytes
-  const auto reads = [] {
-    for (int i = 1; i <= 8; ++i) var_s(("Sess_big" + std::to_string(i)).c_str());
+  // As many such values as the session holds; the names Sess_big1 ...
+  const int fit = static_cast<int>(kal::sess_max_bytes / (big.size() + 64));
+  const auto name = [](int i) { return "Sess_big" + std::to_string(i); };
+  const auto reads = [&] {
+    for (int i = 1; i <= fit + 1; ++i) var_s(name(i).c_str());
   };
   const std::string code = log_in({}, 1);
   const std::string file = kal::sess_file_name(session_of(code)->Id);
-  Params six{{"sess_code", code}};
-  for (int i = 1; i <= 6; ++i) six.emplace_back("Sess_big" + std::to_string(i), big);
+  Params most{{"sess_code", code}};
+  for (int i = 1; i < fit; ++i) most.emplace_back(name(i), big);
   std::string refusal = "unset";
-  request(six, {}, [&] {
+  request(most, {}, [&] {
     reads();
     refusal = kal::sess_refusal();
   });
   EXPECT_EQ(refusal, "");
-  const std::size_t taken = read_bytes(file).size();
-  EXPECT_GT(taken, 6 * big.size());
+  EXPECT_GT(read_bytes(file).size(), (fit - 1) * big.size());
 
-  std::string action, small, seventh;
-  request({{"sess_code", code}, {"n_31", "Zapisz"}, {"Sess_small", "x"}, {"Sess_big7", big}, {"Sess_big8", big}},
-          {}, [&] {
+  std::string action, small, last;
+  request({{"sess_code", code}, {"n_31", "Zapisz"}, {"Sess_small", "x"}, {name(fit), big}, {name(fit + 1), big}}, {},
+          [&] {
             reads();
             refusal = kal::sess_refusal();
             action = var_s("n_31");
             small = var_s("Sess_small");
-            seventh = var_s("Sess_big7");
+            last = var_s(name(fit + 1).c_str());
           });
-  EXPECT_NE(refusal.find("1024 kB"), std::string::npos) << refusal;
+  EXPECT_NE(refusal.find(std::to_string(kal::sess_max_bytes / 1024) + " kB"), std::string::npos) << refusal;
   EXPECT_EQ(action, "") << "the button is not pressed";
   EXPECT_EQ(small, "") << "no value of the request is taken";
-  EXPECT_EQ(seventh, "");
-  for (const char* name : {"Sess_small", "Sess_big7", "Sess_big8"})
-    EXPECT_EQ(read_bytes(file).find(name), std::string::npos) << name << " stored";
+  EXPECT_EQ(last, "");
+  for (const std::string& n : {std::string("Sess_small"), name(fit), name(fit + 1)})
+    EXPECT_EQ(read_bytes(file).find(n + " "), std::string::npos) << n << " stored";
 
   // Room made first, the same values go in.
-  request({{"sess_code", code}, {"Sess_big1", ""}, {"Sess_big2", ""}}, {}, reads);
-  request({{"sess_code", code}, {"Sess_big7", big}, {"Sess_big8", big}}, {}, [&] {
+  request({{"sess_code", code}, {name(1), ""}, {name(2), ""}}, {}, reads);
+  request({{"sess_code", code}, {name(fit), big}, {name(fit + 1), big}}, {}, [&] {
     reads();
     refusal = kal::sess_refusal();
   });
   EXPECT_EQ(refusal, "");
-  EXPECT_NE(read_bytes(file).find("Sess_big8 &#128512;"), std::string::npos);
+  EXPECT_NE(read_bytes(file).find(name(fit + 1) + " &#128512;"), std::string::npos);
   EXPECT_LE(read_bytes(file).size(), kal::sess_max_bytes);
 
   // A page that makes the session too large leaves its file as it was.

@@ -330,9 +330,12 @@ double seconds_since(std::chrono::steady_clock::time_point t) {
 // the session's bound, refused in red beyond it.  A colleague's pages come
 // meanwhile.
 TEST(SessionCodesE2E, OneUsersRequestsNeverFillItsSession) {
+  // The page shows the variables Pole1 ...: as many as the session holds of
+  // 16,000 emoji (144 kB each as the program keeps them), and one more.
+  const int fit = static_cast<int>(kal::sess_max_bytes / (144000 + 64));
   kal::e2e::Server::Options o;
   std::string body = "<BODY>\n<P>";
-  for (int i = 1; i <= 8; ++i) body += "QQ$Pole" + std::to_string(i) + "|";
+  for (int i = 1; i <= fit + 1; ++i) body += "QQ$Pole" + std::to_string(i) + "|";
   o.files = {{"dat/Users.dat", users()}, {"body.htm", body + "</P>\n"}};
   kal::e2e::Server srv(o);
   ASSERT_TRUE(srv.start()) << srv.log();
@@ -375,18 +378,18 @@ TEST(SessionCodesE2E, OneUsersRequestsNeverFillItsSession) {
   for (double w : others) EXPECT_LT(w, 8.0) << "a colleague's page waits for one such request at most";
   EXPECT_LT(own.back(), 2 * own.front() + 2.0) << "a request costs no more as they come";
 
-  // Six variables the page shows, of 144 kB each as the program keeps
-  // them, are kept; two more would take the session beyond its bound.
-  std::string six = "sess_code=" + oth + "&n_6=l";
-  for (int k = 1; k <= 6; ++k) six += "&Pole" + std::to_string(k) + "=" + emoji;
-  const kal::e2e::HttpReply taken = srv.post("/p.htm", six, "application/x-www-form-urlencoded", "127.0.0.3");
+  // All but one the session holds of the variables the page shows are
+  // kept; two more would take the session beyond its bound.
+  std::string most = "sess_code=" + oth + "&n_6=l";
+  for (int k = 1; k < fit; ++k) most += "&Pole" + std::to_string(k) + "=" + emoji;
+  const kal::e2e::HttpReply taken = srv.post("/p.htm", most, "application/x-www-form-urlencoded", "127.0.0.3");
   EXPECT_EQ(taken.body.find("przechowywa\xC5\x82" "aby"), std::string::npos);
-  EXPECT_GT(largest_session_file(), 6u * 144000);
-  const kal::e2e::HttpReply refused = srv.post(
-      "/p.htm", "sess_code=" + oth + "&n_6=l&Pole7=" + emoji + "&Pole8=" + emoji, "application/x-www-form-urlencoded",
-      "127.0.0.3");
+  EXPECT_GT(largest_session_file(), (fit - 1) * 144000u);
+  const std::string more = "&Pole" + std::to_string(fit) + "=" + emoji + "&Pole" + std::to_string(fit + 1) + "=" + emoji;
+  const kal::e2e::HttpReply refused =
+      srv.post("/p.htm", "sess_code=" + oth + "&n_6=l" + more, "application/x-www-form-urlencoded", "127.0.0.3");
   EXPECT_NE(refused.body.find("przechowywa\xC5\x82" "aby"), std::string::npos) << "said in red";
-  EXPECT_NE(refused.body.find("&#128512;|||</P>"), std::string::npos) << "the page shows six, not eight";
+  EXPECT_NE(refused.body.find("&#128512;|||</P>"), std::string::npos) << "the page shows none of the two";
   EXPECT_LE(largest_session_file(), kal::sess_max_bytes);
   EXPECT_TRUE(still_logged_in(srv, oth, "127.0.0.3"));
   EXPECT_EQ(srv.stop(), 0) << srv.log().substr(0, 3000);
