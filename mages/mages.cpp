@@ -268,27 +268,12 @@ void file_reply(const char* header) {
   bin_file_flag = 1;
 }
 
-// The path as URL-decoding would read it.
-std::string url_decoded(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const int byte = (text[i] == '%' && i + 2 < text.size()) ? IntFromHex(std::string(text.substr(i + 1, 2)).c_str()) : -1;
-    if (byte >= 0) {
-      out += static_cast<char>(byte);
-      i += 2;
-    } else {
-      out += text[i] == '+' ? ' ' : text[i];
-    }
-  }
-  return out;
-}
-
 // A request path that names a file under the install directory: "/" and a
 // relative path without "..", backslashes or NULs, also once URL-decoded.
 bool path_confined(std::string_view path) {
   if (path.empty() || path[0] != '/') return false;
   const std::string_view rest = path.substr(1);
-  return kal::path_is_confined(rest) && kal::path_is_confined(url_decoded(rest));
+  return kal::path_is_confined(rest) && kal::path_is_confined(kal::url_decoded(rest));
 }
 
 void refuse_path(std::string_view path) {

@@ -11,6 +11,7 @@
 #include "lib/codepage.hpp"
 #include "lib/convert.hpp"
 #include "server/form_values.hpp"
+#include "server/httputil.hpp"
 #include "server/msgs.hpp"
 #include "server/page_out.hpp"
 #include "server/serv.hpp"
@@ -101,22 +102,6 @@ std::string references_decoded(std::string_view text, bool* readable) {
       if (n == name) out += c, known = true;
     if (!known) *readable = false;
     i = semi;
-  }
-  return out;
-}
-
-// The text with its percent escapes ("%2F") as the bytes they stand for.
-std::string percent_decoded(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-      out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
-      i += 2;
-    } else {
-      out += text[i];
-    }
   }
   return out;
 }
@@ -309,7 +294,7 @@ bool href_is_local(const char* href) {
     bool readable = true;
     const std::string unreferenced = references_decoded(text, &readable);
     if (!readable || !stays_local(text) || !stays_local(unreferenced)) return false;
-    std::string decoded = percent_decoded(unreferenced);
+    std::string decoded = url_decoded(unreferenced);
     if (decoded == text) return true;
     text = std::move(decoded);
   }
