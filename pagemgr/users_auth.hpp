@@ -67,10 +67,12 @@ std::string users_login_wait_text(const std::string& user_name_html, int seconds
 // (kal::LoginHashBudget::kNameBurst tries at once, then one every
 // kNameSeconds seconds), and for all names together in the processor time it
 // takes of the server thread (kAllBurst seconds at once, then kAllShare of
-// every second).  A desk that logged in as that name before (its address, or
-// a browser whose session was that user's) has a budget of that name of its
-// own (kDeskBurst tries, then one every kDeskSeconds seconds), which the tries
-// of others never spend: a guesser never keeps the rightful user out.  A try
+// every second).  A desk that logged in as that name before (one of the
+// kDesksPerName addresses used last, or a browser whose session was that
+// user's) has a budget of that name of its own, the desks together
+// (kDeskBurst tries, then one every kDeskSeconds seconds), which the tries of
+// others never spend and the budget of all names never holds up (their
+// hashing counts to it): a guesser never keeps the rightful user out.  A try
 // beyond its budget is refused at once, without a look at the password, and
 // says how long to wait; other requests are served meanwhile.  Only a name
 // whose check would hash (a user with a hashed password) is held up.
