@@ -139,14 +139,15 @@ struct glue {
   static inline const bool form_dates_known = form_dates();
 
   // The screen of the table's form values (server/form_values.hpp): the
-  // text limits the description gives, the amounts (what the money format
-  // holds), the whole numbers (but clock times) within the description's
-  // range, and the Ids of warehouses, units, VAT rates and goods, which must
-  // name a record (or be 0).
+  // fields of the form, the text limits the description gives, the amounts
+  // (what the money format holds), the whole numbers (but clock times)
+  // within the description's range, and the Ids of warehouses, units, VAT
+  // rates and goods, which must name a record (or be 0).
   static bool form_values() {
     M::for_each_field([&](auto f) {
       using F = decltype(f);
       const std::string var = std::string(M::name) + "_" + F::name();
+      form_field_known(var);
       if constexpr (F::letter == 's') {
         if (D::text_limit(F::pos) > 0) form_text_field(var, D::text_limit(F::pos));
       } else if constexpr (F::letter == 'g') {

@@ -268,27 +268,12 @@ void file_reply(const char* header) {
   bin_file_flag = 1;
 }
 
-// The path as URL-decoding would read it.
-std::string url_decoded(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const int byte = (text[i] == '%' && i + 2 < text.size()) ? IntFromHex(std::string(text.substr(i + 1, 2)).c_str()) : -1;
-    if (byte >= 0) {
-      out += static_cast<char>(byte);
-      i += 2;
-    } else {
-      out += text[i] == '+' ? ' ' : text[i];
-    }
-  }
-  return out;
-}
-
 // A request path that names a file under the install directory: "/" and a
 // relative path without "..", backslashes or NULs, also once URL-decoded.
 bool path_confined(std::string_view path) {
   if (path.empty() || path[0] != '/') return false;
   const std::string_view rest = path.substr(1);
-  return kal::path_is_confined(rest) && kal::path_is_confined(url_decoded(rest));
+  return kal::path_is_confined(rest) && kal::path_is_confined(kal::url_decoded(rest));
 }
 
 void refuse_path(std::string_view path) {
@@ -550,16 +535,16 @@ void log_in() {
 
   if (users_none()) {
     // No user yet: everybody works as administrator.
+    if (!*sess_renew_sess_code(0)) {
+      log_in_refused("admin", "no session code could be made");
+      return;
+    }
     const bool enter = std::string_view(var_s("action")) == ustawienia_get("Wejscie_text");
     if (enter) {
       open_start_page();
       sess_put("action", "");
     } else {
       page_id = MGS_PAGE_UsersL;
-    }
-    if (!*sess_renew_sess_code()) {
-      log_in_refused("admin", "no session code could be made");
-      return;
     }
     sess_put("user_logged", "1");
     sess_put("logged_user_name", "admin");
@@ -568,7 +553,6 @@ void log_in() {
     return;
   }
 
-  open_start_page();
   // Wrong tries of one name from one address wait a while, and the server
   // goes on serving everybody else meanwhile.
   const char* from = serv_get_user_host();
@@ -577,17 +561,23 @@ void log_in() {
     log_in_refused(name, "too many wrong tries from this address, refused without a look");
     return;
   }
-  // So do wrong tries of a name from many addresses, and of all names
-  // together: the hashing they cost the one server thread is bounded.
-  if (const users_login_budget_wait budget = users_login_budget(name.c_str()); budget.seconds > 0) {
+  // So do tries of a name from many addresses, and of all names together:
+  // the hashing they cost the one server thread is bounded, apart for the
+  // desks that logged in as that name before.
+  const users_login_budget_wait budget = users_login_budget(name.c_str(), from, kal::sess_request_user());
+  if (budget.seconds > 0) {
     errorDisplay(users_login_budget_text(kal::html_text(name), budget).c_str());
-    log_in_refused(name, budget.for_all ? "too many wrong passwords of all users, refused without a look"
-                                        : "too many wrong passwords of this user, refused without a look");
+    log_in_refused(name, budget.for_all ? "too many passwords of all users, refused without a look"
+                                        : "too many passwords of this user, refused without a look");
     return;
   }
   Users* user = nullptr;
   const double checked_from = users_thread_seconds();
-  switch (users_check_login(name.c_str(), password.c_str(), &user)) {
+  const int checked = users_check_login(name.c_str(), password.c_str(), &user);
+  if (checked == USERS_LOGIN_OK || checked == USERS_LOGIN_BAD_PASSWORD)
+    users_login_budget_spent(name.c_str(), from, budget, users_thread_seconds() - checked_from,
+                             checked == USERS_LOGIN_OK);
+  switch (checked) {
     case USERS_LOGIN_OK:
       users_login_succeeded(from, name.c_str());
       break;
@@ -598,7 +588,6 @@ void log_in() {
       return;
     case USERS_LOGIN_BAD_PASSWORD:
       users_login_failed(from, name.c_str());
-      users_login_budget_spent(name.c_str(), users_thread_seconds() - checked_from);
       errorDisplay(("Złe hasło użytkownika " + kal::html_text(name) + " !").c_str());
       log_in_refused(name, "wrong password");
       return;
@@ -609,10 +598,11 @@ void log_in() {
   }
   const std::uint32_t id = user->Id;
   const std::string user_name = user->user_name.is_null() ? "" : user->user_name.c_str();
-  if (!*sess_renew_sess_code()) {
+  if (!*sess_renew_sess_code(id)) {
     log_in_refused(name, "no session code could be made");
     return;
   }
+  open_start_page();
   sess_put("user_logged", from_z(id));
   sess_put("logged_user_name", user_name.c_str());
   sess_put("Wyloguj", "Wyloguj");
@@ -793,6 +783,7 @@ int mages_run(char* /*reply*/, hashtbl* http, hashtbl* params) {
   const std::size_t page_from = static_cast<std::size_t>(send_buf_len);
   kal::form_dates_report();
   kal::form_values_report();
+  if (const char* refusal = kal::sess_refusal(); *refusal) errorDisplay(refusal);
   if (const char* refusal = kal::form_keys_refusal(); *refusal) errorDisplay(refusal);
   if (const char* refusal = kal::form_shown_refusal(); *refusal) errorDisplay(refusal);
   if (const char* notice = kal::form_shown_notice(); *notice) infoDisplay(notice);

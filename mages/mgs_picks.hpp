@@ -27,10 +27,13 @@ std::string pick_field(const char* name, const std::string& href);
 
 // The link a return or pick variable of the request holds (the request's
 // own value, never the session's): "" when the request carries none, or one
-// that leads off this program (a scheme, "//", control bytes).
+// that leads off this program (a scheme, "//", control bytes), also once its
+// character references and percent escapes are read (kal::href_is_local).
 std::string pick_href(const char* name);
 
-// The link itself when it stays on this program, else "".
+// The link itself when it stays on this program (kal::href_is_local), else
+// "".  The page writes it escaped (page_href), so that a browser follows the
+// text as it was judged.
 std::string local_href(const char* href);
 
 // The address of a pick list's "Powrót": the page the list was opened from

@@ -148,7 +148,11 @@ int seconds_of(TokenBucket::Clock::duration d) {
 
 }  // namespace
 
-users_login_budget_wait LoginHashBudget::wait(const std::string& name, Clock::time_point now) const {
+users_login_budget_wait LoginHashBudget::wait(const std::string& name, Clock::time_point now, bool own_desk) const {
+  if (own_desk) {
+    const auto it = desks_.find(name);
+    return {it == desks_.end() ? 0 : seconds_of(it->second.budget.wait(now, 1)), false, true};
+  }
   const auto it = names_.find(name);
   const int own = it == names_.end() ? 0 : seconds_of(it->second.wait(now, 1));
   const int all = seconds_of(all_.wait(now, 0));
@@ -156,8 +160,17 @@ users_login_budget_wait LoginHashBudget::wait(const std::string& name, Clock::ti
   return own >= all ? users_login_budget_wait{own, false} : users_login_budget_wait{all, true};
 }
 
-void LoginHashBudget::spend(const std::string& name, Clock::time_point now, double seconds) {
+void LoginHashBudget::spend(const std::string& name, Clock::time_point now, double seconds, bool own_desk) {
   all_.spend(now, seconds);
+  if (own_desk) {
+    auto it = desks_.find(name);
+    if (it == desks_.end()) {
+      make_room(now);
+      it = desks_.emplace(name, Desks{}).first;
+    }
+    it->second.budget.spend(now, 1);
+    return;
+  }
   auto it = names_.find(name);
   if (it == names_.end()) {
     make_room(now);
@@ -166,12 +179,48 @@ void LoginHashBudget::spend(const std::string& name, Clock::time_point now, doub
   it->second.spend(now, 1);
 }
 
+bool LoginHashBudget::desk(const std::string& name, const std::string& address) const {
+  const auto it = desks_.find(name);
+  return it != desks_.end() && it->second.used.count(address) != 0;
+}
+
+void LoginHashBudget::add_desk(const std::string& name, const std::string& address, Clock::time_point now) {
+  auto it = desks_.find(name);
+  if (it == desks_.end()) {
+    make_room(now);
+    it = desks_.emplace(name, Desks{}).first;
+  }
+  auto& used = it->second.used;
+  used[address] = now;
+  while (used.size() > kDesksPerName)
+    used.erase(std::min_element(used.begin(), used.end(),
+                                [](const auto& a, const auto& b) { return a.second < b.second; }));
+}
+
+std::size_t LoginHashBudget::desks(const std::string& name) const {
+  const auto it = desks_.find(name);
+  return it == desks_.end() ? 0 : it->second.used.size();
+}
+
 void LoginHashBudget::make_room(Clock::time_point now) {
-  if (names_.size() < kMaxNames) return;
-  std::erase_if(names_, [&](const auto& kv) { return kv.second.full(now); });
-  // Every one still refilling: the budget of a name that comes back starts
-  // full, which the budget of all names together still bounds.
-  while (names_.size() >= kMaxNames) names_.erase(names_.begin());
+  if (names_.size() >= kMaxNames) {
+    std::erase_if(names_, [&](const auto& kv) { return kv.second.full(now); });
+    // Every one still refilling: the budget of a name that comes back starts
+    // full, which the budget of all names together still bounds.
+    while (names_.size() >= kMaxNames) names_.erase(names_.begin());
+  }
+  // Desks are only made by right passwords: the users there are.  A name
+  // whose desks were forgotten is a stranger's again.
+  while (desks_.size() >= kMaxNames) {
+    auto last_used = [](const Desks& d) {
+      Clock::time_point t{};
+      for (const auto& [address, at] : d.used) t = std::max(t, at);
+      return t;
+    };
+    desks_.erase(std::min_element(desks_.begin(), desks_.end(), [&](const auto& a, const auto& b) {
+      return last_used(a.second) < last_used(b.second);
+    }));
+  }
 }
 
 }  // namespace kal
@@ -190,13 +239,15 @@ kal::LoginHashBudget& login_budget() {
 
 }  // namespace
 
-users_login_budget_wait users_login_budget(const char* user_name) {
+users_login_budget_wait users_login_budget(const char* user_name, const char* address, std::uint32_t session_user) {
   // A check that hashes nothing (no such user, or a password of an older
   // file kept as plain text) costs nothing to wait for.
   if (!user_name || users_login_refused() || !_pagemgr->_Users_tab) return {};
   const Users* user = Users_tab_get_user_name(_pagemgr->_Users_tab, user_name, VTAB_CMP_EQUAL);
   if (!user || !kal::users_passwd_is_hash(user->user_passwd.get())) return {};
-  return login_budget().wait(user_name, kal::LoginHashBudget::Clock::now());
+  const bool own_desk =
+      (session_user != 0 && session_user == user->Id) || login_budget().desk(user_name, address ? address : "");
+  return login_budget().wait(user_name, kal::LoginHashBudget::Clock::now(), own_desk);
 }
 
 double users_thread_seconds() {
@@ -205,10 +256,14 @@ double users_thread_seconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-void users_login_budget_spent(const char* user_name, double seconds) {
-  std::printf("users_login_budget_spent(): a wrong password of '%s' took %.3f s of hashing\n",
-              user_name ? user_name : "", seconds);
-  login_budget().spend(user_name ? user_name : "", kal::LoginHashBudget::Clock::now(), seconds);
+void users_login_budget_spent(const char* user_name, const char* address, const users_login_budget_wait& how,
+                              double seconds, bool right) {
+  const std::string name = user_name ? user_name : "";
+  std::printf("users_login_budget_spent(): a %s password of '%s' took %.3f s of hashing%s\n", right ? "right" : "wrong",
+              name.c_str(), seconds, how.own_desk ? " at a desk of that name" : "");
+  const auto now = kal::LoginHashBudget::Clock::now();
+  login_budget().spend(name, now, seconds, how.own_desk);
+  if (right) login_budget().add_desk(name, address ? address : "", now);
 }
 
 std::string users_login_budget_text(const std::string& user_name_html, const users_login_budget_wait& wait) {

@@ -61,24 +61,34 @@ void users_login_succeeded(const char* address, const char* user_name);
 // as it goes into the page.
 std::string users_login_wait_text(const std::string& user_name_html, int seconds);
 
-// The hashing a wrong password costs (a full password hash, a tenth of a
-// second or more of the one server thread) is bounded whatever the addresses
-// it comes from: per user name (kal::LoginHashBudget::kNameBurst wrong tries
-// at once, then one every kNameSeconds seconds), and for all names together
-// in the processor time it takes of the server thread (kAllBurst seconds at
-// once, then kAllShare of every second).  A try beyond either is refused at
-// once, without a look at the password, and says how long to wait; other
-// requests are served meanwhile.  Only a name whose check would hash (a user
-// with a hashed password) is held up, and a right password costs nothing of
-// either budget.
+// The hashing a log-in costs (a full password hash, a tenth of a second or
+// more of the one server thread) is bounded whatever the addresses it comes
+// from, right passwords and wrong ones alike: per user name
+// (kal::LoginHashBudget::kNameBurst tries at once, then one every
+// kNameSeconds seconds), and for all names together in the processor time it
+// takes of the server thread (kAllBurst seconds at once, then kAllShare of
+// every second).  A desk that logged in as that name before (one of the
+// kDesksPerName addresses used last, or a browser whose session was that
+// user's) has a budget of that name of its own, the desks together
+// (kDeskBurst tries, then one every kDeskSeconds seconds), which the tries of
+// others never spend and the budget of all names never holds up (their
+// hashing counts to it): a guesser never keeps the rightful user out.  A try
+// beyond its budget is refused at once, without a look at the password, and
+// says how long to wait; other requests are served meanwhile.  Only a name
+// whose check would hash (a user with a hashed password) is held up.
 struct users_login_budget_wait {
   int seconds = 0;       // 0: the password may be checked now
   bool for_all = false;  // the budget of every name together ran out
+  bool own_desk = false; // the try comes from a desk of that name
 };
-users_login_budget_wait users_login_budget(const char* user_name);
-// A wrong password of an existing user was checked, taking that many
-// seconds of the thread's processor time (users_thread_seconds).
-void users_login_budget_spent(const char* user_name, double seconds);
+// session_user: the user whose session the request came through (0 none).
+users_login_budget_wait users_login_budget(const char* user_name, const char* address, std::uint32_t session_user);
+// A password of an existing user was checked through the budget `how` from
+// users_login_budget, taking that many seconds of the thread's processor
+// time (users_thread_seconds); right: it was the user's password (the
+// address is then a desk of that name).
+void users_login_budget_spent(const char* user_name, const char* address, const users_login_budget_wait& how,
+                              double seconds, bool right);
 // The message of a try the budget refuses (the UI's language); the name as
 // it goes into the page.
 std::string users_login_budget_text(const std::string& user_name_html, const users_login_budget_wait& wait);
@@ -114,22 +124,37 @@ class LoginHashBudget {
   using Clock = TokenBucket::Clock;
   // More than the free tries of one address (kal::LoginThrottle), so that
   // a user who mistyped at one machine logs in at another.
-  static constexpr double kNameBurst = 10;   // wrong tries of a name
+  static constexpr double kNameBurst = 10;   // tries of a name
   static constexpr double kNameSeconds = 2;  // one more try of a name
   static constexpr double kAllBurst = 1.0;   // seconds of hashing, every name together
   static constexpr double kAllShare = 0.25;  // of every second
+  // The desks of a name together (never the strangers' tries).
+  static constexpr double kDeskBurst = 10;
+  static constexpr double kDeskSeconds = 2;
   // At most this many names are remembered; the full buckets go first.
   static constexpr std::size_t kMaxNames = 4096;
+  // The desks remembered of a name (the least recently used go).
+  static constexpr std::size_t kDesksPerName = 8;
 
-  users_login_budget_wait wait(const std::string& name, Clock::time_point now) const;
-  // A wrong password of name took seconds of hashing.
-  void spend(const std::string& name, Clock::time_point now, double seconds);
+  // The wait of a try of name; own_desk: from a desk of that name.
+  users_login_budget_wait wait(const std::string& name, Clock::time_point now, bool own_desk = false) const;
+  // A try of name took seconds of hashing.
+  void spend(const std::string& name, Clock::time_point now, double seconds, bool own_desk = false);
+  // The addresses that logged in as a name are its desks.
+  bool desk(const std::string& name, const std::string& address) const;
+  void add_desk(const std::string& name, const std::string& address, Clock::time_point now);
   std::size_t names() const { return names_.size(); }
+  std::size_t desks(const std::string& name) const;
 
  private:
+  struct Desks {
+    TokenBucket budget{kDeskBurst, 1.0 / kDeskSeconds};
+    std::map<std::string, Clock::time_point> used;  // address -> its last log-in
+  };
   void make_room(Clock::time_point now);
   TokenBucket all_{kAllBurst, kAllShare};
   std::map<std::string, TokenBucket> names_;
+  std::map<std::string, Desks> desks_;
 };
 
 // The bookkeeping of those waits, on a clock of the caller's.

@@ -69,13 +69,15 @@ std::vector<std::string_view> bases(std::string_view name) {
 }
 
 // The entry of the variable: the whole name's, else the field's that its
-// name ends with after a prefix (the longest such field).
-const Entry* entry_of(std::string_view name) {
+// name ends with after a prefix (the longest such field); only those with a
+// limit or a rule, unless any.
+const Entry* entry_of(std::string_view name, bool any = false) {
   const Registry& r = registry();
+  const auto counts = [any](const Entry& e) { return any || e.max > 0 || !e.rules.empty(); };
   for (std::string_view b : bases(name)) {
-    if (auto it = r.whole.find(b); it != r.whole.end()) return &it->second;
+    if (auto it = r.whole.find(b); it != r.whole.end() && counts(it->second)) return &it->second;
     for (std::size_t at = 0; at < b.size();) {
-      if (auto it = r.fields.find(b.substr(at)); it != r.fields.end()) return &it->second;
+      if (auto it = r.fields.find(b.substr(at)); it != r.fields.end() && counts(it->second)) return &it->second;
       const std::size_t next = b.find_first_of("_.", at);
       if (next == std::string_view::npos) break;
       at = next + 1;
@@ -104,6 +106,8 @@ bool whole_number(std::string_view text, long long* value) {
 
 }  // namespace
 
+void form_field_known(std::string_view table_field) { registry().fields[std::string(table_field)]; }
+
 void form_text_field(std::string_view table_field, std::size_t max) {
   add_max(registry().fields[std::string(table_field)], max);
 }
@@ -124,6 +128,8 @@ std::size_t form_text_limit(std::string_view name) {
   const Entry* e = entry_of(name);
   return e ? e->max : 0;
 }
+
+bool form_value_declared(std::string_view name) { return entry_of(name, true) != nullptr; }
 
 std::size_t form_text_length(std::string_view text) { return win_text_chars(text); }
 

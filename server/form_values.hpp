@@ -41,6 +41,9 @@ inline constexpr std::size_t form_text_max = 16000;
 // (page text, data in it escaped).
 using form_rule = std::function<std::string(std::string_view text)>;
 
+// The variables of a table field are ones a form declares (whatever limits
+// and rules they have besides).
+void form_field_known(std::string_view table_field);
 // The variables of a table field hold texts of at most max characters; a
 // field given several limits keeps the smallest.
 void form_text_field(std::string_view table_field, std::size_t max);
@@ -55,6 +58,9 @@ void form_name_rule(std::string_view whole_name, form_rule rule);
 // The limit of the variable's form (0 when none is declared: form_text_max
 // holds then).
 std::size_t form_text_limit(std::string_view name);
+// Whether a form declares the variable (a field of a table's glue, a row of
+// a page shape, a name with a limit or a rule of its own).
+bool form_value_declared(std::string_view name);
 // The length the limits count: characters, a character reference of a
 // letter ("&#8364;") being one (win_text_chars of lib/codepage).
 std::size_t form_text_length(std::string_view text);

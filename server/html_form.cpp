@@ -1,6 +1,7 @@
 #include "server/html_form.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "lib/codepage.hpp"
 #include "lib/convert.hpp"
 #include "server/form_values.hpp"
+#include "server/httputil.hpp"
 #include "server/msgs.hpp"
 #include "server/page_out.hpp"
 #include "server/serv.hpp"
@@ -27,6 +29,81 @@ bool empty(const char* text) { return !text || !text[0]; }
 const char* keep(std::string& slot, std::string text) {
   slot = std::move(text);
   return slot.c_str();
+}
+
+// Whether a browser reads a character reference at the start of text (an
+// "&"): a numeric one, with or without its ";", or a named one ("&colon;").
+bool begins_reference(std::string_view text) {
+  if (text.size() < 2) return false;
+  if (text[1] == '#') return true;
+  std::size_t i = 1;
+  while (i < text.size() && std::isalnum(static_cast<unsigned char>(text[i]))) ++i;
+  return i > 1 && i < text.size() && text[i] == ';';
+}
+
+// Whether an address, as a browser reads it, stays on this site: a relative
+// address without a scheme, not starting with "//" (browsers drop leading
+// blanks and control bytes, read "\\" as "/" and take "//host" as another
+// site), without backslashes or control bytes.
+bool stays_local(std::string_view href) {
+  if (href.empty() || static_cast<unsigned char>(href[0]) <= ' ') return false;
+  if (href.size() > 1 && href[0] == '/' && href[1] == '/') return false;
+  for (const char c : href)
+    if (static_cast<unsigned char>(c) < ' ' || c == '\\' || c == 0x7f) return false;
+  // A scheme ("http:", "javascript:") is a ':' before any '/', '?' or '#'.
+  return href.substr(0, href.find_first_of("/?#")).find(':') == std::string_view::npos;
+}
+
+// The text with its character references read as a browser reads them in an
+// attribute: numeric ones (with or without ";") as their characters (UTF-8),
+// the named ones of ASCII characters as those.  *readable becomes false for a
+// named reference not known here (the text is then no address of ours).
+std::string references_decoded(std::string_view text, bool* readable) {
+  static const std::pair<std::string_view, char> named[] = {
+      {"amp", '&'},    {"lt", '<'},     {"gt", '>'},     {"quot", '"'},   {"apos", '\''},  {"colon", ':'},
+      {"sol", '/'},    {"bsol", '\\'}, {"Tab", '\t'},  {"NewLine", '\n'}, {"period", '.'}, {"num", '#'},
+      {"quest", '?'},  {"percnt", '%'}, {"excl", '!'},   {"commat", '@'}, {"semi", ';'},   {"equals", '='},
+      {"plus", '+'},   {"comma", ','},  {"lowbar", '_'}, {"lpar", '('},   {"rpar", ')'},   {"ast", '*'},
+      {"dollar", '$'}, {"verbar", '|'}, {"lsqb", '['},   {"rsqb", ']'},   {"lcub", '{'},   {"rcub", '}'},
+      {"grave", '`'},  {"Hat", '^'},    {"nbsp", ' '}};
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '&' || !begins_reference(text.substr(i))) {
+      out += text[i];
+      continue;
+    }
+    if (text[i + 1] == '#') {
+      const bool hex = i + 2 < text.size() && (text[i + 2] == 'x' || text[i + 2] == 'X');
+      std::size_t k = i + (hex ? 3 : 2);
+      unsigned long code = 0;
+      const std::size_t from = k;
+      for (; k < text.size() && std::isxdigit(static_cast<unsigned char>(text[k])); ++k) {
+        const char d = text[k];
+        if (!hex && !std::isdigit(static_cast<unsigned char>(d))) break;
+        const unsigned v = std::isdigit(static_cast<unsigned char>(d)) ? d - '0' : (std::tolower(d) - 'a' + 10);
+        code = std::min(code * (hex ? 16 : 10) + v, 0x110000ul);
+      }
+      if (k == from) {  // "&#" with no digits is text
+        out += text[i];
+        continue;
+      }
+      if (k < text.size() && text[k] == ';') ++k;
+      char bytes[4];
+      const unsigned c = code == 0 || code > 0x10FFFF ? 0xFFFD : static_cast<unsigned>(code);
+      out.append(bytes, utf8_encode(c, bytes));
+      i = k - 1;
+      continue;
+    }
+    const std::size_t semi = text.find(';', i);
+    const std::string_view name = text.substr(i + 1, semi - i - 1);
+    bool known = false;
+    for (const auto& [n, c] : named)
+      if (n == name) out += c, known = true;
+    if (!known) *readable = false;
+    i = semi;
+  }
+  return out;
 }
 
 // The text escaped, at most cap bytes of it (a character or an entity that
@@ -47,7 +124,10 @@ std::string escape(std::string_view text, bool amp, bool quotes, std::size_t cap
     }
     std::string_view piece(&c, 1);
     switch (c) {
-      case '&': piece = amp ? "&amp;" : "&"; break;
+      // An address keeps its "&" separators, but never one that a browser
+      // reads as a reference ("&#47;", "&colon;"): what the browser follows
+      // is the text as the program judged it.
+      case '&': piece = amp || begins_reference(text.substr(i)) ? "&amp;" : "&"; break;
       case '<': piece = "&lt;"; break;
       case '>': piece = "&gt;"; break;
       case '"': piece = quotes ? "&quot;" : "\""; break;
@@ -207,15 +287,18 @@ std::string make_input_submit(const char* name, const char* value, const char* e
 
 bool href_is_local(const char* href) {
   if (empty(href)) return false;
-  // Browsers drop leading blanks and control bytes, read "\" as "/", and take
-  // "//host" as another site.
-  if (static_cast<unsigned char>(href[0]) <= ' ') return false;
-  if (href[0] == '/' && href[1] == '/') return false;
-  for (const char* p = href; *p; ++p)
-    if (static_cast<unsigned char>(*p) < ' ' || *p == '\\' || *p == 0x7f) return false;
-  // A scheme ("http:", "javascript:") is a ':' before any '/', '?' or '#'.
-  const std::size_t end = std::strcspn(href, "/?#");
-  return std::memchr(href, ':', end) == nullptr;
+  // Judged as written and after each decoding a browser or this server may
+  // apply on its way (references, then percent escapes, again and again).
+  std::string text = href;
+  for (int round = 0; round < 8; ++round) {
+    bool readable = true;
+    const std::string unreferenced = references_decoded(text, &readable);
+    if (!readable || !stays_local(text) || !stays_local(unreferenced)) return false;
+    std::string decoded = url_decoded(unreferenced);
+    if (decoded == text) return true;
+    text = std::move(decoded);
+  }
+  return false;
 }
 
 }  // namespace kal

@@ -17,7 +17,9 @@
 // and messages that pages pass in are the page's own markup and are written as
 // given: a page that puts data into them escapes it first with
 // kal::html_text() (or appends it with app_text()).  Link addresses keep their
-// "&" separators; quotes and angle brackets in them become entities.
+// "&" separators; quotes and angle brackets in them become entities, and so
+// does an "&" that a browser would read as a character reference ("&#47;",
+// "&colon;"), letters aside.
 #pragma once
 
 #include <cstddef>
@@ -45,15 +47,19 @@ namespace kal {
 inline constexpr std::size_t html_value_max = 128 * 1024;
 std::string html_attr(std::string_view text);
 std::string html_text(std::string_view text);
-// For an address inside a quoted attribute: " ' < > as entities, "&" kept.
+// For an address inside a quoted attribute: " ' < > as entities, "&" kept
+// unless it begins a character reference other than a letter's.
 std::string html_url(std::string_view text);
 // The text of page_href and form_input_submit without touching their
 // buffers, for the other emitters.
 std::string make_page_href(const char* url, const char* text);
 std::string make_input_submit(const char* name, const char* value, const char* extra);
-// Whether a form target given by the page variable "href" stays on this site:
-// a relative address without a scheme, not starting with "//", without
-// backslashes or control bytes.
+// Whether a link or form target taken from a request or a session stays on
+// this site: a relative address without a scheme, not starting with "//",
+// without backslashes or control bytes, as written and after each reading of
+// its character references (numeric, with or without ";", and named) and
+// percent escapes, however many times a browser or this server may read
+// them.  A named reference not known here makes it no target of ours.
 bool href_is_local(const char* href);
 }  // namespace kal
 

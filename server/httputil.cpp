@@ -186,6 +186,24 @@ int IntFromHex(const char* two) {
   return hi * 16 + lo;
 }
 
+namespace kal {
+
+std::string url_decoded(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const int byte = (text[i] == '%' && i + 2 < text.size()) ? IntFromHex(std::string(text.substr(i + 1, 2)).c_str()) : -1;
+    if (byte >= 0) {
+      out += static_cast<char>(byte);
+      i += 2;
+    } else {
+      out += text[i] == '+' ? ' ' : text[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace kal
+
 void SwapChar(char* text, char from, char to) {
   if (!text) return;
   for (; *text; ++text)

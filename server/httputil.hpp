@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "lib/hashtbl.hpp"
 
@@ -58,6 +60,11 @@ void URLDecode(char* text);
 void URLEncode(char* text);
 // The value of two hexadecimal digits (either case); -1 when they are not.
 int IntFromHex(const char* two);
+namespace kal {
+// The text as URL-decoding reads it: "+" a blank, "%" and two hexadecimal
+// digits the byte they name (a NUL or a CR too); anything else as it is.
+std::string url_decoded(std::string_view text);
+}  // namespace kal
 // Replaces every from by to.
 void SwapChar(char* text, char from, char to);
 

@@ -55,6 +55,7 @@ enum id : int {
   field_in_row,  // the label of a field in a row of a table: %1 the column's heading, %2 the row's number
   line_new,  // the line a document form adds, named in a refusal
   line_numbered,  // a document's line named in a refusal: %1 its number
+  session_full,  // a request the session cannot hold: %1 the kilobytes it would hold, %2 the most
 
   // --- files
   file_not_saved,  // %1 the file

@@ -514,6 +514,15 @@ constexpr std::size_t kMaxQueuedBytes = 64u << 20;
 // the number of connections bounds those.
 constexpr std::size_t kMaxBodyBytes = 32u << 20;
 constexpr std::size_t kSmallBody = 64u << 10;
+// So that one address never takes the room the others' forms need: its
+// bodies hold at most kMaxBodyPerAddress together (one body of the largest
+// size fits), and a body larger than a form (kFormBody) leaves kFormReserve
+// of the whole to the forms.
+constexpr std::size_t kMaxBodyPerAddress = 8u << 20;
+constexpr std::size_t kFormBody = 1u << 20;
+constexpr std::size_t kFormReserve = 8u << 20;
+static_assert(static_cast<std::size_t>(max_send_buf_len) <= kMaxBodyPerAddress &&
+              kMaxBodyPerAddress + kFormReserve < kMaxBodyBytes);
 
 struct Conn {
   enum class Stage {
@@ -698,6 +707,14 @@ void body_cut_short(Conn& c, bool timed_out) {
     refuse(c, "400 Bad Request", "The request body is incomplete.", false);
 }
 
+// The bodies on their way in from an address.
+std::size_t bodies_from(std::uint32_t addr) {
+  std::size_t n = 0;
+  for (const auto& c : conns)
+    if (c->peer.sin_addr.s_addr == addr) n += c->body_held;
+  return n;
+}
+
 // The head is there (or the peer closed before its end): the body's length
 // decides what comes next.
 void head_complete(Conn& c) {
@@ -718,7 +735,12 @@ void head_complete(Conn& c) {
     return;
   }
   const std::size_t body = static_cast<std::size_t>(c.body_len);
-  if (body > kSmallBody && bodies_held + body > kMaxBodyBytes) {
+  if (body > kSmallBody && bodies_from(c.peer.sin_addr.s_addr) + body > kMaxBodyPerAddress) {
+    say_turned_away(c.host, "refused", "the bodies on their way in hold their share of the memory for its address");
+    refuse(c, "503 Service Unavailable", "Too many connections from your address are open; please try again.", true);
+    return;
+  }
+  if (body > kSmallBody && bodies_held + body > kMaxBodyBytes - (body > kFormBody ? kFormReserve : 0)) {
     say_turned_away(c.host, "refused", "the bodies on their way in hold their share of the memory");
     refuse(c, "503 Service Unavailable", "Too many connections are open; please try again.", true);
     return;

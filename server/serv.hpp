@@ -29,9 +29,12 @@
 // every slot is taken, a new connection still gets one: the connection that
 // has waited longest for its client makes room (one still sending its head
 // first), so that a whole request always finds a slot.  The bodies on their
-// way in hold at most 32 MiB together (the lengths their heads announce); a
-// head announcing a body beyond that is answered with 503 (a body of up to
-// 64 KiB, a form's usual size, is always taken).
+// way in hold at most 32 MiB together (the lengths their heads announce), and
+// those of one address at most 8 MiB, while a body beyond a form's size
+// (1 MiB) leaves 8 MiB of the whole to the forms; a head announcing a body
+// beyond that is answered with 503 (a body of up to 64 KiB, a form's usual
+// size, is always taken).  So one address's unfinished bodies leave room for
+// the others' forms.
 #pragma once
 
 #include <csignal>

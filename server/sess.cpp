@@ -3,6 +3,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "server/form_dates.hpp"
 #include "server/form_shown.hpp"
 #include "server/form_values.hpp"
+#include "server/msgs.hpp"
 #include "server/serv.hpp"
 #include "server/sess_internal.hpp"
 #include "server/ustawienia.hpp"
@@ -36,6 +38,9 @@ constexpr std::size_t kCodeBytes = 16;  // 128 random bits
 // The request's session was found or made (false: the request runs without
 // one, and its variables are saved nowhere).
 bool have_session = false;
+// The user whose session the request came through (its row's Id_Users; 0
+// none).
+std::uint32_t came_as = 0;
 kal::sess_take_fn take_hook = nullptr;
 // The bytes of the session's variable file as this request read them (empty
 // when there was none), and the session they came from: sess_end writes the
@@ -55,10 +60,10 @@ std::vector<std::pair<std::string, std::string>> pairs_of(hashtbl* t) {
   return out;
 }
 
-// Removes the variables that pick chooses from a request table, saying on
-// the console why.
+// Removes the variables that pick chooses from a table of variables,
+// saying on the console why.
 template <class Pick>
-void strip(hashtbl* t, Pick&& pick, const char* why) {
+void strip(hashtbl* t, Pick&& pick, const char* why, const char* what = "sess_start() request parameter") {
   if (!t) return;
   bool any = false;
   for (std::uint32_t i = 0; i < t->size && !any; ++i) any = pick(t->keys[i]);
@@ -67,7 +72,7 @@ void strip(hashtbl* t, Pick&& pick, const char* why) {
   hashtbl_clear(t);
   for (const auto& [k, v] : pairs)
     if (pick(k.c_str()))
-      std::printf("sess_start() request parameter '%s' ignored: %s\n", k.c_str(), why);
+      std::printf("%s '%.80s' %s: %s\n", what, k.c_str(), k.size() > 80 ? "(cut)" : "ignored", why);
     else
       hashtbl_append(t, k.c_str(), v.c_str());
   hashtbl_sort(t);
@@ -88,17 +93,28 @@ std::string page_key() {
   return "";
 }
 
+// Takes the values that pick chooses out of the request, and leaves the
+// page's button not pressed (its action stays what the session holds, as on
+// a reload), so that nothing of them is stored.
+template <class Pick>
+void unpress(hashtbl* vars, Pick&& pick, const char* why) {
+  strip(page_params, pick, why);
+  const std::string key = page_key();
+  if (key.empty()) return;
+  const char* before = vars ? hashtbl_get_ptr(vars, key.c_str()) : nullptr;
+  const std::string action = before ? before : "";
+  hashtbl_put(page_params, key.c_str(), action.c_str());
+}
+
 // Values typed into the forms that are refused (dates and clock times that
 // are none, texts too long, numbers that are none or too big, Ids of
-// nothing): out of the request, and the page's button not pressed (its
-// action stays what the session holds, as on a reload), so that nothing is
-// stored; the page says why.
+// nothing) are not taken; the page says why.
 void screen_request(hashtbl* vars) {
   const bool dates = kal::form_dates_screen(page_params);
   const bool values = kal::form_values_screen(page_params);
   if (!dates && !values) return;
-  strip(
-      page_params,
+  unpress(
+      vars,
       [](const char* name) {
         for (const kal::refused_date& r : kal::form_dates_refused())
           if (r.name == name) return true;
@@ -107,11 +123,77 @@ void screen_request(hashtbl* vars) {
         return false;
       },
       "refused");
-  const std::string key = page_key();
-  if (key.empty()) return;
-  const char* before = vars ? hashtbl_get_ptr(vars, key.c_str()) : nullptr;
-  const std::string action = before ? before : "";
-  hashtbl_put(page_params, key.c_str(), action.c_str());
+}
+
+// Whether a request variable joins the session's (all but the look-up code
+// and those kept in the request only).
+bool merged_name(const char* name) {
+  return std::strcmp(name, "sess_code") != 0 && !kal::sess_request_only_name(name);
+}
+
+// The bytes a variable takes in the session's file, about.
+std::size_t var_bytes(const char* name, const char* value) { return std::strlen(name) + std::strlen(value) + 4; }
+
+std::size_t vars_bytes(hashtbl* vars) {
+  std::size_t n = 0;
+  for (std::uint32_t i = 0; vars && i < vars->size; ++i) n += var_bytes(vars->keys[i], vars->values[i]);
+  return n;
+}
+
+// What the session says in red of the request (empty: nothing).
+std::string refusal;
+
+// A request whose values would take the session beyond kal::sess_max_bytes
+// stores none of them, and its button is not pressed; a request that adds
+// nothing to a session already that large goes through.  The page says why.
+void bound_request(hashtbl* vars) {
+  if (!vars || !page_params) return;
+  const std::size_t before = vars_bytes(vars);
+  std::size_t after = before;
+  for (std::uint32_t i = 0; i < page_params->size; ++i) {
+    const char* k = page_params->keys[i];
+    if (!merged_name(k)) continue;
+    const char* held = hashtbl_get_ptr(vars, k);
+    after += held ? std::strlen(page_params->values[i]) : var_bytes(k, page_params->values[i]);
+    after -= held ? std::strlen(held) : 0;
+  }
+  if (after <= kal::sess_max_bytes || after <= before) return;
+  std::printf("sess_start() the request would take the session to %zu bytes (at most %zu), nothing of it taken\n",
+              after, kal::sess_max_bytes);
+  std::vector<std::string> changing;
+  for (std::uint32_t i = 0; i < page_params->size; ++i) {
+    const char* k = page_params->keys[i];
+    const char* held = hashtbl_get_ptr(vars, k);
+    if (merged_name(k) && !(held && std::strcmp(held, page_params->values[i]) == 0)) changing.emplace_back(k);
+  }
+  std::sort(changing.begin(), changing.end());
+  unpress(
+      vars, [&](const char* name) { return std::binary_search(changing.begin(), changing.end(), std::string(name)); },
+      "the session cannot hold it");
+  refusal = kal::msg(kal::m::session_full, {std::to_string((after + 1023) / 1024),
+                                            std::to_string(kal::sess_max_bytes / 1024)});
+}
+
+// The variables the request brought into the session that it did not hold
+// before: at the end of the request, those that no page used go.
+std::vector<std::string> brought;
+
+// A session holds only what its pages use: a variable a request brought
+// stays when a page of the request read or put it, a page of an earlier
+// request did, or a form declares it.
+void keep_what_pages_use(hashtbl* vars) {
+  std::vector<std::string> unused;
+  for (const std::string& name : brought)
+    if (!kal::sess_name_used(name) && !kal::form_value_declared(name) && !kal::is_form_date(name) &&
+        !kal::is_form_clock(name))
+      unused.push_back(name);
+  brought.clear();
+  if (unused.empty()) return;
+  std::sort(unused.begin(), unused.end());
+  strip(
+      vars, [&](const char* name) { return std::binary_search(unused.begin(), unused.end(), std::string(name)); },
+      "no page uses it", "sess_end() request variable");
+  for (const std::string& name : unused) kal::typed_forget(name);
 }
 
 // The actions pressed in earlier requests give way to those the pages set
@@ -130,14 +212,17 @@ void forget_pressed(hashtbl* vars) {
 }
 
 // The request's parameters into the session, except the look-up code, which
-// never changes what the session stores, and those kept in the request only.
-void merge_request(hashtbl* vars) {
+// never changes what the session stores, and those kept in the request only;
+// own_only: only the names the request itself carried (page_params00).
+void merge_request(hashtbl* vars, bool own_only = false) {
   if (!vars || !page_params) return;
   for (std::uint32_t i = 0; i < page_params->size; ++i) {
     const char* k = page_params->keys[i];
-    if (std::strcmp(k, "sess_code") == 0 || kal::sess_request_only_name(k)) continue;
+    if (!merged_name(k)) continue;
+    if (own_only && !(page_params00 && hashtbl_get_ptr(page_params00, k))) continue;
     const char* held = hashtbl_get_ptr(vars, k);
     kal::sess_note_merged(k, page_params->values[i], held);
+    if (!held) brought.emplace_back(k);
     hashtbl_put(vars, k, page_params->values[i]);
   }
 }
@@ -182,6 +267,7 @@ int run_without_session() {
   kal::sess_load_typed(kal::sess_vars());
   kal::sess_take_shown(page_params);
   screen_request(kal::sess_vars());
+  bound_request(kal::sess_vars());
   merge_request(kal::sess_vars());
   log_out_vars();
   take_page_id();
@@ -276,13 +362,54 @@ void keep_under_cap(Sessions_tab* tab, std::size_t room) {
   Sessions_ref_delete(&all);
 }
 
-// A new session of the server's code for the request that runs without one
-// (its variables, already in actual_sess, become the session's): a row of
-// its own, the oldest idle session giving way when they are at the cap.
-// NULL when the row could not be made.
-Sessions* new_session(const std::string& code) {
-  Sessions_tab* tab = _pagemgr->_Sessions_tab;
+// The rows of ref, those idle longest first.
+std::vector<Sessions_listelem*> idle_longest_first(Sessions_ref* ref) {
+  std::vector<Sessions_listelem*> rows;
+  for (tab_ref_elem* e = ref ? ref->first : nullptr; e != nullptr; e = e->next)
+    if (vtab_row<Sessions>(e)) rows.push_back(static_cast<Sessions_listelem*>(e->listelem));
+  std::stable_sort(rows.begin(), rows.end(), [](const Sessions_listelem* a, const Sessions_listelem* b) {
+    return a->row->last_active_time < b->row->last_active_time;
+  });
+  return rows;
+}
+
+// Removes the first `count` rows of rows with their files.
+void remove_first(Sessions_tab* tab, const std::vector<Sessions_listelem*>& rows, std::size_t count) {
+  Sessions_ref* gone = Sessions_ref_new();
+  if (!gone) return;
+  for (std::size_t i = 0; i < count && i < rows.size(); ++i) Sessions_ref_append(gone, rows[i]);
+  remove_sessions(tab, gone);
+  Sessions_ref_delete(&gone);
+}
+
+// Makes room for one more session of the user: under kal::sess_max_per_user
+// of the user's own, those idle longest going first, so that one user's
+// log-ins never end another's session; then under kal::sess_max_live of all.
+// The log-ins while no user exists (user 0) are nobody's in particular: the
+// cap of all holds them.
+void make_room_for(Sessions_tab* tab, std::uint32_t user) {
+  if (user == 0) {
+    keep_under_cap(tab, 1);
+    return;
+  }
+  Sessions_ref* own_ref = Sessions_tab_gets_Id_Users(tab, user, VTAB_CMP_EQUAL);
+  const std::vector<Sessions_listelem*> own = idle_longest_first(own_ref);
+  Sessions_ref_delete(&own_ref);
+  if (own.size() >= kal::sess_max_per_user) {
+    std::printf("sess: user %lu has %zu sessions, those idle longest make room for a new one\n",
+                static_cast<unsigned long>(user), own.size());
+    remove_first(tab, own, own.size() + 1 - kal::sess_max_per_user);
+  }
   keep_under_cap(tab, 1);
+}
+
+// A new session of the server's code for a log-in of the user (the
+// request's variables, put into actual_sess, become the session's): a row of
+// its own, the oldest idle session of the user giving way when they are at
+// a cap.  NULL when the row could not be made.
+Sessions* new_session(const std::string& code, std::uint32_t user) {
+  Sessions_tab* tab = _pagemgr->_Sessions_tab;
+  make_room_for(tab, user);
   std::uint32_t max = 0;
   const bool any = Sessions_tab_max_Id(tab, &max) == 0;
   const unsigned long id = any ? static_cast<unsigned long>(max) + 1 : 1;
@@ -290,7 +417,7 @@ Sessions* new_session(const std::string& code) {
   const std::int64_t now = std::time(nullptr);
   Sessions s{};
   s.Id = static_cast<std::uint32_t>(id);
-  s.Id_Users = 0;
+  s.Id_Users = user;
   s.address_ip = code;
   s.loggin_time = now;
   s.logout_time = 0;
@@ -350,6 +477,10 @@ bool sess_request_only_name(const char* name) {
 
 void sess_set_take(sess_take_fn fn) { take_hook = fn; }
 
+std::uint32_t sess_request_user() { return came_as; }
+
+const char* sess_refusal() { return refusal.c_str(); }
+
 void sess_set_pages(hashtbl* vars, unsigned long page, unsigned long before) {
   if (!vars) return;
   hashtbl_put(vars, kPageVar, std::to_string(page).c_str());
@@ -379,6 +510,9 @@ int sess_start() {
   if (vars) hashtbl_clear(vars);
   loaded = Loaded{};
   have_session = false;
+  came_as = 0;
+  refusal.clear();
+  brought.clear();
   strip_reserved(get_params);
   strip_reserved(post_params);
   strip_reserved(page_params);
@@ -413,6 +547,7 @@ int sess_start() {
   }
   have_session = true;
   sess_id = row->Id;
+  came_as = row->Id_Users;
   std::printf("sess_start() sess_id=%lu sess_code='%s'\n", sess_id, code.c_str());
   sess_set_new_sess_code(code.c_str(), sess_id);
   if (vars) hashtbl_load(vars, kal::sess_file_name(sess_id).c_str(), &loaded.bytes);
@@ -423,6 +558,7 @@ int sess_start() {
   kal::sess_take_shown(page_params);
   if (take_hook && vars) take_hook(vars, page_params);
   screen_request(vars);
+  bound_request(vars);
   merge_request(vars);
 
   bool logout = false;
@@ -455,13 +591,19 @@ int sess_end() {
   if (have_session && code[0]) {
     std::printf("sess_end() save sess_id=%lu sess_code='%s'!\n", sess_id, code);
     hashtbl* vars = kal::sess_vars();
+    keep_what_pages_use(vars);
     kal::sess_store_typed(vars);
     if (vars) {
       hashtbl_put(vars, kPageVar, std::to_string(page_id).c_str());
       hashtbl_put(vars, kLastPageVar, std::to_string(last_page_id).c_str());
     }
     std::string bytes = hashtbl_file_bytes(vars);
-    if (vars && (sess_id != loaded.id || bytes != loaded.bytes)) {
+    if (bytes.size() > kal::sess_max_file_bytes) {
+      // What the pages made of a session at its bound (copies of its forms
+      // put away): the file stays as it was.
+      std::printf("sess_end() sess_id=%lu would hold %zu bytes (at most %zu), its file is left as it was\n", sess_id,
+                  bytes.size(), kal::sess_max_file_bytes);
+    } else if (vars && (sess_id != loaded.id || bytes != loaded.bytes)) {
       const std::string file = kal::sess_file_name(sess_id);
       kal::JoinCommit join;
       if (kal::atomic_rewrite(file, bytes) == 0) {
@@ -530,7 +672,7 @@ int sess_set_new_sess_code(const char* code, unsigned long id) {
   return 0;
 }
 
-const char* sess_renew_sess_code() {
+const char* sess_renew_sess_code(std::uint32_t user) {
   static std::string code;
   if (!_pagemgr || !_pagemgr->_Sessions_tab || !sodium_ready()) {
     std::printf("sess_renew_sess_code(): no sessions table or no random source, no code made\n");
@@ -542,16 +684,29 @@ const char* sess_renew_sess_code() {
     randombytes_buf(bytes, sizeof bytes);
     sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
   } while (exists_sess_code(hex));
-  if (!have_session) {
-    // A visitor's log-in: the session is made now, under the new code.
-    const Sessions* row = new_session(hex);
-    if (!row) {
-      std::printf("sess_renew_sess_code(): no session row could be made, no code made\n");
-      return "";
+  Sessions_tab* tab = _pagemgr->_Sessions_tab;
+  // The session the log-in came through goes, with everything it held: the
+  // log-in starts one of its own, holding only what the log-in carried.
+  if (have_session) {
+    if (Sessions_ref* ref = row_ref(tab, static_cast<std::uint32_t>(sess_id))) {
+      remove_sessions(tab, ref);
+      Sessions_ref_delete(&ref);
     }
-    have_session = true;
-    sess_id = row->Id;
+    have_session = false;
   }
+  hashtbl* vars = kal::sess_vars();
+  if (vars) hashtbl_clear(vars);
+  loaded = Loaded{};
+  brought.clear();
+  kal::sess_load_typed(vars);
+  merge_request(vars, true);
+  const Sessions* row = new_session(hex, user);
+  if (!row) {
+    std::printf("sess_renew_sess_code(): no session row could be made, no code made\n");
+    return "";
+  }
+  have_session = true;
+  sess_id = row->Id;
   code = hex;
   sess_set_new_sess_code(code.c_str(), sess_id);
   sess_put("sess_code", code.c_str());

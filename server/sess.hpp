@@ -13,12 +13,16 @@
 // code, or with any other (made up, left from a purged session, longer than
 // the server's own), runs as a visitor who is not logged in: its own
 // parameters only, no session row, no file, and "sess_code" empty for the
-// pages.  The log-in makes the visitor's session (sess_renew_sess_code).  At
-// most kal::sess_max_live sessions are kept; a new one beyond makes the one
-// idle longest go.  A request costs no walk over the sessions: they are
-// found through the table's indexes, and "Sessions.dat" is written when a
-// row is made, removed or changed, while the times of activity alone reach
-// it at most every kal::sess_activity_save_s seconds (and at the end).
+// pages.  The log-in makes a session of its own (sess_renew_sess_code).  At
+// most kal::sess_max_per_user sessions of one user are kept, a new one
+// beyond making the user's own idle longest go, so that one user's log-ins
+// never end another's session; and at most kal::sess_max_live of all (the
+// log-ins while no user exists among them), a new one beyond making the one
+// idle longest go.  A request costs no walk over
+// the sessions: they are found through the table's indexes, and
+// "Sessions.dat" is written when a row is made, removed or changed, while the
+// times of activity alone reach it at most every kal::sess_activity_save_s
+// seconds (and at the end).
 //
 // The log-in state lives in the session only.  Request parameters named
 // "user_logged", "logged_user_name" or "Wyloguj" are dropped from the request
@@ -33,6 +37,14 @@
 // from UTF-8 into the program's text already), else the session's remembered
 // value, else an empty default.
 // Every text a reader returns stays valid until the next sess_start.
+//
+// A session holds only what its pages use: a variable a request brings that
+// the session did not hold is kept when a page read or put it (in that
+// request or an earlier one since the start) or a form declares it
+// (server/form_values.hpp, server/form_dates.hpp); the request itself sees
+// every value it carries.  A session holds at most kal::sess_max_bytes: a
+// request whose values would take it beyond stores none of them, its button
+// is not pressed, and its page says so in red (kal::sess_refusal).
 #pragma once
 
 #include <cstddef>
@@ -68,15 +80,18 @@ int exists_sess_code(const char* code);
 // Puts "sess_code" = code into get_params and makes it the code of the row
 // with that Id.  0.
 int sess_set_new_sess_code(const char* code, unsigned long id);
-// For the log-in: gives the current session a new code of 128 random bits
-// (32 hexadecimal digits), unique among the live sessions, installs it with
-// sess_set_new_sess_code and stores it as the variable "sess_code".  A
-// request without a session (a visitor) gets a new session under that code,
-// holding the request's variables.  Returns the code (valid until the next
-// call), or "" when there is no page manager, no random source or no row
-// could be made: the log-in must then fail.  Every successful log-in calls
-// it, the one without users included.
-const char* sess_renew_sess_code();
+// For the log-in of the user with that Id (0: the log-in while no user
+// exists): a session of its own under a new code of 128 random bits (32
+// hexadecimal digits), unique among the live sessions, installed with
+// sess_set_new_sess_code and stored as the variable "sess_code".  The session
+// holds only the variables the log-in request itself carried: the session it
+// came through (if any) goes, with its file and every variable it held.  The
+// user's own sessions idle longest make room for it (kal::sess_max_per_user),
+// then those of all (kal::sess_max_live).  Returns the code (valid until the next call), or ""
+// when there is no page manager, no random source or no row could be made:
+// the log-in must then fail.  Every successful log-in calls it, the one
+// without users included.
+const char* sess_renew_sess_code(std::uint32_t user);
 // Logs out every session of the user with that Id but the current request's
 // own: its variables then say that nobody is logged in, as after a log-out,
 // so its next request shows the log-in page.  The number of sessions logged
@@ -218,8 +233,21 @@ bool sess_request_only_name(const char* name);
 // least 600 s).
 inline constexpr long sess_default_login_timeout = 1800;
 long sess_login_timeout();
-// The most sessions kept at once.
+// The most sessions kept at once, and of one user.
 inline constexpr std::size_t sess_max_live = 500;
+inline constexpr std::size_t sess_max_per_user = 16;
+// The most a session holds: a request whose values would take its
+// variables beyond sess_max_bytes stores none of them and says so in red
+// (sess_refusal); a session file is never written beyond sess_max_file_bytes
+// (what the pages make of a session at its bound, copies of its forms put
+// away, is not kept then).
+inline constexpr std::size_t sess_max_bytes = 2u << 20;
+inline constexpr std::size_t sess_max_file_bytes = 4u << 20;
+// What the session says of the request in red, as page text ("" nothing).
+const char* sess_refusal();
+// The user whose session the request came through (the Id its log-in
+// gave the session, kept when it logged out); 0 when none.
+std::uint32_t sess_request_user();
 // How often at most the times of activity alone are written to
 // "Sessions.dat", in seconds.
 inline constexpr long sess_activity_save_s = 60;

@@ -1,6 +1,7 @@
 // Shared by the session modules (server/sess*.cpp) only.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "lib/hashtbl.hpp"
@@ -23,6 +24,11 @@ void sess_store_typed(hashtbl* vars);
 // Takes the values the request's form showed (server/form_shown.hpp) out of
 // the request's parameters, before its values join the session's.
 void sess_take_shown(hashtbl* request);
+// Whether a page read or put the variable (the readers and writers of
+// server/sess.hpp), in this request or in an earlier one.
+bool sess_name_used(std::string_view name);
+// The variable is no longer one a request typed.
+void typed_forget(const std::string& name);
 // Notes a variable of the request merged into the session: the value the
 // request carries, and the one the session held before (NULL: none).
 void sess_note_merged(std::string_view name, std::string_view value, const char* held);

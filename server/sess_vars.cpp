@@ -39,8 +39,30 @@ std::unordered_set<std::string>& put_names() {
   return names;
 }
 
+// The names the pages read or put: in this request, and in any request
+// since the program started (at most kUsedMax of those).
+constexpr std::size_t kUsedMax = 65536;
+struct Used {
+  std::unordered_set<std::string> now, ever;
+};
+Used& used() {
+  static Used names;
+  return names;
+}
+void note_used(const char* name) {
+  if (!name) return;
+  used().now.emplace(name);
+  if (used().ever.size() < kUsedMax) used().ever.emplace(name);
+}
+
 const char* lookup(hashtbl* table, const char* name) {
   return table && name ? hashtbl_get_ptr(table, name) : nullptr;
+}
+
+// A look-up of a page: the name is one its pages use.
+const char* read_used(hashtbl* table, const char* name) {
+  note_used(name);
+  return lookup(table, name);
 }
 
 std::string nav_name(int id) {
@@ -71,6 +93,12 @@ void sess_forget_texts() {
   kept_texts().clear();
   typed_now().clear();
   put_names().clear();
+  used().now.clear();
+}
+
+bool sess_name_used(std::string_view name) {
+  const std::string n(name);
+  return used().now.count(n) != 0 || used().ever.count(n) != 0;
 }
 
 namespace {
@@ -158,7 +186,7 @@ void sess_note_merged(std::string_view name, std::string_view value, const char*
   }
 }
 
-bool var_typed(const char* name) { return name && lookup(page_params00, name) && typed_now().count(name) != 0; }
+bool var_typed(const char* name) { return name && read_used(page_params00, name) && typed_now().count(name) != 0; }
 
 bool var_pending(const char* name) { return name && typed_names().count(name) != 0; }
 
@@ -182,6 +210,7 @@ namespace {
 
 // Into the request's and the session's tables.
 void remember(const std::string& n, const std::string& v) {
+  note_used(n.c_str());
   if (page_params) hashtbl_put(page_params, n.c_str(), v.c_str());
   if (hashtbl* vars = kal::sess_vars()) hashtbl_put(vars, n.c_str(), v.c_str());
 }
@@ -201,15 +230,16 @@ void sess_put(const char* name, const char* value) {
 }
 
 std::uint32_t sess_upd(const char* name, const char* value) {
+  note_used(name);
   std::uint32_t r = hashtbl_put(kal::sess_vars(), name, value);
   var_upd(name);
   return r;
 }
 
-int sess_exist(const char* name) { return lookup(actual_sess, name) ? 1 : 0; }
+int sess_exist(const char* name) { return read_used(actual_sess, name) ? 1 : 0; }
 
 const char* sess_get_ptr(const char* name) {
-  const char* v = lookup(actual_sess, name);
+  const char* v = read_used(actual_sess, name);
   return v ? kal::sess_keep_text(v) : nullptr;
 }
 
@@ -237,6 +267,7 @@ int hashtbl_puts(hashtbl* dest, hashtbl* src) {
 
 const char* get_page_param_s(hashtbl* table, const char* name) {
   if (!name) return "";
+  note_used(name);
   const char* v = lookup(page_params, name);
   if (!v) v = lookup(table, name);
   if (!v) return "";
@@ -302,12 +333,12 @@ const char* var_upd(const char* name) {
   return lookup(page_params, name) ? get_page_param_s(page_params, name) : var_s(name);
 }
 
-const char* get_post_or_get_s(const char* name) { return lookup(page_params00, name); }
-int is_in_post_or_get(const char* name) { return lookup(page_params00, name) ? 1 : 0; }
+const char* get_post_or_get_s(const char* name) { return read_used(page_params00, name); }
+int is_in_post_or_get(const char* name) { return read_used(page_params00, name) ? 1 : 0; }
 int is_in_post_or_getx() { return 1; }
 
 const char* get_name_filter_zl(const char* name, int* len) {
-  const char* raw = lookup(page_params, name);
+  const char* raw = read_used(page_params, name);
   std::string text = raw ? raw : var_s(name);
   if (text.empty()) {
     if (len) *len = 0;
@@ -334,7 +365,7 @@ int sess_nav_action(int id, const char* action) {
 
 int append_dynamic(const char* name, const char* suffix) {
   if (!name || !suffix || !page_params) return -2;
-  const char* v = hashtbl_get_ptr(page_params, name);
+  const char* v = read_used(page_params, name);
   if (!v) return hashtbl_last_error == page_params->max_size ? -1 : -2;
   if (!v[0]) return 0;
   std::string full = std::string(name) + suffix;

@@ -271,6 +271,10 @@ TEST_F(HtmlForm, DataIsEscapedWhereverItIsWritten) {
       {"link address keeps its ampersands",
        [] { return std::string(page_href("a.htm?x=\"><b>&y=1", "t")); },
        std::string("<A HREF=\"a.htm?x=&quot;&gt;&lt;b&gt;&y=1&s=1&sess_code=") + kCode + "\">t</A>"},
+      {"but none that a browser reads as a reference, letters aside",
+       [] { return std::string(page_href("a.htm?x=&#47;&#x2f;&#47&colon;&y=&#232;", "t")); },
+       std::string("<A HREF=\"a.htm?x=&amp;#47;&amp;#x2f;&amp;#47&amp;colon;&y=&#232;&s=1&sess_code=") + kCode +
+           "\">t</A>"},
   };
   request({{"sess_code", kCode}}, {}, [&] {
     for (const auto& c : cases) EXPECT_EQ(c.emit(), c.html) << c.what;
@@ -306,13 +310,24 @@ TEST_F(HtmlForm, HrefVariableRedirectsTheFormsOfTheSessionWithinTheSite) {
   EXPECT_EQ(action_of(page([] { html_form_open("p.htm"); }, {{"sess_code", kCode}, {"href", ""}})), "p.htm");
 
   // An address on another site would send the form, with the session code,
-  // elsewhere: it is not followed.
-  for (const char* foreign : {"http://evil.example/x", "//evil.example/x", "javascript:alert(1)",
-                              " //evil.example", "/\\evil.example", "HTTPS:x"}) {
+  // elsewhere: it is not followed, however it is written (character
+  // references and percent escapes are read as a browser or this server
+  // reads them, once or more).
+  for (const char* foreign :
+       {"http://evil.example/x", "//evil.example/x", "javascript:alert(1)", " //evil.example", "/\\evil.example",
+        "HTTPS:x", "&#47;&#47;evil.example/steal", "&#x2F;&#x2f;evil.example", "&#47&#47evil.example",
+        "&#0047;/evil.example", "&sol;&sol;evil.example", "/&bsol;evil.example", "javascript&colon;alert(1)",
+        "javascript&#58;alert(1)", "java&#9;script:alert(1)", "&#10;//evil.example", "/&Tab;/evil.example",
+        "%2F%2Fevil.example", "%2f/evil.example", "javascript%3Aalert(1)", "%252F%252Fevil.example",
+        "&#37;2F&#37;2Fevil.example", "%26%2347;%26%2347;evil.example", "&amp;#47;&amp;#47;evil.example",
+        "/%5Cevil.example", "q.htm&unknown;"}) {
+    EXPECT_FALSE(kal::href_is_local(foreign)) << foreign;
     EXPECT_EQ(action_of(page([] { html_form_open("p.htm"); }, {{"sess_code", kCode}, {"href", foreign}})), "p.htm")
         << foreign;
   }
-  for (const char* local : {"q.htm", "/q.htm", "q.htm?a=http://x", "dir/q.htm#top"})
+  for (const char* local : {"q.htm", "/q.htm", "q.htm?a=http://x", "dir/q.htm#top",
+                            "naprawa.htm?n_31=WlascE&Naprawy_Id=1&Id_Firmy=", "p.htm?n_3=Nowa%20Sprzeda%C5%BC",
+                            "p.htm?x=&#232;", "p.htm?a=b&amp;c=d"})
     EXPECT_TRUE(kal::href_is_local(local)) << local;
 }
 

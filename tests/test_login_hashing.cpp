@@ -10,6 +10,8 @@
 #include <cstring>
 #include <chrono>
 #include <map>
+#include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,6 +64,39 @@ TEST(LoginHashBudget, BoundsEachNameAndTheHashingOfAllNames) {
     if (s.hashing > 0) budget.spend(s.name, t0 + s.at, s.hashing);
   }
   EXPECT_EQ(budget.names(), 3u);
+}
+
+// A desk that logged in as a name before has a budget of that name of its
+// own: the strangers' tries never spend it, and it is bounded as theirs is.
+TEST(LoginHashBudget, TheDesksOfANameKeepABudgetTheStrangersNeverSpend) {
+  Budget b;
+  const Clock::time_point t0{};
+  for (int i = 0; i < Budget::kNameBurst; ++i) b.spend("adm", t0, 0.01);
+  ASSERT_EQ(b.wait("adm", t0).seconds, 2) << "the guessers spent the name's budget";
+  b.add_desk("adm", "127.0.0.1", t0);
+  EXPECT_TRUE(b.desk("adm", "127.0.0.1"));
+  EXPECT_FALSE(b.desk("adm", "127.0.0.2"));
+  EXPECT_FALSE(b.desk("wrk", "127.0.0.1"));
+  const users_login_budget_wait own = b.wait("adm", t0, true);
+  EXPECT_EQ(own.seconds, 0);
+  EXPECT_TRUE(own.own_desk);
+  for (int i = 0; i < Budget::kDeskBurst; ++i) b.spend("adm", t0, 0.01, true);
+  EXPECT_EQ(b.wait("adm", t0, true).seconds, 2) << "the desks' own tries are bounded";
+  EXPECT_EQ(b.wait("adm", t0 + seconds(2), true).seconds, 0);
+  // Their hashing counts to that of every name, which never holds them up.
+  b.spend("adm", t0 + seconds(2), 5.0, true);
+  EXPECT_TRUE(b.wait("ewa", t0 + seconds(2)).for_all);
+  EXPECT_EQ(b.wait("adm", t0 + seconds(4), true).seconds, 0);
+
+  // The desks of a name remembered are bounded, the least recently used go.
+  const std::size_t n = Budget::kDesksPerName + 2;
+  for (std::size_t i = 0; i < n; ++i) b.add_desk("wrk", "10.0.0." + std::to_string(i), t0 + seconds(i));
+  b.add_desk("wrk", "10.0.0.0", t0 + seconds(n));
+  EXPECT_EQ(b.desks("wrk"), Budget::kDesksPerName);
+  EXPECT_TRUE(b.desk("wrk", "10.0.0.0")) << "used again: kept";
+  EXPECT_FALSE(b.desk("wrk", "10.0.0.1"));
+  EXPECT_FALSE(b.desk("wrk", "10.0.0.2"));
+  EXPECT_TRUE(b.desk("wrk", "10.0.0." + std::to_string(n - 1)));
 }
 
 TEST(LoginHashBudget, RemembersABoundedNumberOfNames) {
@@ -150,6 +185,149 @@ TEST(LoginHashingE2E, WrongPasswordsFromManyAddressesHoldNobodyUp) {
                "127.0.0.3");
   EXPECT_NE(srv.log().find("user 'jan' Id=1 logged in"), std::string::npos) << ok.body;
   EXPECT_EQ(srv.stop(), 0) << srv.log().substr(0, 3000);
+}
+
+}  // namespace
+
+namespace {
+
+// Log-ins and guesses against the real program; users adm (administrator),
+// wrk (worker) and oth (other role), with hashed passwords.
+class LoginDesks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kal::e2e::Server::Options o;
+    o.files = {{"dat/Users.dat", kal::pages::users_file({{1, "adm", "adm-tajne", 1},
+                                                          {2, "wrk", "wrk-tajne", 2},
+                                                          {3, "oth", "oth-tajne", 3}})}};
+    srv = std::make_unique<kal::e2e::Server>(o);
+    ASSERT_TRUE(srv->start()) << srv->log();
+  }
+  void TearDown() override {
+    if (srv->running()) {
+      EXPECT_EQ(srv->stop(), 0) << srv->log().substr(0, 3000);
+    }
+  }
+
+  // The session code a log-in reply gives; empty when it was refused.
+  std::string log_in(const std::string& name, const std::string& password, const std::string& from,
+                     const std::string& code = "") {
+    const kal::e2e::HttpReply r =
+        srv->post("/login.htm", "sess_code=" + code + "&user_name=" + name + "&user_pass=" + password,
+                  "application/x-www-form-urlencoded", from.c_str());
+    std::smatch m;
+    return std::regex_search(r.body, m, std::regex("sess_code=([0-9a-f]{32})")) ? std::string(m[1]) : "";
+  }
+  void log_out(const std::string& code, const std::string& from) {
+    srv->get("/wyloguj.htm?sess_code=" + code, "HTTP/1.1", from.c_str());
+  }
+  // The password hashes the console says were made for a name.
+  int hashes(const std::string& name, const char* which) {
+    const std::string said = std::string("users_login_budget_spent(): a ") + which + " password of '" + name + "'";
+    int n = 0;
+    const std::string log = srv->log();
+    for (std::size_t at = log.find(said); at != std::string::npos; at = log.find(said, at + 1)) ++n;
+    return n;
+  }
+
+  std::unique_ptr<kal::e2e::Server> srv;
+};
+
+// Wrong passwords of "adm" every 0.1 s from thirty addresses: adm, typing
+// the right password once a second at the desk where it logged in before,
+// gets in, and so does its browser at a new address with the code its
+// session left on the log-in page; the guesses checked stay within the
+// name's budget.
+TEST_F(LoginDesks, AGuesserNeverKeepsTheRightfulUserOut) {
+  const std::string desk = "127.0.0.5";
+  ASSERT_FALSE(log_in("adm", "adm-tajne", desk).empty()) << srv->log();
+  std::string browser = log_in("adm", "adm-tajne", "127.0.0.6");
+  ASSERT_FALSE(browser.empty());
+  log_out(browser, "127.0.0.6");
+
+  const auto t0 = std::chrono::steady_clock::now();
+  std::atomic<bool> over{false};
+  std::atomic<int> guesses{0};
+  // A guess every 0.1 s, whenever the answers come.
+  std::vector<std::thread> guessers;
+  for (int g = 0; g < 3; ++g)
+    guessers.emplace_back([&, g] {
+      for (int i = g; !over; i += 3) {
+        const auto sent = std::chrono::steady_clock::now();
+        log_in("adm", "zgaduje" + std::to_string(i), "127.0.0." + std::to_string(40 + i % 30));
+        ++guesses;
+        std::this_thread::sleep_until(sent + milliseconds(300));
+      }
+    });
+  std::this_thread::sleep_for(seconds(3));  // the guesses spent the name's budget
+  int desk_in = 0, browser_in = 0;
+  constexpr int kDeskTries = 12, kBrowserTries = 3;
+  for (int i = 0; i < kDeskTries; ++i) {
+    const auto tried = std::chrono::steady_clock::now();
+    if (!log_in("adm", "adm-tajne", desk).empty()) ++desk_in;
+    if (i % 4 == 3) {
+      // The browser, logged out, at an address that never logged in.
+      const std::string code = log_in("adm", "adm-tajne", "127.0.0." + std::to_string(7 + i / 4), browser);
+      if (!code.empty()) {
+        ++browser_in;
+        log_out(code, "127.0.0.9");
+        browser = code;
+      }
+    }
+    std::this_thread::sleep_until(tried + seconds(1));
+  }
+  over = true;
+  for (std::thread& g : guessers) g.join();
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  std::printf("adm got in %d of %d times at its desk and %d of %d in its browser while %d guesses came in %.1f s\n",
+              desk_in, kDeskTries, browser_in, kBrowserTries, guesses.load(), took);
+  EXPECT_GE(desk_in, kDeskTries - 2);
+  EXPECT_GE(browser_in, kBrowserTries - 1);
+  EXPECT_GT(guesses, 2 * Budget::kNameBurst) << "the guesses ran";
+  EXPECT_GT(hashes("adm", "wrong"), 0);
+  EXPECT_LE(hashes("adm", "wrong"), Budget::kNameBurst + took / Budget::kNameSeconds + 1);
+  EXPECT_NE(srv->log().find("refused without a look"), std::string::npos) << "the guesser is told to wait";
+}
+
+// Sixty right-password log-ins of oth at once from sixty addresses: the
+// hashing they cost is bounded per name, so that another address's style
+// sheet is served meanwhile.
+TEST_F(LoginDesks, RightPasswordsFromManyAddressesHoldNobodyUp) {
+  std::atomic<int> in{0};
+  std::atomic<bool> over{false};
+  std::vector<double> waits;
+  std::thread fetcher([&] {
+    while (!over) {
+      const auto s0 = std::chrono::steady_clock::now();
+      const kal::e2e::HttpReply r = srv->get("/styl.css", "HTTP/1.1", "127.0.0.2");
+      waits.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - s0).count());
+      EXPECT_EQ(r.status, 200);
+      std::this_thread::sleep_for(milliseconds(50));
+    }
+  });
+  const auto t0 = std::chrono::steady_clock::now();
+  std::vector<std::thread> users;
+  for (int a = 0; a < 60; ++a)
+    users.emplace_back([&, a] {
+      if (!log_in("oth", "oth-tajne", "127.0.0." + std::to_string(100 + a)).empty()) ++in;
+    });
+  for (std::thread& t : users) t.join();
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  std::this_thread::sleep_for(milliseconds(200));
+  over = true;
+  fetcher.join();
+  ASSERT_FALSE(waits.empty());
+  std::vector<double> sorted = waits;
+  std::sort(sorted.begin(), sorted.end());
+  const double median = sorted[sorted.size() / 2], longest = sorted.back();
+  std::printf("%d of 60 log-ins of oth in %.1f s; the style sheet waited %.2f s (median), %.2f s at most\n", in.load(),
+              took, median, longest);
+  EXPECT_GT(in, 0);
+  EXPECT_EQ(in, hashes("oth", "right")) << "a log-in refused by the budget costs no hash";
+  EXPECT_LE(hashes("oth", "right"), Budget::kNameBurst + took / Budget::kNameSeconds + 1);
+  // Without the bound the style sheet waited behind sixty hashes (ten
+  // seconds here).
+  EXPECT_LT(longest, 6.0);
 }
 
 }  // namespace

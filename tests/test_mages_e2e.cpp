@@ -286,14 +286,15 @@ TEST(MagesE2E, WrongPasswordsMakeTheirAddressWaitOthersLogIn) {
   };
   EXPECT_EQ(code_of(log_in_soon("127.0.0.2", "jan", "haslo")).size(), 32u);
   EXPECT_EQ(code_of(log_in_soon("127.0.0.1", "szef", "tajne")).size(), 32u);
-  // The wait is short: a few seconds later the right password logs in.
+  // The wait is short: a few seconds later the right password logs in (the
+  // right passwords' hashing counts to the program's share too).
   std::string code;
   for (int i = 0; i < 50 && code.empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     r = try_log_in("127.0.0.1", "jan", "haslo");
     code = code_of(r);
     if (code.empty()) {
-      EXPECT_TRUE(has(r, wait_text)) << r.body;
+      EXPECT_TRUE(has(r, wait_text) || has(r, busy)) << r.body;
     }
   }
   EXPECT_EQ(code.size(), 32u) << r.body;

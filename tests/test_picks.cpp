@@ -30,6 +30,7 @@ using kal::tabs::added;
 using kal::tabs::changed;
 using kal::tabs::diff;
 using kal::tabs::Lines;
+using kal::tabs::Params;
 using kal::tabs::Snapshot;
 using kal::tabs::Tab;
 
@@ -484,6 +485,113 @@ TEST(Picks, ARepairFormTooOldSaysSo) {
     EXPECT_TRUE(t1.refused());
     EXPECT_TRUE(t1.shows("nic nie zapisano")) << t1.body();
   }
+}
+
+// --- targets from outside ---------------------------------------------------------------------
+
+// The form targets and links of a page that lead off the program: any that
+// names the planted site or runs script.
+std::vector<std::string> off_the_program(const std::string& page) {
+  std::vector<std::string> out;
+  const auto off = [](const std::string& target) {
+    return target.find("evil") != std::string::npos || target.find("alert") != std::string::npos;
+  };
+  for (const kal::tabs::Form& f : kal::tabs::forms(page))
+    if (off(f.action)) out.push_back("form " + f.action);
+  for (const kal::tabs::Link& l : kal::tabs::links(page))
+    if (off(l.href)) out.push_back("link " + l.href);
+  return out;
+}
+
+// A target planted in a request leads no form or link off the program,
+// whichever way it comes (the query, the form, the session) and however it
+// is written (character references, percent escapes, a scheme, "//").
+TEST(Picks, APlantedTargetNeverLeavesTheProgram) {
+  Shop shop;
+  ASSERT_TRUE(shop.start()) << shop.log();
+  Tab t = shop.admin();
+  const std::string client = kal::pages::setting_of(shop.server().file("ustawienia.txt"), "Wybierz_klienta_button");
+  const std::string part = kal::pages::setting_of(shop.server().file("ustawienia.txt"), "Wybierz_czesc_button");
+  const std::vector<std::string> targets = {
+      "&#47;&#47;evil.example/steal?id=", "&#x2F;&#x2f;evil.example/steal?id=", "&#47&#47evil.example/steal?id=",
+      "//evil.example/steal?id=",         "%2F%2Fevil.example/steal?id=",       "/&bsol;evil.example/steal?id=",
+      "javascript&colon;alert(1)//",      "javascript:alert(1)//",              "java&#9;script&#58;alert(1)//"};
+  struct Way {
+    const char* what;
+    const char* path;
+    Params fields;  // the target goes into the last one
+    bool post = false;
+    bool later = false;  // the page is opened again without it: the session keeps it
+  };
+  const std::vector<Way> ways = {
+      {"a form target in the query", "p.htm", {{"n_6", "l"}, {"href", ""}}},
+      {"a form target in the form", "p.htm", {{"n_6", "l"}, {"href", ""}}, true},
+      {"a form target kept in the session", "p.htm", {{"n_6", "l"}, {"href", ""}}, false, true},
+      {"a client pick's link", "firmy.htm", {{"n_10", client}, {"SPRZEDAZ_href", ""}}},
+      {"a firm list's own link", "firmy.htm", {{"n_10", "l"}, {"suffix", "SPRZEDAZ"}, {"backhref", ""}}, true},
+      {"a part pick's link", "towary.htm", {{"n_8", part}, {"NAPRAWA_CZESCI_href", ""}}, true},
+      {"a goods list's own link", "towary.htm", {{"n_8", "l"}, {"suffix", "CZESCI"}, {"backhref", ""}}},
+  };
+  for (const Way& w : ways)
+    for (const std::string& target : targets) {
+      SCOPED_TRACE(std::string(w.what) + ": " + target);
+      Params fields = w.fields;
+      fields.back().second = target;
+      if (w.post) {
+        fields.emplace_back("sess_code", t.code());
+        const kal::e2e::HttpReply r = shop.server().post("/" + std::string(w.path), kal::tabs::form_body(fields));
+        EXPECT_EQ(off_the_program(kaltest::page_text(r.body)), std::vector<std::string>{});
+      } else {
+        t.open(w.path, fields);
+        EXPECT_EQ(off_the_program(t.page()), std::vector<std::string>{});
+      }
+      if (w.later) {
+        t.open(w.path, {w.fields.front()});
+        EXPECT_EQ(off_the_program(t.page()), std::vector<std::string>{});
+      }
+    }
+  // A target inside the program is followed, written as the program holds it.
+  t.open("p.htm", {{"n_6", "l"}, {"href", "naprawy.htm?n_6=l&x=&#47;"}});
+  EXPECT_TRUE(t.shows("ACTION=\"naprawy.htm?n_6=l&x=&amp;#47;\"")) << t.body();
+  t.open("p.htm", {{"n_6", "l"}, {"href", ""}});
+}
+
+// A user of the lowest role plants a form target in its session, logs out,
+// and the log-in page, which shows that session's code, is where the
+// administrator logs in: the administrator's session holds nothing of it,
+// and no form or link of its pages leads off the program.
+TEST(Picks, ATargetPlantedByOneUserNeverReachesAnothersPages) {
+  Tables tables;
+  tables.extra = {{"dat/Users.dat", kal::pages::users_file({{1, "szef", "tajne", 1},
+                                                             {5, "jan", "tajne", 2},
+                                                             {7, "oth", "inne", 3}})}};
+  Shop shop(tables);
+  ASSERT_TRUE(shop.start()) << shop.log();
+  kal::e2e::Server& srv = shop.server();
+  Tab oth(srv, kal::tabs::log_in(srv, "oth", "inne"));
+  ASSERT_FALSE(oth.code().empty());
+  oth.open("p.htm", {{"n_6", "l"}, {"href", "planted.htm?n_6=l"}});
+  ASSERT_TRUE(oth.shows("ACTION=\"planted.htm?n_6=l\"")) << "the session keeps a local target";
+  srv.get("/p.htm?n_6=l&sess_code=" + oth.code() + "&href=%26%2347;%26%2347;evil.example/steal");
+  const std::string login = kaltest::page_text(srv.get("/wyloguj.htm?sess_code=" + oth.code()).body);
+  ASSERT_NE(login.find("value=\"" + oth.code() + "\""), std::string::npos) << "the log-in page shows the code";
+
+  const std::string code = kal::tabs::code_of(
+      srv.post("/login.htm", "sess_code=" + oth.code() + "&user_name=szef&user_pass=tajne").body);
+  ASSERT_FALSE(code.empty()) << srv.log().substr(0, 3000);
+  EXPECT_NE(code, oth.code()) << "a session of its own";
+  Tab adm(srv, code);
+  adm.open("p.htm", {{"n_6", "l"}});
+  for (const char* page : {"naprawy.htm", "zlecenie.htm", "Uzytkownicy.htm", "ustawienia.htm", "firmy.htm"}) {
+    SCOPED_TRACE(page);
+    adm.follow(page);
+    EXPECT_FALSE(adm.shows("planted.htm")) << "nothing of the other session";
+    EXPECT_EQ(off_the_program(adm.page()), std::vector<std::string>{});
+  }
+  // The other session is gone with its code.
+  Tab old(srv, oth.code());
+  old.open("p.htm", {{"n_6", "l"}});
+  EXPECT_TRUE(old.shows("user_pass")) << "its code names no session";
 }
 
 }  // namespace

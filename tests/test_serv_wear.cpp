@@ -179,6 +179,46 @@ TEST(ServWear, UnfinishedBodiesFromManyAddressesHoldBoundedMemory) {
   EXPECT_EQ(s.stop(), 0) << s.log().substr(0, 3000);
 }
 
+// Ten connections from two machines announce bodies of 3.7 MB (nine of them
+// are all the memory unfinished bodies may hold together) and trickle a
+// byte every half second; another machine's forms of 100 kB (a long repair
+// description in Polish comes near) are served meanwhile.
+TEST(ServWear, OneAddressesUnfinishedBodiesLeaveRoomForTheOthersForms) {
+  Server s(echoing());
+  ASSERT_TRUE(s.start()) << s.log();
+  constexpr long kBody = 3728000;
+  const std::string head = "POST /?echo=x HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+                           "application/x-www-form-urlencoded\r\nContent-Length: " +
+                           std::to_string(kBody) + "\r\n\r\n";
+  std::vector<std::unique_ptr<Client>> trickling;
+  for (int i = 0; i < 10; ++i) {
+    trickling.push_back(std::make_unique<Client>(s.port(), loopback(50 + i % 2).c_str()));
+    ASSERT_TRUE(trickling.back()->send(head)) << i;
+  }
+  std::this_thread::sleep_for(300ms);
+  std::string form;
+  for (int k = 0; k < 7; ++k) form += "&opis" + std::to_string(k) + "=" + std::string(15000, 'a');
+  std::vector<long long> waits;
+  for (int f = 0; f < 5; ++f) {
+    for (auto& t : trickling)
+      if (t->ok()) ::send(t->fd(), "a", 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+    const auto asked = Clock::now();
+    const std::string echo = "form" + std::to_string(f);
+    EXPECT_TRUE(echoed(s.post("/", "echo=" + echo + form, "application/x-www-form-urlencoded", loopback(2).c_str()),
+                       echo));
+    waits.push_back(ms_since(asked));
+    std::this_thread::sleep_for(500ms);
+  }
+  int refused = 0;
+  for (auto& t : trickling)
+    if (t->read_all(200).find(" 503 ") != std::string::npos) ++refused;
+  for (long long w : waits) std::printf("a form of 105 kB from another machine took %lld ms\n", w);
+  for (long long w : waits) EXPECT_LT(w, 3000);
+  EXPECT_GE(refused, 6) << "each of the two machines holds two bodies of that size at most";
+  EXPECT_NE(s.log().find("hold their share of the memory for its address"), std::string::npos);
+  EXPECT_EQ(s.stop(), 0) << s.log().substr(0, 3000);
+}
+
 namespace {
 
 // A time zone in which the moment is 12:00:00 local time.

@@ -11,6 +11,7 @@
 #include "lib/convert.hpp"
 #include "pagemgr/users_auth.hpp"
 #include "platform/textfile.hpp"
+#include "server/form_values.hpp"
 #include "server/oo_texts.hpp"
 #include "tests/sess_env.hpp"
 
@@ -24,7 +25,7 @@ class Sess : public ::testing::Test {
   std::string log_in(const Params& get, uint32_t user) {
     std::string code;
     request(get, {}, [&] {
-      code = sess_renew_sess_code();
+      code = sess_renew_sess_code(user);
       sess_put("user_logged", std::to_string(user).c_str());
       sess_put("logged_user_name", "jan");
       sess_put("Wyloguj", "Wyloguj");
@@ -77,8 +78,8 @@ TEST_F(Sess, NewBrowserIsLoggedOutGetsACodeAtLogInAndKeepsItsSession) {
   EXPECT_EQ(name, "jan");
   EXPECT_EQ(session_of(code)->state, 'i');
   EXPECT_TRUE(kal::file_exists(kal::sess_file_name(first_id)));
-  // The rows reach Sessions.dat, without a version line.
-  EXPECT_EQ(read_bytes("dat/Sessions.dat").rfind(" 1 0 '" + code + "' ", 0), 0u);
+  // The rows reach Sessions.dat, without a version line, naming their user.
+  EXPECT_EQ(read_bytes("dat/Sessions.dat").rfind(" 1 5 '" + code + "' ", 0), 0u);
 }
 
 // Log-in state comes from the session only, never from the request.
@@ -149,6 +150,122 @@ TEST_F(Sess, TwoLogInsInOneSecondGetDifferentCodesAndSessions) {
   EXPECT_EQ(session_of("browser-a"), nullptr) << "the old code is gone";
   EXPECT_EQ(read_var({{"sess_code", a}}, "user_logged"), "1");
   EXPECT_EQ(read_var({{"sess_code", b}}, "user_logged"), "2");
+}
+
+// A log-in through a session (the log-in page shows the session's code
+// after a log-out) starts a session of its own: nothing the other one held
+// (a form target, a filter) comes along, and the other one is gone.
+TEST_F(Sess, ALogInStartsASessionOfItsOwn) {
+  add_user(5, "jan", "x", 3);
+  add_user(7, "ola", "y", 1);
+  const std::string first = log_in({}, 5);
+  const auto reads = [] {
+    var_s("href");
+    var_s("Firmy_filtr");
+  };
+  request({{"sess_code", first}, {"href", "q.htm"}, {"Firmy_filtr", "kowal"}}, {}, reads);
+  request({{"sess_code", first}}, {}, [] { sess_put("user_logged", "0"); });
+  ASSERT_EQ(read_var({{"sess_code", first}}, "href"), "q.htm");
+
+  std::uint32_t came_as = 0;
+  std::string second;
+  request({{"sess_code", first}, {"user_name", "ola"}}, {}, [&] {
+    came_as = kal::sess_request_user();
+    var_s("user_name");
+    second = sess_renew_sess_code(7);
+    sess_put("user_logged", "7");
+  });
+  EXPECT_EQ(came_as, 5u) << "the request came through jan's session";
+  ASSERT_TRUE(kal::sess_code_is_server_made(second.c_str()));
+  EXPECT_EQ(session_of(first), nullptr) << "the session it came through is gone";
+  ASSERT_NE(session_of(second), nullptr);
+  EXPECT_EQ(session_of(second)->Id_Users, 7u);
+  EXPECT_EQ(_pagemgr->_Sessions_tab->size, 1);
+  const std::string file = read_bytes(kal::sess_file_name(session_of(second)->Id));
+  for (const char* gone : {"href", "Firmy_filtr", "kowal"}) EXPECT_EQ(file.find(gone), std::string::npos) << gone;
+  EXPECT_NE(file.find("user_name ola\r\n"), std::string::npos) << "what the log-in carried: " << file;
+  EXPECT_EQ(read_var({{"sess_code", second}}, "user_logged"), "7");
+  EXPECT_EQ(read_var({{"sess_code", first}}, "user_logged"), "0") << "the old code names nothing";
+}
+
+// A session keeps a variable a request brought only when a page reads or
+// puts it (in that request or an earlier one) or a form declares it.
+TEST_F(Sess, ASessionHoldsOnlyWhatItsPagesUse) {
+  kal::form_text_names({{"Sess_declared_x", 100}});
+  const std::string code = log_in({}, 1);
+  const std::string file = kal::sess_file_name(session_of(code)->Id);
+  request({{"sess_code", code}}, {}, [] { var_s("Sess_read_before"); });
+  request({{"sess_code", code},
+           {"Sess_never_read", "1"},
+           {"Sess_read_now", "2"},
+           {"Sess_declared_x", "3"},
+           {"Sess_read_before", "4"}},
+          {}, [] { var_s("Sess_read_now"); });
+  const std::string held = read_bytes(file);
+  EXPECT_EQ(held.find("Sess_never_read"), std::string::npos) << held;
+  for (const char* kept : {"Sess_read_now 2\r\n", "Sess_declared_x 3\r\n", "Sess_read_before 4\r\n"})
+    EXPECT_NE(held.find(kept), std::string::npos) << kept << " in " << held;
+  // The request itself saw every value.
+  std::string seen;
+  request({{"sess_code", code}, {"Sess_never_read", "5"}}, {}, [&] { seen = get_post_or_get_s("Sess_never_read"); });
+  EXPECT_EQ(seen, "5");
+}
+
+// A session holds at most kal::sess_max_bytes: a request whose values would
+// take it beyond stores none of them, its button is not pressed, and the
+// page says so; one that adds nothing goes through.  What pages make of a
+// session is never written beyond kal::sess_max_file_bytes.
+TEST_F(Sess, ASessionsVariablesStayWithinItsBound) {
+  std::string big;
+  for (int i = 0; i < 16000; ++i) big += "&#128512;";  // a letter outside the code page, 9 bytes
+  // As many such values as the session holds; the names Sess_big1 ...
+  const int fit = static_cast<int>(kal::sess_max_bytes / (big.size() + 64));
+  const auto name = [](int i) { return "Sess_big" + std::to_string(i); };
+  const auto reads = [&] {
+    for (int i = 1; i <= fit + 1; ++i) var_s(name(i).c_str());
+  };
+  const std::string code = log_in({}, 1);
+  const std::string file = kal::sess_file_name(session_of(code)->Id);
+  Params most{{"sess_code", code}};
+  for (int i = 1; i < fit; ++i) most.emplace_back(name(i), big);
+  std::string refusal = "unset";
+  request(most, {}, [&] {
+    reads();
+    refusal = kal::sess_refusal();
+  });
+  EXPECT_EQ(refusal, "");
+  EXPECT_GT(read_bytes(file).size(), (fit - 1) * big.size());
+
+  std::string action, small, last;
+  request({{"sess_code", code}, {"n_31", "Zapisz"}, {"Sess_small", "x"}, {name(fit), big}, {name(fit + 1), big}}, {},
+          [&] {
+            reads();
+            refusal = kal::sess_refusal();
+            action = var_s("n_31");
+            small = var_s("Sess_small");
+            last = var_s(name(fit + 1).c_str());
+          });
+  EXPECT_NE(refusal.find(std::to_string(kal::sess_max_bytes / 1024) + " kB"), std::string::npos) << refusal;
+  EXPECT_EQ(action, "") << "the button is not pressed";
+  EXPECT_EQ(small, "") << "no value of the request is taken";
+  EXPECT_EQ(last, "");
+  for (const std::string& n : {std::string("Sess_small"), name(fit), name(fit + 1)})
+    EXPECT_EQ(read_bytes(file).find(n + " "), std::string::npos) << n << " stored";
+
+  // Room made first, the same values go in.
+  request({{"sess_code", code}, {name(1), ""}, {name(2), ""}}, {}, reads);
+  request({{"sess_code", code}, {name(fit), big}, {name(fit + 1), big}}, {}, [&] {
+    reads();
+    refusal = kal::sess_refusal();
+  });
+  EXPECT_EQ(refusal, "");
+  EXPECT_NE(read_bytes(file).find(name(fit + 1) + " &#128512;"), std::string::npos);
+  EXPECT_LE(read_bytes(file).size(), kal::sess_max_bytes);
+
+  // A page that makes the session too large leaves its file as it was.
+  const std::string before = read_bytes(file);
+  request({{"sess_code", code}}, {}, [] { sess_put("Sess_huge", std::string(kal::sess_max_file_bytes, 'x').c_str()); });
+  EXPECT_EQ(read_bytes(file), before);
 }
 
 TEST_F(Sess, CodesOfOlderVersionsStillLoadButMustLogInAgain) {
@@ -283,11 +400,13 @@ TEST_F(Sess, NewSessionNeverInheritsALeftOverFileOfItsId) {
 TEST_F(Sess, VariableFileIsWrittenOnlyWhenTheVariablesChanged) {
   const std::string code = log_in({}, 1);
   const std::string file = kal::sess_file_name(session_of(code)->Id);
-  request({{"sess_code", code}, {"a", "1"}});
+  // The page reads "a": the session keeps it.
+  const auto page = [] { var_s("a"); };
+  request({{"sess_code", code}, {"a", "1"}}, {}, page);
   const ino_t first = inode_of(file);
-  request({{"sess_code", code}, {"a", "1"}});
+  request({{"sess_code", code}, {"a", "1"}}, {}, page);
   EXPECT_EQ(inode_of(file), first) << "nothing changed, nothing written";
-  request({{"sess_code", code}, {"a", "2"}});
+  request({{"sess_code", code}, {"a", "2"}}, {}, page);
   EXPECT_NE(inode_of(file), first);
   EXPECT_NE(read_bytes(file).find("a 2\r\n"), std::string::npos);
 
@@ -306,7 +425,7 @@ TEST_F(Sess, VariableFileIsWrittenOnlyWhenTheVariablesChanged) {
   write_bytes(file, edited);
   EXPECT_EQ(read_var({{"sess_code", code}}, "Firmy_filtr"), "kowal");
   EXPECT_EQ(read_bytes(file), edited);
-  request({{"sess_code", code}, {"a", "3"}});
+  request({{"sess_code", code}, {"a", "3"}}, {}, page);
   EXPECT_NE(read_bytes(file).find("Firmy_filtr kowal\r\n"), std::string::npos);
 
   // After a restart the session is found with every variable it had.
@@ -326,7 +445,7 @@ TEST_F(Sess, WithoutPageManagerRequestsRunLoggedOutAndWriteNothing) {
   EXPECT_EQ(logged, "0");
   EXPECT_EQ(filter, "1");
   EXPECT_FALSE(kal::file_exists("sess0001.txt"));
-  EXPECT_EQ(sess_renew_sess_code(), std::string());
+  EXPECT_EQ(sess_renew_sess_code(0), std::string());
 }
 
 // --- readers --------------------------------------------------------------------

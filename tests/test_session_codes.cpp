@@ -48,7 +48,7 @@ class SessionCodes : public ::testing::Test {
   std::string log_in(std::uint32_t user) {
     std::string code;
     request({}, {}, [&] {
-      code = sess_renew_sess_code();
+      code = sess_renew_sess_code(user);
       sess_put("user_logged", std::to_string(user).c_str());
     });
     return code;
@@ -141,6 +141,34 @@ TEST_F(SessionCodes, ANewSessionBeyondTheCapMakesTheLongestIdleGo) {
   EXPECT_EQ(logged, "1") << "the new sessions work";
 }
 
+// One user's log-ins make room among that user's own sessions, those idle
+// longest first: a colleague's session, idle longer than all of them, stays.
+TEST_F(SessionCodes, AUsersOwnSessionsIdleLongestMakeRoomForItsNext) {
+  const std::time_t now = std::time(nullptr);
+  const std::string colleague = log_in(2);
+  set_idle(colleague, now - 3000);
+  std::vector<std::string> own;
+  for (std::size_t i = 0; i < kal::sess_max_per_user + 3; ++i) {
+    own.push_back(log_in(3));
+    set_idle(own.back(), now - 2000 + static_cast<std::time_t>(i));
+  }
+  Sessions_ref* ref = Sessions_tab_gets_Id_Users(_pagemgr->_Sessions_tab, 3, VTAB_CMP_EQUAL);
+  EXPECT_EQ(ref ? static_cast<std::size_t>(ref->size) : 0u, kal::sess_max_per_user);
+  Sessions_ref_delete(&ref);
+  EXPECT_NE(session_of(colleague), nullptr) << "another user's session is never made to go";
+  for (std::size_t i = 0; i < own.size(); ++i)
+    EXPECT_EQ(session_of(own[i]) != nullptr, i >= 3) << "session " << i << " of the user";
+  std::string logged;
+  request({{"sess_code", colleague}}, {}, [&] { logged = var_s("user_logged"); });
+  EXPECT_EQ(logged, "2");
+
+  // The log-ins while no user exists are nobody's: only the cap of all
+  // holds them.
+  std::vector<std::string> anyone;
+  for (std::size_t i = 0; i < kal::sess_max_per_user + 3; ++i) anyone.push_back(log_in(0));
+  for (const std::string& c : anyone) EXPECT_NE(session_of(c), nullptr);
+}
+
 TEST_F(SessionCodes, ASessionsFileBeyondTheCapKeepsThoseUsedLast) {
   // What an older version left after a flood of made-up codes: thousands of
   // rows, most of them with codes no browser holds.
@@ -203,7 +231,7 @@ TEST_F(SessionCodes, RequestsOfALiveSessionRewriteNoSessionsFile) {
   // A new code at the next log-in is written at once.
   const ino_t before = inode_of("dat/Sessions.dat");
   std::string renewed;
-  request({{"sess_code", code}}, {}, [&] { renewed = sess_renew_sess_code(); });
+  request({{"sess_code", code}}, {}, [&] { renewed = sess_renew_sess_code(1); });
   EXPECT_NE(inode_of("dat/Sessions.dat"), before);
   EXPECT_NE(read_bytes("dat/Sessions.dat").find("'" + renewed + "'"), std::string::npos);
   EXPECT_EQ(read_bytes("dat/Sessions.dat").find("'" + code + "'"), std::string::npos);
@@ -265,6 +293,138 @@ TEST(SessionCodesE2E, MadeUpCodesFromManyAddressesLeaveNoTraceAndHoldNobodyUp) {
   const std::string after = kal::pages::read_file(srv.file("dat/Sessions.dat"));
   EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 1) << "one row, as before";
   EXPECT_NE(after.find("'" + code + "'"), std::string::npos);
+  EXPECT_EQ(srv.stop(), 0) << srv.log().substr(0, 3000);
+}
+
+namespace {
+
+// The session code a log-in reply gives; empty when it was refused.
+std::string logged_in(kal::e2e::Server& srv, const std::string& name, const std::string& password,
+                      const std::string& from) {
+  const kal::e2e::HttpReply r = srv.post("/login.htm", "sess_code=&user_name=" + name + "&user_pass=" + password,
+                                         "application/x-www-form-urlencoded", from.c_str());
+  std::smatch m;
+  return std::regex_search(r.body, m, std::regex("sess_code=([0-9a-f]{32})")) ? std::string(m[1]) : "";
+}
+
+std::string users() {
+  return kal::pages::users_file({{1, "adm", "adm-tajne", 1}, {3, "oth", "oth-tajne", 3}});
+}
+
+// Whether a page of the session's code is a page of a logged-in user.
+bool still_logged_in(kal::e2e::Server& srv, const std::string& code, const std::string& from) {
+  const kal::e2e::HttpReply r = srv.get("/p.htm?n_6=l&sess_code=" + code, "HTTP/1.1", from.c_str());
+  return r.status == 200 && r.body.find("sess_code=" + code) != std::string::npos &&
+         r.body.find("user_pass") == std::string::npos;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+}  // namespace
+
+// One user's requests never fill the disk or the memory through its
+// session: sixty new variables of 16,000 emoji a request (3.8 MB) that no
+// page uses are never kept, and the variables a page shows are kept up to
+// the session's bound, refused in red beyond it.  A colleague's pages come
+// meanwhile.
+TEST(SessionCodesE2E, OneUsersRequestsNeverFillItsSession) {
+  // The page shows the variables Pole1 ...: as many as the session holds of
+  // 16,000 emoji (144 kB each as the program keeps them), and one more.
+  const int fit = static_cast<int>(kal::sess_max_bytes / (144000 + 64));
+  kal::e2e::Server::Options o;
+  std::string body = "<BODY>\n<P>";
+  for (int i = 1; i <= fit + 1; ++i) body += "QQ$Pole" + std::to_string(i) + "|";
+  o.files = {{"dat/Users.dat", users()}, {"body.htm", body + "</P>\n"}};
+  kal::e2e::Server srv(o);
+  ASSERT_TRUE(srv.start()) << srv.log();
+  const std::string adm = logged_in(srv, "adm", "adm-tajne", "127.0.0.2");
+  const std::string oth = logged_in(srv, "oth", "oth-tajne", "127.0.0.3");
+  ASSERT_FALSE(adm.empty());
+  ASSERT_FALSE(oth.empty());
+  std::string emoji;
+  for (int i = 0; i < 16000; ++i) emoji += "\xF0\x9F\x98\x80";
+  const auto largest_session_file = [&] {
+    std::uintmax_t n = 0;
+    for (const std::string& f : session_files(srv.install_dir())) n = std::max(n, fs::file_size(srv.file(f)));
+    return n;
+  };
+
+  std::vector<double> own, others;
+  std::atomic<bool> over{false};
+  std::thread colleague([&] {
+    while (!over) {
+      const auto t1 = std::chrono::steady_clock::now();
+      EXPECT_TRUE(still_logged_in(srv, adm, "127.0.0.2"));
+      others.push_back(seconds_since(t1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  });
+  for (int r = 0; r < 6; ++r) {
+    std::string form = "sess_code=" + oth + "&n_6=l";
+    for (int k = 0; k < 60; ++k) form += "&x" + std::to_string(r) + "_" + std::to_string(k) + "=" + emoji;
+    ASSERT_LT(form.size(), 4000000u);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(srv.post("/p.htm", form, "application/x-www-form-urlencoded", "127.0.0.3").status, 200);
+    own.push_back(seconds_since(t0));
+  }
+  over = true;
+  colleague.join();
+  for (double t : own) std::printf("a request of 3.8 MB took %.2f s\n", t);
+  ASSERT_FALSE(others.empty());
+  std::printf("a colleague's page meanwhile took %.2f s at most\n", *std::max_element(others.begin(), others.end()));
+  EXPECT_LT(largest_session_file(), 64u * 1024) << "no variable that no page uses is kept";
+  for (double w : others) EXPECT_LT(w, 8.0) << "a colleague's page waits for one such request at most";
+  EXPECT_LT(own.back(), 2 * own.front() + 2.0) << "a request costs no more as they come";
+
+  // All but one the session holds of the variables the page shows are
+  // kept; two more would take the session beyond its bound.
+  std::string most = "sess_code=" + oth + "&n_6=l";
+  for (int k = 1; k < fit; ++k) most += "&Pole" + std::to_string(k) + "=" + emoji;
+  const kal::e2e::HttpReply taken = srv.post("/p.htm", most, "application/x-www-form-urlencoded", "127.0.0.3");
+  EXPECT_EQ(taken.body.find("przechowywa\xC5\x82" "aby"), std::string::npos);
+  EXPECT_GT(largest_session_file(), (fit - 1) * 144000u);
+  const std::string more = "&Pole" + std::to_string(fit) + "=" + emoji + "&Pole" + std::to_string(fit + 1) + "=" + emoji;
+  const kal::e2e::HttpReply refused =
+      srv.post("/p.htm", "sess_code=" + oth + "&n_6=l" + more, "application/x-www-form-urlencoded", "127.0.0.3");
+  EXPECT_NE(refused.body.find("przechowywa\xC5\x82" "aby"), std::string::npos) << "said in red";
+  EXPECT_NE(refused.body.find("&#128512;|||</P>"), std::string::npos) << "the page shows none of the two";
+  EXPECT_LE(largest_session_file(), kal::sess_max_bytes);
+  EXPECT_TRUE(still_logged_in(srv, oth, "127.0.0.3"));
+  EXPECT_EQ(srv.stop(), 0) << srv.log().substr(0, 3000);
+}
+
+// Sessions are capped per user: oth's log-ins (the sessions file holds 490
+// sessions of oth already, as a flood of its log-ins left it) make room
+// among oth's own, and never end adm's session, idle meanwhile.
+TEST(SessionCodesE2E, OneUsersLogInsNeverEndAnothersSession) {
+  const long long now = static_cast<long long>(std::time(nullptr));
+  std::string sessions;
+  for (int i = 1; i <= 490; ++i) {
+    char row[160];
+    std::snprintf(row, sizeof row, " %d 3 '%032x' %lld 0 %lld i\n", i, i, now - 100, now - 100 + i / 10);
+    sessions += row;
+  }
+  kal::e2e::Server::Options o;
+  o.files = {{"dat/Users.dat", users()}, {"dat/Sessions.dat", kal::text_to_disk(sessions)}};
+  kal::e2e::Server srv(o);
+  ASSERT_TRUE(srv.start()) << srv.log();
+  const std::string adm = logged_in(srv, "adm", "adm-tajne", "127.0.0.2");
+  ASSERT_FALSE(adm.empty());
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+
+  int in = 0;
+  for (int i = 0; i < 20; ++i)
+    if (!logged_in(srv, "oth", "oth-tajne", "127.0.0." + std::to_string(20 + i % 4)).empty()) ++in;
+  EXPECT_GE(in, 10);
+  EXPECT_TRUE(still_logged_in(srv, adm, "127.0.0.2")) << "adm's session stays";
+  srv.get("/p.htm?n_6=l&sess_code=" + adm, "HTTP/1.1", "127.0.0.2");
+  const std::string after = kal::pages::read_file(srv.file("dat/Sessions.dat"));
+  std::size_t of_oth = 0;
+  for (std::size_t at = after.find(" 3 '"); at != std::string::npos; at = after.find(" 3 '", at + 1)) ++of_oth;
+  EXPECT_LE(of_oth, kal::sess_max_per_user);
+  EXPECT_NE(after.find(" 1 '" + adm + "'"), std::string::npos) << after.substr(0, 2000);
   EXPECT_EQ(srv.stop(), 0) << srv.log().substr(0, 3000);
 }
 

@@ -7,6 +7,7 @@
 #include "lib/hashtbl.hpp"
 #include "lib/txt_utils.hpp"
 #include "mages/goods/mgs_Towary0.hpp"
+#include "mages/mgs_picks.hpp"
 #include "server/form_labels.hpp"
 #include "server/html_form.hpp"
 #include "server/msgs.hpp"
@@ -60,10 +61,7 @@ void remove_row(int row) {
 }
 
 // The prefix of the models' links, when the request carries a local one.
-std::string backhref() {
-  const char* h = get_post_or_get_s("backhref");
-  return h && h[0] && kal::href_is_local(h) ? h : "";
-}
+std::string backhref() { return kal::local_href(get_post_or_get_s("backhref")); }
 
 }  // namespace
 
