@@ -260,8 +260,16 @@ TEST(MagesE2E, WrongPasswordsMakeTheirAddressWaitOthersLogIn) {
     return s.post("/login.htm", "user_name=" + name + "&user_pass=" + password,
                   "application/x-www-form-urlencoded", from);
   };
+  // On a loaded machine a hash takes longer, and the wrong tries' hashing
+  // can take the share of the whole program: such a try is refused before
+  // its password is looked at, and is made again a little later.
+  const std::string busy = "Zbyt wiele nieudanych pr\xf3" "b logowania naraz";
   for (int i = 0; i < 3; ++i) {
     HttpReply r = try_log_in("127.0.0.1", "jan", "zle" + std::to_string(i));
+    for (int again = 0; again < 50 && has(r, busy); ++again) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      r = try_log_in("127.0.0.1", "jan", "zle" + std::to_string(i));
+    }
     EXPECT_TRUE(has(r, "Z\xb3" "e has\xb3o u\xbfytkownika jan !")) << i << r.body;
   }
   // Now even the right password is refused at once from that address, and
@@ -272,9 +280,7 @@ TEST(MagesE2E, WrongPasswordsMakeTheirAddressWaitOthersLogIn) {
   EXPECT_FALSE(has(r, "Z\xb3" "e has\xb3o")) << r.body;
   // ... while jan at another machine, and another user at this one, log in.
   // They wait only while the wrong tries' hashing took the share of the
-  // whole program (on a loaded machine a hash takes longer), never for the
-  // address's wrong tries.
-  const std::string busy = "Zbyt wiele nieudanych pr\xf3" "b logowania naraz";
+  // whole program, never for the address's wrong tries.
   auto log_in_soon = [&](const char* from, const std::string& name, const std::string& password) {
     HttpReply reply = try_log_in(from, name, password);
     for (int i = 0; i < 50 && has(reply, busy); ++i) {
