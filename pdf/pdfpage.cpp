@@ -300,12 +300,45 @@ int pdfContentsAppendTextDivide(std::string& buf, const char* text, int x, int y
 namespace {
 
 // A page of text lines starts 50 points from the page's left edge and ends
-// 5 points before its right edge; its letters are 10 points, or 9 or 8
-// where a line is wider than that at 10.
+// 5 points before its right edge (or before the logo, on the lines beside
+// it); its letters are 10 points, or 9 or 8 where a line is wider than that
+// at 10.  Its first line stands 40 points below the page's top, the next
+// ones 10 points apart.
 constexpr int kTextPageLeft = 50;
 constexpr int kTextPageRightGap = 5;
 constexpr int kTextPageSize = 10;
 constexpr int kTextPageSmallest = 8;
+constexpr int kTextPageTop = 30;
+constexpr int kTextPageLeading = 10;
+
+// The lines of a text page that stand beside the logo (first to last,
+// counted from 0; none when first > last) and the room they have before it,
+// in thousandths of a point at size 1.
+struct LogoBand {
+  long first = 1, last = 0;
+  long room = 0;
+};
+LogoBand logo_band() {
+  LogoBand band;
+  if (pdf_use_img_logo != 1) return band;
+  // The logo as pdf_append_img_logo draws it.
+  const long left = page_width() - pdf_logo_width - pdf_logo_pos_x;
+  const long bottom = page_height() - pdf_logo_height - pdf_logo_pos_y;
+  const long top = bottom + pdf_logo_height / 2;
+  if (pdf_logo_width <= 0 || pdf_logo_height <= 0 || left >= page_width()) return band;
+  // A line's letters reach from 3 points below its base line to its size
+  // above it.
+  const long first_base = page_height() - kTextPageTop - kTextPageLeading;
+  for (long i = 0; i < 1000; ++i) {
+    const long base = first_base - i * kTextPageLeading;
+    if (base + kTextPageSize <= bottom) break;
+    if (base - 3 >= top) continue;
+    if (band.first > band.last) band.first = i;
+    band.last = i;
+  }
+  band.room = 1000L * std::max<long>(0, left - kTextPageLeft - kTextPageRightGap);
+  return band;
+}
 
 // The width of a character of the page's fixed-pitch font in thousandths of
 // the font size (the Russian UI's Cyrillic letters in Cyrylica).
@@ -332,12 +365,15 @@ std::vector<LineChar> line_chars(std::string_view line, bool russian) {
 }
 
 // The page's text with the size that lets its lines end before the page's
-// right edge, and every line still wider than that broken into lines that
-// do (after its last blank that fits, else after its last character that
-// fits).
+// right edge, and every line still wider than that (or, beside the logo,
+// than the room before it) broken into lines that do (after its last blank
+// that fits, else after its last character that fits).
 std::string fitted_page_text(std::string_view text, int* size) {
   const bool russian = oo_texts_get_lang() == kRussian;
-  const long room = 1000L * (page_width() - kTextPageLeft - kTextPageRightGap);
+  const long page_room = 1000L * (page_width() - kTextPageLeft - kTextPageRightGap);
+  const LogoBand band = logo_band();
+  long shown = 0;  // the lines put out so far
+  const auto room_of = [&](long line) { return line >= band.first && line <= band.last ? band.room : page_room; };
   std::vector<std::string_view> lines;
   for (std::size_t at = 0; at <= text.size();) {
     const std::size_t end = std::min(text.find('\n', at), text.size());
@@ -351,15 +387,16 @@ std::string fitted_page_text(std::string_view text, int* size) {
     widest = std::max(widest, w);
   }
   *size = kTextPageSize;
-  while (*size > kTextPageSmallest && widest * *size > room) --*size;
+  while (*size > kTextPageSmallest && widest * *size > page_room) --*size;
   std::string out;
-  for (std::size_t n = 0; n < lines.size(); ++n) {
+  for (std::size_t n = 0; n < lines.size(); ++n, ++shown) {
     if (n > 0) out += '\n';
     const std::string_view line = lines[n];
     const std::vector<LineChar> chars = line_chars(line, russian);
     // Piece by piece from character `first`: the characters that fit, and
     // after the line's indent the last blank among them.
     for (std::size_t first = 0; first < chars.size();) {
+      const long room = room_of(shown);
       long w = 0;
       std::size_t end = first, blank = 0;
       bool indent = first == 0;
@@ -375,6 +412,7 @@ std::string fitted_page_text(std::string_view text, int* size) {
       const std::size_t cut = blank > 0 ? blank : end;
       out += line.substr(chars[first].at, chars[cut].at - chars[first].at);
       out += '\n';
+      ++shown;
       first = line[chars[cut].at] == ' ' ? cut + 1 : cut;
     }
   }
@@ -388,7 +426,8 @@ int makePdfContents(const char* text) {
   if (pdf_use_img_logo == 1) pdf_append_img_logo(0);
   int size = kTextPageSize;
   const std::string fitted = fitted_page_text(text ? text : "", &size);
-  text_block(actPdfContents, fitted.c_str(), 10, kTextPageLeft, page_height() - 30, "CourierNewL2", size);
+  text_block(actPdfContents, fitted.c_str(), kTextPageLeading, kTextPageLeft, page_height() - kTextPageTop,
+             "CourierNewL2", size);
   return 0;
 }
 

@@ -149,6 +149,30 @@ TEST_F(PdfPage, TextPageLinesFitThePage) {
   }
 }
 
+// The logo (405 to 475 across, 717 to 752 up) stands beside the page's
+// sixth to tenth lines: those end 5 points before it, at 58 letters of 10
+// points, and go on in the next line; the lines above and below it run to
+// the page's edge.
+TEST_F(PdfPage, TextPageLinesEndBeforeTheLogo) {
+  std::string text;
+  for (int line = 0; line < 12; ++line) text += std::string(80, static_cast<char>('a' + line)) + "\n";
+  makePdfContents(text.c_str());
+  const std::string head = "q 70 0 0 35 405 717 cm /Im0 Do Q\rBT\r10 TL\r50 812 Td\r /CourierNewL2 10 Tf\r";
+  ASSERT_EQ(actPdfContents.substr(0, head.size()), head);
+  std::string shown;
+  const auto line = [&](char c, int n) { shown += "T* (" + std::string(n, c) + ") Tj\r"; };
+  for (char c : {'a', 'b', 'c', 'd', 'e'}) line(c, 80);
+  // Lines 6 to 10: each piece beside the logo is cut short.
+  line('f', 58);
+  line('f', 22);
+  line('g', 58);
+  line('g', 22);
+  line('h', 58);
+  line('h', 22);
+  for (char c : {'i', 'j', 'k', 'l'}) line(c, 80);
+  EXPECT_EQ(actPdfContents.substr(head.size(), shown.size()), shown);
+}
+
 // The strings a text block shows, by UI language and font: escapes,
 // character references, the code page of the font (Latin-2 in the embedded
 // fonts, Windows-1250 in the standard ones) and the Cyrylica font.
