@@ -42,6 +42,28 @@ constexpr InitialItem kItems[] = {
 
 bool valid(int id) { return id >= 0 && id < REPORT_ITEMS; }
 
+// Where the box or line of each item ends on the right, in the items'
+// coordinates: the next box of its row (less the gap between boxes), else
+// the boxes' common right edge.
+constexpr int kBoxesRight = 1208;
+constexpr int kBoxGap = 30;
+int right_of(int id) {
+  switch (id) {
+    case 1: case 5: case 6: return 895 - kBoxGap;
+    case 2: case 3: return 499 - kBoxGap;
+    case 4: return 670 - kBoxGap;
+    default: return kBoxesRight;
+  }
+}
+
+// The items' coordinates on the page, as the text is placed.
+int page_x(int x) { return static_cast<int>((x - 147.42268041237114) / 2.0618556701030926); }
+int page_y(int y) { return static_cast<int>((y - 139.97674418604652) / 2.186046511627907); }
+
+constexpr int kItemSize = 10, kItemSmallest = 6, kItemLines = 2;
+// The step from a block's top to its first line at a size.
+int leading(int size) { return size / 10 + size + 1; }
+
 std::string log_path() {
   std::string dir = global_install_dir;
   if (!dir.empty() && dir.back() != '/') dir += '/';
@@ -85,10 +107,32 @@ int initReportItems() {
 const char* getReportFont() { return "F4"; }
 
 int addTextToReport(int x, int y, const char* text) {
-  const int px = static_cast<int>((x - 147.42268041237114) / 2.0618556701030926);
-  const int py = static_cast<int>((y - 139.97674418604652) / 2.186046511627907);
-  return pdfContentsAppendText(actPdfContents, text, px, py, getReportFont(), 10);
+  return pdfContentsAppendText(actPdfContents, text, page_x(x), page_y(y), getReportFont(), kItemSize);
 }
+
+namespace {
+
+// An item's text within its box: at the item's size where it fits, else
+// smaller down to 6 points, else in lines of 6 points broken at blanks (as
+// many as the box holds below the item's line).
+int add_item_to_report(const reportItem& item) {
+  const char* text = item.text.c_str();
+  const int room = page_x(right_of(item.id)) - page_x(item.x);  // points
+  const long width = pdf_text_width(text);                      // thousandths of the size
+  int size = kItemSize;
+  while (size > kItemSmallest && width * size > 1000L * room) --size;
+  // The first line stays where the item's line is at 10 points.
+  const int y = page_y(item.y) + leading(kItemSize) - leading(size);
+  if (width * size <= 1000L * room || room <= 0)
+    return pdfContentsAppendText(actPdfContents, text, page_x(item.x), y, getReportFont(), size);
+  std::string lines = pdf_text_wrapped(item.text, size, room);
+  std::size_t end = lines.find('\n');
+  for (int n = 1; n < kItemLines && end != std::string::npos; ++n) end = lines.find('\n', end + 1);
+  if (end != std::string::npos) lines.resize(end);
+  return pdfContentsAppendText(actPdfContents, lines.c_str(), page_x(item.x), y, getReportFont(), size);
+}
+
+}  // namespace
 
 int setProtokolPrzyjeciaLogo() {
   if (!saved.pending) {
@@ -121,6 +165,6 @@ int makePdfContentsProtokolPrzyjecia(int /*number*/, const void* fields) {
   initReportItems();
   pdfReport_log("set yyyyy");
   if (fields && pdfReport_data) pdfReport_data(fields);
-  for (int id = 1; id <= 23; ++id) addTextToReport(reportItems[id].x, reportItems[id].y, reportItems[id].text.c_str());
+  for (int id = 1; id <= 23; ++id) add_item_to_report(reportItems[id]);
   return 0;
 }

@@ -270,6 +270,25 @@ int pdf_text_width(const char* text) {
   return sum;
 }
 
+std::string pdf_text_wrapped(const std::string& text, int size, int width) {
+  const auto fits = [&](const std::string& t) { return (pdf_text_width(t.c_str()) * size + 999) / 1000 <= width; };
+  std::string out, line;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    const std::string word = text.substr(at, end - at);
+    const std::string longer = line.empty() ? word : line + " " + word;
+    if (!line.empty() && !fits(longer)) {
+      out += line + "\n";
+      line = word;
+    } else {
+      line = longer;
+    }
+    at = end + 1;
+  }
+  return out + line;
+}
+
 int pdfContentsAppendTextDivide(std::string& buf, const char* text, int x, int y,
                                 const char* font, int size, int max_width, int max_lines) {
   std::string wrapped;

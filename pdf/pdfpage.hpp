@@ -60,6 +60,10 @@ int pdfContentsAppendTextDivide(std::string& buf, const char* text, int x, int y
 // as its character reference or as UTF-8 counts once), and a look-alike's
 // for a character no font holds.
 int pdf_text_width(const char* text);
+// The text broken at blanks into lines no wider than width points at the
+// size given, by pdf_text_width (a word wider than that has a line of its
+// own).
+std::string pdf_text_wrapped(const std::string& text, int size, int width);
 
 // Empties the page and fills it with one page of fixed-width text lines.
 int makePdfContents(const char* text);

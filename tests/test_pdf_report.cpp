@@ -107,6 +107,44 @@ TEST_F(IntakeProtocol, ItemsSitAtTheirMappedPlacesOverTheFormPicture) {
         << log;
 }
 
+// Texts longer than their boxes: drawn smaller, down to 6 points, then in
+// two lines; none runs into the next box or over another text.
+int long_items(const void*) {
+  for (int id = 1; id <= 23; ++id) setReportItemText(id, "");
+  setReportItemText(2, "Samochod osobowy, Volkswagen Transporter T6 Multivan");
+  setReportItemText(4, "Przedsiebiorstwo Uslugowo Handlowe Kowalski i Synowie Spolka Jawna w Radomiu oddzial w Kozienicach");
+  setReportItemText(5, "1998");
+  setReportItemText(7, "600 100 200");
+  setReportItemText(8, "12.12.2026");
+  setReportItemText(9, "CAAC 123456 789");
+  setReportItemText(10, "WX 12345");
+  return 0;
+}
+
+TEST_F(IntakeProtocol, ALongTextStaysInItsBox) {
+  kaltest::WorkDir wd;
+  global_install_dir = wd.path();
+  pdfReport_data = long_items;
+  const int fields = 1;  // only tested for null
+  ASSERT_EQ(toPdf2(7, "protokol.pdf", reinterpret_cast<const Naprawy_fields*>(&fields), 8, 1), 0);
+  const auto all = kaltest::pdf_words("protokol.pdf");
+  EXPECT_EQ(kaltest::overlapping_words(all), "");
+  // Every word of the client's name is printed, left of the phone's box
+  // (its text starts at 303).
+  std::string client;
+  for (const auto& w : all) {
+    if (w.x0 < 290 && w.y1 > 842 - 529 - 20 && w.y0 < 842 - 529 + 20) {
+      client += (client.empty() ? "" : " ") + w.text;
+      EXPECT_LT(w.x1, 293) << w.text;
+    }
+  }
+  EXPECT_EQ(client, "Przedsiebiorstwo Uslugowo Handlowe Kowalski i Synowie Spolka Jawna w Radomiu oddzial w Kozienicach");
+  for (const auto& w : all) {
+    EXPECT_LT(w.x1, 568) << w.text;
+    if (w.text == "Multivan") EXPECT_LT(w.x1, 210);  // before the engine's box (220)
+  }
+}
+
 TEST_F(IntakeProtocol, TheNextPrintoutDrawsTheNormalLogo) {
   kaltest::WorkDir wd;
   global_install_dir = wd.path();

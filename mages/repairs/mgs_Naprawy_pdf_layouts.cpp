@@ -75,25 +75,6 @@ std::string wrapped0(std::string t, int width) {
 // The width of a text in points at the size given (rounded up).
 int width_of(const std::string& t, int size) { return (pdf_text_width(t.c_str()) * size + 999) / 1000; }
 
-// The text broken at blanks into lines no wider than width points at the
-// size given (a word wider than that has a line of its own).
-std::string wrapped_to_width(const std::string& t, int size, int width) {
-  std::string out, line;
-  std::size_t at = 0;
-  while (at < t.size()) {
-    const std::size_t end = std::min(t.find(' ', at), t.size());
-    const std::string word = t.substr(at, end - at);
-    const std::string longer = line.empty() ? word : line + " " + word;
-    if (!line.empty() && width_of(longer, size) > width) {
-      out += line + "\n";
-      line = word;
-    } else {
-      line = longer;
-    }
-    at = end + 1;
-  }
-  return out + line;
-}
 // The text at the size given, or smaller where it is wider than width
 // points (down to size 6), so that it ends before what stands right of it.
 void fitted_text(const std::string& t, int x, int y, int size, int width) {
@@ -303,7 +284,7 @@ int makePdfContentsDowodPrzyjecia(const Naprawy_fields& fields) {
   // takes beyond its first move the rows below it (and the signatures) down.
   int shift = 0;
   auto row = [&](const std::string& label, const std::string& value, int y) {
-    const std::string lines = wrapped_to_width(label, 10, kReceiptLabelWidth);
+    const std::string lines = pdf_text_wrapped(label, 10, kReceiptLabelWidth);
     text(lines, 10, y + shift, 10);
     text(value, 140, y + shift - 3, 14);
     shift += kLabelLeading * (lines_of(lines) - 1);
@@ -538,7 +519,7 @@ TotalCost total_cost(double total, double parts, double services) {
       t.breakdown_below = true;
     }
   }
-  const std::string words = wrapped_to_width(mgs_pdf_kwota_slownie(total, true) + ".", 11, kRight - t.value_x);
+  const std::string words = pdf_text_wrapped(mgs_pdf_kwota_slownie(total, true) + ".", 11, kRight - t.value_x);
   for (std::size_t at = 0; at <= words.size();) {
     const std::size_t end = std::min(words.find('\n', at), words.size());
     t.words.push_back(words.substr(at, end - at));
