@@ -157,6 +157,12 @@ const family_desc* family_of_page(int page) {
   return nullptr;
 }
 
+const family_desc* family_of_letter(char letter) {
+  for (const family_desc& f : families())
+    if (f.letter == letter) return &f;
+  return nullptr;
+}
+
 std::string param_name(const family_desc& f) { return std::string("fk_") + f.letter; }
 
 // The record a request names for a family by the family's Id variable
@@ -597,19 +603,20 @@ unsigned long form_keys_number() {
 
 bool form_keys_put(char letter, const std::string& key, const char* name, const char* value) {
   hashtbl* vars = sess_get_ht();
-  const family_desc* f = nullptr;
-  for (const family_desc& d : families())
-    if (d.letter == letter) f = &d;
+  const family_desc* f = family_of_letter(letter);
   if (!vars || !f || !name || !value || !valid_key(key)) return false;
   const std::string owner = owner_of(*f, key);
   for (const char* group : f->groups) {
     const group_desc* g = group_named(group);
     if (!g || !g->member(name)) continue;
     if (get(vars, own_name(*g)) == owner) {
-      sess_put(name, value);
+      if (is_record(key))
+        sess_put_chosen(name, value);
+      else
+        sess_put(name, value);
       return true;
     }
-    if (!kept(vars, *g, owner)) return false;
+    if (is_record(key) || !kept(vars, *g, owner)) return false;
     // The variables put away for the record, with this one set.
     const std::string blob = get(vars, kept_name(*g, owner));
     const std::size_t semi = blob.find(';');
@@ -639,6 +646,11 @@ bool form_keys_put(char letter, const std::string& key, const char* name, const 
 std::string form_keys_carried(char letter) {
   const auto it = now().carried.find(letter);
   return it == now().carried.end() ? "" : it->second;
+}
+
+const char* form_keys_id_var(char letter) {
+  const family_desc* f = family_of_letter(letter);
+  return f ? f->id_var : "";
 }
 
 char form_keys_family(int page) {

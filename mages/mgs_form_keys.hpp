@@ -50,11 +50,17 @@ const char* form_keys_refusal();
 unsigned long form_keys_number();
 
 // Puts a value into the variables of the record of family letter and key
-// ("d7", "r12"), wherever the session holds them: live when the record holds
-// its groups, else among those put away for it.  False when the session
-// holds nothing of that record.  (A firm made from a draft's pick is handed
-// to that draft so.)
+// ("d7", "r12").  A draft's: wherever the session holds them, live when the
+// draft holds its groups, else among those put away for it.  A stored
+// record's, whose save stores what its form typed: as the request's own
+// value, typed (sess_put_chosen), while the request holds that record's
+// groups.  False when the value went nowhere.  (A firm made from a
+// document's pick is handed to that document so.)
 bool form_keys_put(char letter, const std::string& key, const char* name, const char* value);
+
+// The variable that holds the Id of the record of family letter
+// ("Transakcje_Id"); "" for no family.
+const char* form_keys_id_var(char letter);
 
 // The key of the record of family letter that the request carries; "" for
 // none.

@@ -173,6 +173,19 @@ std::vector<std::pair<std::string, std::string>>& page_facts() {
   return facts;
 }
 
+// The records the pick links of the page being made are for
+// (form_link_names).
+std::vector<std::pair<const record_kind*, std::uint32_t>>& page_links() {
+  static std::vector<std::pair<const record_kind*, std::uint32_t>> links;
+  return links;
+}
+
+// What a page made says only for itself.
+void forget_page() {
+  page_facts().clear();
+  page_links().clear();
+}
+
 // A new name of a rendered page in this run.
 std::string new_page_token() {
   static std::uint64_t made = 0;
@@ -522,16 +535,18 @@ std::vector<std::pair<std::string, shown_entry>> entries_of(const form_seen& for
     }
   }
   std::vector<std::pair<std::string, shown_entry>> stamps;
+  auto stamp = [&](const record_kind* k, std::uint32_t id) {
+    if (!k || id == 0 || id == UINT32_MAX || !k->exists(id)) return;
+    std::string name = form_shown_stamp_name(k->table, id);
+    for (const auto& s : stamps)
+      if (s.first == name) return;
+    shown_entry s;
+    s.value = stamp_of(*k, id);
+    stamps.emplace_back(std::move(name), std::move(s));
+  };
   for (auto& [name, e] : out) {
     if (e.how != shown_entry::kind::value) continue;
-    if (const record_kind* k = kind_of_field(name)) {
-      const std::uint32_t id = to_z(e.value.c_str());
-      if (id != 0 && id != UINT32_MAX && k->exists(id)) {
-        shown_entry s;
-        s.value = stamp_of(*k, id);
-        stamps.emplace_back(form_shown_stamp_name(k->table, id), std::move(s));
-      }
-    }
+    stamp(kind_of_field(name), to_z(e.value.c_str()));
     // Shown as a request typed it, not as stored.
     const std::string var = utf82win(name);
     if (var_pending(var.c_str())) {
@@ -542,6 +557,8 @@ std::vector<std::pair<std::string, shown_entry>> entries_of(const form_seen& for
       }
     }
   }
+  // The records the page's picks are for.
+  for (const auto& [k, id] : page_links()) stamp(k, id);
   for (auto& s : stamps) out.push_back(std::move(s));
   shown_entry page;
   page.value = token;
@@ -564,7 +581,7 @@ std::string& refusal() {
 void form_shown_give(std::size_t out_from) {
   if (bin_file_flag || out_from >= static_cast<std::size_t>(send_buf_len)) {
     refusal().clear();
-    page_facts().clear();
+    forget_page();
     return;
   }
   const std::string page(send_buf + out_from, static_cast<std::size_t>(send_buf_len) - out_from);
@@ -583,7 +600,7 @@ void form_shown_give(std::size_t out_from) {
     from = f.close_at;
   }
   refusal().clear();
-  page_facts().clear();
+  forget_page();
   if (from == 0) return;
   changed.append(page, from, std::string::npos);
   send_buf_len = static_cast<int>(out_from);
@@ -619,7 +636,7 @@ void take_out_form(hashtbl* request) {
 
 void form_shown_take(hashtbl* request) {
   refusal().clear();
-  page_facts().clear();
+  forget_page();
   this_request() = request_act{};
   if (!request || !form_shown_carried()) return;
 
@@ -666,6 +683,21 @@ void form_fact_put(const std::string& name, const std::string& value) {
       return;
     }
   page_facts().emplace_back(name, value);
+}
+
+void form_link_names(const std::string& href) {
+  const std::size_t query = href.find('?');
+  if (query == std::string::npos) return;
+  std::string_view rest = std::string_view(href).substr(query + 1);
+  while (!rest.empty()) {
+    const std::string_view pair = rest.substr(0, rest.find('&'));
+    const std::size_t eq = pair.find('=');
+    if (eq != std::string_view::npos && eq + 1 < pair.size())
+      if (const record_kind* k = kind_of_field(pair.substr(0, eq)))
+        page_links().emplace_back(k, to_z(std::string(pair.substr(eq + 1)).c_str()));
+    if (pair.size() == rest.size()) break;
+    rest.remove_prefix(pair.size() + 1);
+  }
 }
 
 const std::string* form_fact(const std::string& name) {

@@ -51,6 +51,12 @@ const std::string* form_fact(const std::string& name);
 // same button makes nothing.
 void form_acted();
 
+// The forms of the page being made also name the record a pick's link of
+// theirs is for, by the link's parameter "<table>_Id" ("p?n_84=e&...&
+// Transakcje_Id=5&Transakcje_Id_Firmy="): a form that carries the link acts
+// on nothing once that record has left (kal::pick_field says so).
+void form_link_names(const std::string& href);
+
 // What this request's form said (a repeated post), or "" (said by the page
 // road, not in red).
 const char* form_shown_notice();

@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "mages/mgs_form_keys.hpp"
+#include "mages/mgs_form_shown.hpp"
 #include "server/html_form.hpp"
 #include "server/sess.hpp"
 
 namespace kal {
 
 std::string pick_field(const char* name, const std::string& href) {
+  form_link_names(href);
   return form_input_hidden(name, href.c_str());
 }
 
@@ -23,6 +27,7 @@ int pick_hand(const std::string& href, std::uint32_t id) {
   if (query == std::string::npos || href.empty() || href.back() != '=') return 0;
   int page = 0;
   std::string action, field;
+  std::vector<std::pair<std::string, std::string>> params;
   std::size_t at = query + 1;
   while (at < href.size()) {
     const std::size_t amp = std::min(href.find('&', at), href.size());
@@ -34,12 +39,19 @@ int pick_hand(const std::string& href, std::uint32_t id) {
       page = std::atoi(name.c_str() + 2);
       action = pair.substr(eq + 1);
     }
+    params.emplace_back(name, eq == std::string::npos ? "" : pair.substr(eq + 1));
     field = name;
     at = amp + 1;
   }
   const char family = form_keys_family(page);
   const std::string key = family ? form_keys_carried(family) : "";
-  if (page <= 0 || field.empty() || key.empty() || key[0] != 'd') return 0;
+  if (page <= 0 || field.empty() || key.empty()) return 0;
+  // A stored record's pick names the record the request carries.
+  if (key[0] == 'r') {
+    const std::string id_var = form_keys_id_var(family);
+    const auto named = std::find_if(params.begin(), params.end(), [&](const auto& p) { return p.first == id_var; });
+    if (named == params.end() || "r" + named->second != key) return 0;
+  }
   if (!form_keys_put(family, key, field.c_str(), std::to_string(id).c_str())) return 0;
   sess_nav_set(page, action.c_str());
   return page;

@@ -22,7 +22,8 @@
 namespace kal {
 
 // The hidden field of the form that carries the pick's link under name,
-// escaped.
+// escaped.  The page's forms name the record the pick is for
+// (kal::form_link_names): one posted after that record left acts on nothing.
 std::string pick_field(const char* name, const std::string& href);
 
 // The link a return or pick variable of the request holds (the request's
@@ -42,13 +43,16 @@ std::string local_href(const char* href);
 // the field to nothing (an equipment's owner to none).
 std::string pick_return(const std::string& href);
 
-// Hands a record made on a page opened from a pick (a new firm from a new
-// sale's "Nowy Klient") to the draft whose pick link href is: the link's
+// Hands a record made on a page opened from a pick (a new firm from a
+// sale's "Nowy Klient") to the record whose pick link href is: the link's
 // field (the name before its closing "=") gets the Id in the variables of the
-// draft the request carries for the family of the link's page.  The page of
-// the link, whose action the link sets, to be shown next; 0 when nothing was
-// handed (no draft of that page's family in the request, a link of a stored
-// record).  A record is handed to no other draft, whatever the session holds.
+// record the request carries for the family of the link's page.  A draft
+// keeps it for its save; a stored record gets it as a pick on the list gives
+// it, as the request's own choice, so that its page shows it and its next
+// save stores it (kal::form_keys_put).  The page of the link, whose action
+// the link sets, to be shown next; 0 when nothing was handed (no record of
+// that page's family in the request, a link that names another record).  A
+// record is handed to no other record, whatever the session holds.
 int pick_hand(const std::string& href, std::uint32_t id);
 
 }  // namespace kal

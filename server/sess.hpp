@@ -176,6 +176,12 @@ bool var_pending(const char* name);
 // (an attachment's text read from its file): it counts as typed in the
 // requests that carry it until a page puts the variable again.
 void sess_put_typed(const char* name, const char* value);
+// Takes a value into this request as though the request had carried it
+// typed: a choice another page of the request hands on (a firm made on the
+// page a stored document's pick opened).  The pages that run after find it
+// among the request's own values, and a form that shows it says it was
+// typed, so that its record's next save stores it.
+void sess_put_chosen(const char* name, const char* value);
 // Whether the request's form said what it showed, and what (names and
 // values in the program's text, server/form_shown.hpp).
 bool form_shown_carried();

@@ -229,6 +229,18 @@ void sess_put(const char* name, const char* value) {
     if (hashtbl* vars = kal::sess_vars()) hashtbl_put(vars, (n + ".set").c_str(), v.c_str());
 }
 
+namespace kal {
+
+void sess_put_chosen(const char* name, const char* value) {
+  if (!name || !value) return;
+  if (page_params00) hashtbl_put(page_params00, name, value);
+  remember(name, value);
+  typed_now().insert(name);
+  typed_names().insert(name);
+}
+
+}  // namespace kal
+
 std::uint32_t sess_upd(const char* name, const char* value) {
   note_used(name);
   std::uint32_t r = hashtbl_put(kal::sess_vars(), name, value);

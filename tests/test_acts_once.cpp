@@ -375,6 +375,107 @@ TEST(ActsOnceFirms, ADocumentsNewFirmIsAnEmptyFormAndBecomesItsFirm) {
   }
 }
 
+// A stored sale and a stored purchase: the page that opens one, the button
+// that makes its firm, the type of a firm made for it; the document itself
+// and another one of its kind.
+struct StoredKind {
+  const char* name;
+  void (*open)(Tab&, const std::string&);
+  const char* new_firm;
+  const char* type;
+  const char* id;
+  const char* other;
+};
+const StoredKind kStoredKinds[] = {{"StoredSale", open_sale, "Nowy Klient", "1", "1", "3"},
+                                   {"StoredPurchase", open_purchase, "Nowy Dostawca", "2", "2", "4"}};
+
+// The shop with a second stored sale (3, to Alfa) and purchase (4, from
+// Gamma).
+Tables second_documents() {
+  Tables t;
+  t.documents.push_back(kal::shop::document(3, "2/FV/2026", 1, 3));
+  t.documents.push_back(kal::shop::document(4, "2/Z/2026", 2, 6));
+  return t;
+}
+
+// The firm form opened by a stored document's own button is empty with the
+// type preset; the firm saved is shown on that document, and its
+// "Zatwierdź" stores it, as a pick on the firm list would.  Another tab's
+// document of the same kind, opened while the firm form was filled in,
+// keeps its firm.
+TEST(ActsOnceFirms, AStoredDocumentsNewFirmIsAnEmptyFormAndBecomesItsFirm) {
+  Shop shop(second_documents());
+  ASSERT_TRUE(shop.start()) << shop.log();
+  Tab t = shop.admin();
+  for (const StoredKind& c : kStoredKinds) {
+    for (const bool other_tab : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (other_tab ? ", another document in another tab" : ""));
+      Tab other = t.another();
+      c.open(t, c.id);
+      t.press(c.new_firm);
+      EXPECT_TRUE(t.shows("Wprowadzanie nowego kontrahenta")) << t.body();
+      for (const char* field : {"Firmy_nazwa", "Firmy_ulica", "Firmy_kod_pocztowy", "Firmy_telefon", "Firmy_opis"})
+        EXPECT_EQ(t.value(field), "") << field;
+      EXPECT_EQ(t.value("Firmy_Id_Firmy_typy"), c.type);
+      if (other_tab) c.open(other, c.other);
+
+      const std::string name = std::string("Hurtownia ") + c.name + (other_tab ? " 2" : "");
+      const Snapshot before = shop.snapshot();
+      t.press("Zatwierdź", {{"Firmy_nazwa", name}});
+      const Snapshot made = shop.snapshot();
+      const std::string firm = added(diff(before, made), "Firmy");
+      ASSERT_FALSE(firm.empty()) << t.body();
+      EXPECT_EQ(diff(before, made), Lines{"Firmy[" + firm + "] added"});
+      EXPECT_EQ(made.at("Firmy").at(firm).at("Id_Firmy_typy"), c.type);
+      EXPECT_EQ(t.value("Transakcje_Id"), c.id) << t.body();
+      EXPECT_EQ(t.value("Transakcje_Id_Firmy"), firm);
+      EXPECT_TRUE(t.shows(name)) << t.body();
+
+      if (other_tab) {
+        other.press("Zatwierdź");
+        EXPECT_EQ(diff(made, shop.snapshot()), Lines{}) << other.body();
+        EXPECT_FALSE(other.shows(name)) << other.body();
+      }
+      const std::string was = made.at("Transakcje").at(c.id).at("Id_Firmy");
+      t.press("Zatwierdź");
+      EXPECT_EQ(diff(made, shop.snapshot()),
+                Lines{"Transakcje[" + std::string(c.id) + "].Id_Firmy: '" + was + "' -> '" + firm + "'"})
+          << t.body();
+      EXPECT_FALSE(t.refused()) << t.body();
+    }
+  }
+}
+
+// The firm form of a stored document posted twice makes one firm; posted
+// after its document was deleted, it stores nothing and says so.
+TEST(ActsOnceFirms, AStoredDocumentsNewFirmActsOnceAndNotAfterTheDocumentLeft) {
+  Shop shop(second_documents());
+  ASSERT_TRUE(shop.start()) << shop.log();
+  Tab t = shop.admin();
+  for (const StoredKind& c : kStoredKinds) {
+    SCOPED_TRACE(c.name);
+    c.open(t, c.id);
+    t.press(c.new_firm);
+    const Params typed = {{"Firmy_nazwa", std::string("Hurtownia ") + c.name}};
+    Tab again = t;
+    t.press("Zatwierdź", typed);
+    const Snapshot once = shop.snapshot();
+    again.press("Zatwierdź", typed);
+    EXPECT_EQ(diff(once, shop.snapshot()), Lines{}) << again.body();
+    EXPECT_FALSE(again.refused()) << again.body();
+
+    c.open(t, c.other);
+    t.press(c.new_firm);
+    Tab colleague = shop.other_admin();
+    c.open(colleague, c.other);
+    colleague.press("Usuń");
+    const Snapshot before = shop.snapshot();
+    t.press("Zatwierdź", {{"Firmy_nazwa", std::string("Hurtownia Za Późno ") + c.name}});
+    EXPECT_EQ(diff(before, shop.snapshot()), Lines{}) << t.body();
+    EXPECT_TRUE(t.refused()) << t.body();
+  }
+}
+
 // The lines of a draft (a new sale, a new delivery) are named by their own
 // Ids: a double click adds or removes one line, and a delete button of a
 // page before Back removes the line it showed.
