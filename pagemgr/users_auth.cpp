@@ -268,7 +268,7 @@ void users_login_budget_spent(const char* user_name, const char* address, const 
 
 std::string users_login_budget_text(const std::string& user_name_html, const users_login_budget_wait& wait) {
   const std::string seconds = std::to_string(wait.seconds);
-  return wait.for_all ? kal::msg(kal::m::login_busy, {seconds}) : kal::msg(kal::m::login_wait, {user_name_html, seconds});
+  return wait.for_all ? kal::msg(kal::m::login_busy, {seconds}) : kal::msg(kal::m::login_name_busy, {user_name_html, seconds});
 }
 
 int users_login_wait(const char* address, const char* user_name) {

@@ -82,7 +82,8 @@ enum id : int {
   user_not_added,
   login_suspended,  // the users file did not load whole
   login_wait,  // %1 the user, %2 the seconds to wait
-  login_busy,  // failed log-ins of every user together: %1 the seconds to wait
+  login_busy,  // log-ins of every user together: %1 the seconds to wait
+  login_name_busy,  // log-ins of one user from many places: %1 the user, %2 the seconds to wait
   host_refused,  // a request under another site's name: %1 the name, %2 the setting that lists the server's names
 
   // --- settings and backups

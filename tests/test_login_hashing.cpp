@@ -293,7 +293,7 @@ TEST_F(LoginDesks, AGuesserNeverKeepsTheRightfulUserOut) {
 // hashing they cost is bounded per name, so that another address's style
 // sheet is served meanwhile.
 TEST_F(LoginDesks, RightPasswordsFromManyAddressesHoldNobodyUp) {
-  std::atomic<int> in{0};
+  std::atomic<int> in{0}, told_busy{0}, told_failed{0};
   std::atomic<bool> over{false};
   std::vector<double> waits;
   std::thread fetcher([&] {
@@ -309,7 +309,17 @@ TEST_F(LoginDesks, RightPasswordsFromManyAddressesHoldNobodyUp) {
   std::vector<std::thread> users;
   for (int a = 0; a < 60; ++a)
     users.emplace_back([&, a] {
-      if (!log_in("oth", "oth-tajne", "127.0.0." + std::to_string(100 + a)).empty()) ++in;
+      const kal::e2e::HttpReply r =
+          srv->post("/login.htm", "sess_code=&user_name=oth&user_pass=oth-tajne", "application/x-www-form-urlencoded",
+                    ("127.0.0." + std::to_string(100 + a)).c_str());
+      if (std::regex_search(r.body, std::regex("sess_code=[0-9a-f]{32}"))) {
+        ++in;
+      } else {
+        // A right password held back is told to wait, never that it failed.
+        if (r.body.find("Zbyt wiele pr") != std::string::npos && r.body.find("b logowania") != std::string::npos)
+          ++told_busy;
+        if (r.body.find("nieudanych") != std::string::npos) ++told_failed;
+      }
     });
   for (std::thread& t : users) t.join();
   const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -323,6 +333,8 @@ TEST_F(LoginDesks, RightPasswordsFromManyAddressesHoldNobodyUp) {
   std::printf("%d of 60 log-ins of oth in %.1f s; the style sheet waited %.2f s (median), %.2f s at most\n", in.load(),
               took, median, longest);
   EXPECT_GT(in, 0);
+  EXPECT_EQ(in + told_busy, 60);
+  EXPECT_EQ(told_failed, 0);
   EXPECT_EQ(in, hashes("oth", "right")) << "a log-in refused by the budget costs no hash";
   EXPECT_LE(hashes("oth", "right"), Budget::kNameBurst + took / Budget::kNameSeconds + 1);
   // Without the bound the style sheet waited behind sixty hashes (ten

@@ -263,7 +263,9 @@ TEST(MagesE2E, WrongPasswordsMakeTheirAddressWaitOthersLogIn) {
   // On a loaded machine a hash takes longer, and the wrong tries' hashing
   // can take the share of the whole program: such a try is refused before
   // its password is looked at, and is made again a little later.
-  const std::string busy = "Zbyt wiele nieudanych pr\xf3" "b logowania naraz";
+  // (Both the whole program's share and one name's say "Zbyt wiele prób
+  // logowania"; the address's own wrong tries say "nieudanych".)
+  const std::string busy = "Zbyt wiele pr\xf3" "b logowania";
   for (int i = 0; i < 3; ++i) {
     HttpReply r = try_log_in("127.0.0.1", "jan", "zle" + std::to_string(i));
     for (int again = 0; again < 50 && has(r, busy); ++again) {

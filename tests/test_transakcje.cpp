@@ -255,7 +255,7 @@ TEST_F(Documents, DossierListShowsTheWarrantyTextForFreeLines) {
   EXPECT_TRUE(has(text, " 1 K1     Filtr                                       1 szt.w ramach gwarancji\n")) << text;
   EXPECT_TRUE(has(text, " 2 K2     Robocizna                                   2 szt.   123,00   246,00\n")) << text;
   EXPECT_TRUE(has(text, "Całkowity koszt: 246,00 zł\n"));
-  EXPECT_TRUE(has(text, "Słownie:  zł dwieście czterdzieści sześć\n"));
+  EXPECT_TRUE(has(text, "Słownie:  dwieście czterdzieści sześć zł  zero gr\n")) << text;
   EXPECT_TRUE(has(text, "    Sporządził" + std::string(31, ' ') + "Odebrał\n"));
 }
 

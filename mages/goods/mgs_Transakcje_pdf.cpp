@@ -673,9 +673,7 @@ int mgs_pdf_Transakcje_Dossier(std::string& text, uint32_t Id) {
     const double total = mgs_Transakcje_sumy_VAT.total.brutto;
     const std::string zl = setting("zl_text");
     text += "\n" + std::string(tr(219)) + ": " + money(total) + " " + zl + "\n";
-    std::string words;
-    liczba_slownie(words, whole_zloty(total));
-    text += std::string(tr(220)) + ": " + " " + zl + " " + wrapped(words, 63, 81) + "\n\n";
+    text += std::string(tr(220)) + ":  " + wrapped(amount_in_words(total, true), 63, 81) + "\n\n";
     text += "\n\n" + blanks(4) + setting("Dossier_sporzadzil_text") + blanks(31) + setting("Dossier_odebral_text") + "\n";
     if (const std::string who = repairer_firm_name(repairer); !who.empty()) text += blanks(4) + who + "\n";
     return 0;
