@@ -56,6 +56,7 @@ enum id : int {
   line_new,  // the line a document form adds, named in a refusal
   line_numbered,  // a document's line named in a refusal: %1 its number
   session_full,  // a request the session cannot hold: %1 the kilobytes it would hold, %2 the most
+  session_too_many,  // as session_full, by the number of its variables: %1 those it would hold, %2 the most
 
   // --- files
   file_not_saved,  // %1 the file

@@ -27,6 +27,7 @@ constexpr MsgEntry kCzech[] = {
     {m::line_new, "Nová položka"},
     {m::line_numbered, "Položka %1"},
     {m::session_full, "Formulář nebyl přijat: relace by obsahovala %1 kB a pojme nejvýše %2 kB - nic nebylo uloženo !"},
+    {m::session_too_many, "Formulář nebyl přijat: relace by obsahovala %1 polí a pojme nejvýše %2 - nic nebylo uloženo !"},
     {m::file_not_saved, "Soubor %1 nelze uložit !"},
     {m::files_not_saved, "Soubory %1 nelze uložit !"},
     {m::file_not_written, "Soubor %1 nebyl uložen !"},

@@ -27,6 +27,7 @@ constexpr MsgEntry kGerman[] = {
     {m::line_new, "Neue Position"},
     {m::line_numbered, "Position %1"},
     {m::session_full, "Das Formular wurde nicht angenommen: die Sitzung würde %1 kB enthalten und fasst höchstens %2 kB - nichts wurde gespeichert !"},
+    {m::session_too_many, "Das Formular wurde nicht angenommen: die Sitzung würde %1 Felder enthalten und fasst höchstens %2 - nichts wurde gespeichert !"},
     {m::file_not_saved, "Die Datei %1 kann nicht gespeichert werden !"},
     {m::files_not_saved, "Die Dateien %1 können nicht gespeichert werden !"},
     {m::file_not_written, "Die Datei %1 wurde nicht gespeichert !"},

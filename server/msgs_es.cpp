@@ -28,6 +28,7 @@ constexpr MsgEntry kSpanish[] = {
     {m::line_new, "Nueva línea"},
     {m::line_numbered, "Línea %1"},
     {m::session_full, "El formulario no fue aceptado: la sesión contendría %1 kB y admite como máximo %2 kB - no se ha guardado nada !"},
+    {m::session_too_many, "El formulario no fue aceptado: la sesión contendría %1 campos y admite como máximo %2 - no se ha guardado nada !"},
     {m::file_not_saved, "No se puede guardar el archivo %1 !"},
     {m::files_not_saved, "No se pueden guardar los archivos %1 !"},
     {m::file_not_written, "El archivo %1 no se ha guardado !"},

@@ -28,6 +28,7 @@ constexpr MsgEntry kFrench[] = {
     {m::line_new, "Nouvelle ligne"},
     {m::line_numbered, "Ligne %1"},
     {m::session_full, "Le formulaire n'a pas été accepté: la session contiendrait %1 ko et en contient au plus %2 ko - rien n'a été enregistré !"},
+    {m::session_too_many, "Le formulaire n'a pas été accepté: la session contiendrait %1 champs et en contient au plus %2 - rien n'a été enregistré !"},
     {m::file_not_saved, "Impossible d'enregistrer le fichier %1 !"},
     {m::files_not_saved, "Impossible d'enregistrer les fichiers %1 !"},
     {m::file_not_written, "Le fichier %1 n'a pas été enregistré !"},

@@ -27,6 +27,7 @@ constexpr MsgEntry kItalian[] = {
     {m::line_new, "Nuova riga"},
     {m::line_numbered, "Riga %1"},
     {m::session_full, "Il modulo non e' stato accettato: la sessione conterrebbe %1 kB e ne contiene al massimo %2 kB - non e' stato salvato nulla !"},
+    {m::session_too_many, "Il modulo non e' stato accettato: la sessione conterrebbe %1 campi e ne contiene al massimo %2 - non e' stato salvato nulla !"},
     {m::file_not_saved, "Impossibile salvare il file %1 !"},
     {m::files_not_saved, "Impossibile salvare i file %1 !"},
     {m::file_not_written, "Il file %1 non e' stato salvato !"},

@@ -143,23 +143,29 @@ std::size_t vars_bytes(hashtbl* vars) {
 // What the session says in red of the request (empty: nothing).
 std::string refusal;
 
-// A request whose values would take the session beyond kal::sess_max_bytes
-// stores none of them, and its button is not pressed; a request that adds
-// nothing to a session already that large goes through.  The page says why.
+// A request whose values would take the session beyond kal::sess_max_bytes,
+// or its variables beyond kal::sess_max_vars, stores none of them, and its
+// button is not pressed; a request that adds nothing to a session already
+// that large goes through.  The page says why.
 void bound_request(hashtbl* vars) {
   if (!vars || !page_params) return;
   const std::size_t before = vars_bytes(vars);
   std::size_t after = before;
+  std::size_t count = vars->size;
   for (std::uint32_t i = 0; i < page_params->size; ++i) {
     const char* k = page_params->keys[i];
     if (!merged_name(k)) continue;
     const char* held = hashtbl_get_ptr(vars, k);
     after += held ? std::strlen(page_params->values[i]) : var_bytes(k, page_params->values[i]);
     after -= held ? std::strlen(held) : 0;
+    count += held ? 0 : 1;
   }
-  if (after <= kal::sess_max_bytes || after <= before) return;
-  std::printf("sess_start() the request would take the session to %zu bytes (at most %zu), nothing of it taken\n",
-              after, kal::sess_max_bytes);
+  const bool too_big = after > kal::sess_max_bytes && after > before;
+  const bool too_many = count > kal::sess_max_vars && count > vars->size;
+  if (!too_big && !too_many) return;
+  std::printf("sess_start() the request would take the session to %zu bytes in %zu variables (at most %zu in %lu), "
+              "nothing of it taken\n",
+              after, count, kal::sess_max_bytes, static_cast<unsigned long>(kal::sess_max_vars));
   std::vector<std::string> changing;
   for (std::uint32_t i = 0; i < page_params->size; ++i) {
     const char* k = page_params->keys[i];
@@ -170,8 +176,9 @@ void bound_request(hashtbl* vars) {
   unpress(
       vars, [&](const char* name) { return std::binary_search(changing.begin(), changing.end(), std::string(name)); },
       "the session cannot hold it");
-  refusal = kal::msg(kal::m::session_full, {std::to_string((after + 1023) / 1024),
-                                            std::to_string(kal::sess_max_bytes / 1024)});
+  refusal = too_big ? kal::msg(kal::m::session_full,
+                               {std::to_string((after + 1023) / 1024), std::to_string(kal::sess_max_bytes / 1024)})
+                    : kal::msg(kal::m::session_too_many, {std::to_string(count), std::to_string(kal::sess_max_vars)});
 }
 
 // The variables the request brought into the session that it did not hold
@@ -620,7 +627,7 @@ int sess_end() {
 
 int sess_log_out_user(std::uint32_t user_id) {
   if (user_id == 0 || !_pagemgr || !_pagemgr->_Sessions_tab) return 0;
-  hashtbl* other = hashtbl_new(4096);
+  hashtbl* other = hashtbl_new(kal::sess_capacity);
   if (!other) {
     std::printf("sess_log_out_user() out of memory, sessions of user %lu not logged out\n",
                 static_cast<unsigned long>(user_id));

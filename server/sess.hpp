@@ -249,6 +249,10 @@ inline constexpr std::size_t sess_max_per_user = 16;
 // away, is not kept then).
 inline constexpr std::size_t sess_max_bytes = 2u << 20;
 inline constexpr std::size_t sess_max_file_bytes = 4u << 20;
+// The variables a session's table holds, and the most a request may take it
+// to (the same refusal in red); the rest stays for what its pages put.
+inline constexpr std::uint32_t sess_capacity = 4096;
+inline constexpr std::uint32_t sess_max_vars = 3072;
 // What the session says of the request in red, as page text ("" nothing).
 const char* sess_refusal();
 // The user whose session the request came through (the Id its log-in

@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr std::uint32_t kSessCapacity = 4096;
-
 // Texts handed out by the readers during this request.
 std::unordered_set<std::string>& kept_texts() {
   static std::unordered_set<std::string> texts;
@@ -83,7 +81,7 @@ char* copy_of(const char* text) {
 namespace kal {
 
 hashtbl* sess_vars() {
-  if (!actual_sess) actual_sess = hashtbl_new(kSessCapacity);
+  if (!actual_sess) actual_sess = hashtbl_new(sess_capacity);
   return actual_sess;
 }
 

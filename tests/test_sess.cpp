@@ -268,6 +268,52 @@ TEST_F(Sess, ASessionsVariablesStayWithinItsBound) {
   EXPECT_EQ(read_bytes(file), before);
 }
 
+// The count of a session's variables is bounded too (kal::sess_max_vars,
+// below what its table holds): many small names the pages read are refused
+// in red as a whole instead of filling the table, where the values typed
+// next would be lost without a word.
+TEST_F(Sess, ASessionsCountOfVariablesStaysWithinItsBound) {
+  const auto name = [](int i) { return "Sess_n" + std::to_string(i); };
+  const int most = static_cast<int>(kal::sess_max_vars) - 100;
+  const int more = 200;
+  const auto reads = [&] {
+    for (int i = 1; i <= most + more; ++i) var_s(name(i).c_str());
+  };
+  const std::string code = log_in({}, 1);
+  const std::string file = kal::sess_file_name(session_of(code)->Id);
+  Params fill{{"sess_code", code}};
+  for (int i = 1; i <= most; ++i) fill.emplace_back(name(i), "1");
+  std::string refusal = "unset";
+  request(fill, {}, [&] {
+    reads();
+    refusal = kal::sess_refusal();
+  });
+  EXPECT_EQ(refusal, "");
+  EXPECT_NE(read_bytes(file).find(name(most) + " 1\r\n"), std::string::npos);
+
+  Params over{{"sess_code", code}, {"n_31", "Zapisz"}, {name(1), "2"}};
+  for (int i = most + 1; i <= most + more; ++i) over.emplace_back(name(i), "1");
+  std::string action, changed;
+  request(over, {}, [&] {
+    reads();
+    refusal = kal::sess_refusal();
+    action = var_s("n_31");
+    changed = var_s(name(1).c_str());
+  });
+  EXPECT_NE(refusal.find(std::to_string(kal::sess_max_vars)), std::string::npos) << refusal;
+  EXPECT_EQ(action, "") << "the button is not pressed";
+  EXPECT_EQ(changed, "1") << "no value of the request is taken";
+  EXPECT_EQ(read_bytes(file).find(name(most + 1) + " "), std::string::npos);
+
+  // Values of the variables it holds still go in.
+  request({{"sess_code", code}, {name(1), "3"}}, {}, [&] {
+    reads();
+    refusal = kal::sess_refusal();
+  });
+  EXPECT_EQ(refusal, "");
+  EXPECT_NE(read_bytes(file).find(name(1) + " 3\r\n"), std::string::npos);
+}
+
 TEST_F(Sess, CodesOfOlderVersionsStillLoadButMustLogInAgain) {
   add_user(3, "c", "x");
   const std::string bytes = kal::text_to_disk(" 1 0 '1700000000' 1700000000 0 " + std::to_string(std::time(nullptr)) + " i\n");
