@@ -125,10 +125,12 @@ void screen_request(hashtbl* vars) {
       "refused");
 }
 
-// Whether a request variable joins the session's (all but the look-up code
-// and those kept in the request only).
+// Whether a request variable joins the session's (all but the look-up code,
+// those kept in the request only, and names with a blank or a line end,
+// which the session's file would read back as another variable).
 bool merged_name(const char* name) {
-  return std::strcmp(name, "sess_code") != 0 && !kal::sess_request_only_name(name);
+  return std::strcmp(name, "sess_code") != 0 && !kal::sess_request_only_name(name) &&
+         !std::strpbrk(name, " \t\r\n");
 }
 
 // The bytes a variable takes in the session's file, about.

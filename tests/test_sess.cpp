@@ -211,6 +211,29 @@ TEST_F(Sess, ASessionHoldsOnlyWhatItsPagesUse) {
   EXPECT_EQ(seen, "5");
 }
 
+// A request variable whose name the session's file cannot hold as it is (a
+// blank or a tab, which end a name there) stays the request's, even where a
+// form declares its ending: stored, it would come back as another variable.
+TEST_F(Sess, ANameTheSessionsFileCannotHoldStaysInTheRequest) {
+  kal::form_field_known("Sess_field");
+  const std::string code = log_in({}, 1);
+  const char* names[] = {"Sess_a b_Sess_field", "Sess_t\tx_Sess_field", "user_logged 3_Sess_field"};
+  std::string seen;
+  request({{"sess_code", code}}, {{names[0], "c"}, {names[1], "y"}, {names[2], ""}},
+          [&] { seen = get_post_or_get_s(names[0]); });
+  EXPECT_EQ(seen, "c") << "the request itself sees it";
+  std::string a, t, logged;
+  request({{"sess_code", code}}, {}, [&] {
+    a = var_s("Sess_a");
+    t = var_s("Sess_t");
+    logged = var_s("user_logged");
+  });
+  EXPECT_EQ(a, "");
+  EXPECT_EQ(t, "");
+  EXPECT_EQ(logged, "1");
+  EXPECT_EQ(read_bytes(kal::sess_file_name(session_of(code)->Id)).find("_Sess_field"), std::string::npos);
+}
+
 // A session holds at most kal::sess_max_bytes: a request whose values would
 // take it beyond stores none of them, its button is not pressed, and the
 // page says so; one that adds nothing goes through.  What pages make of a
