@@ -554,9 +554,11 @@ void log_in() {
   }
 
   // Wrong tries of one name from one address wait a while, and the server
-  // goes on serving everybody else meanwhile.
+  // goes on serving everybody else meanwhile; a browser that logged in as
+  // that name before waits only for its own.
   const char* from = serv_get_user_host();
-  if (const int wait = users_login_wait(from, name.c_str())) {
+  const std::string desk = users_login_desk(from, name.c_str(), kal::sess_request_user());
+  if (const int wait = users_login_wait(desk.c_str(), name.c_str())) {
     errorDisplay(users_login_wait_text(kal::html_text(name), wait).c_str());
     log_in_refused(name, "too many wrong tries from this address, refused without a look");
     return;
@@ -579,15 +581,15 @@ void log_in() {
                              checked == USERS_LOGIN_OK);
   switch (checked) {
     case USERS_LOGIN_OK:
-      users_login_succeeded(from, name.c_str());
+      users_login_succeeded(desk.c_str(), name.c_str());
       break;
     case USERS_LOGIN_UNKNOWN_USER:
-      users_login_failed(from, name.c_str());
+      users_login_failed(desk.c_str(), name.c_str());
       errorDisplay(("Użytkownik " + kal::html_text(name) + " nie istnieje !").c_str());
       log_in_refused(name, "no such user");
       return;
     case USERS_LOGIN_BAD_PASSWORD:
-      users_login_failed(from, name.c_str());
+      users_login_failed(desk.c_str(), name.c_str());
       errorDisplay(("Złe hasło użytkownika " + kal::html_text(name) + " !").c_str());
       log_in_refused(name, "wrong password");
       return;

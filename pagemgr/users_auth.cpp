@@ -239,14 +239,33 @@ kal::LoginHashBudget& login_budget() {
 
 }  // namespace
 
+namespace {
+
+// The user of that name; nullptr when none (or the users file was not read
+// whole).
+const Users* user_named(const char* user_name) {
+  if (!user_name || users_login_refused() || !_pagemgr->_Users_tab) return nullptr;
+  return Users_tab_get_user_name(_pagemgr->_Users_tab, user_name, VTAB_CMP_EQUAL);
+}
+
+// Whether the request came through a session that logged in as that user.
+bool session_of(const Users* user, std::uint32_t session_user) { return user && session_user != 0 && session_user == user->Id; }
+
+}  // namespace
+
+std::string users_login_desk(const char* address, const char* user_name, std::uint32_t session_user) {
+  std::string key = address ? address : "";
+  // A blank: no address holds one.
+  if (session_of(user_named(user_name), session_user)) key += " " + std::to_string(session_user);
+  return key;
+}
+
 users_login_budget_wait users_login_budget(const char* user_name, const char* address, std::uint32_t session_user) {
   // A check that hashes nothing (no such user, or a password of an older
   // file kept as plain text) costs nothing to wait for.
-  if (!user_name || users_login_refused() || !_pagemgr->_Users_tab) return {};
-  const Users* user = Users_tab_get_user_name(_pagemgr->_Users_tab, user_name, VTAB_CMP_EQUAL);
+  const Users* user = user_named(user_name);
   if (!user || !kal::users_passwd_is_hash(user->user_passwd.get())) return {};
-  const bool own_desk =
-      (session_user != 0 && session_user == user->Id) || login_budget().desk(user_name, address ? address : "");
+  const bool own_desk = session_of(user, session_user) || login_budget().desk(user_name, address ? address : "");
   return login_budget().wait(user_name, kal::LoginHashBudget::Clock::now(), own_desk);
 }
 

@@ -60,6 +60,11 @@ void users_login_succeeded(const char* address, const char* user_name);
 // The message of a refused try (Polish UI: Polish, else English); the name
 // as it goes into the page.
 std::string users_login_wait_text(const std::string& user_name_html, int seconds);
+// The address the tries above count under: the address itself, or, for a
+// browser whose session logged in as that name before (session_user, as
+// kal::sess_request_user gives it), a desk of its own at that address, which
+// the wrong tries of others from there never hold up.
+std::string users_login_desk(const char* address, const char* user_name, std::uint32_t session_user);
 
 // The hashing a log-in costs (a full password hash, a tenth of a second or
 // more of the one server thread) is bounded whatever the addresses it comes

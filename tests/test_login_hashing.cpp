@@ -289,6 +289,40 @@ TEST_F(LoginDesks, AGuesserNeverKeepsTheRightfulUserOut) {
   EXPECT_NE(srv->log().find("refused without a look"), std::string::npos) << "the guesser is told to wait";
 }
 
+// A guesser at the very address of adm's browser keeps that address's wait
+// closed; the browser, logged out, with the code its session left on the
+// log-in page, waits only for its own wrong tries and gets in.
+TEST_F(LoginDesks, AGuesserAtTheSameAddressNeverKeepsTheBrowserOut) {
+  const std::string shared = "127.0.0.8";
+  std::string browser = log_in("adm", "adm-tajne", shared);
+  ASSERT_FALSE(browser.empty()) << srv->log();
+  log_out(browser, shared);
+  std::atomic<bool> over{false};
+  std::thread guesser([&] {
+    for (int i = 0; !over; ++i) {
+      log_in("adm", "zgaduje" + std::to_string(i), shared);
+      std::this_thread::sleep_for(milliseconds(100));
+    }
+  });
+  std::this_thread::sleep_for(seconds(2));  // past the free tries: the address waits
+  int in = 0;
+  constexpr int kTries = 3;
+  for (int i = 0; i < kTries; ++i) {
+    // A log-in always makes a new code; a refused one leaves the old on the page.
+    const std::string code = log_in("adm", "adm-tajne", shared, browser);
+    if (!code.empty() && code != browser) {
+      ++in;
+      log_out(code, shared);
+      browser = code;
+    }
+    std::this_thread::sleep_for(milliseconds(700));
+  }
+  over = true;
+  guesser.join();
+  EXPECT_GE(in, kTries - 1);
+  EXPECT_NE(srv->log().find("too many wrong tries from this address"), std::string::npos) << "the guesser waits";
+}
+
 // Sixty right-password log-ins of oth at once from sixty addresses: the
 // hashing they cost is bounded per name, so that another address's style
 // sheet is served meanwhile.
