@@ -215,6 +215,9 @@ class LoginDesks : public ::testing::Test {
     const kal::e2e::HttpReply r =
         srv->post("/login.htm", "sess_code=" + code + "&user_name=" + name + "&user_pass=" + password,
                   "application/x-www-form-urlencoded", from.c_str());
+    // A refused log-in's page carries a code too (its session's), but names
+    // no user logged in.
+    if (r.body.find("<span class=\"user\">" + name + "</span>") == std::string::npos) return "";
     std::smatch m;
     return std::regex_search(r.body, m, std::regex("sess_code=([0-9a-f]{32})")) ? std::string(m[1]) : "";
   }
