@@ -15,6 +15,7 @@
 #include "lib/convert.hpp"
 #include "mages/dict_pages.hpp"
 #include "mages/glue_impl.hpp"
+#include "mages/mgs_form_shown.hpp"
 #include "server/form_labels.hpp"
 #include "server/form_values.hpp"
 #include "server/html_form.hpp"
@@ -523,6 +524,7 @@ struct dict {
         if (stored) D::removing(*stored);
         vtab_api<T>::tab_removes(t, ref);
         vtab_api<T>::ref_delete(&ref);
+        kal::form_acted();
         sess_nav_set(D::edit_page, "");
         save();
         return list("");

@@ -52,7 +52,8 @@ void pick(Tab& t, const std::string& button, const std::string& goods) {
 // from 10, accepted repairs (state 2) from 80, sales from 10 and purchases
 // from 60, each document with a line of Filtr F (3), Pasek (6) and Olej (7)
 // in that order; a thousand of each goods in stock; a cycle of equipment 1
-// whose service is due.
+// whose service is due; service cards 3 to 5 without a repair, 3 and 4 with
+// two trips each (31, 32 and 41, 42); a unit of measure (9) no goods use.
 
 constexpr int kWorkFrom = 10, kAcceptedFrom = 80, kSalesFrom = 10, kPurchasesFrom = 60;
 constexpr int kWork = 60, kAccepted = 10, kSales = 40, kPurchases = 10;
@@ -88,9 +89,28 @@ Tables workshop() {
   Cykle cycle = kal::tables::blank<Cykle>();
   const std::int64_t due = static_cast<std::int64_t>(std::time(nullptr)) - 31 * 86400;
   cycle.Id = 1, cycle.Id_Serwis = 1, cycle.data_start = due, cycle.data_aktualna = due, cycle.okres1 = 30;
+  std::vector<Karty> cards;
+  std::vector<Dojazdy> trips;
+  for (std::uint32_t c = 3; c <= 5; ++c) {
+    Karty k = kal::tables::blank<Karty>();
+    k.Id = c, k.numer = "K/" + std::to_string(c) + "/2026", k.Id_Karty_stany = 1;
+    k.data = k.data2 = kal::shop::kAccepted;
+    cards.push_back(k);
+    for (std::uint32_t n = 1; c < 5 && n <= 2; ++n) {
+      Dojazdy d = kal::tables::blank<Dojazdy>();
+      d.Id = c * 10 + n, d.Id_Karty = c;
+      trips.push_back(d);
+    }
+  }
+  Jednostki_metryczne unit = kal::tables::blank<Jednostki_metryczne>(), spare = unit;
+  unit.Id = 1, unit.nazwa = "szt.";
+  spare.Id = 9, spare.nazwa = "kpl.";
   t.extra = {{"dat/Towary.dat", kal::tables::table_file(goods)},
              {"dat/Towary_magazyn.dat", kal::tables::table_file(stock)},
-             {"dat/Cykle.dat", kal::tables::table_file(std::vector<Cykle>{cycle})}};
+             {"dat/Cykle.dat", kal::tables::table_file(std::vector<Cykle>{cycle})},
+             {"dat/Karty.dat", kal::tables::table_file(cards)},
+             {"dat/Dojazdy.dat", kal::tables::table_file(trips)},
+             {"dat/Jednostki_metryczne.dat", kal::tables::table_file(std::vector<Jednostki_metryczne>{unit, spare})}};
   return t;
 }
 
@@ -133,6 +153,29 @@ Step on_purchase(const std::string& caption) {
   };
 }
 Step repair_page = [](Tab& t, const std::string& id) { open_repair(t, id); };
+// A service card's page; the same with a button pressed.
+Step card_page(const char* card) {
+  return [=](Tab& t, const std::string&) { t.open("Karta_uslug.htm", {{"n_212", "e"}, {"id", card}}); };
+}
+Step on_card(const char* card, const std::string& caption) {
+  return [=](Tab& t, const std::string& id) {
+    card_page(card)(t, id);
+    t.press(caption);
+  };
+}
+// A user's page; the same with "Usuń" pressed.
+Step user_page = [](Tab& t, const std::string&) { t.open("p.htm", {{"n_234", "e"}, {"Users_Id", "5"}}); };
+Step user_deleted = [](Tab& t, const std::string& id) {
+  user_page(t, id);
+  t.press("Usuń");
+};
+Step unit_page = [](Tab& t, const std::string&) {
+  t.open("Jednostki_metryczne.htm", {{"n_65", "e"}, {"Jednostki_metryczne_Id", "9"}});
+};
+Step unit_deleted = [](Tab& t, const std::string& id) {
+  unit_page(t, id);
+  t.press("Usuń");
+};
 
 std::string state(const char* from, const char* to) {
   return std::string("Naprawy\\[{id}\\]\\.Id_Naprawy_stany: '") + from + "' -> '" + to + "'";
@@ -214,6 +257,25 @@ const std::vector<Row>& rows() {
       {"SaleConfirmed", Kind::none,
        [](Tab& t, const std::string&) { kal::shop::draft(t, "n_3=Nowa", "Wybierz klienta", "Alfa", "3"); },
        button("Zatwierdź"), {"Transakcje\\[\\d+\\] added", kLineAdded}, nullptr, nullptr},
+      // A service card's trip removed; a distance typed into a trip a
+      // colleague removed meanwhile; the card deleted.
+      {"CardTripRemoved", Kind::none, card_page("3"), button("Usuń 1."), {"Dojazdy\\[31\\] removed"},
+       on_card("3", "Usuń 1."), on_card("3", "Usuń")},
+      {"CardTripSaved", Kind::none, card_page("4"), button("Zatwierdź", {{"Dojazdy_dojazd_w_km.0", "20"}}),
+       {"Dojazdy\\[41\\]\\.dojazd_w_km: '0.00' -> '20.00'"}, on_card("4", "Usuń 1."), on_card("4", "Usuń")},
+      {"CardDeleted", Kind::none, card_page("5"), button("Usuń"), {"Karty\\[5\\] removed"}, nullptr,
+       on_card("5", "Usuń")},
+      {"UnitDeleted", Kind::none, unit_page, button("Usuń"), {"Jednostki_metryczne\\[9\\] removed"}, nullptr,
+       unit_deleted},
+      {"UserAdded", Kind::none,
+       [](Tab& t, const std::string&) {
+         t.open("Uzytkownicy.htm", {{"n_233", "l"}});
+         t.press("Dodaj");
+         t.press("Wybierz użytkownika");
+         t.click("Alfa");
+       },
+       button("Zatwierdź", {{"Users_user_name", "ola"}}), {"Users\\[3\\] added"}, nullptr, nullptr},
+      {"UserDeleted", Kind::none, user_page, button("Usuń"), {"Users\\[5\\] removed"}, nullptr, user_deleted},
       // The list's link that plans a follow-up, followed again (a reload).
       {"RepairPlanned", Kind::work, [](Tab&, const std::string&) {},
        [](Tab& t, const std::string& id) { t.open("plan.htm", {{"n_31", "plan"}, {"Naprawy_Id", id}}); },
@@ -700,6 +762,38 @@ TEST(ActsOnceRepairs, ASecondRepairOfACarOnOneDayIsMadeOnce) {
   const auto reply = shop.server().get("/Dowod_Przyjecia_do_Naprawy_0.pdf?sess_code=" + t.code());
   EXPECT_EQ(reply.body.find("%PDF"), std::string::npos);
   EXPECT_NE(kaltest::page_text(reply.body).find("Brak naprawy Id=0"), std::string::npos) << reply.body;
+}
+
+// A services page shown before a colleague ticked a service keeps his tick
+// when its own form is posted (a search, the way back to the repair): only
+// the boxes its user changed change.
+TEST(ActsOnceRepairs, AServicesPageKeepsTheTicksItsUserLeftAsShown) {
+  Shop shop;
+  ASSERT_TRUE(shop.start()) << shop.log();
+  Tab a = shop.admin(), b = shop.other_admin();
+  for (Tab* t : {&a, &b}) t->open("uslugi_do_naprawy.htm", {{"n_26", "n"}, {"Naprawy_Id", "2"}});
+  Tab again = a;
+  b.press("Szukaj", {{"Naprawy_uslugi_Id_Towary.4", "4"}});
+  ASSERT_EQ(shop.snapshot().at("Naprawy_ext").at("2").at("s2"), "4") << b.body();
+  a.press("Szukaj");
+  EXPECT_EQ(shop.snapshot().at("Naprawy_ext").at("2").at("s2"), "4") << a.body();
+  again.press("Szukaj", {{"Naprawy_uslugi_Id_Towary.5", "5"}});
+  EXPECT_EQ(shop.snapshot().at("Naprawy_ext").at("2").at("s2"), "4;5") << again.body();
+}
+
+// Two administrators on the settings page: each save stores the key its
+// user changed, and keeps the other's.
+TEST(ActsOnceSettings, ASettingsSaveKeepsAColleaguesChange) {
+  Shop shop;
+  ASSERT_TRUE(shop.start()) << shop.log();
+  Tab a = shop.admin(), b = shop.other_admin();
+  for (Tab* t : {&a, &b}) t->open("ustawienia.htm", {{"n_12", "l"}});
+  b.press("Zatwierdź", {{"main_www", "www.kolega.pl"}});
+  a.press("Zatwierdź", {{"main_email", "szef@serwis.pl"}});
+  const std::string file = kal::pages::read_file(shop.server().file("ustawienia.txt"));
+  EXPECT_NE(file.find("\nmain_www www.kolega.pl\r"), std::string::npos) << file;
+  EXPECT_NE(file.find("\nmain_email szef@serwis.pl\r"), std::string::npos) << file;
+  EXPECT_FALSE(a.refused()) << a.body();
 }
 
 // What a list shows where the stored value is none is what a save stores:

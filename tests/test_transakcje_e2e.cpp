@@ -778,6 +778,17 @@ TEST_F(InvoiceE2E, IssuingGivesANumberThatARestartNeverGivesAgain) {
   EXPECT_EQ(table("Transakcje").at(3)[1], year_number(4, "D/"));
 }
 
+// An issued invoice's address followed again (a reload, the repair page of
+// before the issue) prints it and leaves its number and dates as issued.
+TEST_F(InvoiceE2E, AnIssuedInvoiceIssuedAgainKeepsItsNumberAndDates) {
+  const std::string issued = kHead + document(1, year_number(3), 1, 5, "24.60", 0);
+  start({{"dat/Transakcje.dat", issued}, {"dat/Towary_transakcje.dat", kHead + line(1, 1, 1, "12.30", "2.00")}});
+  const auto before = table("Transakcje").at(1);
+  ASSERT_FALSE(invoice(1, "?a=wystaw").empty());
+  const auto after = table("Transakcje").at(1);
+  for (int field : {1, 2, 3, 9}) EXPECT_EQ(after[field], before[field]) << field;
+}
+
 // --- the boxed invoice -----------------------------------------------------------------------
 
 // The top of each word on the page: word -> the y of its first appearance.

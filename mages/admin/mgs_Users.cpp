@@ -5,6 +5,7 @@
 
 #include "mages/dict_pages_impl.hpp"
 #include "mages/firms/mgs_Firmy0.hpp"
+#include "mages/mgs_form_shown.hpp"
 #include "mages/firms/mgs_Naprawy_przyjmujacy.hpp"
 #include "mages/firms/mgs_Naprawy_wykonawcy.hpp"
 #include "mages/mgs_picks.hpp"
@@ -285,6 +286,7 @@ int mgs_Users_new(const char* action_arg) {
         return 0;
       }
       sess_nav_set(kNew, "");
+      kal::form_acted();
       kal::dict_save<Users>();
       link_firm(u.Id);
       return mgs_Users_list();
@@ -334,6 +336,7 @@ int usun_button_clicked(Users_ref* found) {
   if (!isAllowToRemoveUser(stored)) return mgs_Users_list();
   const uint32_t id = stored->Id;
   Users_tab_removes(users(), found);
+  kal::form_acted();
   sess_nav_set(kEdit, "");
   kal::dict_save<Users>();
   // Nobody stays logged in as a user that is gone: a user made later for the

@@ -180,12 +180,12 @@ std::string backup_time_text() {
   return buf;
 }
 
-// The backup time and path as the request carries them, into the settings:
+// The backup time and path as the request typed them, into the settings:
 // a time that is no clock time goes back to the one in force, a path the
 // backups may not use is not stored.  Returns true when either was stored.
 bool take_backup_fields(Refusals* refused) {
   bool changed = false;
-  if (is_in_post_or_get("backup_time")) {
+  if (is_in_post_or_get("backup_time") && kal::var_typed("backup_time")) {
     const std::string t = var_s("backup_time");
     const char* old = stored("backup_time");
     if (!clock_time(t)) {
@@ -195,7 +195,7 @@ bool take_backup_fields(Refusals* refused) {
       changed = ustawienia_upd("backup_time", t.c_str()) == 0;
     }
   }
-  if (!is_in_post_or_get("backup_path")) return changed;
+  if (!is_in_post_or_get("backup_path") || !kal::var_typed("backup_path")) return changed;
   const std::string path = var_s("backup_path");
   const char* old = stored("backup_path");
   if (old && path == old) return changed;
@@ -217,14 +217,15 @@ bool save_settings() {
   return false;
 }
 
-// "Zatwierdz_button": every described key the request carries, checked and
-// stored; the rest stays as it is.
+// "Zatwierdz_button": every described key the request typed (changed from
+// what its form showed), checked and stored; the rest stays as it is, a
+// colleague's change saved meanwhile too.
 void save_keys() {
   Refusals refused;
   take_backup_fields(&refused);
   for (std::uint32_t i = 0; i < ustawienia_desc->size; ++i) {
     const std::string key = ustawienia_desc->keys[i];
-    if (key == "backup_path" || !is_in_post_or_get(key.c_str())) continue;
+    if (key == "backup_path" || !is_in_post_or_get(key.c_str()) || !kal::var_typed(key.c_str())) continue;
     const std::string value = var_s(key.c_str());
     const char* old = stored(key.c_str());
     if (old && value == old) continue;

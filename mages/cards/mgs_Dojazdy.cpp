@@ -365,10 +365,24 @@ int mgs_Naprawa_Dojazdy_Zatwierdz(uint32_t card_Id) {
   return rc;
 }
 
+bool mgs_Naprawa_Dojazd_of(uint32_t card_Id, uint32_t trip_Id) {
+  const Dojazdy* trip = G::find(trip_Id);
+  return trip && trip->Id_Karty == card_Id;
+}
+
+unsigned long mgs_Naprawa_Dojazdy_gone_typed(uint32_t card_Id) {
+  for (unsigned long i = 0;; ++i) {
+    const std::string id_var = row_var("Id", i);
+    if (!is_in_post_or_get(id_var.c_str())) return 0;
+    if (mgs_Naprawa_Dojazd_of(card_Id, to_z(get_post_or_get_s(id_var.c_str())))) continue;
+    for (const char* field : {"Id_Koszty", "Id_Srodki_transportu", "dojazd_w_km", "godz_rozpoczecia", "godz_zakonczenia"})
+      if (kal::var_typed(row_var(field, i).c_str())) return i + 1;
+  }
+}
+
 int mgs_Naprawa_Dojazd_usun(uint32_t card_Id, uint32_t trip_Id) {
   Dojazdy_tab* t = G::tab();
-  const Dojazdy* trip = G::find(trip_Id);
-  if (!t || !trip || trip->Id_Karty != card_Id) {
+  if (!t || !mgs_Naprawa_Dojazd_of(card_Id, trip_Id)) {
     std::printf("mgs_Naprawa_Dojazd_usun(): trip Id=%lu is not one of card Id=%lu, nothing removed\n",
                 static_cast<unsigned long>(trip_Id), static_cast<unsigned long>(card_Id));
     return -1;

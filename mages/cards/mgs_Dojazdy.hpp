@@ -65,3 +65,9 @@ int mgs_Naprawa_Dojazd_Zatwierdz(unsigned long index, uint32_t trip_Id);
 // Removes the trip with that Id when it belongs to the card and saves
 // "Dojazdy.dat".  0; -1 when it is not a trip of the card (nothing removed).
 int mgs_Naprawa_Dojazd_usun(uint32_t card_Id, uint32_t trip_Id);
+// Whether the trip is one of the card's.
+bool mgs_Naprawa_Dojazd_of(uint32_t card_Id, uint32_t trip_Id);
+// The number on the page (from 1) of the first row of trips the request
+// typed into whose trip is no trip of the card any more (removed
+// meanwhile); 0 when there is none.
+unsigned long mgs_Naprawa_Dojazdy_gone_typed(uint32_t card_Id);

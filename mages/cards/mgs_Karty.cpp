@@ -13,6 +13,7 @@
 #include "lib/vtab_lang.hpp"
 #include "mages/cards/mgs_Dojazdy.hpp"
 #include "mages/cards/mgs_Karty0.hpp"
+#include "mages/mgs_form_shown.hpp"
 #include "mages/dict_pages_impl.hpp"
 #include "mages/equipment/mgs_Serwis0.hpp"
 #include "mages/firms/mgs_Firmy0.hpp"
@@ -496,6 +497,10 @@ bool store_card_form(uint32_t id) {
     errorDisplay(kal::msg(kal::m::card_cost_not_number));
     return false;
   }
+  if (const unsigned long row = mgs_Naprawa_Dojazdy_gone_typed(id)) {
+    errorDisplay(kal::msg(kal::m::line_gone, {std::to_string(row)}).c_str());
+    return false;
+  }
   mgs_Naprawa_Dojazdy_Zatwierdz(id);
   G::update_carried(id, "", "");
   G::set_field<&Karty::czas_modyfikacji>(id, static_cast<std::int64_t>(std::time(nullptr)));
@@ -548,8 +553,15 @@ int mgs_Karty_edit(const char* action_arg) {
       const int row = to_i(std::string(action.substr(len)).c_str());
       const std::string var = "Usun_Id_Dojazdy." + std::to_string(row);
       if (row > 0 && is_in_post_or_get(var.c_str())) {
+        // A trip removed meanwhile (in another tab, by a colleague): nothing
+        // is stored, and the page says so.
+        const uint32_t trip = to_z(get_post_or_get_s(var.c_str()));
+        if (!mgs_Naprawa_Dojazd_of(id, trip)) {
+          errorDisplay(kal::msg(kal::m::line_gone, {std::to_string(row)}).c_str());
+          return show_card(*card);
+        }
         if (!store_card_form(id)) return show_card(*card);
-        mgs_Naprawa_Dojazd_usun(id, to_z(get_post_or_get_s(var.c_str())));
+        if (mgs_Naprawa_Dojazd_usun(id, trip) == 0) kal::form_acted();
       }
     }
   }
@@ -558,6 +570,7 @@ int mgs_Karty_edit(const char* action_arg) {
     if (Karty_ref* ref = G::by_id(t, id)) {
       Karty_tab_removes(t, ref);
       Karty_ref_delete(&ref);
+      kal::form_acted();
     }
     kal::dict_save<Karty>();
     nav_shown();

@@ -588,9 +588,13 @@ int mgs_Transakcje_pdf_flow(const char* name, uint32_t Id, const char* file, mgs
     return 0;
   }
   bool changed = false;
+  // Only a document not issued yet is issued: the address followed again
+  // (a reload, a page shown before it was issued) keeps its number and
+  // dates.
   if (std::string_view(var_s("a")) == "wystaw") {
     sess_put("a", "");
-    if (mgs_Transakcje_wystaw(Id) == 1) {
+    const Transakcje* doc = kal::glue<Transakcje>::find(Id);
+    if (doc && (doc->flags & TRANSAKCJE_FLAG_DELETED) && mgs_Transakcje_wystaw(Id) == 1) {
       error_page(kal::msg(kal::m::file_not_saved, {"dat/Transakcje.dat"}));
       return 0;
     }

@@ -349,22 +349,34 @@ void mgs_Naprawy_uslugi_take() {
   if (!marker || std::string_view(marker) != "1" || !posted) return;
   const uint32_t repair = to_z(posted);
   if (!kal::glue<Naprawy>::find(repair) || mgs_Naprawy_allow_current(repair) != 1) return;
-  // A box the form showed is what the request says; one it did not show
-  // (another filter) keeps what the repair holds.  A form that did not say
-  // what it showed stands for every box.
+  // A box the form showed changes only where the user changed it: one left
+  // as shown keeps what the repair holds now (a colleague's tick, services
+  // billed meanwhile).  A box it did not show (another filter) keeps what
+  // the repair holds too.  A form that did not say what it showed stands
+  // for every box.
   const std::string prefix = std::string(kTicks) + ".";
+  const bool carried = kal::form_shown_carried();
   const auto& shown = kal::form_shown_entries();
-  std::vector<uint32_t> ids;
-  for (uint32_t id : stored_ticks(repair)) {
-    const std::string name = prefix + std::to_string(id);
-    if (kal::form_shown_carried() && shown.count(name) == 0) ids.push_back(id);
-  }
+  auto shown_ticked = [&](uint32_t id) {
+    const auto it = shown.find(prefix + std::to_string(id));
+    return it != shown.end() && it->second.how != kal::shown_entry::kind::absent;
+  };
+  auto was_shown = [&](uint32_t id) { return carried && shown.count(prefix + std::to_string(id)) != 0; };
+  std::vector<uint32_t> posted_ids;
   for (uint32_t i = 0; page_params00 && i < page_params00->size; ++i) {
     const std::string_view key = page_params00->keys[i];
     if (key.substr(0, prefix.size()) != prefix) continue;
     const uint32_t id = to_z(page_params00->values[i]);
-    if (id != 0 && id != UINT32_MAX && std::to_string(id) == key.substr(prefix.size())) ids.push_back(id);
+    if (id != 0 && id != UINT32_MAX && std::to_string(id) == key.substr(prefix.size())) posted_ids.push_back(id);
   }
+  auto ticked_now = [&](uint32_t id) { return std::find(posted_ids.begin(), posted_ids.end(), id) != posted_ids.end(); };
+  const std::vector<uint32_t> held = stored_ticks(repair);
+  std::vector<uint32_t> ids;
+  for (uint32_t id : held)
+    if (ticked_now(id) || (carried && !(was_shown(id) && shown_ticked(id)))) ids.push_back(id);
+  for (uint32_t id : posted_ids)
+    if (std::find(held.begin(), held.end(), id) == held.end() && !(was_shown(id) && shown_ticked(id)))
+      ids.push_back(id);
   store_ticks(repair, ids);
 }
 
