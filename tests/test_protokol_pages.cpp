@@ -173,7 +173,7 @@ TEST_F(Protokol, PrintVariables) {
   const std::string other = site_->get("/Zgloszenie.htm", {{"n_13", "h"}, {"nomenu", "1"}, {"Naprawy_Id", "2"}});
   EXPECT_TRUE(has(other, "HEAD ||")) << other.substr(0, 2000);
   EXPECT_TRUE(has(other, "SPEC |\n"));
-  // The parts specification on its own page says the same.
+  // The parts list ("Specyfikacja części") on its own page says the same.
   EXPECT_TRUE(has(site_->post({{"n_85", "x"}, {"Naprawy_Id", "1"}}, "/p.htm"), "SPEC 15.01.2024|46\n"));
   EXPECT_FALSE(has(other, "SUM"));
   // A printable form of its own template.
