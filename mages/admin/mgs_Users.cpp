@@ -5,9 +5,9 @@
 
 #include "mages/dict_pages_impl.hpp"
 #include "mages/firms/mgs_Firmy0.hpp"
-#include "mages/mgs_form_shown.hpp"
 #include "mages/firms/mgs_Naprawy_przyjmujacy.hpp"
 #include "mages/firms/mgs_Naprawy_wykonawcy.hpp"
+#include "mages/mgs_form_shown.hpp"
 #include "mages/mgs_picks.hpp"
 #include "pagemgr/pagemgr.hpp"
 #include "pagemgr/users_auth.hpp"
