@@ -69,7 +69,7 @@ bool document_var(std::string_view v) {
 bool firm_var(std::string_view v) { return table_var<Firmy>(v, "Firmy_"); }
 bool goods_var(std::string_view v) { return table_var<Towary>(v, "Towary_"); }
 // The card page names its card "id".
-bool card_var(std::string_view v) { return table_var<Karty>(v, "Karty_") || v == "Karty.dodaj_once" || v == "id"; }
+bool card_var(std::string_view v) { return table_var<Karty>(v, "Karty_") || v == "id"; }
 bool user_var(std::string_view v) { return starts(v, "Users_"); }
 bool transport_var(std::string_view v) { return table_var<Srodki_transportu>(v, "Srodki_transportu_"); }
 bool cost_rate_var(std::string_view v) { return table_var<Serwisanci_koszty>(v, "Serwisanci_koszty_"); }
@@ -597,6 +597,8 @@ void form_keys_page_ran(int page) {
 const char* form_keys_refusal() { return now().refusal.c_str(); }
 
 unsigned long form_keys_number() {
+  // A row of a draft is made with it: the request acted.
+  form_draft_changed();
   hashtbl* vars = sess_get_ht();
   return vars ? next_seq(vars) : 0;
 }

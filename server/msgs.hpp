@@ -109,6 +109,7 @@ enum id : int {
   labels_template_full,  // %1 the template, %2 how many goods were left out
   page_outdated_line,
   line_gone,  // a line a form showed was removed meanwhile: %1 its number on the page
+  row_gone,  // a row of a form whose record left meanwhile: %1 the row's number
   goods_missing,  // %1 the goods' Id
   goods_not_number,
   goods_no_free_id,

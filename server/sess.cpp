@@ -601,6 +601,7 @@ int sess_end() {
     std::printf("sess_end() save sess_id=%lu sess_code='%s'!\n", sess_id, code);
     hashtbl* vars = kal::sess_vars();
     keep_what_pages_use(vars);
+    if (kal::commit_data_noted()) kal::sess_typed_stored();
     kal::sess_store_typed(vars);
     if (vars) {
       hashtbl_put(vars, kPageVar, std::to_string(page_id).c_str());

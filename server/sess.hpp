@@ -169,6 +169,9 @@ namespace kal {
 bool var_typed(const char* name);
 // var_typed, or a page of this request put the variable (sess_put).
 bool var_given(const char* name);
+// Whether the request typed the variable, without asking for it as a
+// writer does (what a page shows again of a request that acted on nothing).
+bool var_typed_here(const char* name);
 // Whether the variable's value in the session is one a request typed and
 // no page has put since (what a form showing it shows was typed).
 bool var_pending(const char* name);

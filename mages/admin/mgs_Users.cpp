@@ -11,6 +11,7 @@
 #include "mages/mgs_picks.hpp"
 #include "pagemgr/pagemgr.hpp"
 #include "pagemgr/users_auth.hpp"
+#include "platform/commit.hpp"
 #include "server/form_labels.hpp"
 #include "server/msgs.hpp"
 
@@ -18,7 +19,10 @@
 template <>
 struct glue_root<Users> {
   static Users_tab* tab() { return _pagemgr ? _pagemgr->_Users_tab : nullptr; }
-  static int save() { return _pagemgr ? pagemgr_save_Users(_pagemgr) : 1; }
+  static int save() {
+    kal::commit_note_data();
+    return _pagemgr ? pagemgr_save_Users(_pagemgr) : 1;
+  }
 };
 
 namespace {
@@ -286,7 +290,6 @@ int mgs_Users_new(const char* action_arg) {
         return 0;
       }
       sess_nav_set(kNew, "");
-      kal::form_acted();
       kal::dict_save<Users>();
       link_firm(u.Id);
       return mgs_Users_list();
@@ -336,7 +339,6 @@ int usun_button_clicked(Users_ref* found) {
   if (!isAllowToRemoveUser(stored)) return mgs_Users_list();
   const uint32_t id = stored->Id;
   Users_tab_removes(users(), found);
-  kal::form_acted();
   sess_nav_set(kEdit, "");
   kal::dict_save<Users>();
   // Nobody stays logged in as a user that is gone: a user made later for the

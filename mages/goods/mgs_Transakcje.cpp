@@ -728,7 +728,6 @@ int mgs_Transakcje_edit(int type, const char* action_arg) {
     for (int p : {kPagePurchaseEdit, kPageSaleEdit, kPagePurchaseNew, kPageSaleNew}) sess_nav_set(p, "l");
     if (const Transakcje* d = kal::glue<Transakcje>::find(Id); d && t) {
       const std::string date = from_td(d->data_wystawienia);
-      kal::form_acted();
       kal::glue<Transakcje>::set_field<&Transakcje::flags>(Id, d->flags | TRANSAKCJE_FLAG_DELETED);
       if (glue_root<Transakcje>::save() != 0)
         errorDisplay(kal::msg(kal::m::file_not_saved, {"dat/Transakcje.dat"}).c_str());
