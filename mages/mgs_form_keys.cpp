@@ -53,7 +53,7 @@ bool repair_var(std::string_view v) {
 
 // The equipment form with its custom fields, annual record and cycles.
 bool equipment_var(std::string_view v) {
-  return starts(v, "SerwisNew_") || v == "Serwis_Id" || v == "Serwis_form_token" || v == "Serwis_form_used" ||
+  return starts(v, "SerwisNew_") || v == "Serwis_Id" ||
          table_var<Cykle>(v, "Cykle_");
 }
 
@@ -689,9 +689,11 @@ void form_keys_give(std::size_t out_from) {
     if (key != held) switch_to(vars, *last, key, true, is_draft(held));
     keys[last->letter] = key;
   }
+  // What the forms and links showed first, while the page still starts at
+  // out_from: the trail below goes into the menu before it too.
+  form_shown_give(out_from);
   put_keys_into_page(out_from, keys);
   put_trail_into_page();
-  form_shown_give(out_from);
   s = request_state{};
 }
 

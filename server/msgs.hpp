@@ -157,7 +157,6 @@ enum id : int {
   equipment_fields_not_saved,
 
   // --- equipment, protocols, cycles
-  equipment_duplicate,
   equipment_not_saved,
   equipment_foreign_form,
   protocol_no_row_id,

@@ -114,7 +114,6 @@ constexpr MsgEntry kCzech[] = {
     {m::owner_not_saved, "Vlastník nebyl uložen !"},
     {m::equipment_not_written, "Zařízení nebylo uloženo !"},
     {m::equipment_fields_not_saved, "Doplňková pole zařízení nebyla uložena !"},
-    {m::equipment_duplicate, "Toto zařízení už bylo uloženo - druhé nebylo vytvořeno !"},
     {m::equipment_not_saved, "Zařízení nelze uložit !"},
     {m::equipment_foreign_form, "Formulář se týká jiného zařízení - otevřete zařízení znovu, nic nebylo uloženo !"},
     {m::protocol_no_row_id, "Není volné číslo řádku - nic nebylo přidáno !"},

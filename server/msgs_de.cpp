@@ -114,7 +114,6 @@ constexpr MsgEntry kGerman[] = {
     {m::owner_not_saved, "Der Eigentümer wurde nicht gespeichert !"},
     {m::equipment_not_written, "Das Gerät wurde nicht gespeichert !"},
     {m::equipment_fields_not_saved, "Die Zusatzfelder des Geräts wurden nicht gespeichert !"},
-    {m::equipment_duplicate, "Dieses Gerät wurde bereits gespeichert - kein zweites angelegt !"},
     {m::equipment_not_saved, "Das Gerät kann nicht gespeichert werden !"},
     {m::equipment_foreign_form, "Das Formular betrifft ein anderes Gerät - öffnen Sie das Gerät erneut, nichts wurde gespeichert !"},
     {m::protocol_no_row_id, "Keine freie Zeilennummer - nichts wurde hinzugefügt !"},

@@ -115,7 +115,6 @@ constexpr MsgEntry kSpanish[] = {
     {m::owner_not_saved, "No se ha guardado el propietario !"},
     {m::equipment_not_written, "No se ha guardado el equipo !"},
     {m::equipment_fields_not_saved, "No se han guardado los campos adicionales del equipo !"},
-    {m::equipment_duplicate, "Este equipo ya se ha guardado - no se ha creado otro !"},
     {m::equipment_not_saved, "No se puede guardar el equipo !"},
     {m::equipment_foreign_form, "El formulario es de otro equipo - abra el equipo de nuevo, no se ha guardado nada !"},
     {m::protocol_no_row_id, "No queda ningún número de fila libre - no se ha añadido nada !"},

@@ -115,7 +115,6 @@ constexpr MsgEntry kFrench[] = {
     {m::owner_not_saved, "Le propriétaire n'a pas été enregistré !"},
     {m::equipment_not_written, "L'équipement n'a pas été enregistré !"},
     {m::equipment_fields_not_saved, "Les champs supplémentaires de l'équipement n'ont pas été enregistrés !"},
-    {m::equipment_duplicate, "Cet équipement a été enregistré - aucun second n'a été créé !"},
     {m::equipment_not_saved, "Impossible d'enregistrer l'équipement !"},
     {m::equipment_foreign_form, "Le formulaire concerne un autre équipement - rouvrez l'équipement, rien n'a été enregistré !"},
     {m::protocol_no_row_id, "Plus de numéro de ligne libre - rien n'a été ajouté !"},

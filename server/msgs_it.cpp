@@ -114,7 +114,6 @@ constexpr MsgEntry kItalian[] = {
     {m::owner_not_saved, "Il proprietario non e' stato salvato !"},
     {m::equipment_not_written, "L'apparecchiatura non e' stata salvata !"},
     {m::equipment_fields_not_saved, "I campi aggiuntivi dell'apparecchiatura non sono stati salvati !"},
-    {m::equipment_duplicate, "Questa apparecchiatura e' gia' stata salvata - non ne e' stata creata una seconda !"},
     {m::equipment_not_saved, "Impossibile salvare l'apparecchiatura !"},
     {m::equipment_foreign_form, "Il modulo riguarda un'altra apparecchiatura - riapri l'apparecchiatura, non e' stato salvato nulla !"},
     {m::protocol_no_row_id, "Nessun numero di riga libero - non e' stato aggiunto nulla !"},
