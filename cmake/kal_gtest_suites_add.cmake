@@ -47,7 +47,7 @@ function(add_one name filter)
     "list(APPEND kal_suites_seen \"\${kal_name}\")\n"
     "add_test(\"\${kal_name}\" [==[${KAL_PROGRAM}]==] [==[--gtest_filter=${filter}]==])\n"
     "set_tests_properties(\"\${kal_name}\" PROPERTIES WORKING_DIRECTORY [==[${KAL_WORKING_DIR}]==]"
-    " SKIP_RETURN_CODE 77 ENVIRONMENT \"${KAL_ENVIRONMENT}\")\n")
+    " SKIP_RETURN_CODE 77 ENVIRONMENT \"${KAL_ENVIRONMENT}\" ${KAL_PROPERTIES})\n")
   set(script "${script}" PARENT_SCOPE)
 endfunction()
 foreach(suite IN LISTS suites)
