@@ -175,6 +175,10 @@ bool var_typed_here(const char* name);
 // Whether the variable's value in the session is one a request typed and
 // no page has put since (what a form showing it shows was typed).
 bool var_pending(const char* name);
+// A writer's question: var_given, or the session's value is one a request
+// typed (or a page computed, sess_put_typed) for a later save, which the
+// request now stores; once it did, the value is no longer typed.
+bool var_to_store(const char* name);
 // Puts a value a page computed for a form that a later save is to store
 // (an attachment's text read from its file): it counts as typed in the
 // requests that carry it until a page puts the variable again.
