@@ -338,6 +338,49 @@ TEST_F(PdfPage, TextWidthAndWrapping) {
   EXPECT_EQ(buf.rfind("BT\r14 TL\r" + std::to_string(PDF.margin + 10 + (170 - 30) / 2 + 20) + " ", 0), 0u) << buf;
 }
 
+// Lines are wrapped by the width of the glyphs that draw their letters: a
+// column is a letter of the fixed-pitch font (KalmitorMono draws the
+// letters CourierNewL2 lacks, as wide), half the size in a proportional
+// one; a letter counts once whether kept as a byte, as UTF-8 or as its
+// reference.
+TEST_F(PdfPage, WrappedByTheWidthOfTheFontsThatDrawTheLetters) {
+  const std::string olga = "&#1054;&#1083;&#1100;&#1075;&#1072; &#1055;&#1077;&#1090;&#1088;&#1086;&#1074;&#1072;";
+  const std::string olga_utf8 = "\xD0\x9E\xD0\xBB\xD1\x8C\xD0\xB3\xD0\xB0 "
+                                "\xD0\x9F\xD0\xB5\xD1\x82\xD1\x80\xD0\xBE\xD0\xB2\xD0\xB0";
+  const auto broken = [](std::string t) { return t.replace(t.find(' '), 1, "\n"); };
+  struct Case {
+    const char* what;
+    int lang;
+    const char* font;
+    std::string text;
+    int first, next;
+    bool keep_lf;
+    std::string wrapped;
+  } cases[] = {
+      {"Cyrillic kept as references, 13 letters", 0, "CourierNewL2", olga, 13, 13, false, olga},
+      {"", 0, "CourierNewL2", olga, 12, 12, false, broken(olga)},
+      {"", 0, "CourierNewL2", "Zg&#322;asza: " + olga, 22, 22, false, "Zg&#322;asza: " + olga},
+      {"Cyrillic of the Russian UI in Cyrylica", 7, "CourierNewL2", olga_utf8, 13, 13, false, olga_utf8},
+      {"", 7, "CourierNewL2", olga_utf8, 8, 8, false, broken(olga_utf8)},
+      {"the same in the proportional font", 0, "ArialL2", olga, 18, 18, false, olga},
+      {"", 7, "ArialL2", olga_utf8, 18, 18, false, olga_utf8},
+      {"", 0, "ArialL2", olga, 10, 10, false, broken(olga)},
+      // 'a' and 'b' are 556 wide, a blank 278: "aaaa bbbb" takes 4726.
+      {"Arial's own widths", 0, "ArialL2", "aaaa bbbb", 10, 10, false, "aaaa bbbb"},
+      {"", 0, "ArialL2", "aaaa bbbb", 9, 9, false, "aaaa\nbbbb"},
+      {"the first line and the others", 0, "CourierNewL2", "aa bb cc dd", 2, 5, false, "aa\nbb cc\ndd"},
+      {"a word wider than a line", 0, "CourierNewL2", "aaaaaaaaaa bb cc", 2, 5, false, "aaaaaaaaaa\nbb cc"},
+      {"line ends become blanks", 0, "CourierNewL2", "aa\naa aa", 5, 5, false, "aa aa\naa"},
+      {"or stay", 0, "CourierNewL2", "aa\naa aa", 5, 5, true, "aa\naa aa"},
+      {"a tab ends a line", 0, "CourierNewL2", "aa\tbb", 2, 2, true, "aa\nbb"},
+  };
+  for (const Case& c : cases) {
+    oo_texts_set_lang(c.lang);
+    EXPECT_EQ(pdf_text_divided(c.text, c.first, c.next, c.font, c.keep_lf), c.wrapped) << c.what << " " << c.text;
+  }
+  oo_texts_set_lang(0);
+}
+
 // --- the document ----------------------------------------------------------------
 
 class PdfDocument : public PdfSwitches {};
