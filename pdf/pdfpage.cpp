@@ -453,9 +453,11 @@ std::vector<LineChar> line_chars(std::string_view line, bool russian) {
 }
 
 // The page's text with the size that lets its lines end before the page's
-// right edge, and every line still wider than that (or, beside the logo,
-// than the room before it) broken into lines that do (after its last blank
-// that fits, else after its last character that fits).
+// right edge.  A line beside the logo that is wider than the room before it
+// but fits the page goes below the logo whole (a heading keeps its captions
+// in their columns); every line still wider than its room is broken into
+// lines that do (after its last blank that fits, else after its last
+// character that fits).
 std::string fitted_page_text(std::string_view text, int* size) {
   const bool russian = oo_texts_get_lang() == kRussian;
   const long page_room = 1000L * (page_width() - kTextPageLeft - kTextPageRightGap);
@@ -481,6 +483,11 @@ std::string fitted_page_text(std::string_view text, int* size) {
     if (n > 0) out += '\n';
     const std::string_view line = lines[n];
     const std::vector<LineChar> chars = line_chars(line, russian);
+    long whole = 0;
+    for (const LineChar& c : chars) whole += c.width;
+    if (whole * *size > room_of(shown) && whole * *size <= page_room) {
+      for (; shown <= band.last; ++shown) out += '\n';
+    }
     // Piece by piece from character `first`: the characters that fit, and
     // after the line's indent the last blank among them.
     for (std::size_t first = 0; first < chars.size();) {

@@ -150,27 +150,44 @@ TEST_F(PdfPage, TextPageLinesFitThePage) {
 }
 
 // The logo (405 to 475 across, 717 to 752 up) stands beside the page's
-// sixth to tenth lines: those end 5 points before it, at 58 letters of 10
-// points, and go on in the next line; the lines above and below it run to
-// the page's edge.
+// sixth to tenth lines: a line there that runs into it but fits the page
+// goes below it whole, so that a heading keeps its captions in their
+// columns; a line wider than the page is broken there, its pieces ending 5
+// points before the logo.  The lines above and below it run to the page's
+// edge.
 TEST_F(PdfPage, TextPageLinesEndBeforeTheLogo) {
-  std::string text;
-  for (int line = 0; line < 12; ++line) text += std::string(80, static_cast<char>('a' + line)) + "\n";
-  makePdfContents(text.c_str());
-  const std::string head = "q 70 0 0 35 405 717 cm /Im0 Do Q\rBT\r10 TL\r50 812 Td\r /CourierNewL2 10 Tf\r";
-  ASSERT_EQ(actPdfContents.substr(0, head.size()), head);
   std::string shown;
   const auto line = [&](char c, int n) { shown += "T* (" + std::string(n, c) + ") Tj\r"; };
+  const auto page = [](int size) {
+    return "q 70 0 0 35 405 717 cm /Im0 Do Q\rBT\r10 TL\r50 812 Td\r /CourierNewL2 " + std::to_string(size) + " Tf\r";
+  };
+
+  std::string text;
+  for (int n = 0; n < 12; ++n) text += std::string(80, static_cast<char>('a' + n)) + "\n";
+  makePdfContents(text.c_str());
+  ASSERT_EQ(actPdfContents.substr(0, page(10).size()), page(10));
   for (char c : {'a', 'b', 'c', 'd', 'e'}) line(c, 80);
-  // Lines 6 to 10: each piece beside the logo is cut short.
-  line('f', 58);
-  line('f', 22);
-  line('g', 58);
-  line('g', 22);
-  line('h', 58);
-  line('h', 22);
-  for (char c : {'i', 'j', 'k', 'l'}) line(c, 80);
-  EXPECT_EQ(actPdfContents.substr(head.size(), shown.size()), shown);
+  // Lines 6 to 10 stay empty beside the logo.
+  for (int n = 0; n < 5; ++n) line(' ', 0);
+  for (char c : {'f', 'g', 'h', 'i', 'j', 'k', 'l'}) line(c, 80);
+  EXPECT_EQ(actPdfContents.substr(page(10).size(), shown.size()), shown);
+
+  // 150 letters at 8 points, 72 of them before the logo; the next line
+  // fits the page, and goes below the logo.
+  text.clear();
+  for (int n = 0; n < 5; ++n) text += std::string(10, static_cast<char>('a' + n)) + "\n";
+  text += std::string(150, 'f') + "\n" + std::string(80, 'g');
+  makePdfContents(text.c_str());
+  ASSERT_EQ(actPdfContents.substr(0, page(8).size()), page(8));
+  shown.clear();
+  for (char c : {'a', 'b', 'c', 'd', 'e'}) line(c, 10);
+  line('f', 72);
+  line('f', 72);
+  line('f', 6);
+  line(' ', 0);
+  line(' ', 0);
+  line('g', 80);
+  EXPECT_EQ(actPdfContents.substr(page(8).size(), shown.size()), shown);
 }
 
 // The strings a text block shows, by UI language and font: escapes,
