@@ -4,7 +4,9 @@
 // stored with a hashed password, can log in and is a repairer and a receiving
 // employee; the only administrator keeps his role and is not deleted; an
 // empty password field keeps the password and an edit the creation time;
-// deleting oneself leads to the log-in.  No reply and no session file ever holds a password or its hash.
+// deleting oneself leads to the log-in; in a real browser, a password typed
+// before the firm's pick is stored, and a new user without one is refused.
+// No reply and no session file ever holds a password or its hash.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -342,10 +344,14 @@ TEST_F(UsersBrowser, APasswordTypedBeforeThePickIsStored) {
   EXPECT_FALSE(logs_in("jan", ""));
   EXPECT_TRUE(logs_in("jan", password));
 
-  for (const auto& entry : fs::directory_iterator(srv_.install_dir())) {
+  // No file holds the password; no session file its hash.
+  for (const auto& entry : fs::recursive_directory_iterator(srv_.install_dir())) {
+    if (!entry.is_regular_file()) continue;
     const std::string text = slurp(entry.path().string());
     EXPECT_FALSE(has(text, password)) << entry.path();
-    if (entry.path().filename().string().rfind("sess", 0) == 0) EXPECT_FALSE(has(text, "$argon2id$")) << entry.path();
+    if (entry.path().filename().string().rfind("sess", 0) == 0) {
+      EXPECT_FALSE(has(text, "$argon2id$")) << entry.path();
+    }
   }
   EXPECT_TRUE(browser_.errors().empty()) << browser_.errors().front();
 }
