@@ -583,11 +583,6 @@ std::vector<form_seen> forms_of(std::string_view page) {
   return out;
 }
 
-// The names a form carries that are no values of its own.
-bool not_a_value(std::string_view name) {
-  return name == form_shown_name || name == "sess_code" || name.substr(0, 3) == "fk_";
-}
-
 // What a request that acted on nothing (a refusal) typed, to be shown again
 // as typed by the forms of its page that show the same record: the fields
 // by which its form named its records, and the rows of its form by the
@@ -655,7 +650,7 @@ std::vector<std::pair<std::string, shown_entry>> entries_of(const form_seen& for
   std::vector<std::pair<std::string, shown_entry>> out;
   std::map<std::string, std::size_t> at;
   for (const control& c : form.controls) {
-    if (not_a_value(c.name)) continue;
+    if (programs_own(c.name)) continue;
     shown_entry e;
     const bool box = c.kind == "checkbox" || c.kind == "radio";
     if ((box && !c.checked) || !c.sends) e.how = shown_entry::kind::absent;

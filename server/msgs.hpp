@@ -81,6 +81,8 @@ enum id : int {
   user_login_taken,  // %1 the login
   password_not_saved,
   user_not_added,
+  user_password_missing,  // a new user's form with no password typed
+  user_password_kept,  // beside the new user's empty password field: one typed before is kept for the form
   login_suspended,  // the users file did not load whole
   login_wait,  // %1 the user, %2 the seconds to wait
   login_busy,  // log-ins of every user together: %1 the seconds to wait

@@ -46,6 +46,8 @@ constexpr MsgEntry kCzech[] = {
     {m::user_login_taken, "Přihlašovací jméno %1 je už obsazené !"},
     {m::password_not_saved, "Heslo nelze uložit !"},
     {m::user_not_added, "Uživatele nelze přidat !"},
+    {m::user_password_missing, "Zadejte heslo uživatele: uživatel bez hesla nebyl přidán !"},
+    {m::user_password_kept, "Heslo je zadáno (uloží se při potvrzení)."},
     {m::login_suspended, "Přihlašování pozastaveno: soubor uživatelů Users.dat se nepodařilo přečíst celý. Obnovte soubor ze zálohy a spusťte program znovu."},
     {m::login_wait, "Příliš mnoho neúspěšných přihlášení uživatele %1: zkuste to znovu za %2 s."},
     {m::login_busy, "Příliš mnoho přihlášení najednou: zkuste to znovu za %1 s."},

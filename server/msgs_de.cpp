@@ -46,6 +46,8 @@ constexpr MsgEntry kGerman[] = {
     {m::user_login_taken, "Der Login %1 ist bereits vergeben !"},
     {m::password_not_saved, "Das Passwort kann nicht gespeichert werden !"},
     {m::user_not_added, "Der Benutzer kann nicht hinzugefügt werden !"},
+    {m::user_password_missing, "Geben Sie das Passwort des Benutzers ein: ohne Passwort wird kein Benutzer angelegt !"},
+    {m::user_password_kept, "Ein Passwort ist eingegeben (es wird beim Bestätigen gespeichert)."},
     {m::login_suspended, "Anmeldung ausgesetzt: die Benutzerdatei Users.dat konnte nicht vollständig gelesen werden. Stellen Sie die Datei aus einer Sicherung wieder her und starten Sie das Programm neu."},
     {m::login_wait, "Zu viele fehlgeschlagene Anmeldungen des Benutzers %1: versuchen Sie es in %2 s erneut."},
     {m::login_busy, "Zu viele Anmeldungen im Moment: versuchen Sie es in %1 s erneut."},

@@ -47,6 +47,8 @@ constexpr MsgEntry kSpanish[] = {
     {m::user_login_taken, "El login %1 ya está ocupado !"},
     {m::password_not_saved, "No se puede guardar la contraseña !"},
     {m::user_not_added, "No se puede añadir el usuario !"},
+    {m::user_password_missing, "Escriba la contraseña del usuario: no se añade ningún usuario sin contraseña !"},
+    {m::user_password_kept, "Contraseña introducida (se guardará al confirmar)."},
     {m::login_suspended, "Inicio de sesión suspendido: el archivo de usuarios Users.dat no se pudo leer entero. Restaure el archivo desde una copia de seguridad y reinicie el programa."},
     {m::login_wait, "Demasiados inicios de sesión fallidos del usuario %1: inténtelo de nuevo en %2 s."},
     {m::login_busy, "Demasiados inicios de sesión en este momento: inténtelo de nuevo en %1 s."},

@@ -47,6 +47,8 @@ constexpr MsgEntry kFrench[] = {
     {m::user_login_taken, "L'identifiant %1 est utilisé !"},
     {m::password_not_saved, "Impossible d'enregistrer le mot de passe !"},
     {m::user_not_added, "Impossible d'ajouter l'utilisateur !"},
+    {m::user_password_missing, "Saisissez le mot de passe de l'utilisateur : aucun utilisateur n'est ajouté sans mot de passe !"},
+    {m::user_password_kept, "Un mot de passe est saisi (enregistré lors de la validation)."},
     {m::login_suspended, "Connexion suspendue: le fichier des utilisateurs Users.dat n'a pas été lu en entier. Restaurez le fichier depuis une sauvegarde et redémarrez le programme."},
     {m::login_wait, "Trop d'échecs de connexion de l'utilisateur %1: réessayez dans %2 s."},
     {m::login_busy, "Trop de connexions en ce moment: réessayez dans %1 s."},

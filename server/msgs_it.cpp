@@ -46,6 +46,8 @@ constexpr MsgEntry kItalian[] = {
     {m::user_login_taken, "Il login %1 e' gia' in uso !"},
     {m::password_not_saved, "Impossibile salvare la password !"},
     {m::user_not_added, "Impossibile aggiungere l'utente !"},
+    {m::user_password_missing, "Inserire la password dell'utente: nessun utente viene aggiunto senza password !"},
+    {m::user_password_kept, "Password inserita (sara' salvata alla conferma)."},
     {m::login_suspended, "Accesso sospeso: il file degli utenti Users.dat non e' stato letto per intero. Ripristina il file da una copia di sicurezza e riavvia il programma."},
     {m::login_wait, "Troppi accessi falliti dell'utente %1: riprova tra %2 s."},
     {m::login_busy, "Troppi accessi in questo momento: riprova tra %1 s."},

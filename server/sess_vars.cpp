@@ -207,6 +207,13 @@ bool var_typed_here(const char* name) { return name && typed_now().count(name) !
 
 bool var_pending(const char* name) { return name && typed_names().count(name) != 0; }
 
+bool var_to_store(const char* name) {
+  if (var_given(name)) return true;
+  if (!var_pending(name)) return false;
+  stored_now().insert(name);
+  return true;
+}
+
 void sess_put_typed(const char* name, const char* value) {
   if (!name || !value) return;
   sess_put(name, value);

@@ -397,8 +397,8 @@ int mgs_Transakcje_ext_update(uint32_t Id) {
   Transakcje_ext_ref* ref = Transakcje_ext_tab_gets_Id_Transakcje(et, Id, VTAB_CMP_EQUAL);
   if (ref && ref->size > 0) {
     // A stored document's attachment: what the form typed, read or named.
-    const bool name = kal::var_given("Transakcje_ext_s1") || kal::var_pending("Transakcje_ext_s1");
-    const bool text = kal::var_given("Transakcje_ext_s2") || kal::var_pending("Transakcje_ext_s2");
+    const bool name = kal::var_to_store("Transakcje_ext_s1");
+    const bool text = kal::var_to_store("Transakcje_ext_s2");
     if (!name && !text) {
       Transakcje_ext_ref_delete(&ref);
       return 0;
