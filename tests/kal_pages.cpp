@@ -169,7 +169,7 @@ std::string firms_file(const std::vector<std::pair<unsigned, std::string>>& firm
   return f;
 }
 
-Site::Site(std::vector<std::pair<std::string, std::string>> files{}) {
+Site::Site(std::vector<std::pair<std::string, std::string>> files) {
   e2e::Server::Options o;
   o.files = std::move(files);
   srv_ = std::make_unique<e2e::Server>(o);
@@ -216,7 +216,7 @@ std::string Site::post_utf8(const Params& fields, const std::string& path) {
   return r.body;
 }
 
-std::string Site::get(const std::string& path, const Params& fields{}) {
+std::string Site::get(const std::string& path, const Params& fields) {
   std::string query = "sess_code=" + code_;
   for (const auto& [k, v] : fields) query += "&" + url_encode(k) + "=" + url_encode(v);
   const e2e::HttpReply r = srv_->get(path + "?" + query);
