@@ -11,8 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "db/mgs.hpp"
 #include "db/vtab_file.hpp"
 #include "db/vtab_table.hpp"
+#include "pagemgr/User_types.hpp"
+#include "pagemgr/Users.hpp"
 
 namespace kal {
 
@@ -47,6 +50,13 @@ std::vector<record_fields> records(const std::string& path) {
   vtab_api<T>::tab_delete(&tab);
   return out;
 }
+
+// The records of every table are made once, in tests/kal_records.cpp.
+#define KAL_RECORDS_OF(T) extern template std::vector<record_fields> records<T>(const std::string&);
+MGS_TABLES(KAL_RECORDS_OF, KAL_RECORDS_OF)
+KAL_RECORDS_OF(Users)
+KAL_RECORDS_OF(User_types)
+#undef KAL_RECORDS_OF
 
 // The first record whose field equals value; an empty record when none.
 inline record_fields find_record(const std::vector<record_fields>& rows, const std::string& field,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db/all_tables.hpp"
+#include "db/mgs.hpp"
 #include "db/vtab_file.hpp"  // vtab_file_open
 #include "pagemgr/pagemgr.hpp"
 #include "platform/textfile.hpp"
@@ -28,7 +29,7 @@ T blank() {
 
 // A table file of the records, as the program writes it.
 template <class T>
-inline std::string table_file(const std::vector<T>& rows) {
+std::string table_file(const std::vector<T>& rows) {
   auto* tab = vtab_api<T>::tab_new();
   for (const T& r : rows) vtab_api<T>::tab_insert(tab, &r);
   kal::TextOut out;
@@ -50,6 +51,16 @@ inline std::vector<T> read_table(const std::string& path, int (*load)(kal::TextI
   vtab_api<T>::tab_delete(&tab);
   return rows;
 }
+
+// The blank records and table files of every table are made once, in
+// tests/kal_table_files.cpp.
+#define KAL_TABLE_FILES_OF(T)       \
+  extern template T blank<T>();    \
+  extern template std::string table_file<T>(const std::vector<T>&);
+MGS_TABLES(KAL_TABLE_FILES_OF, KAL_TABLE_FILES_OF)
+KAL_TABLE_FILES_OF(Users)
+KAL_TABLE_FILES_OF(User_types)
+#undef KAL_TABLE_FILES_OF
 
 // Two users: "szef" (Id 1, administrator) and "jan" (Id 5, worker), both
 // with the password "tajne".
