@@ -214,11 +214,17 @@ struct Tables {
     return f;
   }
 
+  // The password is stored as the program stores a hash, made at the least
+  // cost the hash allows: every log-in checks it, and a check at the
+  // program's own cost (tens of megabytes, a good part of a second in a
+  // sanitized build) at every log-in of every case is most of what these
+  // tests would spend.
   static std::string users_file() {
+    static const char kTajne[] = "$argon2id$v=19$m=8,t=1,p=1$PLOohxgnyDxPLZn1Exy+0w$EUHUwQ0mvTFsMBjxc7Bebp25a6agUGLcVYpg37TalCA";
     std::vector<Users> rows;
     for (const auto& [id, name, type] : {std::tuple{1u, "szef", 1u}, std::tuple{5u, "jan", 2u}, std::tuple{6u, "ewa", 1u}}) {
       Users u = blank<Users>();
-      u.Id = id, u.user_name = name, u.user_passwd = "tajne", u.created_time = 1700000000, u.Id_User_types = type;
+      u.Id = id, u.user_name = name, u.user_passwd = kTajne, u.created_time = 1700000000, u.Id_User_types = type;
       rows.push_back(u);
     }
     return table_file(rows);
