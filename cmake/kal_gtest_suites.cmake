@@ -1,5 +1,6 @@
 # kal_gtest_suites(<target> [ENVIRONMENT <var=value>...]
 #                  [OWN_PROCESS <Suite.Case>...]
+#                  [SHARDS <Suite>=<n>...]
 #                  [PROPERTIES <property> <value>...])
 #
 # Registers the GoogleTest program's tests with CTest, one CTest test per
@@ -10,7 +11,10 @@
 # every case when each one ran in a process of its own.  A case named in
 # OWN_PROCESS, one that checks what the program does the first time in its
 # life, still runs alone in a process of its own (a CTest test "Suite.Case").
-# PROPERTIES are set on every CTest test of the program.
+# A suite named in SHARDS runs as n CTest tests ("Suite/shard-1-of-n" ...),
+# each running every n-th of its cases (GoogleTest's own sharding), so that
+# a suite that takes many minutes runs beside the others instead of after
+# them.  PROPERTIES are set on every CTest test of the program.
 #
 # As with gtest_discover_tests' PRE_TEST mode, the suites are read from the
 # program ("--gtest_list_tests") when CTest runs and the program is newer
@@ -22,7 +26,7 @@
 set(KAL_GTEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/kal_gtest_suites_add.cmake)
 
 function(kal_gtest_suites target)
-  cmake_parse_arguments(K "" "" "ENVIRONMENT;OWN_PROCESS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(K "" "" "ENVIRONMENT;OWN_PROCESS;SHARDS;PROPERTIES" ${ARGN})
   set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}")
   set(include_file "${base}_include.cmake")
   set(tests_file "${base}_suites.cmake")
@@ -36,6 +40,7 @@ function(kal_gtest_suites target)
     set(KAL_ENVIRONMENT [==[${K_ENVIRONMENT}]==])
     set(KAL_PROPERTIES [==[${K_PROPERTIES}]==])
     set(KAL_OWN_PROCESS [==[${K_OWN_PROCESS}]==])
+    set(KAL_SHARDS [==[${K_SHARDS}]==])
     set(KAL_TESTS_FILE [==[${tests_file}]==])
     include([==[${KAL_GTEST_SUITES_SCRIPT}]==])
   endif()

@@ -1,6 +1,7 @@
 # Run by CTest (see kal_gtest_suites.cmake): lists the suites of the test
 # program KAL_PROGRAM and writes to KAL_TESTS_FILE one CTest test per suite,
-# and one of its own for each case named in KAL_OWN_PROCESS.
+# and one of its own for each case named in KAL_OWN_PROCESS; a suite named in
+# KAL_SHARDS ("Suite=n") as n tests of every n-th case each.
 execute_process(
   COMMAND "${KAL_PROGRAM}" --gtest_list_tests
   WORKING_DIRECTORY "${KAL_WORKING_DIR}"
@@ -38,6 +39,10 @@ endforeach()
 get_filename_component(program_name "${KAL_PROGRAM}" NAME)
 set(script "")
 function(add_one name filter)
+  set(environment "${KAL_ENVIRONMENT}")
+  if(ARGC GREATER 2)
+    list(APPEND environment ${ARGN})
+  endif()
   string(APPEND script
     "set(kal_name [==[${name}]==])\n"
     "list(FIND kal_suites_seen \"\${kal_name}\" kal_at)\n"
@@ -47,7 +52,7 @@ function(add_one name filter)
     "list(APPEND kal_suites_seen \"\${kal_name}\")\n"
     "add_test(\"\${kal_name}\" [==[${KAL_PROGRAM}]==] [==[--gtest_filter=${filter}]==])\n"
     "set_tests_properties(\"\${kal_name}\" PROPERTIES WORKING_DIRECTORY [==[${KAL_WORKING_DIR}]==]"
-    " SKIP_RETURN_CODE 77 ENVIRONMENT \"${KAL_ENVIRONMENT}\" ${KAL_PROPERTIES})\n")
+    " SKIP_RETURN_CODE 77 ENVIRONMENT \"${environment}\" ${KAL_PROPERTIES})\n")
   set(script "${script}" PARENT_SCOPE)
 endfunction()
 foreach(suite IN LISTS suites)
@@ -57,7 +62,22 @@ foreach(suite IN LISTS suites)
       list(JOIN own_${suite} ":" own)
       string(APPEND filter "-${own}")
     endif()
-    add_one("${suite}" "${filter}")
+    set(shards 1)
+    foreach(entry IN LISTS KAL_SHARDS)
+      if(entry MATCHES "^(.+)=([0-9]+)$" AND CMAKE_MATCH_1 STREQUAL suite)
+        set(shards ${CMAKE_MATCH_2})
+      endif()
+    endforeach()
+    if(shards GREATER 1)
+      math(EXPR last "${shards} - 1")
+      foreach(index RANGE ${last})
+        math(EXPR number "${index} + 1")
+        add_one("${suite}/shard-${number}-of-${shards}" "${filter}"
+          "GTEST_TOTAL_SHARDS=${shards}" "GTEST_SHARD_INDEX=${index}")
+      endforeach()
+    else()
+      add_one("${suite}" "${filter}")
+    endif()
   endif()
   foreach(case IN LISTS own_${suite})
     add_one("${case}" "${case}")
