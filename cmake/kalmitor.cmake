@@ -17,7 +17,37 @@ function(kal_set_charset)
       set(cs CP1250)
     endif()
     set_property(SOURCE "${src}" APPEND PROPERTY COMPILE_OPTIONS "-fexec-charset=${cs}")
+    # The precompiled headers hold Windows-1250 texts.
+    if(NOT cs STREQUAL "CP1250")
+      set_property(SOURCE "${src}" PROPERTY SKIP_PRECOMPILE_HEADERS ON)
+    endif()
   endforeach()
+endfunction()
+
+# The headers that nearly every source of the program's libraries reads,
+# parsed once into a precompiled header (target kal_pch) instead of in every
+# source: reading them took most of the time of compiling a page's source.
+# A source compiled with another code page (kal_set_charset) reads them
+# itself.
+set(KAL_PCH_HEADERS
+  <algorithm> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <ctime> <functional> <map> <memory>
+  <string> <string_view> <utility> <vector>
+  [["lib/convert.hpp"]] [["server/serv.hpp"]] [["server/sess.hpp"]] [["server/ustawienia.hpp"]]
+  [["server/msgs.hpp"]] [["server/page_out.hpp"]] [["server/html_form.hpp"]] [["server/texts.hpp"]]
+  [["mages/glue_impl.hpp"]])
+
+# kal_use_pch(<target>)
+# The target's sources read the headers above from the precompiled header,
+# which is built once, with the flags of the libraries.
+function(kal_use_pch target)
+  if(NOT TARGET kal_pch)
+    file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/kal_pch.cpp CONTENT "// The precompiled header of the program's libraries.\n")
+    add_library(kal_pch OBJECT ${PROJECT_BINARY_DIR}/kal_pch.cpp)
+    target_include_directories(kal_pch PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_options(kal_pch PRIVATE -fexec-charset=CP1250)
+    target_precompile_headers(kal_pch PRIVATE ${KAL_PCH_HEADERS})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM kal_pch)
 endfunction()
 
 # kal_library(<name> [RECURSE] [DEPS <targets>...])
@@ -35,6 +65,7 @@ function(kal_library name)
     kal_set_charset(${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${K_DEPS})
+    kal_use_pch(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
