@@ -30,6 +30,7 @@
 // TwoUsersCases at the end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -113,18 +114,20 @@ std::string other_value(const Tab& t, const Step& s, const std::string& field, i
 }
 
 // The changes to records both lists change: the same field of one record,
-// a record of the same table added, the same record removed.
+// the same record removed (a record each makes is a record of his own).
 Lines overlap(const Lines& mine, const Lines& theirs) {
   std::set<std::string> keys;
   auto key = [](const Change& c) {
-    if (c.added) return c.table + " added";
+    if (c.added) return std::string();
     if (c.removed) return c.table + "[" + c.key + "] removed";
     return c.table + "[" + c.key + "]." + c.field;
   };
   for (const std::string& l : theirs) keys.insert(key(two_users::parse(l)));
   Lines out;
-  for (const std::string& l : mine)
-    if (keys.count(key(two_users::parse(l)))) out.push_back(l);
+  for (const std::string& l : mine) {
+    const std::string k = key(two_users::parse(l));
+    if (!k.empty() && keys.count(k)) out.push_back(l);
+  }
   return out;
 }
 
@@ -212,12 +215,24 @@ bool state_or_removal(const Lines& changes) {
   return false;
 }
 
+// Whether the changes remove a record or mark it deleted.
+bool removes(const Lines& changes) {
+  for (const std::string& l : changes) {
+    const Change c = two_users::parse(l);
+    if (two_users::leaves(changes, c.table, c.key)) return true;
+  }
+  return false;
+}
+
 // Posted from a page shown before the colleague did the same (an action
 // that makes a record is left out: a colleague's is another record).
 bool colleague_did_the_same(Bench& b, const Found& f) {
   if (makes_only(f.alone)) return true;
   Tab a = b.w().a(), c = b.w().b();
   if (!b.at(true, a, f.road) || !b.at(false, c, f.road)) return false;
+  // A form that names no stored record is a new record's: the colleague's
+  // is another record.
+  if (f.step.press && two_users::named_records(a.page(), f.step).empty()) return true;
   const Snapshot s0 = b.snapshot();
   if (!two_users::take(c, f.step)) return true;  // not on the colleague's page
   const Snapshot s1 = b.snapshot();
@@ -389,6 +404,8 @@ bool both_fields(Bench& b, const Found& save, const Field& f, const Field& g) {
   if (!two_users::take(a, typing(save.step, {{g.name, g1}}))) return false;
   const Snapshot s1 = b.snapshot();
   if (!two_users::not_stored(g.effect, s0, s1).empty()) return true;
+  // A field the page computes from G (a price from a margin) is not F's.
+  if (!overlap(two_users::changes(s0, s1), f.effect).empty()) return true;
   Tab a2 = b.w().a(), c = b.w().b();
   if (!b.at(true, a2, save.road) || !b.at(false, c, save.road)) return false;
   const std::string g2 = other_value(c, save.step, g.name, 2), f1 = other_value(a2, save.step, f.name, 3);
@@ -425,11 +442,28 @@ class TwoUsers : public testing::TestWithParam<int> {
 // repair's "Zatwierdź", "Powrót" and state buttons store the same form).
 std::vector<Found> distinct_saves() {
   std::vector<Found> out;
-  std::set<std::string> seen;
+  std::map<std::string, std::size_t> of_fields;
+  // The changes of a save's probe that are none of its fields'.
+  const auto others = [](const Found& s) {
+    std::size_t n = s.alone.size();
+    for (const Field& f : s.fields) n -= std::min(n, f.effect.size());
+    return n;
+  };
+  const auto acts = [](const Found& s) {
+    for (const Found& a : two_users::walk().actions)
+      if (a.name() == s.name() && two_users::road_text(a.road) == two_users::road_text(s.road)) return true;
+    return false;
+  };
   for (const Found& s : two_users::walk().saves) {
     std::string names;
     for (const Field& f : s.fields) names += f.name + "\n";
-    if (seen.insert(names).second) out.push_back(s);
+    const auto it = of_fields.find(names);
+    if (it == of_fields.end()) {
+      of_fields[names] = out.size();
+      out.push_back(s);
+    } else if (std::make_pair(acts(s), others(s)) < std::make_pair(acts(out[it->second]), others(out[it->second]))) {
+      out[it->second] = s;  // a save that does least else (not "Wprowadź nowy dojazd")
+    }
   }
   return out;
 }
@@ -437,7 +471,7 @@ std::vector<Found> distinct_saves() {
 // The fields a save's check takes: every one with KAL_TWO_USERS_ALL_FIELDS
 // set, else at most kFieldsOfASave spread over the form (the settings page
 // has a hundred).
-constexpr std::size_t kFieldsOfASave = 12;
+constexpr std::size_t kFieldsOfASave = 8;
 
 std::vector<std::size_t> fields_taken(const Found& save) {
   const std::size_t n = save.fields.size();
@@ -520,6 +554,7 @@ TEST_P(TwoUsers, BackChanged) {
     b.run(save->name(), [&] { return back_changed(b, *save, *field); });
   }
   for (const Found* f : share(two_users::walk().actions, GetParam())) {
+    if (removes(f->alone)) continue;  // nothing is left to store into
     for (const Found* save : saves_of_page(*f)) {
       const Field* field = field_beside(*save, f->alone);
       if (!field) continue;

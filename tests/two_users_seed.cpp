@@ -121,10 +121,10 @@ kal::shop::Tables workshop() {
     cycles.push_back(c);
   }
 
-  // The warranty protocol of repair 4 (rows Pasek and Olej) and the
-  // complaint of repair 5 (Filtr).
-  std::vector<Serwis_zewnetrzny> rows = {protocol_row(1, 4, kPasek, "pęknięty"), protocol_row(2, 4, kOlej, "wyciek"),
-                                         protocol_row(3, 5, kFiltr, "zapchany")};
+  // The complaint of repair 5 (Filtr) and the warranty protocol of repair 4
+  // (rows Pasek and Olej, the newest rows).
+  std::vector<Serwis_zewnetrzny> rows = {protocol_row(1, 5, kFiltr, "zapchany"), protocol_row(2, 4, kPasek, "pęknięty"),
+                                         protocol_row(3, 4, kOlej, "wyciek")};
 
   // Card 1 of repair 3 with trips of 10 and 20 km; card 2 of repair 10
   // without trips.

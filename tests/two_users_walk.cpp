@@ -518,9 +518,14 @@ class Walker {
   // The button pressed again with every field of its form changed, each to
   // a value of its own.
   void probe(const Node& n, const Step& s, const Form& form) {
+    // Each probe types values of its own: a form's buttons pressed one
+    // after another from one page must not type what the one before stored.
     Step st = s;
-    int salt = 0;
+    int salt = 40 * (probes_++ % 50);
     for (const Control* c : editable(form)) {
+      // An Id typed as a number (a trip's cost row) names a record: another
+      // number would name none, and the whole form would be refused.
+      if (c->type == "text" && c->name.find("Id_") != std::string::npos) continue;
       const std::string v = changed_value(form, *c, ++salt);
       if (c->type == "checkbox" || !v.empty()) st.typed.emplace_back(c->name, v);
     }
@@ -547,32 +552,40 @@ class Walker {
     f.alone = d;
     const std::vector<Form> all = kal::tabs::forms(n.tab.page());
     const Pressed p = find_button(all, f.step);
-    // A change line belongs to the field named after it ("..._Naprawy_opis"
-    // stores "Naprawy[3].opis", "ukryj_faktury" the setting of that name),
-    // else to the text field whose value it stored.
-    std::map<std::string, std::string> owner;
+    // A change line belongs to the field whose typed value it stored; among
+    // several, or when it stored none of them (a value the page computed or
+    // wrote otherwise), to the field named after it: "..._Naprawy_opis"
+    // stores "Naprawy[3].opis", "ukryj_faktury" the setting of that name.
+    const auto name_score = [](const std::string& control, const Change& ch) {
+      const std::string bare = control.substr(0, control.find('.'));
+      const auto ends = [&](const std::string& tail) {
+        return bare == tail ||
+               (bare.size() > tail.size() && bare.compare(bare.size() - tail.size(), tail.size(), tail) == 0 &&
+                (bare[bare.size() - tail.size() - 1] == '_' || bare[bare.size() - tail.size() - 1] == '.'));
+      };
+      if (ends(ch.table + "_" + ch.field)) return 3;
+      if (bare == ch.key) return 2;
+      return ends(ch.field) ? 1 : 0;
+    };
+    std::map<std::string, std::vector<std::string>> effect;
     for (const std::string& l : d) {
       const Change ch = parse(l);
       if (ch.field.empty()) continue;
+      std::string best;
+      int best_score = -1;
+      bool by_value = false;
       for (const auto& [name, value] : s.typed) {
-        const std::string bare = name.substr(0, name.find('.'));
-        const std::string tail = "_" + ch.field;
-        if (bare == ch.field || bare == ch.key ||
-            (bare.size() > tail.size() && bare.compare(bare.size() - tail.size(), tail.size(), tail) == 0))
-          owner.emplace(l, name);
+        const Control* c = p.form ? p.form->field(name) : nullptr;
+        const bool stored = stores(value, c ? c->type : "text", ch.to);
+        const int score = name_score(name, ch);
+        if (stored && (!by_value || score > best_score)) best = name, best_score = score, by_value = true;
+        if (!by_value && score >= 2 && score > best_score) best = name, best_score = score;
       }
+      if (!best.empty()) effect[best].push_back(l);
     }
     for (const auto& [name, value] : s.typed) {
       const Control* c = p.form ? p.form->field(name) : nullptr;
-      Field field{name, c ? c->type : "text", {}};
-      const bool text = field.type == "text" || field.type == "textarea";
-      for (const std::string& l : d) {
-        const Change ch = parse(l);
-        const auto o = owner.find(l);
-        if (o != owner.end() ? o->second == name : text && !ch.field.empty() && stores(value, field.type, ch.to))
-          field.effect.push_back(l);
-      }
-      if (!field.effect.empty()) f.fields.push_back(field);
+      if (effect.count(name)) f.fields.push_back({name, c ? c->type : "text", effect[name]});
     }
     restore(n, s);
     if (f.fields.empty()) return;
@@ -658,6 +671,7 @@ class Walker {
   std::map<std::string, Follows> follows_;
   std::set<int> dirty_, retried_;
   bool new_page_ = false;
+  int probes_ = 0;
   std::map<std::string, Found> saves_;
 };
 
@@ -811,7 +825,7 @@ std::string changed_value(const Form& form, const Control& c, int salt) {
   static const std::regex clock("^(\\d{1,2}):(\\d{2})$"), number("^(-?)(\\d+)(?:([.,])(\\d+))?$");
   auto shifted = [&](int y, int mo, int d) {
     std::tm tm{};
-    tm.tm_year = y - 1900, tm.tm_mon = mo - 1, tm.tm_mday = d + salt, tm.tm_hour = 12;
+    tm.tm_year = y - 1900, tm.tm_mon = mo - 1, tm.tm_mday = d + 1 + salt % 300, tm.tm_hour = 12;
     std::mktime(&tm);
     return tm;
   };
@@ -828,17 +842,19 @@ std::string changed_value(const Form& form, const Control& c, int salt) {
     return out;
   }
   if (std::regex_match(v, m, clock)) {
-    const int minutes = (std::stoi(m[1]) * 60 + std::stoi(m[2]) + 30 * salt) % (24 * 60);
+    const int minutes = (std::stoi(m[1]) * 60 + std::stoi(m[2]) + 30 * (1 + salt % 40)) % (24 * 60);
     std::snprintf(out, sizeof out, "%d:%02d", minutes / 60, minutes % 60);
     return out;
   }
   if (std::regex_match(v, m, number) && v.size() < 12) {
-    const long long whole = std::stoll(m[2]) + salt;
+    const long long whole = std::stoll(m[2]) + 1 + salt % 9;
     return std::string(m[1]) + std::to_string(whole) + (m[3].matched ? std::string(m[3]) + std::string(m[4]) : "");
   }
   if (v.empty()) return std::to_string(salt);
-  std::string t = v + " " + static_cast<char>('a' + salt);
-  if (c.maxlength > 0 && static_cast<int>(t.size()) > c.maxlength) t = v.substr(0, c.maxlength - 1) + static_cast<char>('a' + salt);
+  const std::string tail = std::string(1, static_cast<char>('a' + salt % 26)) + (salt >= 26 ? std::to_string(salt / 26) : "");
+  std::string t = v + " " + tail;
+  if (c.maxlength > 0 && static_cast<int>(t.size()) > c.maxlength)
+    t = v.substr(0, static_cast<std::size_t>(std::max(0, c.maxlength - static_cast<int>(tail.size())))) + tail;
   return t;
 }
 
