@@ -38,7 +38,7 @@ using kal::tabs::Tab;
 
 // --- the workshop -------------------------------------------------------------------------
 
-// The goods of the issues of two colleagues: 20 of each in stock.
+// The goods the colleagues sell, use and order: 20 of each in stock.
 constexpr std::uint32_t kFiltr = 2, kPasek = 3, kOlej = 4;
 
 // Repairs in every state with parts, a complaint and a warranty protocol;

@@ -268,17 +268,17 @@ const std::vector<Case>& cases() {
       {"CardIssuedAgainAfterItsDeletion",
        [](Workshop& w, Tab& a, Tab& b) {
          open_repair(a, "6");
-         const std::string issue = link_holding(a, "n_213=n&Karty_Id_Naprawy=6");
+         const std::string make_card = link_holding(a, "n_213=n&Karty_Id_Naprawy=6");
          Tab page = a;
          const Snapshot start = w.snapshot();
-         a.follow_href(issue);
+         a.follow_href(make_card);
          const std::string card = kal::tabs::added(two_users::changes(start, w.snapshot()), "Karty");
          ASSERT_FALSE(card.empty()) << a.body();
          open_card(b, card);
          b.press("Usuń");
          const Snapshot before = w.snapshot();
          ASSERT_FALSE(has(before, "Karty", card)) << b.body();
-         follow_again(page, issue);
+         follow_again(page, make_card);
          EXPECT_EQ(two_users::changes(before, w.snapshot()), Lines{}) << page.body();
        }},
       // "Pilne" from the page shown before the repair was handed over.
