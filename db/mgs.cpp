@@ -128,6 +128,7 @@ int save_table(typename vtab_meta<T>::tab* tab) {
     // The table's own file lands with the other files the request changes;
     // a copy (a backup) is written at once.
     kal::JoinCommit join(own_file);
+    if (own_file) kal::commit_note_data();
     // The file's bytes straight away, into the rewrite's temporary file as
     // they are made.
     kal::TextOut out(path, kal::TextOut::disk_form);

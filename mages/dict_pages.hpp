@@ -44,9 +44,9 @@
 //          a valid one (code 0) is inserted, the table saved and the page the
 //          user came from follows; otherwise the message is shown above the
 //          form, whose values stay as typed, and the action becomes "n".  The
-//          form carries a mark of its own ("dict_once"): the same form posted
-//          again (a reload, a double click) after its record was stored
-//          stores nothing more and goes on as the first post did.
+//          same form posted again (a reload, a double click) after its record
+//          was stored stores nothing more and shows the page the first post
+//          ended on (mages/mgs_form_shown.hpp).
 //   edit   the record of the variable T_Id; a bad Id (-1) writes the message
 //          "mgs_T_edit() bad page parameter T_Id='...' !" and gives -1; an Id
 //          no record has shows nothing.  Delete removes the record and shows

@@ -104,51 +104,6 @@ inline unsigned long dict_back_from(int page, unsigned long fallback) {
   return last_page_id != static_cast<unsigned long>(page) ? last_page_id : fallback;
 }
 
-// The marks of the new-record forms.  Every form shown gets a mark of its own;
-// a stored record uses its form's mark up, and the session keeps the last
-// marks used (the variable <T>.dict_once), so that the same form posted again
-// is known.
-struct dict_once {
-  static constexpr const char* field = "dict_once";
-  static constexpr std::size_t kept = 8;
-
-  static std::string fresh() {
-    static unsigned long counter = 0;
-    return std::to_string(static_cast<long long>(std::time(nullptr))) + "-" + std::to_string(++counter);
-  }
-  // The mark the request carries ("" when none).
-  static std::string posted() {
-    const char* v = get_post_or_get_s(field);
-    return v ? v : "";
-  }
-  static bool used(const std::string& var, const std::string& mark) {
-    if (mark.empty()) return false;
-    const char* done = sess_get_ptr(var.c_str());
-    const std::string list = std::string(" ") + (done ? done : "") + " ";
-    return list.find(" " + mark + " ") != std::string::npos;
-  }
-  static void use(const std::string& var, const std::string& mark) {
-    if (mark.empty() || mark.find(' ') != std::string::npos) return;
-    const char* done = sess_get_ptr(var.c_str());
-    std::vector<std::string> marks;
-    std::string word;
-    for (const char* c = done ? done : ""; ; ++c) {
-      if (*c == ' ' || *c == 0) {
-        if (!word.empty()) marks.push_back(word);
-        word.clear();
-        if (!*c) break;
-      } else {
-        word += *c;
-      }
-    }
-    marks.push_back(mark);
-    if (marks.size() > kept) marks.erase(marks.begin(), marks.end() - static_cast<std::ptrdiff_t>(kept));
-    std::string out;
-    for (const std::string& m : marks) out += (out.empty() ? "" : " ") + m;
-    sess_put(var.c_str(), out.c_str());
-  }
-};
-
 template <class T, class D = dict_desc<T>>
 struct dict {
   using M = vtab_meta<T>;
@@ -373,9 +328,8 @@ struct dict {
   // --- the record form ---
 
   // values: the texts of the fields in field order, the Id first, then what
-  // the description adds (form_values).  once: the mark of a new-record form.
-  static int display(const char* button, const char* const (&captions)[6], const std::vector<std::string>& values,
-                     const char* once = nullptr) {
+  // the description adds (form_values).
+  static int display(const char* button, const char* const (&captions)[6], const std::vector<std::string>& values) {
     auto value = [&](int pos) { return pos < static_cast<int>(values.size()) ? values[pos].c_str() : ""; };
     static_cast<void>(form_limits_known);
     if (D::old_layout) {
@@ -412,10 +366,6 @@ struct dict {
       app(form_input_hidden(id_var().c_str(), value(0)));
       app("\n");
     }
-    if (once) {
-      app(form_input_hidden(dict_once::field, once));
-      app("\n");
-    }
     if (captions[0] && captions[0][0]) {
       app(D::old_layout ? "<TD><TD colspan='2' align='center'>" : "<tr><td colspan='2' align='center'>");
       app(form_input_submit(button, captions[0], ""));
@@ -446,7 +396,6 @@ struct dict {
   // --- new and edit ---
 
   static std::string nav(int page) { return "n_" + std::to_string(page); }
-  static std::string once_var() { return std::string(M::name) + "." + dict_once::field; }
 
   static int new_page(const char* action_arg) {
     const std::string_view action = action_arg ? action_arg : "";
@@ -456,11 +405,6 @@ struct dict {
       return 0;
     }
     if (is(action, "Zatwierdz_button")) {
-      const std::string mark = dict_once::posted();
-      if (dict_once::used(once_var(), mark)) {
-        std::printf("mgs_%s_new(): the form %s was stored already, nothing stored again\n", M::name, mark.c_str());
-        return after(D::after_new, D::new_page);
-      }
       Tab* t = G::tab();
       std::uint32_t id = 0;
       if (t && next_id(t, &id)) {
@@ -480,7 +424,6 @@ struct dict {
             errorDisplay(kal::msg(kal::m::record_not_added, {M::name}).c_str());
             return 0;
           }
-          dict_once::use(once_var(), mark);
           // A page that runs this one again later does not store it again.
           sess_nav_set(D::new_page, "");
           const bool saved = save();
@@ -493,8 +436,7 @@ struct dict {
     const char* captions[6] = {ustawienia_get(D::cancel_key), ustawienia_get("Zatwierdz_button"), "", "", "", ""};
     std::vector<std::string> values = texts_of_vars();
     D::form_values(values, nullptr);
-    const std::string mark = dict_once::fresh();
-    return display(nav(D::new_page).c_str(), captions, values, mark.c_str());
+    return display(nav(D::new_page).c_str(), captions, values);
   }
 
   static int edit(const char* action_arg) {
@@ -524,7 +466,6 @@ struct dict {
         if (stored) D::removing(*stored);
         vtab_api<T>::tab_removes(t, ref);
         vtab_api<T>::ref_delete(&ref);
-        kal::form_acted();
         sess_nav_set(D::edit_page, "");
         save();
         return list("");

@@ -3,6 +3,7 @@
 // glue modules (mages/mgs_<T>0.cpp) include this file.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -312,15 +313,26 @@ struct glue {
     return s.ref && s.ref->size > 0;
   }
 
-  // Sets field Pos of the records of ref from the staged record.
+  // Sets field Pos of the records of ref from the staged record.  The setter
+  // of every field is made once, in one table: a visit of every field for
+  // each position made a number of functions that grew with the square of
+  // the table's width, for a minute of compiling a wide table's pages.
   template <int Pos>
   static int put_field(Ref* ref, const T& rec) {
-    int rc = 0;
-    M::for_each_field([&](auto f) {
-      using F = decltype(f);
-      if constexpr (F::pos == Pos) rc = F::ops::update(tab(), ref, arg_of<F>(rec));
-    });
-    return rc;
+    static_assert(Pos >= 0 && Pos < M::field_count);
+    return field_setters()[Pos](ref, rec);
+  }
+  using field_setter = int (*)(Ref*, const T&);
+  static const std::array<field_setter, M::field_count>& field_setters() {
+    static const std::array<field_setter, M::field_count> setters = [] {
+      std::array<field_setter, M::field_count> a{};
+      M::for_each_field([&](auto f) {
+        using F = decltype(f);
+        a[F::pos] = [](Ref* ref, const T& rec) { return F::ops::update(tab(), ref, arg_of<F>(rec)); };
+      });
+      return a;
+    }();
+    return setters;
   }
   // The same by the field's name; -1 for a name the table does not have.
   static int put_field(Ref* ref, const T& rec, std::string_view field) {

@@ -53,7 +53,7 @@ bool repair_var(std::string_view v) {
 
 // The equipment form with its custom fields, annual record and cycles.
 bool equipment_var(std::string_view v) {
-  return starts(v, "SerwisNew_") || v == "Serwis_Id" || v == "Serwis_form_token" || v == "Serwis_form_used" ||
+  return starts(v, "SerwisNew_") || v == "Serwis_Id" ||
          table_var<Cykle>(v, "Cykle_");
 }
 
@@ -69,7 +69,7 @@ bool document_var(std::string_view v) {
 bool firm_var(std::string_view v) { return table_var<Firmy>(v, "Firmy_"); }
 bool goods_var(std::string_view v) { return table_var<Towary>(v, "Towary_"); }
 // The card page names its card "id".
-bool card_var(std::string_view v) { return table_var<Karty>(v, "Karty_") || v == "Karty.dodaj_once" || v == "id"; }
+bool card_var(std::string_view v) { return table_var<Karty>(v, "Karty_") || v == "id"; }
 bool user_var(std::string_view v) { return starts(v, "Users_"); }
 bool transport_var(std::string_view v) { return table_var<Srodki_transportu>(v, "Srodki_transportu_"); }
 bool cost_rate_var(std::string_view v) { return table_var<Serwisanci_koszty>(v, "Serwisanci_koszty_"); }
@@ -597,6 +597,8 @@ void form_keys_page_ran(int page) {
 const char* form_keys_refusal() { return now().refusal.c_str(); }
 
 unsigned long form_keys_number() {
+  // A row of a draft is made with it: the request acted.
+  form_draft_changed();
   hashtbl* vars = sess_get_ht();
   return vars ? next_seq(vars) : 0;
 }
@@ -687,9 +689,11 @@ void form_keys_give(std::size_t out_from) {
     if (key != held) switch_to(vars, *last, key, true, is_draft(held));
     keys[last->letter] = key;
   }
+  // What the forms and links showed first, while the page still starts at
+  // out_from: the trail below goes into the menu before it too.
+  form_shown_give(out_from);
   put_keys_into_page(out_from, keys);
   put_trail_into_page();
-  form_shown_give(out_from);
   s = request_state{};
 }
 

@@ -19,7 +19,11 @@
 #include "lib/codepage.hpp"
 #include "lib/convert.hpp"
 #include "mages/glue.hpp"
+#include "mages/mages.hpp"
 #include "pagemgr/pagemgr.hpp"
+#include "platform/commit.hpp"
+#include "server/form_labels.hpp"
+#include "server/html_form.hpp"
 #include "server/form_shown.hpp"
 #include "server/msgs.hpp"
 #include "server/serv.hpp"
@@ -146,6 +150,26 @@ const record_kind* kind_of_field(std::string_view name) {
   return best;
 }
 
+// A row's field that names the row's record: "<table>_Id.<n>" (also after a
+// prefix, as kind_of_field) or "Usun_Id_<table>.<n>" beside a row's delete
+// button.  The record's kind and the row's suffix (".<n>"); NULL for any
+// other field.
+const record_kind* kind_of_row(std::string_view name, std::string* suffix) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot + 1 == name.size()) return nullptr;
+  for (std::size_t i = dot + 1; i < name.size(); ++i)
+    if (name[i] < '0' || name[i] > '9') return nullptr;
+  const std::string_view base = name.substr(0, dot);
+  const record_kind* k = nullptr;
+  constexpr std::string_view kRemove = "Usun_Id_";
+  if (base.substr(0, kRemove.size()) == kRemove)
+    k = kind_of_table(base.substr(kRemove.size()));
+  else
+    k = kind_of_field(base);
+  if (k && suffix) *suffix = std::string(name.substr(dot));
+  return k;
+}
+
 // "<run>.<departures>", with "d" after it when the record was marked
 // deleted as the form showed it.
 std::string stamp_of(const record_kind& k, std::uint32_t id) {
@@ -192,16 +216,18 @@ std::string new_page_token() {
   return run_token() + "." + std::to_string(++made);
 }
 
-// The forms of this session that acted: the keys of their rendered page and
-// pressed button, the newest last, one a line.
+// The forms and links of this session that acted: the key of each (its
+// rendered page and what it sent) with the page the request ended on,
+// "<key>:<page>", the newest last, separated by blanks.  As many as a
+// quarter of the session's bound holds: a session acts far less in a day.
 constexpr const char* kActedVar = "fs|acted";
-constexpr std::size_t kActedKept = 64;
+constexpr std::size_t kActedBytes = sess_max_bytes / 4;
 
-// The key of this request's form and button ("" when the form names no
-// rendered page), and whether it repeats one that acted.
+// This request: the key of its form or link and what it was told.
 struct request_act {
-  std::string key;
-  std::string notice;
+  std::string key;        // "" when the request names no rendered page
+  std::string notice;     // a repeat: said, not in red
+  bool draft_changed = false;
 };
 request_act& this_request() {
   static request_act r;
@@ -225,38 +251,63 @@ std::string digest(std::string_view text) {
   return out;
 }
 
-// The key of the request's form and pressed button: the rendered page the
-// form names and what the request carries beyond the form's own controls
-// (the button pressed; an image button by its name alone).  "" when the
-// form names no rendered page.
+// The key of what the request sent: the rendered page its form or link
+// names and every value it carries (an image button by its name alone, so
+// that where it was clicked does not count).  "" when it names no rendered
+// page.
 std::string act_key(hashtbl* request) {
   const auto& shown = form_shown_entries();
   const auto page = shown.find(form_shown_page_entry);
   if (page == shown.end() || page->second.how != shown_entry::kind::value || page->second.value.empty()) return "";
-  std::vector<std::pair<std::string, std::string>> pressed;
+  std::vector<std::pair<std::string, std::string>> sent;
   for (std::uint32_t i = 0; i < request->size; ++i) {
     const std::string name = request->keys[i];
-    if (programs_own(name) || shown.count(name) != 0) continue;
+    if (programs_own(name)) continue;
     const bool image = name.size() > 2 && (name.compare(name.size() - 2, 2, ".x") == 0 ||
                                            name.compare(name.size() - 2, 2, ".y") == 0);
-    pressed.emplace_back(image ? name.substr(0, name.size() - 2) : name, image ? "" : request->values[i]);
+    std::string value = image ? "" : request->values[i];
+    // A browser sends a text's line ends as CR LF.
+    value.erase(std::remove(value.begin(), value.end(), '\r'), value.end());
+    sent.emplace_back(image ? name.substr(0, name.size() - 2) : name, std::move(value));
   }
-  std::sort(pressed.begin(), pressed.end());
+  std::sort(sent.begin(), sent.end());
+  sent.erase(std::unique(sent.begin(), sent.end()), sent.end());
   std::string key = page->second.value;
-  for (const auto& [name, value] : pressed) key += "&" + name + "=" + value;
+  for (const auto& [name, value] : sent) {
+    key += '&';
+    key += name;
+    key += '=';
+    key += value;
+  }
   return digest(key);
 }
 
-std::vector<std::string> acted_keys() {
-  std::vector<std::string> keys;
+// The page the acted request of the key ended on; -1 when the key did not act.
+long acted_page(const std::string& key) {
   const char* list = sess_get_ht() ? hashtbl_get_ptr(sess_get_ht(), kActedVar) : nullptr;
-  for (std::string_view rest = list ? list : ""; !rest.empty();) {
-    const std::size_t end = rest.find(' ');
-    if (end != 0) keys.emplace_back(rest.substr(0, end));
-    if (end == std::string_view::npos) break;
-    rest.remove_prefix(end + 1);
+  if (!list || key.empty()) return -1;
+  const std::string_view all = list;
+  for (std::size_t at = all.find(key); at != std::string_view::npos; at = all.find(key, at + 1)) {
+    if (at != 0 && all[at - 1] != ' ') continue;
+    const std::size_t colon = at + key.size();
+    if (colon >= all.size() || all[colon] != ':') continue;
+    return std::strtol(all.data() + colon + 1, nullptr, 10);
   }
-  return keys;
+  return -1;
+}
+
+void remember_acted(const std::string& key, unsigned long page) {
+  hashtbl* vars = sess_get_ht();
+  if (key.empty() || !vars || acted_page(key) >= 0) return;
+  const char* list = hashtbl_get_ptr(vars, kActedVar);
+  std::string all = list ? list : "";
+  if (!all.empty()) all += ' ';
+  all += key + ":" + std::to_string(page);
+  if (all.size() > kActedBytes) {
+    const std::size_t cut = all.find(' ', all.size() - kActedBytes);
+    all.erase(0, cut == std::string::npos ? 0 : cut + 1);
+  }
+  hashtbl_put(vars, kActedVar, all.c_str());
 }
 
 // --- the forms of a page -------------------------------------------------------------------
@@ -348,6 +399,8 @@ struct tag {
   bool closing = false;
   std::map<std::string, std::string> attrs;  // names in lower case, values decoded
   std::size_t begin = 0, end = 0;            // '<' and past '>'
+  // The attribute "value" as written (its quotes too); both npos when none.
+  std::size_t value_from = std::string_view::npos, value_to = std::string_view::npos;
   bool has(const char* attr) const { return attrs.count(attr) != 0; }
   std::string get(const char* attr, const char* otherwise = "") const {
     const auto it = attrs.find(attr);
@@ -365,6 +418,7 @@ bool read_tag(std::string_view text, std::size_t at, tag* t) {
   if (i == name_from) return false;
   t->name = lower(text.substr(name_from, i - name_from));
   t->attrs.clear();
+  t->value_from = t->value_to = std::string_view::npos;
   t->begin = at;
   for (;;) {
     while (i < text.size() && (is_space(text[i]) || text[i] == '/')) ++i;
@@ -378,6 +432,7 @@ bool read_tag(std::string_view text, std::size_t at, tag* t) {
     if (i < text.size() && text[i] == '=') {
       ++i;
       while (i < text.size() && is_space(text[i])) ++i;
+      const std::size_t raw_from = i;
       if (i < text.size() && (text[i] == '"' || text[i] == '\'')) {
         const char quote = text[i];
         const std::size_t close = text.find(quote, i + 1);
@@ -389,6 +444,7 @@ bool read_tag(std::string_view text, std::size_t at, tag* t) {
         while (i < text.size() && !is_space(text[i]) && text[i] != '>') ++i;
         value = decoded(text.substr(from_value, i - from_value));
       }
+      if (name == "value" && t->value_from == std::string_view::npos) t->value_from = raw_from, t->value_to = i;
     }
     if (!name.empty()) t->attrs.emplace(name, std::move(value));
   }
@@ -402,6 +458,10 @@ struct control {
   bool checked = false;
   bool sends = true;    // a list without options sends nothing
   bool chosen = false;  // a list with an option marked chosen
+  // Where the page holds its value: a field's attribute "value" as written
+  // (or, with insert, where one goes), a text area's text.
+  std::size_t from = 0, to = 0;
+  bool insert = false;
 };
 
 struct form_seen {
@@ -492,8 +552,12 @@ std::vector<form_seen> forms_of(std::string_view page) {
       std::string_view text = page.substr(after, end == std::string_view::npos ? page.size() - after : end - after);
       if (!text.empty() && text[0] == '\r') text.remove_prefix(1);
       if (!text.empty() && text[0] == '\n') text.remove_prefix(1);
-      if (!t.has("disabled") && !t.get("name").empty())
-        form.controls.push_back({"textarea", t.get("name"), decoded(text), false, true, false});
+      if (!t.has("disabled") && !t.get("name").empty()) {
+        control c{"textarea", t.get("name"), decoded(text), false, true, false};
+        c.from = after;
+        c.to = end == std::string_view::npos ? page.size() : end;
+        form.controls.push_back(std::move(c));
+      }
       if (end == std::string_view::npos) break;
       at = end;
       continue;
@@ -503,29 +567,111 @@ std::vector<form_seen> forms_of(std::string_view page) {
     if (type == "submit" || type == "image" || type == "button" || type == "reset" || type == "file") continue;
     if (type == "checkbox" || type == "radio")
       form.controls.push_back({type, t.get("name"), t.has("value") ? t.get("value") : "on", t.has("checked"), true, false});
-    else
-      form.controls.push_back({"text", t.get("name"), t.get("value"), false, true, false});
+    else {
+      control c{"text", t.get("name"), t.get("value"), false, true, false};
+      if (t.value_from != std::string_view::npos) {
+        c.from = t.value_from, c.to = t.value_to;
+      } else {
+        // No value written: one goes in before the tag's end.
+        c.from = c.to = t.end - 1;
+        if (c.from > t.begin && page[c.from - 1] == '/') c.from = c.to = c.from - 1;
+        c.insert = true;
+      }
+      form.controls.push_back(std::move(c));
+    }
   }
   return out;
 }
 
-// The names a form carries that are no values of its own.
-bool not_a_value(std::string_view name) {
-  return name == form_shown_name || name == "sess_code" || name.substr(0, 3) == "fk_";
+// What a request that acted on nothing (a refusal) typed, to be shown again
+// as typed by the forms of its page that show the same record: the fields
+// by which its form named its records, and the rows of its form by the
+// record each row named.
+struct typed_back {
+  bool on = false;
+  std::map<std::string, std::string> records;  // "Transakcje_Id" -> "5"
+  std::map<std::pair<const record_kind*, std::uint32_t>, std::string> rows;  // -> the row's suffix ".<n>"
+};
+
+typed_back typed_back_of_request() {
+  typed_back b;
+  if (!page_params00 || !form_shown_carried()) return b;
+  for (std::uint32_t i = 0; i < page_params00->size; ++i) {
+    const char* name = page_params00->keys[i];
+    const char* value = page_params00->values[i];
+    std::string suffix;
+    if (const record_kind* k = kind_of_row(name, &suffix)) {
+      b.rows.emplace(std::make_pair(k, to_z(value)), suffix);
+    } else if (kind_of_field(name) && to_z(value) != 0 && to_z(value) != UINT32_MAX) {
+      b.records.emplace(name, value);
+    }
+  }
+  b.on = !b.records.empty();
+  return b;
+}
+
+// A change of the page: the bytes [from, to) become text.
+struct page_edit {
+  std::size_t from, to;
+  std::string text;
+};
+
+// The name of the request's variable that a control of the form shows
+// again: the same name in a form of the same record, the same field of the
+// row of the same record in its rows.  "" for none.
+std::string typed_back_name(const typed_back& back, const form_seen& form, const std::string& name) {
+  std::string suffix;
+  const std::size_t dot = name.rfind('.');
+  const bool row = dot != std::string::npos && dot + 1 < name.size() &&
+                   name.find_first_not_of("0123456789", dot + 1) == std::string::npos;
+  if (!row) {
+    for (const control& c : form.controls) {
+      const auto it = back.records.find(utf82win(c.name));
+      if (it != back.records.end() && utf82win(c.value) == it->second) return utf82win(name);
+    }
+    return "";
+  }
+  const std::string own = name.substr(dot);
+  for (const control& c : form.controls) {
+    std::string s;
+    const record_kind* k = kind_of_row(c.name, &s);
+    if (!k || s != own) continue;
+    const auto it = back.rows.find({k, to_z(c.value.c_str())});
+    if (it != back.rows.end()) return utf82win(name.substr(0, dot)) + it->second;
+  }
+  return "";
 }
 
 // The field's entries of a form: each control's value, the typed ones
-// marked, the stamps of the records it names.
-std::vector<std::pair<std::string, shown_entry>> entries_of(const form_seen& form, const std::string& token) {
+// marked, the stamps of the records it names.  The values a request that
+// acted on nothing typed are shown again as typed (edits of the page).
+std::vector<std::pair<std::string, shown_entry>> entries_of(const form_seen& form, const std::string& token,
+                                                            const typed_back& back, std::vector<page_edit>* edits) {
   std::vector<std::pair<std::string, shown_entry>> out;
   std::map<std::string, std::size_t> at;
   for (const control& c : form.controls) {
-    if (not_a_value(c.name)) continue;
+    if (programs_own(c.name)) continue;
     shown_entry e;
     const bool box = c.kind == "checkbox" || c.kind == "radio";
     if ((box && !c.checked) || !c.sends) e.how = shown_entry::kind::absent;
     else if (c.kind == "select" && !c.chosen) e.how = shown_entry::kind::typed;
     else e.value = c.value;
+    if (back.on && (c.kind == "text" || c.kind == "textarea") && (c.to > c.from || c.insert || c.kind == "textarea")) {
+      const std::string var = typed_back_name(back, form, c.name);
+      const char* typed = var.empty() || !var_typed_here(var.c_str()) ? nullptr : get_post_or_get_s(var.c_str());
+      if (typed) {
+        if (!form_shown_same(utf82win(c.value), typed)) {
+          const std::string value = win2utf8(html_attr(typed));
+          if (c.kind == "textarea")
+            // A browser drops a text area's first line end.
+            edits->push_back({c.from, c.to, (!value.empty() && (value[0] == '\n' || value[0] == '\r') ? "\n" : "") + value});
+          else
+            edits->push_back({c.from, c.to, std::string(c.insert ? " VALUE=\"" : "\"") + value + "\""});
+        }
+        e.how = shown_entry::kind::typed;
+        e.value.clear();
+      }
+    }
     const auto it = at.find(c.name);
     if (it == at.end()) {
       at.emplace(c.name, out.size());
@@ -546,7 +692,8 @@ std::vector<std::pair<std::string, shown_entry>> entries_of(const form_seen& for
   };
   for (auto& [name, e] : out) {
     if (e.how != shown_entry::kind::value) continue;
-    stamp(kind_of_field(name), to_z(e.value.c_str()));
+    const record_kind* k = kind_of_field(name);
+    stamp(k ? k : kind_of_row(name, nullptr), to_z(e.value.c_str()));
     // Shown as a request typed it, not as stored.
     const std::string var = utf82win(name);
     if (var_pending(var.c_str())) {
@@ -576,33 +723,117 @@ std::string& refusal() {
   return text;
 }
 
+// The carrier of a local link: the rendered page, the stamps of the records
+// its parameters name ("Naprawy_Id=4"), the page's facts; escaped for an
+// address.
+std::string link_carrier(std::string_view href, const std::string& token) {
+  std::vector<std::pair<std::string, shown_entry>> entries;
+  shown_entry page;
+  page.value = token;
+  entries.emplace_back(form_shown_page_entry, std::move(page));
+  const std::size_t query = href.find('?');
+  std::string_view rest = query == std::string_view::npos ? std::string_view() : href.substr(query + 1);
+  while (!rest.empty()) {
+    std::size_t amp = rest.find('&');
+    std::string_view pair = rest.substr(0, amp);
+    rest.remove_prefix(amp == std::string_view::npos ? rest.size() : amp + 1);
+    if (rest.substr(0, 4) == "amp;") rest.remove_prefix(4);
+    const std::size_t eq = pair.find('=');
+    if (eq == std::string_view::npos || eq + 1 == pair.size()) continue;
+    const record_kind* k = kind_of_field(pair.substr(0, eq));
+    const std::string digits(pair.substr(eq + 1));
+    if (!k || digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 10) continue;
+    const unsigned long id = std::strtoul(digits.c_str(), nullptr, 10);
+    if (id == 0 || id >= UINT32_MAX || !k->exists(static_cast<std::uint32_t>(id))) continue;
+    std::string name = form_shown_stamp_name(k->table, id);
+    bool known = false;
+    for (const auto& e : entries) known = known || e.first == name;
+    if (known) continue;
+    shown_entry st;
+    st.value = stamp_of(*k, static_cast<std::uint32_t>(id));
+    entries.emplace_back(std::move(name), std::move(st));
+  }
+  for (const auto& [name, value] : page_facts()) {
+    shown_entry e;
+    e.value = win2utf8(value);
+    entries.emplace_back(win2utf8(form_shown_fact_name(name)), std::move(e));
+  }
+  std::string text = form_shown_text(entries), out;
+  out.reserve(text.size() + 32);
+  for (const char c : text) {
+    if (c == '%') out += "%25";
+    else out += c;
+  }
+  return out;
+}
+
+// The page with every local link (one that carries the session's code as
+// "sess_code=<code>") carrying what it showed, at its end (before a
+// "#fragment").
+std::string with_link_carriers(const std::string& page, const std::string& token) {
+  const std::string code = get_sess_code();
+  if (code.empty()) return page;
+  const std::string mark = "sess_code=" + code;
+  std::string out;
+  std::size_t from = 0;
+  for (std::size_t at = page.find(mark); at != std::string::npos; at = page.find(mark, at + mark.size())) {
+    const std::size_t after = at + mark.size();
+    if (after < page.size() && std::isxdigit(static_cast<unsigned char>(page[after]))) continue;
+    const std::size_t end = page.find_first_of("\"' <>#)\r\n\t", after);
+    if (end == std::string::npos) break;
+    std::size_t begin = page.find_last_of("\"'( <>\r\n\t", at);
+    begin = begin == std::string::npos ? 0 : begin + 1;
+    const std::string_view href(page.data() + begin, end - begin);
+    out.append(page, from, end - from);
+    out += "&form_shown=";
+    out += link_carrier(href, token);
+    from = end;
+  }
+  if (from == 0) return page;
+  out.append(page, from, std::string::npos);
+  return out;
+}
+
 }  // namespace
 
 void form_shown_give(std::size_t out_from) {
+  // Known where the request commits: it changed the workshop's data, or a
+  // draft's rows.
+  const bool acted = commit_data_noted() || this_request().draft_changed;
+  if (acted) remember_acted(this_request().key, page_id);
+  this_request() = request_act{};
   if (bin_file_flag || out_from >= static_cast<std::size_t>(send_buf_len)) {
     refusal().clear();
     forget_page();
     return;
   }
   const std::string page(send_buf + out_from, static_cast<std::size_t>(send_buf_len) - out_from);
+  const std::string token = new_page_token();
+  // A request that acted on nothing (a refusal) has what it typed shown
+  // again, as typed.
+  const typed_back back = acted ? typed_back{} : typed_back_of_request();
+  std::vector<page_edit> edits;
+  for (const form_seen& f : forms_of(page)) {
+    if (f.close_at == std::string_view::npos) continue;
+    const std::string text = form_shown_text(entries_of(f, token, back, &edits));
+    edits.push_back({f.close_at, f.close_at,
+                     std::string("<INPUT TYPE=\"HIDDEN\" NAME=\"") + form_shown_name + "\" VALUE=\"" + text + "\">"});
+  }
+  std::stable_sort(edits.begin(), edits.end(), [](const page_edit& a, const page_edit& b) { return a.from < b.from; });
   std::string changed;
   changed.reserve(page.size() + 1024);
   std::size_t from = 0;
-  const std::string token = new_page_token();
-  for (const form_seen& f : forms_of(page)) {
-    if (f.close_at == std::string_view::npos) continue;
-    changed.append(page, from, f.close_at - from);
-    changed += "<INPUT TYPE=\"HIDDEN\" NAME=\"";
-    changed += form_shown_name;
-    changed += "\" VALUE=\"";
-    changed += form_shown_text(entries_of(f, token));
-    changed += "\">";
-    from = f.close_at;
+  for (const page_edit& e : edits) {
+    if (e.from < from) continue;
+    changed.append(page, from, e.from - from);
+    changed += e.text;
+    from = e.to;
   }
+  changed.append(page, from, std::string::npos);
+  changed = with_link_carriers(changed, token);
   refusal().clear();
   forget_page();
-  if (from == 0) return;
-  changed.append(page, from, std::string::npos);
+  if (changed == page) return;
   send_buf_len = static_cast<int>(out_from);
   send_buf[send_buf_len] = 0;
   if (send_buf_append_bytes(changed.data(), changed.size()) != 0) {
@@ -613,10 +844,22 @@ void form_shown_give(std::size_t out_from) {
 
 namespace {
 
-// The form's values and its button out of the request: its page is shown as
-// on a reload (the page's own parameter stays, without an action).
-void take_out_form(hashtbl* request) {
-  const auto& shown = form_shown_entries();
+// The page a link was followed from ("fk_pg"); 0 when none.
+long page_shown(hashtbl* request) {
+  const char* pg = hashtbl_get_ptr(request, "fk_pg");
+  return pg ? to_l(pg) : 0;
+}
+
+// Whether the request came by a link (its carrier names no control).
+bool by_link() {
+  for (const auto& [name, e] : form_shown_entries())
+    if (!name.empty() && name[0] != '@' && name[0] != '#') return false;
+  return true;
+}
+
+// The form's values and its button out of the request: the page shown is
+// landing (when given), else the form's own page, as on a reload.
+void take_out_form(hashtbl* request, long landing) {
   std::vector<std::pair<std::string, std::string>> kept;
   for (std::uint32_t i = 0; i < request->size; ++i) {
     const std::string_view k = request->keys[i];
@@ -624,12 +867,80 @@ void take_out_form(hashtbl* request) {
       kept.emplace_back(k, request->values[i]);
       continue;
     }
-    if (shown.count(std::string(k)) != 0) continue;
-    if (k.size() > 2 && k[0] == 'n' && k[1] == '_' && to_l(request->keys[i] + 2) > 0) kept.emplace_back(k, "");
+    if (landing <= 0 && k.size() > 2 && k[0] == 'n' && k[1] == '_' && to_l(request->keys[i] + 2) > 0)
+      kept.emplace_back(k, "");
   }
+  if (landing > 0) kept.emplace_back("n_" + std::to_string(landing), "");
   hashtbl_clear(request);
   for (const auto& [k, v] : kept) hashtbl_append(request, k.c_str(), v.c_str());
   hashtbl_sort(request);
+}
+
+// The values of a row out of the request (its suffix ".<n>"), and its
+// delete button naming no record.  The field that names the row's record
+// stays, so that the rows after it are still read; with nothing typed, no
+// writer changes the record it names now.
+void take_out_row(hashtbl* request, const std::string& suffix) {
+  std::vector<std::pair<std::string, std::string>> kept;
+  std::vector<std::string> removers;
+  for (std::uint32_t i = 0; i < request->size; ++i) {
+    const std::string_view k = request->keys[i];
+    const bool of_row = k.size() > suffix.size() && k.substr(k.size() - suffix.size()) == suffix;
+    const bool names_row = of_row && kind_of_field(k.substr(0, k.size() - suffix.size())) != nullptr;
+    if (!of_row || names_row || programs_own(k)) {
+      kept.emplace_back(k, request->values[i]);
+      continue;
+    }
+    if (k.substr(0, 8) == "Usun_Id_") removers.emplace_back(k);
+  }
+  hashtbl_clear(request);
+  for (const auto& [k, v] : kept) hashtbl_append(request, k.c_str(), v.c_str());
+  for (const std::string& k : removers) hashtbl_append(request, k.c_str(), "0");
+  hashtbl_sort(request);
+}
+
+// Whether the request carries a value of the row (suffix ".<n>") other
+// than the one its form showed.
+bool row_typed(hashtbl* request, const std::string& suffix) {
+  const auto& shown = form_shown_entries();
+  for (std::uint32_t i = 0; i < request->size; ++i) {
+    const std::string_view k = request->keys[i];
+    if (k.size() <= suffix.size() || k.substr(k.size() - suffix.size()) != suffix || k.substr(0, 8) == "Usun_Id_") continue;
+    const auto e = shown.find(std::string(k));
+    if (e == shown.end()) continue;
+    if (e->second.how != shown_entry::kind::value || !form_shown_same(e->second.value, request->values[i])) return true;
+  }
+  return false;
+}
+
+// Whether the button the request pressed is a row's, by the row's number
+// at the end of its caption ("Usuń 2.").
+bool row_button_pressed(hashtbl* request, const std::string& number) {
+  const auto& shown = form_shown_entries();
+  const std::string tail = number + ".";
+  for (std::uint32_t i = 0; i < request->size; ++i) {
+    const std::string_view k = request->keys[i], v = request->values[i];
+    if (programs_own(k) || shown.count(std::string(k)) != 0 || v.size() <= tail.size()) continue;
+    if (v.substr(v.size() - tail.size()) == tail && !std::isdigit(static_cast<unsigned char>(v[v.size() - tail.size() - 1])))
+      return true;
+  }
+  return false;
+}
+
+// The number a row of the suffix ".<n>" shows: the one its fields' labels
+// give ("Ilość, wiersz 2"), else n.
+std::string row_number(hashtbl* request, const std::string& suffix, const std::vector<std::string>& names) {
+  long page = 0;
+  for (std::uint32_t i = 0; i < request->size && page == 0; ++i)
+    if (request->keys[i][0] == 'n' && request->keys[i][1] == '_') page = to_l(request->keys[i] + 2);
+  for (const std::string& name : names) {
+    if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+      continue;
+    const std::string label = form_label_of(name, page > 0 ? static_cast<unsigned long>(page) : 0);
+    const std::size_t digits = label.find_last_not_of("0123456789");
+    if (!label.empty() && digits != std::string::npos && digits + 1 < label.size()) return label.substr(digits + 1);
+  }
+  return suffix.substr(1);
 }
 
 }  // namespace
@@ -640,36 +951,64 @@ void form_shown_take(hashtbl* request) {
   this_request() = request_act{};
   if (!request || !form_shown_carried()) return;
 
-  // The same rendered form posted again with the same button, after it
-  // acted: nothing a second time.
+  // The same rendered form or link sent again with the same values, after
+  // it acted: nothing a second time.
   this_request().key = act_key(request);
-  if (!this_request().key.empty()) {
-    const std::vector<std::string> acted = acted_keys();
-    if (std::find(acted.begin(), acted.end(), this_request().key) != acted.end()) {
-      std::printf("form_shown_take(): the form was posted again after it acted, nothing done a second time\n");
-      take_out_form(request);
-      this_request().key.clear();
-      this_request().notice = msg(m::form_repeated);
-      return;
-    }
+  if (const long landing = acted_page(this_request().key); landing >= 0) {
+    std::printf("form_shown_take(): the form was sent again after it acted, nothing done a second time\n");
+    take_out_form(request, landing > 0 ? landing : page_shown(request));
+    this_request().key.clear();
+    this_request().notice = msg(m::form_repeated);
+    return;
   }
 
+  // The records the form or link showed: a record that left acts on
+  // nothing; a row whose record left, only that row.
   std::string table;
   unsigned long id = 0;
   bool gone = false;
+  std::vector<std::string> rows_gone;
   for (const auto& [name, e] : form_shown_entries()) {
     if (!form_shown_stamp_of(name, &table, &id) || id > UINT32_MAX) continue;
     const record_kind* k = kind_of_table(table);
-    if (k && !same_record(*k, static_cast<std::uint32_t>(id), e.value)) {
-      std::printf("form_shown_take(): the form showed %s Id=%lu, which is no longer that record, nothing stored\n",
-                  table.c_str(), id);
-      gone = true;
+    if (!k || same_record(*k, static_cast<std::uint32_t>(id), e.value)) continue;
+    std::printf("form_shown_take(): the form showed %s Id=%lu, which is no longer that record\n", table.c_str(), id);
+    // The rows that name it, unless a field of the form itself does.
+    const std::string digits = std::to_string(id);
+    bool whole = true;
+    for (std::uint32_t i = 0; i < request->size; ++i) {
+      if (digits != request->values[i]) continue;
+      std::string suffix;
+      if (kind_of_row(request->keys[i], &suffix) == k) {
+        whole = false;
+        rows_gone.push_back(suffix);
+      } else if (kind_of_field(request->keys[i]) == k) {
+        whole = true;
+        break;
+      }
     }
+    gone = gone || whole;
   }
-  if (!gone) return;
-  take_out_form(request);
-  this_request().key.clear();
-  refusal() = msg(m::form_record_replaced);
+  if (gone) {
+    take_out_form(request, by_link() ? page_shown(request) : 0);
+    this_request().key.clear();
+    refusal() = msg(m::form_record_replaced);
+    return;
+  }
+  std::sort(rows_gone.begin(), rows_gone.end());
+  rows_gone.erase(std::unique(rows_gone.begin(), rows_gone.end()), rows_gone.end());
+  std::vector<std::string> names;
+  for (std::uint32_t i = 0; i < request->size; ++i) names.emplace_back(request->keys[i]);
+  for (const std::string& suffix : rows_gone) {
+    const std::string number = row_number(request, suffix, names);
+    // Said when the row carries something its user typed, or its own
+    // button ("Usuń 2.") was pressed.
+    if (row_typed(request, suffix) || row_button_pressed(request, number)) {
+      if (!refusal().empty()) refusal() += "<BR>";
+      refusal() += msg(m::row_gone, {number});
+    }
+    take_out_row(request, suffix);
+  }
 }
 
 const char* form_shown_refusal() { return refusal().c_str(); }
@@ -706,17 +1045,6 @@ const std::string* form_fact(const std::string& name) {
   return it != shown.end() && it->second.how == shown_entry::kind::value ? &it->second.value : nullptr;
 }
 
-void form_acted() {
-  const std::string& key = this_request().key;
-  hashtbl* vars = sess_get_ht();
-  if (key.empty() || !vars) return;
-  std::vector<std::string> acted = acted_keys();
-  if (std::find(acted.begin(), acted.end(), key) != acted.end()) return;
-  acted.push_back(key);
-  if (acted.size() > kActedKept) acted.erase(acted.begin(), acted.end() - kActedKept);
-  std::string list;
-  for (const std::string& k : acted) list += (list.empty() ? "" : " ") + k;
-  hashtbl_put(vars, kActedVar, list.c_str());
-}
+void form_draft_changed() { this_request().draft_changed = true; }
 
 }  // namespace kal

@@ -18,12 +18,20 @@
 // was stored.
 //
 // Every action acts once, on the record as its page showed it:
-// - The field names the rendered page the form belongs to.  An action that
-//   makes or changes something (a line added or removed, a state set, a
-//   confirmation, a deletion) says so with form_acted(); the same rendered
-//   form posted again with the same button (a reload, a double click, Back)
-//   then makes nothing a second time: its values and its button are taken
-//   out of the request and the page shows what the first post left.
+// - Every form and every local link of a page names the rendered page it
+//   belongs to.  A request from it that changed the workshop's data (a
+//   table, the settings, the users: known where the request commits) or
+//   the rows of a draft is remembered as acted, with the page it ended on,
+//   for as long as the session lives.  The same form or link sent again
+//   with the same values (a reload, a double click, Back) then does nothing
+//   a second time: its values and its button are taken out of the request
+//   and the page the first one ended on is shown.  The same form sent with
+//   values its user changed since is a new intent and acts.
+// - Links name the records they name by "<table>_Id" with their stamps, as
+//   forms do; so do the rows of a form, by the field that names a row's
+//   record ("Dojazdy_Id.2", "Usun_Id_Serwis_zewnetrzny.3").  A row whose
+//   record left acts on nothing (its values out, its delete button naming
+//   no record) and the page says so in red.
 // - What a page showed of the thing a button acts on travels with the page
 //   as a fact (form_fact_put while the page is made): the state of a repair,
 //   the last service of a cycle.  The action compares it with what is
@@ -47,9 +55,9 @@ void form_fact_put(const std::string& name, const std::string& value);
 // none (a form of a page that did not say it, a link).
 const std::string* form_fact(const std::string& name);
 
-// The request's form acted: the same rendered form posted again with the
-// same button makes nothing.
-void form_acted();
+// The rows of a draft changed in this request (a row added or removed):
+// the request acted, though no table changed.
+void form_draft_changed();
 
 // The forms of the page being made also name the record a pick's link of
 // theirs is for, by the link's parameter "<table>_Id" ("p?n_84=e&...&
@@ -61,7 +69,8 @@ void form_link_names(const std::string& href);
 // road, not in red).
 const char* form_shown_notice();
 
-// The forms of the page output from out_from on say what they showed.
+// The forms and local links of the page output from out_from on say what
+// they showed; a request that acted is remembered as such.
 void form_shown_give(std::size_t out_from);
 
 // Before the request's values join the session's (the session's take): a

@@ -17,7 +17,32 @@ std::string pick_field(const char* name, const std::string& href) {
   return form_input_hidden(name, href.c_str());
 }
 
-std::string pick_href(const char* name) { return local_href(get_post_or_get_s(name)); }
+namespace {
+
+struct Keeper {
+  const char* field;
+  void (*keep)(const char* value);
+};
+
+std::vector<Keeper>& keepers() {
+  static std::vector<Keeper> all;
+  return all;
+}
+
+}  // namespace
+
+bool pick_keeps(const char* field, void (*keep)(const char* value)) {
+  keepers().push_back({field, keep});
+  return true;
+}
+
+std::string pick_href(const char* name) {
+  std::string href = local_href(get_post_or_get_s(name));
+  if (!href.empty())
+    for (const Keeper& k : keepers())
+      if (const char* value = get_post_or_get_s(k.field); value && value[0]) k.keep(value);
+  return href;
+}
 
 std::string local_href(const char* href) { return href && href[0] && href_is_local(href) ? href : ""; }
 

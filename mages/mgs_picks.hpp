@@ -30,7 +30,17 @@ std::string pick_field(const char* name, const std::string& href);
 // own value, never the session's): "" when the request carries none, or one
 // that leads off this program (a scheme, "//", control bytes), also once its
 // character references and percent escapes are read (kal::href_is_local).
+// A list that takes its pick link from the request hands the fields the
+// request carries that no session and no page ever holds (a typed password,
+// kal::pick_keeps) to their keepers.
 std::string pick_href(const char* name);
+
+// A field of a form that neither the session nor a page ever holds (a typed
+// password): when the form opens a pick list, keep(value) gets the text the
+// request carries for it (a non-empty one), so that the form's page keeps it
+// on the server for the record the form is for until the pick comes back.
+// True, so that a page module can say so where it starts.
+bool pick_keeps(const char* field, void (*keep)(const char* value));
 
 // The link itself when it stays on this program (kal::href_is_local), else
 // "".  The page writes it escaped (page_href), so that a browser follows the

@@ -3,11 +3,15 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <system_error>
 
 #include "pagemgr/pagemgr.hpp"
+#include "platform/commit.hpp"
+#include "platform/textfile.hpp"
 #include "server/msgs.hpp"
 
 namespace {
@@ -202,6 +206,99 @@ std::size_t LoginHashBudget::desks(const std::string& name) const {
   return it == desks_.end() ? 0 : it->second.used.size();
 }
 
+std::vector<LoginHashBudget::desk_entry> LoginHashBudget::desk_entries() const {
+  std::vector<desk_entry> out;
+  for (const auto& [name, d] : desks_)
+    for (const auto& [address, at] : d.used) out.push_back({name, address, at});
+  return out;
+}
+
+namespace {
+
+// A word of the desks file: blanks, control bytes and "%" as "%XX".
+void put_word(std::string& out, std::string_view word) {
+  static const char hex[] = "0123456789ABCDEF";
+  for (const char c : word) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b <= 0x20 || b == 0x7f || c == '%') {
+      out += '%';
+      out += hex[b >> 4];
+      out += hex[b & 15];
+    } else {
+      out += c;
+    }
+  }
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The word back; false for a "%" without two hexadecimal digits.
+bool take_word(std::string_view word, std::string& out) {
+  out.clear();
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (word[i] != '%') {
+      out += word[i];
+      continue;
+    }
+    if (i + 2 >= word.size()) return false;
+    const int hi = hex_digit(word[i + 1]), lo = hex_digit(word[i + 2]);
+    if (hi < 0 || lo < 0) return false;
+    out += static_cast<char>(hi * 16 + lo);
+    i += 2;
+  }
+  return true;
+}
+
+// A desk used longer ago than this counts as used then (so that a clock
+// set far back never makes a time point out of range).
+constexpr std::int64_t kLongestAgeS = 100LL * 366 * 24 * 3600;
+
+}  // namespace
+
+std::string LoginHashBudget::desks_text(Clock::time_point now, std::int64_t wall_now) const {
+  std::string text;
+  for (const desk_entry& d : desk_entries()) {
+    const auto ago = std::chrono::duration_cast<std::chrono::seconds>(now - d.used).count();
+    text += std::to_string(wall_now - std::clamp<std::int64_t>(ago, 0, kLongestAgeS));
+    text += ' ';
+    put_word(text, d.address);
+    text += ' ';
+    put_word(text, d.name);
+    text += '\n';
+  }
+  return text;
+}
+
+void LoginHashBudget::add_desks(std::string_view text, Clock::time_point now, std::int64_t wall_now) {
+  std::size_t line_no = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    const std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    ++line_no;
+    if (line.empty()) continue;
+    const std::size_t b1 = line.find(' ');
+    const std::size_t b2 = b1 == std::string_view::npos ? b1 : line.find(' ', b1 + 1);
+    std::int64_t when = 0;
+    std::string address, name;
+    const std::string_view time_text = line.substr(0, b1);
+    const auto parsed = std::from_chars(time_text.data(), time_text.data() + time_text.size(), when);
+    if (b2 == std::string_view::npos || parsed.ec != std::errc() || parsed.ptr != time_text.data() + time_text.size() ||
+        !take_word(line.substr(b1 + 1, b2 - b1 - 1), address) || !take_word(line.substr(b2 + 1), name) ||
+        name.empty()) {
+      std::printf("%s: line %zu makes no sense, left out\n", kDesksFile, line_no);
+      continue;
+    }
+    const std::int64_t ago = wall_now > when ? std::min(wall_now - when, kLongestAgeS) : 0;
+    add_desk(name, address, now - std::chrono::seconds(ago));
+  }
+}
+
 void LoginHashBudget::make_room(Clock::time_point now) {
   if (names_.size() >= kMaxNames) {
     std::erase_if(names_, [&](const auto& kv) { return kv.second.full(now); });
@@ -232,9 +329,29 @@ kal::LoginThrottle& login_throttle() {
   return throttle;
 }
 
+std::int64_t wall_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+// The desks the program knew when it last ran, read at the first log-in.
 kal::LoginHashBudget& login_budget() {
-  static kal::LoginHashBudget budget;
+  static kal::LoginHashBudget budget = [] {
+    kal::LoginHashBudget b;
+    std::string text;
+    if (kal::read_text_file(kal::kDesksFile, text) == 0) {
+      b.add_desks(text, kal::LoginHashBudget::Clock::now(), wall_seconds());
+      std::printf("login_budget(): %zu desks read from %s\n", b.desk_entries().size(), kal::kDesksFile);
+    }
+    return b;
+  }();
   return budget;
+}
+
+// The desks into their file, with the request's other files.
+void save_desks() {
+  const std::string text = login_budget().desks_text(kal::LoginHashBudget::Clock::now(), wall_seconds());
+  kal::JoinCommit join;
+  if (kal::write_text_file(kal::kDesksFile, text) != 0)
+    std::printf("save_desks(): %s could not be written, the desks are kept until the program ends\n",
+                kal::kDesksFile);
 }
 
 }  // namespace
@@ -282,7 +399,10 @@ void users_login_budget_spent(const char* user_name, const char* address, const 
               name.c_str(), seconds, how.own_desk ? " at a desk of that name" : "");
   const auto now = kal::LoginHashBudget::Clock::now();
   login_budget().spend(name, now, seconds, how.own_desk);
-  if (right) login_budget().add_desk(name, address ? address : "", now);
+  if (right) {
+    login_budget().add_desk(name, address ? address : "", now);
+    save_desks();
+  }
 }
 
 std::string users_login_budget_text(const std::string& user_name_html, const users_login_budget_wait& wait) {

@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "pagemgr/Users.hpp"
 
@@ -77,7 +79,8 @@ std::string users_login_desk(const char* address, const char* user_name, std::ui
 // user's) has a budget of that name of its own, the desks together
 // (kDeskBurst tries, then one every kDeskSeconds seconds), which the tries of
 // others never spend and the budget of all names never holds up (their
-// hashing counts to it): a guesser never keeps the rightful user out.  A try
+// hashing counts to it): a guesser never keeps the rightful user out, also
+// after a restart of the program (the desks are kept in kal::kDesksFile).  A try
 // beyond its budget is refused at once, without a look at the password, and
 // says how long to wait; other requests are served meanwhile.  Only a name
 // whose check would hash (a user with a hashed password) is held up.
@@ -102,6 +105,15 @@ std::string users_login_budget_text(const std::string& user_name_html, const use
 double users_thread_seconds();
 
 namespace kal {
+
+// The desks of every name, kept across restarts of the program in this file
+// of the install directory (the current directory): a line for each desk,
+// the time of its last log-in in seconds, its address and the name, where a
+// blank, a control byte or "%" of an address or a name is written as "%"
+// and two hexadecimal digits.  It is read at the first log-in after the
+// start and rewritten through the atomic helper at every right password; a
+// name keeps at most LoginHashBudget::kDesksPerName desks, as in memory.
+inline constexpr char kDesksFile[] = "login_desks.txt";
 
 // A budget that fills at a steady rate up to its size; what is spent may
 // take it below zero, and a spending that needs some of it waits until the
@@ -150,6 +162,19 @@ class LoginHashBudget {
   void add_desk(const std::string& name, const std::string& address, Clock::time_point now);
   std::size_t names() const { return names_.size(); }
   std::size_t desks(const std::string& name) const;
+
+  // Every desk of every name with the time of its last log-in.
+  struct desk_entry {
+    std::string name, address;
+    Clock::time_point used;
+  };
+  std::vector<desk_entry> desk_entries() const;
+  // The text of the desks file (see kDesksFile) for the desks, now being
+  // wall_now seconds of the calendar; the desks a text gives back, added to
+  // budget as of then (a line that makes no sense is left out, and said so
+  // on the console).
+  std::string desks_text(Clock::time_point now, std::int64_t wall_now) const;
+  void add_desks(std::string_view text, Clock::time_point now, std::int64_t wall_now);
 
  private:
   struct Desks {

@@ -239,35 +239,111 @@ int pdfContentsAppendTextCenter(std::string& buf, const char* text, int x, int y
   return pdfContentsAppendText(buf, text, x + (width - len * size / 2) / 2, y, font, size);
 }
 
+namespace {
+
+// The width of a character beside ArialL2 in thousandths of the font size
+// (pdf_text_width).
+int proportional_width(unsigned code, bool russian) {
+  auto width = [](char c) { return pdf_font_ArialL2_widths[static_cast<unsigned char>(win2none(c))]; };
+  // Each character as wide as the glyph that draws it (a Polish letter as
+  // its letter without diacritic).
+  if (const int c = russian ? cyrylica_code(code) : 0; c != 0) return pdf_font_Cyrylica_widths[c];
+  if (const int byte = unicode_to_win1250(code); byte >= 0 && pdf_font_holds(code, PdfFontCodes::kLatin2))
+    return width(static_cast<char>(byte));
+  if (const int glyph = pdf_unicode_glyph(PdfUnicodeFace::sans, code); glyph != 0)
+    return pdf_unicode_width(PdfUnicodeFace::sans, glyph);
+  int sum = 0;
+  for (const char* l = unicode_lookalike(code); *l != '\0'; ++l) sum += width(*l);
+  return sum;
+}
+
+// The width of a character of the fixed-pitch fonts in thousandths of the
+// font size: CourierNewL2 and KalmitorMono, which draws the letters it
+// lacks, alike (the Russian UI's Cyrillic letters in Cyrylica).
+int mono_width(unsigned code, bool russian) {
+  if (const int c = russian ? cyrylica_code(code) : 0; c != 0) return pdf_font_Cyrylica_widths[c];
+  return 600;
+}
+
+}  // namespace
+
 int pdf_text_width(const char* text) {
   if (text == nullptr) return 0;
-  auto width = [](char c) { return pdf_font_ArialL2_widths[static_cast<unsigned char>(win2none(c))]; };
   const bool russian = oo_texts_get_lang() == kRussian;
   int sum = 0;
   const char* const end = text + std::strlen(text);
   for (const char* p = text; p < end;) {
-    // Each character as wide as the glyph that draws it (a Polish letter as
-    // its letter without diacritic), a letter kept as its character
-    // reference or as UTF-8 like one kept as its byte.
+    // A letter kept as its character reference or as UTF-8 counts once.
     std::size_t length = 0;
     const unsigned code = win_char(p, static_cast<std::size_t>(end - p), &length);
-    if (length == 0) length = 1;
-    p += length;
-    if (const int c = russian ? cyrylica_code(code) : 0; c != 0) {
-      sum += pdf_font_Cyrylica_widths[c];
-      continue;
-    }
-    if (const int byte = unicode_to_win1250(code); byte >= 0 && pdf_font_holds(code, PdfFontCodes::kLatin2)) {
-      sum += width(static_cast<char>(byte));
-      continue;
-    }
-    if (const int glyph = pdf_unicode_glyph(PdfUnicodeFace::sans, code); glyph != 0) {
-      sum += pdf_unicode_width(PdfUnicodeFace::sans, glyph);
-      continue;
-    }
-    for (const char* l = unicode_lookalike(code); *l != '\0'; ++l) sum += width(*l);
+    p += length == 0 ? 1 : length;
+    sum += proportional_width(code, russian);
   }
   return sum;
+}
+
+std::string pdf_text_divided(std::string_view text, int first_width, int next_width, const char* font, bool keep_lf) {
+  std::string out(text);
+  if (first_width < 1 || next_width < 1) return out;
+  PdfUnicodeFace face = PdfUnicodeFace::sans;
+  const bool fixed = pdf_unicode_face_of(font ? font : "", &face) && face == PdfUnicodeFace::mono;
+  const bool russian = oo_texts_get_lang() == kRussian;
+  // Thousandths of the font size: a column is a character of a fixed-pitch
+  // font, half the size in a proportional one.
+  const long column = fixed ? 600 : 500;
+  long limit = first_width * column;
+  const auto breaks = [keep_lf](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return keep_lf ? c == ' ' || c == '\t' : b >= 1 && b <= 32;
+  };
+  std::size_t start = 0;         // the line's first byte
+  long width = 0;                // of the line up to the character at i
+  std::size_t blank = 0;         // the line's last blank
+  long after_blank = 0;          // the line's width up to and with it
+  bool has_blank = false;
+  const auto new_line = [&](std::size_t at) {
+    out[at] = '\n';
+    start = at + 1;
+    limit = next_width * column;
+  };
+  for (std::size_t i = 0; i < out.size();) {
+    char& c = out[i];
+    if (c == '\n' && keep_lf) {
+      start = i + 1;
+      width = 0;
+      has_blank = false;
+      limit = next_width * column;
+      ++i;
+      continue;
+    }
+    if (!keep_lf && (c == '\r' || c == '\n')) c = ' ';
+    std::size_t length = 0;
+    const unsigned code = win_char(out.data() + i, out.size() - i, &length);
+    if (length == 0) length = 1;
+    const long w = fixed ? mono_width(code, russian) : proportional_width(code, russian);
+    if (breaks(c) && i > start) {
+      // The word before the blank ends here: a line too wide ends at the
+      // blank before that word, or, for a word wider than a line, here.
+      if (width > limit && has_blank) {
+        new_line(blank);
+        width -= after_blank;
+        has_blank = false;
+      }
+      if (width > limit) {
+        new_line(i);
+        width = 0;
+        i += length;
+        continue;
+      }
+      blank = i;
+      after_blank = width + w;
+      has_blank = true;
+    }
+    width += w;
+    i += length;
+  }
+  if (width > limit && has_blank) new_line(blank);
+  return out;
 }
 
 std::string pdf_text_wrapped(const std::string& text, int size, int width) {
@@ -359,13 +435,6 @@ LogoBand logo_band() {
   return band;
 }
 
-// The width of a character of the page's fixed-pitch font in thousandths of
-// the font size (the Russian UI's Cyrillic letters in Cyrylica).
-int mono_width(unsigned code, bool russian) {
-  if (const int c = russian ? cyrylica_code(code) : 0; c != 0) return pdf_font_Cyrylica_widths[c];
-  return 600;
-}
-
 // The characters of a line with their widths.
 struct LineChar {
   std::size_t at, length;
@@ -384,9 +453,11 @@ std::vector<LineChar> line_chars(std::string_view line, bool russian) {
 }
 
 // The page's text with the size that lets its lines end before the page's
-// right edge, and every line still wider than that (or, beside the logo,
-// than the room before it) broken into lines that do (after its last blank
-// that fits, else after its last character that fits).
+// right edge.  A line beside the logo that is wider than the room before it
+// but fits the page goes below the logo whole (a heading keeps its captions
+// in their columns); every line still wider than its room is broken into
+// lines that do (after its last blank that fits, else after its last
+// character that fits).
 std::string fitted_page_text(std::string_view text, int* size) {
   const bool russian = oo_texts_get_lang() == kRussian;
   const long page_room = 1000L * (page_width() - kTextPageLeft - kTextPageRightGap);
@@ -412,6 +483,11 @@ std::string fitted_page_text(std::string_view text, int* size) {
     if (n > 0) out += '\n';
     const std::string_view line = lines[n];
     const std::vector<LineChar> chars = line_chars(line, russian);
+    long whole = 0;
+    for (const LineChar& c : chars) whole += c.width;
+    if (whole * *size > room_of(shown) && whole * *size <= page_room) {
+      for (; shown <= band.last; ++shown) out += '\n';
+    }
     // Piece by piece from character `first`: the characters that fit, and
     // after the line's indent the last blank among them.
     for (std::size_t first = 0; first < chars.size();) {
@@ -446,7 +522,7 @@ int makePdfContents(const char* text) {
   int size = kTextPageSize;
   const std::string fitted = fitted_page_text(text ? text : "", &size);
   text_block(actPdfContents, fitted.c_str(), kTextPageLeading, kTextPageLeft, page_height() - kTextPageTop,
-             "CourierNewL2", size);
+             kPdfTextPageFont, size);
   return 0;
 }
 

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pdf/pdf_reply.hpp"
@@ -65,7 +66,25 @@ int pdf_text_width(const char* text);
 // own).
 std::string pdf_text_wrapped(const std::string& text, int size, int width);
 
-// Empties the page and fills it with one page of fixed-width text lines.
+// The text broken at blanks into lines, the first at most first_width
+// columns wide, the others at most next_width, as the font given draws it:
+// a column is a character of a fixed-pitch font (CourierNewL2, the Courier
+// fonts F0-F3), half the font size in a proportional one.  Every character
+// counts as wide as the glyph that draws it, a letter of the Unicode font
+// beside the given one (pdf/unicode_font.hpp) or of Cyrylica as well as one
+// of the font itself, whether it is kept as a byte, as UTF-8 or as its
+// character reference.  A word wider than a line keeps a line of its own.
+// Without keep_lf every control byte and blank may end a line and the
+// text's line ends become blanks; with keep_lf only blanks and tabs end
+// lines and the text's own line ends stay.
+std::string pdf_text_divided(std::string_view text, int first_width, int next_width, const char* font,
+                             bool keep_lf = false);
+
+// The font of the pages of fixed-width text lines.
+inline constexpr char kPdfTextPageFont[] = "CourierNewL2";
+
+// Empties the page and fills it with one page of fixed-width text lines
+// (kPdfTextPageFont).
 int makePdfContents(const char* text);
 
 // Writes the page texts as "wydruk.pdf" in the working directory and appends

@@ -37,6 +37,7 @@ struct State {
   std::vector<Entry> entries;  // in the order of their first rewrite
   std::unordered_map<std::string, std::size_t> by_path;  // absolute path -> entry
   bool failed = false;
+  bool data = false;  // commit_note_data() since the outermost scope opened
   std::string why;
   std::vector<std::function<void()>> on_abort;
 
@@ -199,11 +200,18 @@ CommitScope::CommitScope(std::string record_path) {
   ++s.depth;
   if (outermost_) {
     s.clear();
+    s.data = false;
     s.record = std::move(record_path);
     s.cwd = current_dir();
     ++s.seq;
   }
 }
+
+void commit_note_data() {
+  if (state().depth > 0) state().data = true;
+}
+
+bool commit_data_noted() { return state().depth > 0 && state().data; }
 
 CommitScope::~CommitScope() {
   State& s = state();

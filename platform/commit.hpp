@@ -74,6 +74,12 @@ bool commit_joining();
 // Without an open commit, nothing is kept.
 void commit_on_abort(std::function<void()> fn);
 
+// The workshop's own data (a table, the settings, the users) was rewritten
+// under the open commit: the request that holds it acted.  Whether that
+// happened since the outermost scope opened.
+void commit_note_data();
+bool commit_data_noted();
+
 // At start-up, before any file is read: completes the commit a crash
 // interrupted after its record was whole, or removes the temporary files of
 // one whose record was not; then empties the record.  One console line per

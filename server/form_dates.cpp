@@ -84,6 +84,11 @@ bool is_form_date(std::string_view name) {
 
 bool is_form_clock(std::string_view name) { return names_field(name, names().clocks); }
 
+bool form_date_declared_as_is(std::string_view name) {
+  const Names& n = names();
+  return n.whole.count(name) || n.fields.count(name) || n.clocks.count(name);
+}
+
 bool is_form_clock_end(std::string_view name) { return names_field(name, names().clock_ends); }
 
 bool form_dates_screen(hashtbl* request) {

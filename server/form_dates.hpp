@@ -36,6 +36,9 @@ void form_clock_field(std::string_view table_field, bool day_end = false);
 bool is_form_date(std::string_view name);
 bool is_form_clock(std::string_view name);
 bool is_form_clock_end(std::string_view name);
+// Whether a date or a clock time is declared by the variable's very name
+// (a whole name, or the table field itself without a prefix or a row).
+bool form_date_declared_as_is(std::string_view name);
 
 struct refused_date {
   std::string name;  // the variable

@@ -131,6 +131,11 @@ std::size_t form_text_limit(std::string_view name) {
 
 bool form_value_declared(std::string_view name) { return entry_of(name, true) != nullptr; }
 
+bool form_value_declared_as_is(std::string_view name) {
+  const Registry& r = registry();
+  return r.whole.find(name) != r.whole.end() || r.fields.find(name) != r.fields.end();
+}
+
 std::size_t form_text_length(std::string_view text) { return win_text_chars(text); }
 
 std::string form_shown_text(std::string_view text) {

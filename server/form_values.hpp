@@ -61,6 +61,10 @@ std::size_t form_text_limit(std::string_view name);
 // Whether a form declares the variable (a field of a table's glue, a row of
 // a page shape, a name with a limit or a rule of its own).
 bool form_value_declared(std::string_view name);
+// Whether it declares it by its very name: a name with a limit or a rule of
+// its own, or a table field itself, not after a form's prefix, with a line
+// number or with a role.
+bool form_value_declared_as_is(std::string_view name);
 // The length the limits count: characters, a character reference of a
 // letter ("&#8364;") being one (win_text_chars of lib/codepage).
 std::size_t form_text_length(std::string_view text);

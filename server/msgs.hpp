@@ -81,6 +81,8 @@ enum id : int {
   user_login_taken,  // %1 the login
   password_not_saved,
   user_not_added,
+  user_password_missing,  // a new user's form with no password typed
+  user_password_kept,  // beside the new user's empty password field: one typed before is kept for the form
   login_suspended,  // the users file did not load whole
   login_wait,  // %1 the user, %2 the seconds to wait
   login_busy,  // log-ins of every user together: %1 the seconds to wait
@@ -109,6 +111,7 @@ enum id : int {
   labels_template_full,  // %1 the template, %2 how many goods were left out
   page_outdated_line,
   line_gone,  // a line a form showed was removed meanwhile: %1 its number on the page
+  row_gone,  // a row of a form whose record left meanwhile: %1 the row's number
   goods_missing,  // %1 the goods' Id
   goods_not_number,
   goods_no_free_id,
@@ -156,7 +159,6 @@ enum id : int {
   equipment_fields_not_saved,
 
   // --- equipment, protocols, cycles
-  equipment_duplicate,
   equipment_not_saved,
   equipment_foreign_form,
   protocol_no_row_id,

@@ -187,15 +187,25 @@ void bound_request(hashtbl* vars) {
 // before: at the end of the request, those that no page used go.
 std::vector<std::string> brought;
 
+// Whether a form declares a variable a request brought.  A name the forms
+// declare as it is counts; a row, a role or a prefixed name of a declared
+// field ("Dojazdy_dojazd_w_km.2", "Firmy_nazwa__klient",
+// "NaprawyNew_Naprawy_opis_naprawy") only where the form that brought it
+// showed a control of that name: a row only for the rows its page shows, a
+// prefix only where its page uses it.
+bool declared(const std::string& name) {
+  if (kal::form_value_declared_as_is(name) || kal::form_date_declared_as_is(name)) return true;
+  if (!kal::form_value_declared(name) && !kal::is_form_date(name) && !kal::is_form_clock(name)) return false;
+  return kal::form_shown_carried() && kal::form_shown_entries().count(name) != 0;
+}
+
 // A session holds only what its pages use: a variable a request brought
 // stays when a page of the request read or put it, a page of an earlier
 // request did, or a form declares it.
 void keep_what_pages_use(hashtbl* vars) {
   std::vector<std::string> unused;
   for (const std::string& name : brought)
-    if (!kal::sess_name_used(name) && !kal::form_value_declared(name) && !kal::is_form_date(name) &&
-        !kal::is_form_clock(name))
-      unused.push_back(name);
+    if (!kal::sess_name_used(name) && !declared(name)) unused.push_back(name);
   brought.clear();
   if (unused.empty()) return;
   std::sort(unused.begin(), unused.end());
@@ -601,6 +611,7 @@ int sess_end() {
     std::printf("sess_end() save sess_id=%lu sess_code='%s'!\n", sess_id, code);
     hashtbl* vars = kal::sess_vars();
     keep_what_pages_use(vars);
+    if (kal::commit_data_noted()) kal::sess_typed_stored();
     kal::sess_store_typed(vars);
     if (vars) {
       hashtbl_put(vars, kPageVar, std::to_string(page_id).c_str());

@@ -41,8 +41,10 @@
 // A session holds only what its pages use: a variable a request brings that
 // the session did not hold is kept when a page read or put it (in that
 // request or an earlier one since the start) or a form declares it
-// (server/form_values.hpp, server/form_dates.hpp); the request itself sees
-// every value it carries.  A session holds at most kal::sess_max_bytes: a
+// (server/form_values.hpp, server/form_dates.hpp): by its own name, or as a
+// row, a role or a prefixed name of a declared field only where the form
+// that brought it showed a control of that name (server/form_shown.hpp).
+// The request itself sees every value it carries.  A session holds at most kal::sess_max_bytes: a
 // request whose values would take it beyond stores none of them, its button
 // is not pressed, and its page says so in red (kal::sess_refusal).
 #pragma once
@@ -169,9 +171,16 @@ namespace kal {
 bool var_typed(const char* name);
 // var_typed, or a page of this request put the variable (sess_put).
 bool var_given(const char* name);
+// Whether the request typed the variable, without asking for it as a
+// writer does (what a page shows again of a request that acted on nothing).
+bool var_typed_here(const char* name);
 // Whether the variable's value in the session is one a request typed and
 // no page has put since (what a form showing it shows was typed).
 bool var_pending(const char* name);
+// A writer's question: var_given, or the session's value is one a request
+// typed (or a page computed, sess_put_typed) for a later save, which the
+// request now stores; once it did, the value is no longer typed.
+bool var_to_store(const char* name);
 // Puts a value a page computed for a form that a later save is to store
 // (an attachment's text read from its file): it counts as typed in the
 // requests that carry it until a page puts the variable again.

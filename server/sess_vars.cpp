@@ -32,6 +32,12 @@ std::unordered_set<std::string>& typed_now() {
   static std::unordered_set<std::string> names;
   return names;
 }
+// The typed variables a writer of this request asked for (var_typed): a
+// request that stores what it changed stored them.
+std::unordered_set<std::string>& stored_now() {
+  static std::unordered_set<std::string> names;
+  return names;
+}
 std::unordered_set<std::string>& put_names() {
   static std::unordered_set<std::string> names;
   return names;
@@ -90,6 +96,7 @@ const char* sess_keep_text(std::string_view text) { return kept_texts().emplace(
 void sess_forget_texts() {
   kept_texts().clear();
   typed_now().clear();
+  stored_now().clear();
   put_names().clear();
   used().now.clear();
 }
@@ -109,6 +116,10 @@ constexpr const char* kTypedVar = "sess|typed";
 }  // namespace
 
 void typed_forget(const std::string& name) { typed_names().erase(name); }
+
+void sess_typed_stored() {
+  for (const std::string& n : stored_now()) typed_names().erase(n);
+}
 
 void sess_load_typed(hashtbl* vars) {
   typed_names().clear();
@@ -184,9 +195,24 @@ void sess_note_merged(std::string_view name, std::string_view value, const char*
   }
 }
 
-bool var_typed(const char* name) { return name && read_used(page_params00, name) && typed_now().count(name) != 0; }
+bool var_typed(const char* name) {
+  if (!name || !read_used(page_params00, name) || typed_now().count(name) == 0) return false;
+  // A writer asked: when the request stores what it changed, the value is
+  // stored and no longer typed.
+  stored_now().insert(name);
+  return true;
+}
+
+bool var_typed_here(const char* name) { return name && typed_now().count(name) != 0; }
 
 bool var_pending(const char* name) { return name && typed_names().count(name) != 0; }
+
+bool var_to_store(const char* name) {
+  if (var_given(name)) return true;
+  if (!var_pending(name)) return false;
+  stored_now().insert(name);
+  return true;
+}
 
 void sess_put_typed(const char* name, const char* value) {
   if (!name || !value) return;

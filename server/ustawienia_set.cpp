@@ -102,6 +102,7 @@ int ustawienia_save() {
   if (!ustawienia_ht) return -1;
   hashtbl_last_error = HASHTBL_OK;
   kal::JoinCommit join;
+  kal::commit_note_data();
   hashtbl_save(ustawienia_ht, "ustawienia.txt");
   return hashtbl_last_error == HASHTBL_OK ? 0 : -1;
 }

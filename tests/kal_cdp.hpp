@@ -14,6 +14,8 @@
 //   b.dialogs(); b.errors();                 // alerts that opened, script errors
 //
 // The browser binary: KAL_CHROMIUM, else Debian's chromium (tools/deps.sh).
+// The browsers of a test program that are not open at the same time share
+// one Chromium, each in a browser context of its own (see Browser).
 #pragma once
 
 #include <fcntl.h>
@@ -28,7 +30,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -135,14 +139,22 @@ inline std::string base64_decode(const std::string& in) {
   return out;
 }
 
-class Browser {
- public:
-  explicit Browser(int width = 1280, int height = 900) {
+namespace detail {
+
+// A Chromium process and the pipe to it; the process is ended, with the
+// processes it started, when this goes.
+struct Chromium {
+  std::string dir, buf;
+  pid_t pid = -1;
+  int out = -1, in = -1, next_id = 0;
+  bool in_use = false, ended = false;
+
+  Chromium(int width, int height) {
     const std::string exe = chromium_path();
     if (exe.empty()) return;
     char tmpl[] = "/tmp/kal_cdp_XXXXXX";
     if (!::mkdtemp(tmpl)) return;
-    dir_ = tmpl;
+    dir = tmpl;
     int to_browser[2], from_browser[2];
     if (::pipe2(to_browser, O_CLOEXEC) != 0) return;
     if (::pipe2(from_browser, O_CLOEXEC) != 0) {
@@ -162,7 +174,7 @@ class Browser {
                                      "--disable-dev-shm-usage",
                                      "--hide-scrollbars",
                                      "--remote-debugging-pipe",
-                                     "--user-data-dir=" + dir_ + "/profile",
+                                     "--user-data-dir=" + dir + "/profile",
                                      "--window-size=" + std::to_string(width) + "," + std::to_string(height),
                                      "about:blank"};
     std::vector<char*> argv;
@@ -172,45 +184,90 @@ class Browser {
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, (dir_ + "/log.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 2, (dir + "/log.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&fa, to_browser[0], 3);
     posix_spawn_file_actions_adddup2(&fa, from_browser[1], 4);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);  // its own group, ended as one
     posix_spawnattr_setpgroup(&attr, 0);
-    const int rc = ::posix_spawn(&pid_, argv[0], &fa, &attr, argv.data(), environ);
+    const int rc = ::posix_spawn(&pid, argv[0], &fa, &attr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
     posix_spawnattr_destroy(&attr);
     ::close(to_browser[0]);
     ::close(from_browser[1]);
-    out_ = to_browser[1];
-    in_ = from_browser[0];
-    if (rc != 0) {
-      pid_ = -1;
+    out = to_browser[1];
+    in = from_browser[0];
+    if (rc != 0) pid = -1;
+  }
+  ~Chromium() {
+    if (out >= 0) ::close(out);
+    if (in >= 0) ::close(in);
+    if (pid > 0) {
+      ::kill(-pid, SIGKILL);
+      int st = 0;
+      if (!ended) ::waitpid(pid, &st, 0);
+    }
+    std::error_code ec;
+    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+  }
+  Chromium(const Chromium&) = delete;
+  Chromium& operator=(const Chromium&) = delete;
+
+  bool running() {
+    if (pid <= 0 || ended) return false;
+    int st = 0;
+    if (::waitpid(pid, &st, WNOHANG) == pid) ended = true;
+    return !ended;
+  }
+};
+
+// The Chromium that the browsers of a test program take in turn, each in a
+// browser context of its own (cookies, storage and cache of its own, as in a
+// fresh browser): starting one costs some seconds of processor time.  It
+// ends with the program.
+inline std::unique_ptr<Chromium>& shared_chromium() {
+  static std::unique_ptr<Chromium> c;
+  return c;
+}
+
+}  // namespace detail
+
+class Browser {
+ public:
+  // A browser whose page is width x height pixels.  While no other browser
+  // of the program is open it is a context of the shared Chromium; else a
+  // Chromium of its own.
+  explicit Browser(int width = 1280, int height = 900) {
+    if (chromium_path().empty()) return;
+    auto& shared = detail::shared_chromium();
+    if (!shared || !shared->in_use) {
+      for (int attempt = 0; attempt < 2 && !ok_; ++attempt) {
+        if (!shared || !shared->running() || attempt > 0) shared = std::make_unique<detail::Chromium>(1280, 900);
+        chromium_ = shared.get();
+        chromium_->in_use = true;
+        open_context(width, height);
+        if (!ok_) chromium_->in_use = false;
+      }
       return;
     }
+    own_ = std::make_unique<detail::Chromium>(width, height);
+    chromium_ = own_.get();
+    if (chromium_->pid <= 0) return;
     // A page of its own, attached with a session of the protocol.
     const std::string target = string_field(call("Target.createTarget", "{\"url\":\"about:blank\"}"), "targetId");
     if (target.empty()) return;
-    session_ = string_field(call("Target.attachToTarget", "{\"targetId\":" + quote(target) + ",\"flatten\":true}"),
-                            "sessionId");
-    if (session_.empty()) return;
-    call("Page.enable", "{}", true);
-    call("Runtime.enable", "{}", true);
-    ok_ = true;
+    attach(target);
   }
 
   ~Browser() {
-    if (out_ >= 0) ::close(out_);
-    if (in_ >= 0) ::close(in_);
-    if (pid_ > 0) {
-      ::kill(-pid_, SIGKILL);
-      int st = 0;
-      ::waitpid(pid_, &st, 0);
-    }
-    std::error_code ec;
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+    if (!chromium_ || own_) return;
+    chromium_->in_use = false;
+    // The context's pages close with it; a Chromium that does not answer is
+    // not taken again.
+    if (context_.empty() ||
+        call("Target.disposeBrowserContext", "{\"browserContextId\":" + quote(context_) + "}").empty())
+      detail::shared_chromium().reset();
   }
   Browser(const Browser&) = delete;
   Browser& operator=(const Browser&) = delete;
@@ -288,7 +345,8 @@ class Browser {
   // Sends a command (on the page's session when on_page) and returns its
   // answer; events that come meanwhile are noted.
   std::string call(const std::string& method, const std::string& params, bool on_page = false) {
-    const int id = ++next_id_;
+    if (!chromium_) return "";
+    const int id = ++chromium_->next_id;
     std::string msg = "{\"id\":" + std::to_string(id) + ",\"method\":" + quote(method) + ",\"params\":" + params;
     if (on_page) msg += ",\"sessionId\":" + quote(session_);
     msg += "}";
@@ -305,6 +363,7 @@ class Browser {
   }
 
   bool wait_load() {
+    if (!chromium_) return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!loaded_) {
       std::string m;
@@ -315,11 +374,14 @@ class Browser {
   }
 
   void note_event(const std::string& m) {
+    // Only what this browser's page says (the pages of a context closed
+    // before may still speak).
+    if (session_.empty() || m.find("\"sessionId\":" + quote(session_)) == std::string::npos) return;
     if (m.find("\"method\":\"Page.loadEventFired\"") != std::string::npos) loaded_ = true;
     if (m.find("\"method\":\"Page.javascriptDialogOpening\"") != std::string::npos) {
       dialogs_.push_back(string_field(m, "message"));
       // Close it, or the page would wait for a person forever.
-      const int id = ++next_id_;
+      const int id = ++chromium_->next_id;
       std::string close = "{\"id\":" + std::to_string(id) +
                           ",\"method\":\"Page.handleJavaScriptDialog\",\"params\":{\"accept\":true},\"sessionId\":" +
                           quote(session_) + "}";
@@ -332,7 +394,7 @@ class Browser {
   bool write_all(const std::string& s) {
     std::size_t done = 0;
     while (done < s.size()) {
-      const ssize_t n = ::write(out_, s.data() + done, s.size() - done);
+      const ssize_t n = ::write(chromium_->out, s.data() + done, s.size() - done);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return false;
       done += static_cast<std::size_t>(n);
@@ -342,30 +404,52 @@ class Browser {
 
   bool read_message(std::string& m, std::chrono::steady_clock::time_point deadline) {
     for (;;) {
-      const std::size_t end = buf_.find('\0');
+      const std::size_t end = chromium_->buf.find('\0');
       if (end != std::string::npos) {
-        m = buf_.substr(0, end);
-        buf_.erase(0, end + 1);
+        m = chromium_->buf.substr(0, end);
+        chromium_->buf.erase(0, end + 1);
         return true;
       }
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
       if (left <= 0) return false;
-      pollfd p{in_, POLLIN, 0};
+      pollfd p{chromium_->in, POLLIN, 0};
       const int r = ::poll(&p, 1, static_cast<int>(left));
       if (r < 0 && errno == EINTR) continue;
       if (r <= 0) return false;
       char chunk[65536];
-      const ssize_t n = ::read(in_, chunk, sizeof chunk);
+      const ssize_t n = ::read(chromium_->in, chunk, sizeof chunk);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return false;
-      buf_.append(chunk, static_cast<std::size_t>(n));
+      chromium_->buf.append(chunk, static_cast<std::size_t>(n));
     }
   }
 
-  std::string dir_, session_, buf_;
-  pid_t pid_ = -1;
-  int out_ = -1, in_ = -1, next_id_ = 0;
+  // A context of the shared Chromium with a page of width x height pixels.
+  void open_context(int width, int height) {
+    if (chromium_->pid <= 0) return;
+    context_ = string_field(call("Target.createBrowserContext", "{}"), "browserContextId");
+    if (context_.empty()) return;
+    const std::string target = string_field(
+        call("Target.createTarget", "{\"url\":\"about:blank\",\"browserContextId\":" + quote(context_) +
+                                        ",\"newWindow\":true,\"width\":" + std::to_string(width) +
+                                        ",\"height\":" + std::to_string(height) + "}"),
+        "targetId");
+    if (target.empty()) return;
+    attach(target);
+  }
+  void attach(const std::string& target) {
+    session_ = string_field(call("Target.attachToTarget", "{\"targetId\":" + quote(target) + ",\"flatten\":true}"),
+                            "sessionId");
+    if (session_.empty()) return;
+    call("Page.enable", "{}", true);
+    call("Runtime.enable", "{}", true);
+    ok_ = true;
+  }
+
+  std::unique_ptr<detail::Chromium> own_;
+  detail::Chromium* chromium_ = nullptr;
+  std::string context_, session_;
   bool ok_ = false, loaded_ = false;
   std::vector<std::string> dialogs_, errors_;
 };

@@ -274,7 +274,8 @@ const std::vector<Row>& rows() {
          t.press("Wybierz użytkownika");
          t.click("Alfa");
        },
-       button("Zatwierdź", {{"Users_user_name", "ola"}}), {"Users\\[3\\] added"}, nullptr, nullptr},
+       button("Zatwierdź", {{"Users_user_name", "ola"}, {"Users_user_passwd", "ola-tajne"}}), {"Users\\[3\\] added"},
+       nullptr, nullptr},
       {"UserDeleted", Kind::none, user_page, button("Usuń"), {"Users\\[5\\] removed"}, nullptr, user_deleted},
       // The list's link that plans a follow-up, followed again (a reload).
       {"RepairPlanned", Kind::work, [](Tab&, const std::string&) {},

@@ -227,8 +227,8 @@ TEST_F(CardsPages, RowsActOnlyOnTheTripsOfTheCard) {
   // A new trip: added once, however often its form is posted.
   page = open("1");
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(page, m, std::regex("NAME=\"dict_once\" VALUE=\"([^\"]+)\""))) << page;
-  const Params add = {{"n_212", "Wprowadź nowy dojazd"}, {"Karty_Id", "1"}, {"dict_once", m[1]}};
+  ASSERT_TRUE(std::regex_search(page, m, std::regex("NAME=\"form_shown\" VALUE=\"([^\"]+)\""))) << page;
+  const Params add = {{"n_212", "Wprowadź nowy dojazd"}, {"Karty_Id", "1"}, {"form_shown", m[1]}};
   site_.post(add);
   site_.post(add);
   trips = rows_of(site_.dat("Dojazdy"));
@@ -294,9 +294,9 @@ TEST_F(CardsPages, NewCardsAndTheOwnerPick) {
   page = site_.post(kWholeRange);
   page = site_.post({{"n_211", "l"}});
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(page, m, std::regex("NAME=\"dict_once\" VALUE=\"([^\"]+)\""))) << page;
-  site_.post({{"n_213", "Dodaj"}, {"dict_once", m[1]}});
-  page = site_.post({{"n_213", "Dodaj"}, {"dict_once", m[1]}});
+  ASSERT_TRUE(std::regex_search(page, m, std::regex("NAME=\"form_shown\" VALUE=\"([^\"]+)\""))) << page;
+  site_.post({{"n_213", "Dodaj"}, {"form_shown", m[1]}});
+  page = site_.post({{"n_213", "Dodaj"}, {"form_shown", m[1]}});
   cards = rows_of(site_.dat("Karty"));
   ASSERT_EQ(cards.size(), 4u);
   EXPECT_EQ(cards["4"][cRepair], "0");
@@ -514,10 +514,10 @@ TEST_F(PlansPages, NewPlanWithItsEquipmentAndAConfirmThatKeepsTheLinks) {
   page = site_.get("/plany.htm", {{"n_104", "SelectSerwis"}, {"Plany_Id", ""}, {"Plany_Id_Serwis", "5"}});
   EXPECT_TRUE(has(page, "WX 555 FR5 Kowalski")) << page;
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(page, m, std::regex("NAME=\"dict_once\" VALUE=\"([^\"]+)\""))) << page;
+  ASSERT_TRUE(std::regex_search(page, m, std::regex("NAME=\"form_shown\" VALUE=\"([^\"]+)\""))) << page;
   const Params confirm = {{"n_104", "Zatwierdź"}, {"Plany_Id", ""}, {"Plany_Id_Serwis", "5"},
                           {"Plany_data_rozpoczecia", "02.01.2026"}, {"Plany_data_zakonczenia", "03.01.2026"},
-                          {"Plany_koszt", "99,5"}, {"Plany_opis", "wymiana"}, {"dict_once", m[1]}};
+                          {"Plany_koszt", "99,5"}, {"Plany_opis", "wymiana"}, {"form_shown", m[1]}};
   site_.post(confirm);
   site_.post(confirm);
   auto plans = rows_of(site_.dat("Plany"));

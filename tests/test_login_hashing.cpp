@@ -99,6 +99,38 @@ TEST(LoginHashBudget, TheDesksOfANameKeepABudgetTheStrangersNeverSpend) {
   EXPECT_TRUE(b.desk("wrk", "10.0.0." + std::to_string(n - 1)));
 }
 
+// The desks go into their file and come back from it as they were, each
+// with the time of its last log-in, names and addresses with blanks and
+// "%" included; a line that makes no sense is left out, and a name keeps
+// no more desks than in memory, those used last.
+TEST(LoginHashBudget, DesksComeBackFromTheirFile) {
+  const Clock::time_point t0 = Clock::time_point{} + std::chrono::hours(24 * 400);
+  Budget b;
+  b.add_desk("adm", "127.0.0.5", t0);
+  b.add_desk("jan 100%", "10.0.0.1 7", t0 + seconds(10));
+  const std::string text = b.desks_text(t0 + seconds(20), 1700000000);
+  EXPECT_EQ(text, "1699999980 127.0.0.5 adm\n1699999990 10.0.0.1%207 jan%20100%25\n");
+
+  const Clock::time_point t1 = t0 + std::chrono::hours(5);
+  Budget back;
+  back.add_desks("garbage\n12 127.0.0.9\nx 127.0.0.9 adm\n13 127.0.0.9 %4\n" + text, t1, 1700000100);
+  EXPECT_TRUE(back.desk("adm", "127.0.0.5"));
+  EXPECT_TRUE(back.desk("jan 100%", "10.0.0.1 7"));
+  EXPECT_FALSE(back.desk("adm", "127.0.0.9"));
+  EXPECT_EQ(back.desk_entries().size(), 2u);
+  EXPECT_EQ(back.desks_text(t1, 1700000100), text) << "the times of the last log-ins stay";
+
+  std::string many;
+  for (std::size_t i = 0; i < Budget::kDesksPerName + 2; ++i)
+    many += std::to_string(1700000000 + i) + " 10.0.1." + std::to_string(i) + " wrk\n";
+  back.add_desks(many, t1, 1700000100);
+  EXPECT_EQ(back.desks("wrk"), Budget::kDesksPerName);
+  EXPECT_FALSE(back.desk("wrk", "10.0.1.0"));
+  EXPECT_FALSE(back.desk("wrk", "10.0.1.1"));
+  EXPECT_TRUE(back.desk("wrk", "10.0.1.2"));
+  EXPECT_TRUE(back.desk("wrk", "10.0.1." + std::to_string(Budget::kDesksPerName + 1)));
+}
+
 TEST(LoginHashBudget, RemembersABoundedNumberOfNames) {
   Budget budget;
   const Clock::time_point t0{};
@@ -324,6 +356,47 @@ TEST_F(LoginDesks, AGuesserAtTheSameAddressNeverKeepsTheBrowserOut) {
   guesser.join();
   EXPECT_GE(in, kTries - 1);
   EXPECT_NE(srv->log().find("too many wrong tries from this address"), std::string::npos) << "the guesser waits";
+}
+
+// The desks outlive the program: adm logs in at its desk, the program is
+// stopped as a power cut stops it and started again on the same install
+// directory, and twenty addresses post wrong passwords of adm without a
+// pause; adm, typing its right password at its desk in a fresh browser,
+// gets in.  The desks' file holds no password.
+TEST_F(LoginDesks, ARestartForgetsNoDesk) {
+  const std::string desk = "127.0.0.5";
+  ASSERT_FALSE(log_in("adm", "adm-tajne", desk).empty()) << srv->log();
+  srv->kill();
+  ASSERT_TRUE(srv->restart()) << srv->log();
+  const std::string desks = kal::pages::read_file(srv->file(kal::kDesksFile));
+  EXPECT_TRUE(std::regex_search(desks, std::regex("^\\d+ 127\\.0\\.0\\.5 adm\r\n$"))) << desks;
+
+  std::atomic<bool> over{false};
+  std::atomic<int> guesses{0};
+  std::vector<std::thread> guessers;
+  for (int g = 0; g < 4; ++g)
+    guessers.emplace_back([&, g] {
+      for (int i = g; !over; i += 4) {
+        log_in("adm", "zgaduje" + std::to_string(i), "127.0.0." + std::to_string(40 + i % 20));
+        ++guesses;
+      }
+    });
+  std::this_thread::sleep_for(seconds(3));  // the guesses spent the name's budget
+  int in = 0;
+  constexpr int kTries = 8;
+  for (int i = 0; i < kTries; ++i) {
+    const auto tried = std::chrono::steady_clock::now();
+    if (!log_in("adm", "adm-tajne", desk).empty()) ++in;
+    std::this_thread::sleep_until(tried + seconds(1));
+  }
+  over = true;
+  for (std::thread& g : guessers) g.join();
+  std::printf("adm got in %d of %d times at its desk after a restart while %d guesses came\n", in, kTries,
+              guesses.load());
+  EXPECT_GE(in, kTries - 1);
+  EXPECT_GT(guesses, 2 * Budget::kNameBurst) << "the guesses ran";
+  EXPECT_NE(srv->log().find("refused without a look"), std::string::npos) << "the guessers are told to wait";
+  EXPECT_EQ(kal::pages::read_file(srv->file(kal::kDesksFile)).find("tajne"), std::string::npos);
 }
 
 // Sixty right-password log-ins of oth at once from sixty addresses: the

@@ -150,27 +150,44 @@ TEST_F(PdfPage, TextPageLinesFitThePage) {
 }
 
 // The logo (405 to 475 across, 717 to 752 up) stands beside the page's
-// sixth to tenth lines: those end 5 points before it, at 58 letters of 10
-// points, and go on in the next line; the lines above and below it run to
-// the page's edge.
+// sixth to tenth lines: a line there that runs into it but fits the page
+// goes below it whole, so that a heading keeps its captions in their
+// columns; a line wider than the page is broken there, its pieces ending 5
+// points before the logo.  The lines above and below it run to the page's
+// edge.
 TEST_F(PdfPage, TextPageLinesEndBeforeTheLogo) {
-  std::string text;
-  for (int line = 0; line < 12; ++line) text += std::string(80, static_cast<char>('a' + line)) + "\n";
-  makePdfContents(text.c_str());
-  const std::string head = "q 70 0 0 35 405 717 cm /Im0 Do Q\rBT\r10 TL\r50 812 Td\r /CourierNewL2 10 Tf\r";
-  ASSERT_EQ(actPdfContents.substr(0, head.size()), head);
   std::string shown;
   const auto line = [&](char c, int n) { shown += "T* (" + std::string(n, c) + ") Tj\r"; };
+  const auto page = [](int size) {
+    return "q 70 0 0 35 405 717 cm /Im0 Do Q\rBT\r10 TL\r50 812 Td\r /CourierNewL2 " + std::to_string(size) + " Tf\r";
+  };
+
+  std::string text;
+  for (int n = 0; n < 12; ++n) text += std::string(80, static_cast<char>('a' + n)) + "\n";
+  makePdfContents(text.c_str());
+  ASSERT_EQ(actPdfContents.substr(0, page(10).size()), page(10));
   for (char c : {'a', 'b', 'c', 'd', 'e'}) line(c, 80);
-  // Lines 6 to 10: each piece beside the logo is cut short.
-  line('f', 58);
-  line('f', 22);
-  line('g', 58);
-  line('g', 22);
-  line('h', 58);
-  line('h', 22);
-  for (char c : {'i', 'j', 'k', 'l'}) line(c, 80);
-  EXPECT_EQ(actPdfContents.substr(head.size(), shown.size()), shown);
+  // Lines 6 to 10 stay empty beside the logo.
+  for (int n = 0; n < 5; ++n) line(' ', 0);
+  for (char c : {'f', 'g', 'h', 'i', 'j', 'k', 'l'}) line(c, 80);
+  EXPECT_EQ(actPdfContents.substr(page(10).size(), shown.size()), shown);
+
+  // 150 letters at 8 points, 72 of them before the logo; the next line
+  // fits the page, and goes below the logo.
+  text.clear();
+  for (int n = 0; n < 5; ++n) text += std::string(10, static_cast<char>('a' + n)) + "\n";
+  text += std::string(150, 'f') + "\n" + std::string(80, 'g');
+  makePdfContents(text.c_str());
+  ASSERT_EQ(actPdfContents.substr(0, page(8).size()), page(8));
+  shown.clear();
+  for (char c : {'a', 'b', 'c', 'd', 'e'}) line(c, 10);
+  line('f', 72);
+  line('f', 72);
+  line('f', 6);
+  line(' ', 0);
+  line(' ', 0);
+  line('g', 80);
+  EXPECT_EQ(actPdfContents.substr(page(8).size(), shown.size()), shown);
 }
 
 // The strings a text block shows, by UI language and font: escapes,
@@ -336,6 +353,49 @@ TEST_F(PdfPage, TextWidthAndWrapping) {
   buf.clear();
   pdfContentsAppendTextCenter(buf, "Cr&#232;me", 10, 0, "CourierNewL2", 12, 170);
   EXPECT_EQ(buf.rfind("BT\r14 TL\r" + std::to_string(PDF.margin + 10 + (170 - 30) / 2 + 20) + " ", 0), 0u) << buf;
+}
+
+// Lines are wrapped by the width of the glyphs that draw their letters: a
+// column is a letter of the fixed-pitch font (KalmitorMono draws the
+// letters CourierNewL2 lacks, as wide), half the size in a proportional
+// one; a letter counts once whether kept as a byte, as UTF-8 or as its
+// reference.
+TEST_F(PdfPage, WrappedByTheWidthOfTheFontsThatDrawTheLetters) {
+  const std::string olga = "&#1054;&#1083;&#1100;&#1075;&#1072; &#1055;&#1077;&#1090;&#1088;&#1086;&#1074;&#1072;";
+  const std::string olga_utf8 = "\xD0\x9E\xD0\xBB\xD1\x8C\xD0\xB3\xD0\xB0 "
+                                "\xD0\x9F\xD0\xB5\xD1\x82\xD1\x80\xD0\xBE\xD0\xB2\xD0\xB0";
+  const auto broken = [](std::string t) { return t.replace(t.find(' '), 1, "\n"); };
+  struct Case {
+    const char* what;
+    int lang;
+    const char* font;
+    std::string text;
+    int first, next;
+    bool keep_lf;
+    std::string wrapped;
+  } cases[] = {
+      {"Cyrillic kept as references, 13 letters", 0, "CourierNewL2", olga, 13, 13, false, olga},
+      {"", 0, "CourierNewL2", olga, 12, 12, false, broken(olga)},
+      {"", 0, "CourierNewL2", "Zg&#322;asza: " + olga, 22, 22, false, "Zg&#322;asza: " + olga},
+      {"Cyrillic of the Russian UI in Cyrylica", 7, "CourierNewL2", olga_utf8, 13, 13, false, olga_utf8},
+      {"", 7, "CourierNewL2", olga_utf8, 8, 8, false, broken(olga_utf8)},
+      {"the same in the proportional font", 0, "ArialL2", olga, 18, 18, false, olga},
+      {"", 7, "ArialL2", olga_utf8, 18, 18, false, olga_utf8},
+      {"", 0, "ArialL2", olga, 10, 10, false, broken(olga)},
+      // 'a' and 'b' are 556 wide, a blank 278: "aaaa bbbb" takes 4726.
+      {"Arial's own widths", 0, "ArialL2", "aaaa bbbb", 10, 10, false, "aaaa bbbb"},
+      {"", 0, "ArialL2", "aaaa bbbb", 9, 9, false, "aaaa\nbbbb"},
+      {"the first line and the others", 0, "CourierNewL2", "aa bb cc dd", 2, 5, false, "aa\nbb cc\ndd"},
+      {"a word wider than a line", 0, "CourierNewL2", "aaaaaaaaaa bb cc", 2, 5, false, "aaaaaaaaaa\nbb cc"},
+      {"line ends become blanks", 0, "CourierNewL2", "aa\naa aa", 5, 5, false, "aa aa\naa"},
+      {"or stay", 0, "CourierNewL2", "aa\naa aa", 5, 5, true, "aa\naa aa"},
+      {"a tab ends a line", 0, "CourierNewL2", "aa\tbb", 2, 2, true, "aa\nbb"},
+  };
+  for (const Case& c : cases) {
+    oo_texts_set_lang(c.lang);
+    EXPECT_EQ(pdf_text_divided(c.text, c.first, c.next, c.font, c.keep_lf), c.wrapped) << c.what << " " << c.text;
+  }
+  oo_texts_set_lang(0);
 }
 
 // --- the document ----------------------------------------------------------------

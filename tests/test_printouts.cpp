@@ -14,7 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "lib/codepage.hpp"
 #include "lib/convert.hpp"
+#include "server/texts.hpp"
 #include "tests/kal_e2e.hpp"
 #include "tests/kal_languages.hpp"
 #include "tests/kal_pages.hpp"
@@ -254,6 +256,65 @@ TEST_F(EveryLanguage, PrintoutsAreSoundAndReadRight) {
           EXPECT_TRUE(kal::pages::has(text, data)) << data << "\n" << text;
         for (const char* label : {"Marka i model", "Numer kontaktowy", "STEROWNIK", "Podpis osoby", "Dane zakladu0"})
           EXPECT_FALSE(kal::pages::has(text, label)) << label << "\n" << text;
+      }
+    }
+  }
+}
+
+// --- words of every script and headings keep together ------------------------------
+
+// The workshop with two more repairs of the scooter whose fault texts are a
+// Russian name, alone and after a Polish word: the Polish UI draws it in
+// the Unicode font beside its own, the Russian UI in Cyrylica.
+const std::string kRussianName = u8s(u8"Ольга Петрова");
+
+Files shop_with_russian_names() {
+  const std::string name = [] {
+    kal::test::UiLanguage polish(0);
+    return utf82win(kRussianName);
+  }();
+  std::vector<Naprawy> repairs = {kal::workshop::finished_repair()};
+  const std::string faults[] = {name, "Zgłaszająca: " + name};
+  for (const std::string& fault : faults) {
+    Naprawy r = kal::workshop::finished_repair();
+    r.Id = static_cast<uint32_t>(repairs.size() + 1);
+    r.numer = std::to_string(1233 + repairs.size()) + "/2026";
+    r.opis_uszkodzenia = fault;
+    repairs.push_back(r);
+  }
+  Files files = shop();
+  for (auto& [file, content] : files)
+    if (file == "dat/Naprawy.dat") content = kal::tables::table_file(repairs);
+  return files;
+}
+
+// Where lines are wrapped, every word is measured by the font that draws
+// it: the Russian name stays on one line of the acceptance receipt, its
+// service copy, the dossier and the warranty claim, in the Polish UI as in
+// the Russian one.  The claim's heading of its parts list keeps each of its
+// captions whole, though the line beside the logo is shorter.
+TEST_F(EveryLanguage, WordsOfEveryScriptAndHeadingsKeepTogether) {
+  const char* const kinds[] = {"Dowod_Przyjecia_do_Naprawy", "Dowod_Przyjecia_dla_serwisu", "Dossier_Naprawy",
+                               "Zgloszenie_Reklamacji"};
+  start({}, shop_with_russian_names());
+  for (const Language& l : {kLanguages[0], kLanguages[3]}) {
+    SCOPED_TRACE(l.name);
+    speak(l);
+    const std::vector<std::string> captions = [&] {
+      kal::test::UiLanguage guard(l.lang);
+      return std::vector<std::string>{win2utf8(tr(179)), win2utf8(tr(239)), win2utf8(tr(180))};
+    }();
+    for (const char* kind : kinds) {
+      for (const char* repair : {"2", "3"}) {
+        SCOPED_TRACE(std::string(kind) + " of repair " + repair);
+        const HttpReply r = site_->server().get("/" + std::string(kind) + "_" + repair + ".pdf?sess_code=" + site_->code());
+        ASSERT_EQ(r.body.rfind("%PDF", 0), 0u) << r.body.substr(0, 300);
+        const std::string pdf = site_->server().file("printout.pdf");
+        std::ofstream(pdf, std::ios::binary) << r.body;
+        const std::string text = kaltest::run("pdftotext -enc UTF-8 " + kaltest::shell_quote(pdf) + " -", false).out;
+        EXPECT_TRUE(kal::pages::has(text, kRussianName)) << text;
+        if (std::string(kind) != "Zgloszenie_Reklamacji") continue;
+        for (const std::string& caption : captions) EXPECT_TRUE(kal::pages::has(text, caption)) << caption << "\n" << text;
       }
     }
   }

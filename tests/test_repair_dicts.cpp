@@ -119,7 +119,7 @@ TEST_F(RepairKinds, ANewKindTakesOneOfTheThreeNamesAndIsStoredOnce) {
   EXPECT_EQ(options_of(page, "Naprawy_typy_nazwa_typu"),
             (std::vector<std::string>{"usługowa", "przegląd", "gwarancyjna"}));
   std::smatch once;
-  ASSERT_TRUE(std::regex_search(page, once, std::regex("NAME=\"dict_once\" VALUE=\"([^\"]+)\""))) << page;
+  ASSERT_TRUE(std::regex_search(page, once, std::regex("NAME=\"form_shown\" VALUE=\"([^\"]+)\""))) << page;
 
   // Stored above the kind the repair names (9), not at 5; the same form
   // posted again stores nothing more.
@@ -127,7 +127,7 @@ TEST_F(RepairKinds, ANewKindTakesOneOfTheThreeNamesAndIsStoredOnce) {
                          {"Naprawy_typy_nazwa_typu", "przegląd"},
                          {"Naprawy_typy_nazwa_firmy", "Okresowy"},
                          {"Naprawy_typy_uwagi", ""},
-                         {"dict_once", once[1]}};
+                         {"form_shown", once[1]}};
   site_.post(fields);
   const std::string added = site_.dat("Naprawy_typy");
   EXPECT_EQ(added, kKinds + " 10 'przegląd' 'Okresowy' '' '' '' '' '' '' '' '' '' '' 0\r\n");

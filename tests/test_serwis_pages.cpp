@@ -150,11 +150,12 @@ class SerwisPages : public ::testing::Test {
     p.insert(p.end(), more.begin(), more.end());
     return site_.post(p, "/sprzet.htm");
   }
-  // The token of a fresh new-equipment form.
+  // What a fresh new-equipment form showed: posted with it, a form is that
+  // rendered form.
   std::string new_form_token() {
     const std::string page = site_.post({{"n_86", "n"}}, "/sprzet.htm");
     std::smatch m;
-    if (!std::regex_search(page, m, std::regex("name=\"Serwis_form_token\" value=\"([^\"]*)\""))) return "";
+    if (!std::regex_search(page, m, std::regex("NAME=\"form_shown\" VALUE=\"([^\"]*)\""))) return "";
     return m[1];
   }
   std::string cycle_line(long id) {
@@ -233,7 +234,7 @@ TEST_F(SerwisPages, NewItemAddsOneRowToEachTableOnce) {
   const std::string token = new_form_token();
   ASSERT_FALSE(token.empty()) << site_.last();
   const Params form = {{"n_86", zatwierdz_},
-                       {"Serwis_form_token", token},
+                       {"form_shown", token},
                        {"NaprawyNew_Naprawy_Id_Towary__przyjety", "2"},
                        {"SerwisNew_Serwis_Id_Firmy__klient", "4"},
                        {"SerwisNew_Serwis_nr_rej", "PO 777"},
@@ -270,7 +271,7 @@ TEST_F(SerwisPages, PeriodsOutsideTheRangeAreRefused) {
   for (const char* period : {"33554432", "-1", "36501", "30x"}) {
     const std::size_t serwis = rows(site_.dat("Serwis")).size(), cykle = rows(site_.dat("Cykle")).size();
     const std::string page = site_.post({{"n_86", zatwierdz_},
-                                         {"Serwis_form_token", new_form_token()},
+                                         {"form_shown", new_form_token()},
                                          {"SerwisNew_Serwis_nr_rej", "ZZ 1"},
                                          {"Cykle_data_start", "01.02.2024"},
                                          {"Cykle_okres1", period}},
@@ -281,7 +282,7 @@ TEST_F(SerwisPages, PeriodsOutsideTheRangeAreRefused) {
   }
   // 36500 days is a period like any other.
   site_.post({{"n_86", zatwierdz_},
-              {"Serwis_form_token", new_form_token()},
+              {"form_shown", new_form_token()},
               {"Cykle_data_start", "01.02.2024"},
               {"Cykle_okres1", "36500"}},
              "/serwis.htm");
@@ -333,7 +334,7 @@ TEST_F(SerwisPages, OkConfirmsTheServiceOfACycle) {
 TEST_F(SerwisPages, StoredTextIsEscapedAndPickLinksStayLocal) {
   const std::string evil = "<img src=x onerror=alert(1)>";
   site_.post({{"n_86", zatwierdz_},
-              {"Serwis_form_token", new_form_token()},
+              {"form_shown", new_form_token()},
               {"SerwisNew_Serwis_nr_rej", evil},
               {"SerwisNew_Serwis_nr_ramy", evil},
               {"SerwisNew_Serwis_nr_silnika", evil},

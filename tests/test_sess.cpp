@@ -11,6 +11,8 @@
 #include "lib/convert.hpp"
 #include "pagemgr/users_auth.hpp"
 #include "platform/textfile.hpp"
+#include "server/form_dates.hpp"
+#include "server/form_shown.hpp"
 #include "server/form_values.hpp"
 #include "server/oo_texts.hpp"
 #include "tests/sess_env.hpp"
@@ -209,6 +211,44 @@ TEST_F(Sess, ASessionHoldsOnlyWhatItsPagesUse) {
   std::string seen;
   request({{"sess_code", code}, {"Sess_never_read", "5"}}, {}, [&] { seen = get_post_or_get_s("Sess_never_read"); });
   EXPECT_EQ(seen, "5");
+}
+
+// A row, a role or a prefixed name of a declared field stays only where the
+// form that brought it showed a control of that name: the rows its page
+// shows, the prefixes and roles its page uses.  The field's own name stays
+// whatever form brought it.
+TEST_F(Sess, ShapedNamesOfADeclaredFieldStayOnlyWhereTheirFormShowsThem) {
+  kal::form_field_known("Sess_rowed");
+  kal::form_date_field("Sess_dated");
+  const std::string code = log_in({}, 1);
+  const std::string file = kal::sess_file_name(session_of(code)->Id);
+  const Params values = {{"Sess_rowed", "a"},          {"Sess_rowed.1", "b"},          {"Sess_rowed.2", "c"},
+                         {"x_Sess_rowed", "d"},        {"y_Sess_rowed", "e"},          {"Sess_rowed__klient", "f"},
+                         {"Sess_rowed__dostawca", "g"}, {"x.Sess_dated.2", "01.02.2026"}, {"x.Sess_dated.3", "02.02.2026"},
+                         {"Sess_dated", "03.02.2026"}};
+  const std::vector<std::pair<std::string, kal::shown_entry>> shown = {
+      {"Sess_rowed.1", {}}, {"x_Sess_rowed", {}}, {"Sess_rowed__klient", {}}, {"x.Sess_dated.2", {}}};
+  Params shown_form = {{"sess_code", code}, {kal::form_shown_name, kal::form_shown_text(shown)}};
+  shown_form.insert(shown_form.end(), values.begin(), values.end());
+  request(shown_form, {}, [] {});
+  std::string held = read_bytes(file);
+  for (const char* kept : {"Sess_rowed a\r\n", "Sess_rowed.1 b\r\n", "x_Sess_rowed d\r\n", "Sess_rowed__klient f\r\n",
+                           "x.Sess_dated.2 01.02.2026\r\n", "Sess_dated 03.02.2026\r\n"})
+    EXPECT_NE(held.find(kept), std::string::npos) << kept << " in " << held;
+  for (const char* gone : {"Sess_rowed.2 ", "y_Sess_rowed ", "Sess_rowed__dostawca ", "x.Sess_dated.3 "})
+    EXPECT_EQ(held.find(gone), std::string::npos) << gone << " in " << held;
+
+  // Without a form that says what it showed (a link, a typed address) only
+  // the names declared as they are stay.
+  const std::string other = log_in({}, 1);
+  Params link = {{"sess_code", other}};
+  link.insert(link.end(), values.begin(), values.end());
+  request(link, {}, [] {});
+  held = read_bytes(kal::sess_file_name(session_of(other)->Id));
+  for (const char* kept : {"Sess_rowed a\r\n", "Sess_dated 03.02.2026\r\n"})
+    EXPECT_NE(held.find(kept), std::string::npos) << kept << " in " << held;
+  for (const char* gone : {"Sess_rowed.", "_Sess_rowed ", "Sess_rowed__", "x.Sess_dated"})
+    EXPECT_EQ(held.find(gone), std::string::npos) << gone << " in " << held;
 }
 
 // A request variable whose name the session's file cannot hold as it is (a

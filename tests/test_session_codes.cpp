@@ -395,6 +395,47 @@ TEST(SessionCodesE2E, OneUsersRequestsNeverFillItsSession) {
   EXPECT_EQ(srv.stop(), 0) << srv.log().substr(0, 3000);
 }
 
+// Names shaped as a declared field's rows or after a form's prefix count
+// only where the form that posts them shows them: a worker's post of the
+// repair list with a thousand rows "Towary_typy_Id.<i>" of 600 "x" (no
+// form of that page has such rows), and another with a thousand prefixed
+// "j<i>_Towary_typy_Id", leave the session's file as it was, and the list
+// is shown.
+TEST(SessionCodesE2E, ShapedNamesNoPageShowsNeverReachTheSession) {
+  kal::e2e::Server::Options o;
+  o.files = {{"dat/Users.dat", kal::pages::users_file({{1, "adm", "adm-tajne", 1}, {2, "wrk", "wrk-tajne", 2}})}};
+  kal::e2e::Server srv(o);
+  ASSERT_TRUE(srv.start()) << srv.log();
+  const std::string wrk = logged_in(srv, "wrk", "wrk-tajne", "127.0.0.4");
+  ASSERT_FALSE(wrk.empty()) << srv.log();
+  ASSERT_TRUE(still_logged_in(srv, wrk, "127.0.0.4"));
+  const std::vector<std::string> files = session_files(srv.install_dir());
+  ASSERT_EQ(files.size(), 1u);
+  const std::string file = srv.file(files[0]);
+  const std::string x600(600, 'x');
+  const struct {
+    const char* what;
+    std::string (*name)(int);
+  } shapes[] = {
+      {"rows", [](int i) { return "Towary_typy_Id." + std::to_string(i); }},
+      {"prefixes", [](int i) { return "j" + std::to_string(i) + "_Towary_typy_Id"; }},
+  };
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.what);
+    const std::uintmax_t before = fs::file_size(file);
+    std::string form = "sess_code=" + wrk + "&n_6=l";
+    for (int i = 0; i < 1000; ++i) form += "&" + shape.name(i) + "=" + x600;
+    const kal::e2e::HttpReply r = srv.post("/p.htm", form, "application/x-www-form-urlencoded", "127.0.0.4");
+    EXPECT_EQ(r.status, 200);
+    EXPECT_NE(r.body.find("sess_code=" + wrk), std::string::npos) << r.body.substr(0, 2000);
+    const std::uintmax_t after = fs::file_size(file);
+    std::printf("the session's file: %ju bytes before the post of %s, %ju after\n", before, shape.what, after);
+    EXPECT_LT(after, before + 4096) << "no variable that no page shows is kept";
+    EXPECT_EQ(kal::pages::read_file(file).find(x600), std::string::npos);
+  }
+  EXPECT_EQ(srv.stop(), 0) << srv.log().substr(0, 3000);
+}
+
 // Sessions are capped per user: oth's log-ins (the sessions file holds 490
 // sessions of oth already, as a flood of its log-ins left it) make room
 // among oth's own, and never end adm's session, idle meanwhile.

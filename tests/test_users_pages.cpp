@@ -4,7 +4,9 @@
 // stored with a hashed password, can log in and is a repairer and a receiving
 // employee; the only administrator keeps his role and is not deleted; an
 // empty password field keeps the password and an edit the creation time;
-// deleting oneself leads to the log-in.  No reply and no session file ever holds a password or its hash.
+// deleting oneself leads to the log-in; in a real browser, a password typed
+// before the firm's pick is stored, and a new user without one is refused.
+// No reply and no session file ever holds a password or its hash.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -13,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/kal_browser_site.hpp"
+#include "tests/kal_e2e.hpp"
 #include "tests/kal_pages.hpp"
 
 namespace {
@@ -269,6 +273,87 @@ TEST_F(UsersPages, ANewPasswordEndsTheUsersOtherSessions) {
   new_user("6", "anna", kAnnaPassword, "2");
   EXPECT_EQ(users_of(site_.dat("Users")).size(), 2u);
   EXPECT_EQ(who(anna_again), "");
+}
+
+// --- a password typed before the pick of the firm, in a real browser ------------------
+
+std::string u8s(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
+class UsersBrowser : public kal::test::LoggedInBrowser {
+ protected:
+  UsersBrowser() : LoggedInBrowser(options()) {}
+  static kal::e2e::Server::Options options() {
+    kal::e2e::Server::Options o;
+    o.files = {{"dat/Firmy.dat", kal::pages::firms_file({{1, "Nasz serwis"}, {5, "Jan Kowalski"}, {6, "Anna Nowak"}})}};
+    return o;
+  }
+  // The new user's form filled in and its firm picked on the firm list that
+  // its "Wybierz użytkownika" opens.
+  void fill_and_pick(const std::string& login, const std::string& password, const std::string& firm) {
+    ASSERT_TRUE(browser_.open(url("p.htm?n_235=n")));
+    type("Users_user_name", login);
+    type("Users_user_passwd", password);
+    type("Users_Id_User_types", "1");
+    ASSERT_TRUE(press("input[name=\"n_10\"]"));
+    ASSERT_TRUE(press("a[href*=\"n_235=n&Users_Id=" + firm + "&\"]")) << html();
+  }
+  std::string html() { return browser_.eval("document.documentElement.outerHTML"); }
+  bool logs_in(const std::string& login, const std::string& password) {
+    const kal::e2e::HttpReply r = srv_.post("/login.htm", "sess_code=&user_name=" + login + "&user_pass=" +
+                                                              kal::pages::url_encode(password));
+    return has(r.body, "<span class=\"user\">" + login + "</span>");
+  }
+  std::string users() { return slurp(srv_.file("dat/Users.dat")); }
+  // Whether the page says the text in red.
+  bool in_red(const std::string& text) {
+    return browser_.eval("String(Array.from(document.querySelectorAll('font')).some(f => "
+                         "f.color.toUpperCase() === 'RED' && f.textContent.includes(" +
+                         kal::cdp::quote(text) + ")))") == "true";
+  }
+};
+
+// The password typed before the firm is picked is kept on the server for
+// that form: the form comes back with its login and role, says that a
+// password is set, and "Zatwierdź" stores it; the page never holds it.  A
+// new user without any password typed is refused in red, and no user is
+// made.
+TEST_F(UsersBrowser, APasswordTypedBeforeThePickIsStored) {
+  // What the browser shows is UTF-8.
+  const std::string confirm = "input[name=\"n_235\"][value=\"" + u8s(u8"Zatwierdź") + "\"]";
+  const std::string said = u8s(u8"Hasło jest podane");
+
+  fill_and_pick("ola", "", "6");
+  EXPECT_FALSE(has(html(), said));
+  ASSERT_TRUE(press(confirm));
+  EXPECT_TRUE(in_red(u8s(u8"Podaj hasło użytkownika: użytkownika bez hasła nie dodano !"))) << html();
+  EXPECT_TRUE(users_of(users()).empty()) << users();
+
+  const std::string password = "Jan123!x";
+  fill_and_pick("jan", password, "5");
+  EXPECT_EQ(field("Users_user_name"), "jan");
+  EXPECT_EQ(field("Users_Id_User_types"), "1");
+  EXPECT_EQ(field("Users_Id"), "5");
+  EXPECT_EQ(field("Users_user_passwd"), "");
+  EXPECT_TRUE(has(html(), said)) << html();
+  EXPECT_FALSE(has(html(), password));
+  ASSERT_TRUE(press(confirm));
+  const std::vector<UserRow> rows = users_of(users());
+  ASSERT_EQ(rows.size(), 1u) << html();
+  EXPECT_EQ(rows[0].login, "jan");
+  EXPECT_EQ(rows[0].passwd.rfind("$argon2id$", 0), 0u);
+  EXPECT_FALSE(logs_in("jan", ""));
+  EXPECT_TRUE(logs_in("jan", password));
+
+  // No file holds the password; no session file its hash.
+  for (const auto& entry : fs::recursive_directory_iterator(srv_.install_dir())) {
+    if (!entry.is_regular_file()) continue;
+    const std::string text = slurp(entry.path().string());
+    EXPECT_FALSE(has(text, password)) << entry.path();
+    if (entry.path().filename().string().rfind("sess", 0) == 0) {
+      EXPECT_FALSE(has(text, "$argon2id$")) << entry.path();
+    }
+  }
+  EXPECT_TRUE(browser_.errors().empty()) << browser_.errors().front();
 }
 
 }  // namespace

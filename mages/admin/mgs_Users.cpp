@@ -1,16 +1,21 @@
 #include "mages/admin/mgs_Users.hpp"
 
+#include <algorithm>
 #include <ctime>
+#include <map>
+#include <string>
 #include <string_view>
 
 #include "mages/dict_pages_impl.hpp"
 #include "mages/firms/mgs_Firmy0.hpp"
 #include "mages/firms/mgs_Naprawy_przyjmujacy.hpp"
 #include "mages/firms/mgs_Naprawy_wykonawcy.hpp"
+#include "mages/mgs_form_keys.hpp"
 #include "mages/mgs_form_shown.hpp"
 #include "mages/mgs_picks.hpp"
 #include "pagemgr/pagemgr.hpp"
 #include "pagemgr/users_auth.hpp"
+#include "platform/commit.hpp"
 #include "server/form_labels.hpp"
 #include "server/msgs.hpp"
 
@@ -18,7 +23,10 @@
 template <>
 struct glue_root<Users> {
   static Users_tab* tab() { return _pagemgr ? _pagemgr->_Users_tab : nullptr; }
-  static int save() { return _pagemgr ? pagemgr_save_Users(_pagemgr) : 1; }
+  static int save() {
+    kal::commit_note_data();
+    return _pagemgr ? pagemgr_save_Users(_pagemgr) : 1;
+  }
 };
 
 namespace {
@@ -43,6 +51,68 @@ std::string posted_password() {
   const char* p = get_post_or_get_s(kPasswd);
   return p ? p : "";
 }
+
+// --- a password typed before a pick -------------------------------------------------------
+//
+// A password typed into the new user's form is never written back into the
+// page and never reaches the session.  So that a pick of the firm in
+// between, or a "Zatwierdź" refused for another field, does not drop it,
+// its hash is kept in the program's memory for that form: the session's code
+// and the key of the draft the form carries (mages/mgs_form_keys.hpp).  The
+// form says that a password is set, and its "Zatwierdź" stores the hash.
+// Only a few are kept (the oldest go); a restart forgets them, and the form
+// then says no more that a password is set.
+
+constexpr std::size_t kKeptPasswords = 64;
+
+struct KeptPassword {
+  std::string hash;
+  unsigned long age = 0;
+};
+
+std::map<std::string, KeptPassword>& kept_passwords() {
+  static std::map<std::string, KeptPassword> kept;
+  return kept;
+}
+
+// The key of the form's password in kept_passwords(): "" when the request
+// names no draft of a new user.
+std::string kept_key() {
+  const std::string draft = kal::form_keys_carried(kal::form_keys_family(kNew));
+  const char* code = get_sess_code();
+  if (draft.empty() || draft[0] != 'd' || !code || !code[0]) return "";
+  return std::string(code) + "|" + draft;
+}
+
+// The hash kept for the form; "" for none.
+std::string kept_hash() {
+  const auto it = kept_passwords().find(kept_key());
+  return it == kept_passwords().end() ? "" : it->second.hash;
+}
+
+void forget_kept() { kept_passwords().erase(kept_key()); }
+
+// Keeps the password typed into the form; false when it could not be hashed
+// (said in red).
+bool keep_password(const char* password) {
+  const std::string key = kept_key();
+  if (key.empty() || !password || !password[0]) return true;
+  std::string hash;
+  if (kal::users_passwd_hash(password, hash) != 0) {
+    errorDisplay(kal::msg(kal::m::password_not_saved));
+    return false;
+  }
+  static unsigned long made = 0;
+  auto& kept = kept_passwords();
+  kept[key] = {hash, ++made};
+  while (kept.size() > kKeptPasswords)
+    kept.erase(std::min_element(kept.begin(), kept.end(),
+                                [](const auto& a, const auto& b) { return a.second.age < b.second.age; }));
+  return true;
+}
+
+// The firm list opened by the form's "Wybierz użytkownika" keeps it.
+[[maybe_unused]] const bool kKeptOnPick = kal::pick_keeps(kPasswd, [](const char* p) { keep_password(p); });
 
 // The session logs out: the log-in page comes next instead of the list.
 void log_out(int text) {
@@ -191,8 +261,8 @@ int isAllowToRemoveUser(const Users* user) {
 int mgs_Users_del_ht(const char* prefix, const char* suffix) { return kal::glue<Users>::del_ht(prefix, suffix); }
 
 int mgs_Users_display(const char* button, const char* c1, const char* c2, const char* c3, const char* c4,
-                      const char* c5, const char* c6, const char* Id, const char* user_name, const char*,
-                      const char*, const char* Id_User_types) {
+                      const char* c5, const char* c6, const char* Id, const char* user_name,
+                      const char* password_set, const char*, const char* Id_User_types) {
   const uint32_t firm = to_z(Id);
   app("<center>\n");
   html_form_open("p.htm");
@@ -223,6 +293,11 @@ int mgs_Users_display(const char* button, const char* c1, const char* c2, const 
   app(tr(297));
   app(":</td><td COLSPAN=3>");
   app("<INPUT TYPE=PASSWORD NAME=Users_user_passwd VALUE='' MAXLENGTH=38 SIZE=20>\n");
+  if (password_set && password_set[0]) {
+    app("<span class=\"password_set\">");
+    app(kal::msg(kal::m::user_password_kept));
+    app("</span>\n");
+  }
   app("</td></tr>\n");
   app("<tr><td CLASS=fieldname>");
   app(tr(298));
@@ -263,20 +338,26 @@ int mgs_Users_list() { return kal::dict<Users>::list(""); }
 int mgs_Users_new(const char* action_arg) {
   const std::string_view action = action_arg ? action_arg : "";
   if (is(action, "Anuluj_button")) {
+    forget_kept();
     sess_nav_set(kNew, "l");
     back_id = kList;
     return 0;
   }
+  // The password typed now, else the one typed before for this form.
+  const std::string password = posted_password();
   if (is(action, "Zatwierdz_button")) {
     Users u{};
     u.Id = var_z("Users_Id");
     u.user_name = var_s("Users_user_name");
     u.created_time = static_cast<int64_t>(std::time(nullptr));
     u.Id_User_types = var_z("Users_Id_User_types");
-    std::string msg, hash;
+    std::string msg, hash = password.empty() ? kept_hash() : "";
     if (Users_validate(msg, &u, 0) != 0) {
       if (!msg.empty()) errorDisplay(msg.c_str());
-    } else if (kal::users_passwd_hash(posted_password().c_str(), hash) != 0) {
+    } else if (password.empty() && hash.empty()) {
+      // Nobody means to leave an account open.
+      errorDisplay(kal::msg(kal::m::user_password_missing));
+    } else if (hash.empty() && kal::users_passwd_hash(password.c_str(), hash) != 0) {
       errorDisplay(kal::msg(kal::m::password_not_saved));
     } else {
       u.user_passwd = hash;
@@ -285,17 +366,20 @@ int mgs_Users_new(const char* action_arg) {
         errorDisplay(kal::msg(kal::m::user_not_added));
         return 0;
       }
+      forget_kept();
       sess_nav_set(kNew, "");
-      kal::form_acted();
       kal::dict_save<Users>();
       link_firm(u.Id);
       return mgs_Users_list();
     }
     sess_nav_set(kNew, "n");
   }
+  // A password the form posted and did not store is kept for it.
+  if (!password.empty()) keep_password(password.c_str());
+  const bool password_set = !kept_hash().empty();
   return mgs_Users_display(("n_" + std::to_string(kNew)).c_str(), ustawienia_get("Anuluj_button"),
                            ustawienia_get("Zatwierdz_button"), "", "", "", "", var_s("Users_Id"),
-                           var_s("Users_user_name"), "", "", var_s("Users_Id_User_types"));
+                           var_s("Users_user_name"), password_set ? "1" : "", "", var_s("Users_Id_User_types"));
 }
 
 int mgs_Users_edit(const char* action_arg) {
@@ -336,7 +420,6 @@ int usun_button_clicked(Users_ref* found) {
   if (!isAllowToRemoveUser(stored)) return mgs_Users_list();
   const uint32_t id = stored->Id;
   Users_tab_removes(users(), found);
-  kal::form_acted();
   sess_nav_set(kEdit, "");
   kal::dict_save<Users>();
   // Nobody stays logged in as a user that is gone: a user made later for the

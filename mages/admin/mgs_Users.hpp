@@ -23,10 +23,12 @@ int mgs_Users_list();
 int mgs_Users_edit(const char* action);
 int mgs_Users_new(const char* action);
 // The user form: its buttons named button with the non-empty captions, the
-// Id, the login and the role; the password field is always empty (password
-// is not written) and the creation time is not shown.  0.
+// Id, the login and the role; the password field is always empty (no
+// password is ever written), and a non-empty password_set makes the form say
+// that a password typed before is kept for it; the creation time is not
+// shown.  0.
 int mgs_Users_display(const char* button, const char* c1, const char* c2, const char* c3, const char* c4,
-                      const char* c5, const char* c6, const char* Id, const char* user_name, const char* user_passwd,
+                      const char* c5, const char* c6, const char* Id, const char* user_name, const char* password_set,
                       const char* created_time, const char* Id_User_types);
 // The form of a stored user, with the cancel, confirm and delete buttons.  0.
 int mgs_Users_edit_display(const Users* user);

@@ -232,9 +232,6 @@ int mgs_Karty_list(const char* action_arg) {
   html_form_open("Karty.htm");
   app(form_input_hidden("Karty_Id_Naprawy", "0"));
   app("\n");
-  // The mark of the form: "Dodaj" posted twice makes one card.
-  app(form_input_hidden(kal::dict_once::field, kal::dict_once::fresh().c_str()));
-  app("\n");
   sess_put("Ktitle", "Lista kart usług");
   const int rc = qq_run("Karty_filtr.htm", appc, qq_main);
 
@@ -440,7 +437,6 @@ int mgs_Karty_display(const char* n, const char* b1, const char* b2, const char*
 
   app("<TABLE>\n");
   app(form_input_hidden("Karty_Id", s(Id)));
-  app(form_input_hidden(kal::dict_once::field, kal::dict_once::fresh().c_str()));
   app("\n");
   if (b1 && b1[0]) {
     app("<TD><TD colspan='4' align='center'>");
@@ -477,15 +473,6 @@ int show_card(const Karty& c) {
                            t[9].c_str(), t[10].c_str(), t[11].c_str(), t[12].c_str(), t[13].c_str(), t[14].c_str(),
                            t[15].c_str(), t[16].c_str(), t[17].c_str(), t[18].c_str(), t[19].c_str(), t[20].c_str(),
                            t[21].c_str(), t[22].c_str(), t[23].c_str(), t[24].c_str(), t[25].c_str(), t[26].c_str());
-}
-
-// The once-marks of the card forms: an action that adds something is not
-// repeated by the same form posted again.
-bool once_used(const char* var) {
-  const std::string mark = kal::dict_once::posted();
-  if (kal::dict_once::used(var, mark)) return true;
-  kal::dict_once::use(var, mark);
-  return false;
 }
 
 // What the card's form typed, stored: its rows of trips and the fields of
@@ -545,7 +532,7 @@ int mgs_Karty_edit(const char* action_arg) {
   // A row of trips added or removed keeps what the form typed meanwhile.
   if (card && is(action, "Wprowadź nowy dojazd")) {
     if (!store_card_form(id)) return show_card(*card);
-    if (!once_used("Dojazdy.dict_once")) mgs_Naprawa_Wprowadz_nowy_dojazd();
+    mgs_Naprawa_Wprowadz_nowy_dojazd();
   } else if (card && !is(action, "Usun_button")) {
     const char* prefix = ustawienia_get("Usun_sp_button");
     const std::size_t len = std::strlen(prefix);
@@ -561,7 +548,7 @@ int mgs_Karty_edit(const char* action_arg) {
           return show_card(*card);
         }
         if (!store_card_form(id)) return show_card(*card);
-        if (mgs_Naprawa_Dojazd_usun(id, trip) == 0) kal::form_acted();
+        mgs_Naprawa_Dojazd_usun(id, trip);
       }
     }
   }
@@ -570,7 +557,6 @@ int mgs_Karty_edit(const char* action_arg) {
     if (Karty_ref* ref = G::by_id(t, id)) {
       Karty_tab_removes(t, ref);
       Karty_ref_delete(&ref);
-      kal::form_acted();
     }
     kal::dict_save<Karty>();
     nav_shown();
@@ -627,14 +613,7 @@ int mgs_Karty_new(const char* action_arg) {
 
   int rc = 0;
   uint32_t id = 0;
-  // The same "Dodaj" form posted again opens the card it made.
-  const std::string mark = kal::dict_once::posted();
-  const std::string made = var_s("Karty.dodaj_once");
-  const std::size_t blank = made.find(' ');
-  if (add && !mark.empty() && blank != std::string::npos && made.substr(0, blank) == mark &&
-      G::find(to_z(made.c_str() + blank + 1))) {
-    id = to_z(made.c_str() + blank + 1);
-  } else if (const Karty* existing = card_of_repair(repair_Id)) {
+  if (const Karty* existing = card_of_repair(repair_Id)) {
     id = existing->Id;
   } else {
     Karty_tab* t = G::tab();
@@ -660,7 +639,6 @@ int mgs_Karty_new(const char* action_arg) {
       return rc;
     }
     kal::dict_save<Karty>();
-    if (add && !mark.empty()) sess_put("Karty.dodaj_once", (mark + " " + from_z(id)).c_str());
   }
   sess_put("Karty_Id", from_z(id));
   sess_put("Karty_numer", repair ? repair->numer.c_str() : "");

@@ -2,13 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "db/Dojazdy.hpp"
 #include "lib/convert.hpp"
-#include "lib/txt_utils.hpp"
 #include "mages/cards/mgs_Dojazdy.hpp"
 #include "mages/cards/mgs_Karty.hpp"
 #include "mages/cards/mgs_Karty0.hpp"
@@ -228,12 +226,9 @@ int makePdfContentsKarta(uint32_t Id, const Naprawy_fields* bundle_in, std::vect
     room(&y, 16 + 12);
     text("UWAGI:", 0, y, 10);
     y += 16;
-    std::string remarks = card.uwagi.str();
-    std::vector<char> buf(remarks.size() * 2 + 2, 0);
-    std::memcpy(buf.data(), remarks.data(), remarks.size());
-    str_divide(buf.data(), 100, 100);
+    const std::string remarks = pdf_text_divided(card.uwagi.str(), 100, 100, font());
     std::string line;
-    for (const char* p = buf.data();; ++p) {
+    for (const char* p = remarks.c_str();; ++p) {
       if (*p == '\n' || *p == 0) {
         room(&y, 12);
         text(line, 0, y, 10);

@@ -31,7 +31,6 @@ constexpr int kList = MGS_PAGE_PlanyL, kEdit = MGS_PAGE_PlanyE, kNew = MGS_PAGE_
                                      {.name = "Plany_koszt", .setting = "Planowany_koszt_text"},
                                      {.name = "Plany_opis", .setting = "Opis_text"},
                                      {.name = "Plany_uwagi", .setting = "Uwagi_text"}});
-constexpr const char* kOnce = "Plany.dict_once";
 
 const Serwis* equipment_of(uint32_t id) { return id ? kal::glue<Serwis>::find(id) : nullptr; }
 const Firmy* firm_of(uint32_t id) {
@@ -169,7 +168,6 @@ int mgs_Plany_display(const char* n, const char* b1, const char* b2, const char*
   form_textareav("Plany_uwagi", s(uwagi), 3, 70, "");
   app("</TD></TR>\n");
   app(form_input_hidden("Plany_Id", s(Id)));
-  app(form_input_hidden(kal::dict_once::field, kal::dict_once::fresh().c_str()));
   app("\n");
   if (b1 && b1[0]) {
     app("<TD><TD colspan='2' align='center'>");
@@ -191,13 +189,6 @@ int mgs_Plany_new(const char* action_arg) {
     return 0;
   }
   if (action == "Zatwierdź") {
-    const std::string mark = kal::dict_once::posted();
-    if (kal::dict_once::used(kOnce, mark)) {
-      std::printf("mgs_Plany_new(): the form %s was stored already, nothing stored again\n", mark.c_str());
-      sess_nav_set(kNew, "");
-      back_id = kList;
-      return 0;
-    }
     Plany r{};
     G::clear(r);
     Plany_tab* t = G::tab();
@@ -208,7 +199,6 @@ int mgs_Plany_new(const char* action_arg) {
       } else if (Plany_tab_insert(t, &r) != 0) {
         errorDisplay(kal::msg(kal::m::plan_not_added));
       } else {
-        kal::dict_once::use(kOnce, mark);
         sess_nav_set(kNew, "");
         kal::dict_save<Plany>();
         back_id = kList;

@@ -330,11 +330,6 @@ int mgs_Serwis_display(int page, uint32_t Id) {
   }
   // The form names the item it shows; a save of another item is refused.
   sess_put("SerwisNew_Serwis_Id", id.c_str());
-  // A new form of its own: a second submission of the same one creates nothing.
-  static unsigned long forms = 0;
-  const std::string token =
-      Id ? std::string() : std::to_string(static_cast<long long>(std::time(nullptr))) + "-" + std::to_string(++forms);
-  sess_put("Serwis_form_token", token.c_str());
   mgs_Serwis_Cykle_set_vars(Id);
   qq_run("Sprzet.htm", appc, qq_main);
   Sprzet_ext_fields_display();
@@ -380,13 +375,6 @@ int mgs_Serwis_new(const char* action_arg) {
   if (is(action, "Zatwierdz_button")) {
     if (mgs_Serwis_Cykle_refused()) return mgs_Serwis_display(kPageNew, 0);
     finish_form_actions();
-    const std::string token = get_post_or_get_s("Serwis_form_token") ? get_post_or_get_s("Serwis_form_token") : "";
-    if (!token.empty() && token == var_s("Serwis_form_used")) {
-      std::printf("mgs_Serwis_new(): the form '%s' was stored already, nothing created\n", token.c_str());
-      errorDisplay(kal::msg(kal::m::equipment_duplicate));
-      return mgs_Serwis_list("l");
-    }
-    if (!token.empty()) sess_put("Serwis_form_used", token.c_str());
     sess_put("SerwisNew_Serwis_Id_Towary__przyjety", var_s("NaprawyNew_Naprawy_Id_Towary__przyjety"));
     const int rc = mgs_Serwis_create();
     const std::uint32_t id = var_z("Serwis_Id");

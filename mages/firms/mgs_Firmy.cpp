@@ -265,7 +265,6 @@ int mgs_Firmy_new(const char* action_arg) {
     if (Firmy_validate(msg, &f) == 0 && glue_root<Firmy>::tab()) {
       Firmy_tab_insert(glue_root<Firmy>::tab(), &f);
       glue_root<Firmy>::save();
-      kal::form_acted();
       sess_nav_set(kPageRepairNew, "n");
       sess_nav_set(kPageNew, "l");
       // The document whose pick opened the page takes the firm and is

@@ -365,9 +365,12 @@ bool price_button(std::string_view action) {
   return is(action, "Na_netto_button") || is(action, "Na_brutto_button") || is(action, "Przelicz_button");
 }
 
-// The stored goods takes the fields the request carries and the fields the
-// page computes (margin, time of change, flags).  false when nothing was
-// stored (not a number, no goods, no file).
+// The stored goods takes the fields its user typed and what the page
+// computes from them: the sale price from the price typed (net, else gross,
+// else the margin), the margin from the price and the purchase price when
+// either changed; a price nobody typed keeps what is stored, a colleague's
+// change included.  Then the time of change and the flags.  false when
+// nothing was stored (not a number, no goods, no file).
 bool store_carried(uint32_t id, int flags) {
   Towary form{};
   mgs_Towary_from_ht(&form, "", "");
@@ -375,9 +378,30 @@ bool store_carried(uint32_t id, int flags) {
     errorDisplay(kal::msg(kal::m::goods_not_number));
     return false;
   }
+  const Towary* stored = kal::glue<Towary>::find(id);
+  if (!stored) return false;
+  const double vat = stawka_vat_przelicznik(kal::var_typed("Towary_Id_Stawki_VAT") ? form.Id_Stawki_VAT
+                                                                                   : stored->Id_Stawki_VAT);
+  const double purchase =
+      kal::var_given("Towary_ostatnia_cena_kupna") ? form.ostatnia_cena_kupna : stored->ostatnia_cena_kupna;
+  double price = stored->cena_sprzedazy;
+  bool priced = true;
+  if (kal::var_given("Towary_cena_sprzedazy"))  // typed, or computed by a price button
+    price = form.cena_sprzedazy;
+  else if (kal::var_typed("Towary_brutto") && vat != 0.0)
+    price = kal::money_round(toNetto(var_g("Towary_brutto"), vat));
+  else if (kal::var_typed("Towary_marza"))
+    price = kal::money_round(toBrutto(purchase, 1.0 + form.marza / 100.0));
+  else
+    priced = false;
+  if (!std::isfinite(price)) {
+    errorDisplay(kal::msg(kal::m::goods_not_number));
+    return false;
+  }
   if (kal::glue<Towary>::update_carried(id, "", "") == -1) return false;
-  kal::glue<Towary>::set_field<&Towary::cena_sprzedazy>(id, form.cena_sprzedazy);
-  kal::glue<Towary>::set_field<&Towary::marza>(id, calc_marza(form.cena_sprzedazy, form.ostatnia_cena_kupna));
+  if (priced) kal::glue<Towary>::set_field<&Towary::cena_sprzedazy>(id, price);
+  if (priced || kal::var_given("Towary_ostatnia_cena_kupna"))
+    kal::glue<Towary>::set_field<&Towary::marza>(id, calc_marza(price, purchase));
   kal::glue<Towary>::set_field<&Towary::czas_modyfikacji>(id, static_cast<int64_t>(std::time(nullptr)));
   set_flags(id, flags);
   if (glue_root<Towary>::save() != 0) {

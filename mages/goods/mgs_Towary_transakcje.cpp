@@ -177,7 +177,6 @@ int mgs_Towary_transakcje_append(int type) {
     // come and go before it.
     sess_put(("Towary_transakcje_Id" + suffix).c_str(), std::to_string(kal::form_keys_number()).c_str());
     set_line_count(type, from_l(count + 1));
-    kal::form_acted();
   }
   return 0;
 }
@@ -210,7 +209,7 @@ int mgs_Towary_transakcje_unappend(const char* n_text, int type) {
     for (const char* field : kLineFields) set_previous_dynamic(field, i, letter(type));
   mgs_Towary_transakcje_del_ht2(line_suffix(count - 1, type).c_str());
   set_line_count(type, from_l(count - 1));
-  kal::form_acted();
+  kal::form_draft_changed();
   return 0;
 }
 

@@ -287,7 +287,6 @@ int Towary_transakcje_add() {
   if (new_line_refused(document_Id)) return -4;
   const int rc = mgs_Towary_transakcje_create("", type);
   if (rc == 1) save_line_files();
-  if (rc == 0 || rc == 1) kal::form_acted();
   return rc;
 }
 
@@ -310,7 +309,6 @@ int Towary_transakcje_sub(int n) {
   Towary_transakcje_ref_delete(&ref);
   // The stock the line took (or brought) goes back.
   kal::towary_transakcje_move_stock(line, document_type(document_Id), -line.liczba_sztuk);
-  kal::form_acted();
   return save_line_files();
 }
 

@@ -397,8 +397,8 @@ int mgs_Transakcje_ext_update(uint32_t Id) {
   Transakcje_ext_ref* ref = Transakcje_ext_tab_gets_Id_Transakcje(et, Id, VTAB_CMP_EQUAL);
   if (ref && ref->size > 0) {
     // A stored document's attachment: what the form typed, read or named.
-    const bool name = kal::var_given("Transakcje_ext_s1") || kal::var_pending("Transakcje_ext_s1");
-    const bool text = kal::var_given("Transakcje_ext_s2") || kal::var_pending("Transakcje_ext_s2");
+    const bool name = kal::var_to_store("Transakcje_ext_s1");
+    const bool text = kal::var_to_store("Transakcje_ext_s2");
     if (!name && !text) {
       Transakcje_ext_ref_delete(&ref);
       return 0;
@@ -728,7 +728,6 @@ int mgs_Transakcje_edit(int type, const char* action_arg) {
     for (int p : {kPagePurchaseEdit, kPageSaleEdit, kPagePurchaseNew, kPageSaleNew}) sess_nav_set(p, "l");
     if (const Transakcje* d = kal::glue<Transakcje>::find(Id); d && t) {
       const std::string date = from_td(d->data_wystawienia);
-      kal::form_acted();
       kal::glue<Transakcje>::set_field<&Transakcje::flags>(Id, d->flags | TRANSAKCJE_FLAG_DELETED);
       if (glue_root<Transakcje>::save() != 0)
         errorDisplay(kal::msg(kal::m::file_not_saved, {"dat/Transakcje.dat"}).c_str());

@@ -12,7 +12,6 @@
 #include "db/Naprawy.hpp"
 #include "lib/convert.hpp"
 #include "lib/slownie.hpp"
-#include "lib/txt_utils.hpp"
 #include "mages/firms/mgs_Firmy0.hpp"
 #include "mages/firms/mgs_Formy_platnosci0.hpp"
 #include "mages/firms/mgs_Jednostki_metryczne0.hpp"
@@ -133,9 +132,10 @@ std::string amount_in_words(double amount, bool with_grosze) {
   return words;
 }
 
-std::string wrapped(std::string text, int first, int next) {
-  str_divide(text.data(), first, next);
-  return text;
+// The text broken into lines of the text page, each letter as wide as the
+// font that draws it.
+std::string wrapped(const std::string& text, int first, int next) {
+  return pdf_text_divided(text, first, next, kPdfTextPageFont);
 }
 
 // The text without its HTML tags.

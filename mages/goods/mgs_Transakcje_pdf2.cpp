@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "lib/convert.hpp"
-#include "lib/txt_utils.hpp"
 #include "mages/firms/mgs_Formy_platnosci0.hpp"
 #include "mages/glue_impl.hpp"
 #include "mages/goods/mgs_Stawki_VAT0.hpp"
@@ -182,8 +181,7 @@ Invoice gather(uint32_t Id, int page) {
   mgs_pdf_Transakcje_sumy_VAT2(inv.vat);
 
   const double due = mgs_Transakcje_sumy_VAT.total.brutto;
-  std::string words = mgs_pdf_kwota_slownie(due, true);
-  str_divide(words.data(), 63, 81);
+  const std::string words = pdf_text_divided(mgs_pdf_kwota_slownie(due, true), 63, 81, kFont);
   std::string ext;
   if (Transakcje_ext_tab* et = _mgs ? _mgs->_Transakcje_ext_tab : nullptr)
     if (const Transakcje_ext* e = Transakcje_ext_tab_get_Id_Transakcje(et, Id, VTAB_CMP_EQUAL)) ext = e->s2.str();

@@ -141,12 +141,15 @@ bool state_as_shown(std::uint32_t Id) {
   return false;
 }
 
-// The buttons that move a repair from the state its page showed to another.
+// The buttons that act on a repair in the state its page showed: those that
+// move it to another state, and the urgent flag (a repair handed over
+// meanwhile is urgent no more).
 constexpr const char* kStateButtons[] = {
     "Przyjmij_towar_button",         "Rozpocznij_ponownie_button",    "Brak_czesci_button",
     "Do_wyjasnienia_button",         "Rozpocznij_Naprawe_button",     "Wysylka_samych_czesci_button",
     "Wysylka_calego_sprzetu_button", "Powrot_z_zewnetrznego_button",  "Zakoncz_Naprawe_button",
-    "Zakoncz_Naprawe_i_wydaj_Towar_button", "Wydaj_Towar_button"};
+    "Zakoncz_Naprawe_i_wydaj_Towar_button", "Wydaj_Towar_button",     "Oznacz_pilne_button",
+    "Odznacz_pilne_button"};
 
 int worker_as_admin_setting() {
   const std::string w = setting("worker_as_admin");
@@ -424,11 +427,7 @@ int mgs_Naprawy_edit(const char* action_in) {
   // A state button acts on the state its page showed, once.
   for (const char* key : kStateButtons) {
     if (!is_caption(action, key)) continue;
-    if (state_as_shown(Id)) {
-      kal::form_acted();
-    } else {
-      clear_action();
-    }
+    if (!state_as_shown(Id)) clear_action();
     break;
   }
 
@@ -444,7 +443,6 @@ int mgs_Naprawy_edit(const char* action_in) {
   }
   // 3. Removal.
   if (is_caption(action, "Usun_button")) {
-    kal::form_acted();
     remove_repair(Id);
     sess_nav_set(kPage, "e");
     if (last_page_id == static_cast<unsigned long>(kPage) || last_page_id == 0) {

@@ -11,7 +11,6 @@
 #include "lib/codepage.hpp"
 #include "lib/convert.hpp"
 #include "lib/slownie.hpp"
-#include "lib/txt_utils.hpp"
 #include "mages/firms/mgs_Firmy0.hpp"
 #include "mages/glue_impl.hpp"
 #include "mages/goods/mgs_Towary.hpp"
@@ -64,14 +63,11 @@ std::string trimmed(const std::string& s) {
   return t;
 }
 
-std::string wrapped(std::string t, int first, int next) {
-  if (!t.empty()) str_divide(t.data(), first, next);
-  return t;
-}
-std::string wrapped0(std::string t, int width) {
-  if (!t.empty()) str_divide0(t.data(), width, width);
-  return t;
-}
+// The text broken into lines of so many columns of the layout's font, each
+// letter as wide as the font that draws it; wrapped0 keeps the text's own
+// line ends.
+std::string wrapped(const std::string& t, int first, int next) { return pdf_text_divided(t, first, next, font()); }
+std::string wrapped0(const std::string& t, int width) { return pdf_text_divided(t, width, width, font(), true); }
 // The width of a text in points at the size given (rounded up).
 int width_of(const std::string& t, int size) { return (pdf_text_width(t.c_str()) * size + 999) / 1000; }
 

@@ -7,7 +7,6 @@
 #include "lib/convert.hpp"
 #include "lib/qq.hpp"
 #include "lib/slownie.hpp"
-#include "lib/txt_utils.hpp"
 #include "mages/equipment/mgs_Serwis0.hpp"
 #include "mages/firms/mgs_Firmy0.hpp"
 #include "mages/firms/mgs_Naprawy_wykonawcy0.hpp"
@@ -19,6 +18,7 @@
 #include "mages/repairs/mgs_Naprawy0.hpp"
 #include "mages/repairs/mgs_Naprawy_fields.hpp"
 #include "mages/repairs/mgs_Naprawy_pdf.hpp"
+#include "pdf/pdfpage.hpp"
 #include "server/sess.hpp"
 #include "server/texts.hpp"
 #include "server/ustawienia.hpp"
@@ -30,9 +30,10 @@ constexpr std::size_t kTextSize = 8192;
 std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 std::string plain(const char* key) { return ustawienia_get_remove_html(key); }
 
-std::string wrapped(std::string t, int first, int next) {
-  if (!t.empty()) str_divide(t.data(), first, next);
-  return t;
+// The text broken into lines of the text page, each letter as wide as the
+// font that draws it.
+std::string wrapped(const std::string& t, int first, int next) {
+  return pdf_text_divided(t, first, next, kPdfTextPageFont);
 }
 
 std::string fmt(const char* format, const char* value) {

@@ -1,0 +1,48 @@
+# kal_gtest_suites(<target> [ENVIRONMENT <var=value>...]
+#                  [OWN_PROCESS <Suite.Case>...]
+#                  [PROPERTIES <property> <value>...])
+#
+# Registers the GoogleTest program's tests with CTest, one CTest test per
+# test suite ("Suite", "Prefix/Suite", "Suite/0"): the test runs every case
+# of the suite in one process ("<program> --gtest_filter=Suite.*"), and the
+# program's output lists each case with its result.  Starting a sanitized
+# test program costs about a second of processor time, which was spent on
+# every case when each one ran in a process of its own.  A case named in
+# OWN_PROCESS, one that checks what the program does the first time in its
+# life, still runs alone in a process of its own (a CTest test "Suite.Case").
+# PROPERTIES are set on every CTest test of the program.
+#
+# As with gtest_discover_tests' PRE_TEST mode, the suites are read from the
+# program ("--gtest_list_tests") when CTest runs and the program is newer
+# than the list read before.  A suite whose every case was skipped is
+# reported as skipped (tests/kal_gtest_main.cpp exits with 77 then).
+#
+# One case alone: tests/<program> --gtest_filter=Suite.Case in the build
+# directory.
+set(KAL_GTEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/kal_gtest_suites_add.cmake)
+
+function(kal_gtest_suites target)
+  cmake_parse_arguments(K "" "" "ENVIRONMENT;OWN_PROCESS;PROPERTIES" ${ARGN})
+  set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}")
+  set(include_file "${base}_include.cmake")
+  set(tests_file "${base}_suites.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"if(EXISTS \"$<TARGET_FILE:${target}>\")
+  if(NOT EXISTS \"${tests_file}\" OR
+     NOT \"${tests_file}\" IS_NEWER_THAN \"$<TARGET_FILE:${target}>\" OR
+     NOT \"${tests_file}\" IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")
+    set(KAL_PROGRAM [==[$<TARGET_FILE:${target}>]==])
+    set(KAL_WORKING_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+    set(KAL_ENVIRONMENT [==[${K_ENVIRONMENT}]==])
+    set(KAL_PROPERTIES [==[${K_PROPERTIES}]==])
+    set(KAL_OWN_PROCESS [==[${K_OWN_PROCESS}]==])
+    set(KAL_TESTS_FILE [==[${tests_file}]==])
+    include([==[${KAL_GTEST_SUITES_SCRIPT}]==])
+  endif()
+  include(\"${tests_file}\")
+else()
+  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+endfunction()

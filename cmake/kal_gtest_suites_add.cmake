@@ -1,0 +1,66 @@
+# Run by CTest (see kal_gtest_suites.cmake): lists the suites of the test
+# program KAL_PROGRAM and writes to KAL_TESTS_FILE one CTest test per suite,
+# and one of its own for each case named in KAL_OWN_PROCESS.
+execute_process(
+  COMMAND "${KAL_PROGRAM}" --gtest_list_tests
+  WORKING_DIRECTORY "${KAL_WORKING_DIR}"
+  TIMEOUT 60
+  OUTPUT_VARIABLE output
+  RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${KAL_PROGRAM} --gtest_list_tests failed (${result}):\n${output}")
+endif()
+
+# A suite's line starts in the first column ("Suite.", "Table/0.  # TypeParam
+# = ..."); its cases follow, indented ("  Case", "  Case/0  # GetParam() =
+# ...").
+string(REPLACE ";" "" output "${output}")
+string(REPLACE "\n" ";" lines "${output}")
+set(suites)
+set(suite "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([A-Za-z0-9_/]+)\\.( .*)?$")
+    set(suite "${CMAKE_MATCH_1}")
+    list(APPEND suites "${suite}")
+    set(cases_${suite} 0)
+  elseif(line MATCHES "^  ([A-Za-z0-9_/]+)( .*)?$" AND NOT suite STREQUAL "")
+    list(FIND KAL_OWN_PROCESS "${suite}.${CMAKE_MATCH_1}" at)
+    if(at EQUAL -1)
+      math(EXPR cases_${suite} "${cases_${suite}} + 1")
+    else()
+      list(APPEND own_${suite} "${suite}.${CMAKE_MATCH_1}")
+    endif()
+  endif()
+endforeach()
+
+# A suite of the same name in another program (included before) is told
+# apart by the program's name.
+get_filename_component(program_name "${KAL_PROGRAM}" NAME)
+set(script "")
+function(add_one name filter)
+  string(APPEND script
+    "set(kal_name [==[${name}]==])\n"
+    "list(FIND kal_suites_seen \"\${kal_name}\" kal_at)\n"
+    "if(NOT kal_at EQUAL -1)\n"
+    "  set(kal_name [==[${name}@${program_name}]==])\n"
+    "endif()\n"
+    "list(APPEND kal_suites_seen \"\${kal_name}\")\n"
+    "add_test(\"\${kal_name}\" [==[${KAL_PROGRAM}]==] [==[--gtest_filter=${filter}]==])\n"
+    "set_tests_properties(\"\${kal_name}\" PROPERTIES WORKING_DIRECTORY [==[${KAL_WORKING_DIR}]==]"
+    " SKIP_RETURN_CODE 77 ENVIRONMENT \"${KAL_ENVIRONMENT}\" ${KAL_PROPERTIES})\n")
+  set(script "${script}" PARENT_SCOPE)
+endfunction()
+foreach(suite IN LISTS suites)
+  if(cases_${suite} GREATER 0)
+    set(filter "${suite}.*")
+    if(own_${suite})
+      list(JOIN own_${suite} ":" own)
+      string(APPEND filter "-${own}")
+    endif()
+    add_one("${suite}" "${filter}")
+  endif()
+  foreach(case IN LISTS own_${suite})
+    add_one("${case}" "${case}")
+  endforeach()
+endforeach()
+file(WRITE "${KAL_TESTS_FILE}" "${script}")
