@@ -453,7 +453,7 @@ bool read_tag(std::string_view text, std::size_t at, tag* t) {
 }
 
 struct control {
-  std::string kind;  // text, checkbox, radio, select, textarea
+  std::string kind;  // text, hidden, checkbox, radio, select, textarea
   std::string name, value;
   bool checked = false;
   bool sends = true;    // a list without options sends nothing
@@ -568,7 +568,8 @@ std::vector<form_seen> forms_of(std::string_view page) {
     if (type == "checkbox" || type == "radio")
       form.controls.push_back({type, t.get("name"), t.has("value") ? t.get("value") : "on", t.has("checked"), true, false});
     else {
-      control c{"text", t.get("name"), t.get("value"), false, true, false};
+      // A hidden field is no one's typing: never shown again as typed.
+      control c{type == "hidden" ? "hidden" : "text", t.get("name"), t.get("value"), false, true, false};
       if (t.value_from != std::string_view::npos) {
         c.from = t.value_from, c.to = t.value_to;
       } else {
