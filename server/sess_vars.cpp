@@ -205,6 +205,8 @@ bool var_typed(const char* name) {
 
 bool var_typed_here(const char* name) { return name && typed_now().count(name) != 0; }
 
+std::size_t var_typed_asked() { return stored_now().size(); }
+
 bool var_pending(const char* name) { return name && typed_names().count(name) != 0; }
 
 bool var_to_store(const char* name) {
