@@ -450,8 +450,8 @@ int mgs_Naprawy_edit(const char* action_in) {
     // The button does nothing; what its user typed is stored as the save
     // button stores it (a correction sent again after Back).
     clear_action();
-    const std::size_t typed_before = kal::var_typed_asked();
-    if (Naprawy_save_html(Id) == 0 && kal::var_typed_asked() > typed_before)
+    const std::size_t typed_before = kal::var_changed_asked();
+    if (Naprawy_save_html(Id) == 0 && kal::var_changed_asked() > typed_before)
       infoDisplay(kal::msg(kal::m::repair_changed_typed_saved));
     else
       errorDisplay(why.c_str());
