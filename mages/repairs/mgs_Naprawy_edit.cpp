@@ -447,11 +447,12 @@ int mgs_Naprawy_edit(const char* action_in) {
     std::string why = state_changed(Id);
     if (why.empty() && urgency) why = urgency_changed(Id);
     if (why.empty()) break;
-    // The button does nothing; what its user typed is stored as the save
-    // button stores it (a correction sent again after Back).
+    // The button does nothing; what its user changed is stored as the save
+    // button stores it (a correction sent again after Back), when the button
+    // stores the form (the urgent mark's buttons do not).
     clear_action();
     const std::size_t typed_before = kal::var_changed_asked();
-    if (Naprawy_save_html(Id) == 0 && kal::var_changed_asked() > typed_before)
+    if (!urgency && Naprawy_save_html(Id) == 0 && kal::var_changed_asked() > typed_before)
       infoDisplay(kal::msg(kal::m::repair_changed_typed_saved));
     else
       errorDisplay(why.c_str());
