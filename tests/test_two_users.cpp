@@ -398,6 +398,17 @@ bool back_changed(Bench& b, const Found& f, const Field& field) {
 bool both_fields(Bench& b, const Found& save, const Field& f, const Field& g) {
   Tab a = b.w().a();
   if (!b.at(true, a, save.road)) return false;
+  // F stored alone (the walk's probe typed every field at once, and gave a
+  // change to the field whose value it matched).
+  {
+    const std::string f0 = other_value(a, save.step, f.name, 4);
+    if (f0.empty() && f.type != "checkbox") return true;
+    const Snapshot s = b.snapshot();
+    if (!two_users::take(a, typing(save.step, {{f.name, f0}}))) return false;
+    if (!two_users::not_stored(f.effect, s, b.snapshot()).empty()) return true;
+    a = b.w().a();
+    if (!b.at(true, a, save.road)) return false;
+  }
   const std::string g1 = other_value(a, save.step, g.name, 1);
   if (g1.empty() && g.type != "checkbox") return true;
   const Snapshot s0 = b.snapshot();

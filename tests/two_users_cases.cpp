@@ -181,8 +181,10 @@ const std::vector<Case>& cases() {
          b.press("Usuń");
          const Snapshot before = w.snapshot();
          ASSERT_EQ(field(before, "Transakcje", "1", "flags"), "1") << b.body();
+         // The old list's link says in red that the sale left, or opens it
+         // as deleted, where its "Zatwierdź" changes nothing.
          a.follow("Transakcje_Id=1&");
-         a.press("Zatwierdź", {{"Towary_transakcje_sztuk.1", "5"}});
+         if (!a.refused()) a.press("Zatwierdź", {{"Towary_transakcje_sztuk.1", "5"}});
          EXPECT_EQ(two_users::changes(before, w.snapshot()), Lines{}) << a.body();
          EXPECT_TRUE(a.refused()) << a.body();
        }},

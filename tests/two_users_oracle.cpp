@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -254,6 +255,8 @@ std::string finding(const Found& f, const std::string& variant, const std::strin
   if (page)
     text += std::string("\n  page: ") + (red(*page) ? "in red: " + said_in_red(*page) : "nothing in red") +
             (told_repeated(*page) ? "; told it was sent already" : "");
+  static const bool pages = std::getenv("KAL_TWO_USERS_PAGES") != nullptr;
+  if (page && pages) text += "\n  the page:\n" + page->body();
   return text;
 }
 

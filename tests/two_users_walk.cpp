@@ -67,7 +67,7 @@ std::vector<std::pair<std::string, std::string>> parameters(const std::string& q
 // What belongs to a session or to one rendering of a page, not to what a
 // link is: the session code, the keys of the session's records and pages.
 bool of_the_session(const std::string& name) {
-  return name == "sess_code" || name == "s" || name.rfind("fk_", 0) == 0;
+  return name == "sess_code" || name == "s" || name == "form_shown" || name.rfind("fk_", 0) == 0;
 }
 
 // The text with every number a '#'.
@@ -306,7 +306,9 @@ bool stores(const std::string& typed, const std::string& type, const std::string
     localtime_r(&at, &tm);
     return tm.tm_year + 1900 == y && tm.tm_mon + 1 == mo && tm.tm_mday == d;
   }
-  if (std::regex_match(typed, m, clock)) return stored == std::to_string(std::stoi(m[1]) * 60 + std::stoi(m[2]));
+  // "8:30" is stored as minutes; "2,00" may be a time or an amount.
+  if (std::regex_match(typed, m, clock) && stored == std::to_string(std::stoi(m[1]) * 60 + std::stoi(m[2])))
+    return true;
   if (std::regex_match(typed, number)) {
     std::string t;
     for (char c : typed)
@@ -576,7 +578,9 @@ class Walker {
       bool by_value = false;
       for (const auto& [name, value] : s.typed) {
         const Control* c = p.form ? p.form->field(name) : nullptr;
-        const bool stored = stores(value, c ? c->type : "text", ch.to);
+        // A record's flags are set by buttons, never typed: a number typed
+        // elsewhere that happens to match is not what set them.
+        const bool stored = ch.field != "flags" && stores(value, c ? c->type : "text", ch.to);
         const int score = name_score(name, ch);
         if (stored && (!by_value || score > best_score)) best = name, best_score = score, by_value = true;
         if (!by_value && score >= 2 && score > best_score) best = name, best_score = score;
