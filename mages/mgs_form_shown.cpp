@@ -283,7 +283,10 @@ std::string act_key(hashtbl* request) {
 }
 
 // The page the acted request of the key ended on; -1 when the key did not act.
-long acted_page(const std::string& key) {
+// The page the form or link of the key landed on when it acted; -1 when it
+// did not act.  *record: the record that page showed ("<table>_Id=<Id>"),
+// when it named one.
+long acted_page(const std::string& key, std::string* record = nullptr) {
   const char* list = sess_get_ht() ? hashtbl_get_ptr(sess_get_ht(), kActedVar) : nullptr;
   if (!list || key.empty()) return -1;
   const std::string_view all = list;
@@ -291,18 +294,25 @@ long acted_page(const std::string& key) {
     if (at != 0 && all[at - 1] != ' ') continue;
     const std::size_t colon = at + key.size();
     if (colon >= all.size() || all[colon] != ':') continue;
-    return std::strtol(all.data() + colon + 1, nullptr, 10);
+    char* end = nullptr;
+    const long page = std::strtol(all.data() + colon + 1, &end, 10);
+    if (record && end && *end == ':') {
+      const std::string_view rest = all.substr(static_cast<std::size_t>(end + 1 - all.data()));
+      *record = std::string(rest.substr(0, rest.find(' ')));
+    }
+    return page;
   }
   return -1;
 }
 
-void remember_acted(const std::string& key, unsigned long page) {
+void remember_acted(const std::string& key, unsigned long page, const std::string& record) {
   hashtbl* vars = sess_get_ht();
   if (key.empty() || !vars || acted_page(key) >= 0) return;
   const char* list = hashtbl_get_ptr(vars, kActedVar);
   std::string all = list ? list : "";
   if (!all.empty()) all += ' ';
   all += key + ":" + std::to_string(page);
+  if (!record.empty()) all += ":" + record;
   if (all.size() > kActedBytes) {
     const std::size_t cut = all.find(' ', all.size() - kActedBytes);
     all.erase(0, cut == std::string::npos ? 0 : cut + 1);
@@ -453,7 +463,7 @@ bool read_tag(std::string_view text, std::size_t at, tag* t) {
 }
 
 struct control {
-  std::string kind;  // text, checkbox, radio, select, textarea
+  std::string kind;  // text, hidden, checkbox, radio, select, textarea
   std::string name, value;
   bool checked = false;
   bool sends = true;    // a list without options sends nothing
@@ -568,7 +578,8 @@ std::vector<form_seen> forms_of(std::string_view page) {
     if (type == "checkbox" || type == "radio")
       form.controls.push_back({type, t.get("name"), t.has("value") ? t.get("value") : "on", t.has("checked"), true, false});
     else {
-      control c{"text", t.get("name"), t.get("value"), false, true, false};
+      // A hidden field is no one's typing: never shown again as typed.
+      control c{type == "hidden" ? "hidden" : "text", t.get("name"), t.get("value"), false, true, false};
       if (t.value_from != std::string_view::npos) {
         c.from = t.value_from, c.to = t.value_to;
       } else {
@@ -800,9 +811,10 @@ void form_shown_give(std::size_t out_from) {
   // Known where the request commits: it changed the workshop's data, or a
   // draft's rows.
   const bool acted = commit_data_noted() || this_request().draft_changed;
-  if (acted) remember_acted(this_request().key, page_id);
+  const std::string acted_key = acted ? this_request().key : std::string();
   this_request() = request_act{};
   if (bin_file_flag || out_from >= static_cast<std::size_t>(send_buf_len)) {
+    remember_acted(acted_key, page_id, "");
     refusal().clear();
     forget_page();
     return;
@@ -813,9 +825,21 @@ void form_shown_give(std::size_t out_from) {
   // again, as typed.
   const typed_back back = acted ? typed_back{} : typed_back_of_request();
   std::vector<page_edit> edits;
+  // The record the page shows: the first its forms name that the session
+  // holds as its page's record ("Naprawy_Id"), shown again by a repeat.
+  std::string record;
   for (const form_seen& f : forms_of(page)) {
     if (f.close_at == std::string_view::npos) continue;
-    const std::string text = form_shown_text(entries_of(f, token, back, &edits));
+    const auto entries = entries_of(f, token, back, &edits);
+    std::string table;
+    unsigned long id = 0;
+    for (const auto& [name, e] : entries) {
+      if (!record.empty() || !form_shown_stamp_of(name, &table, &id)) continue;
+      const std::string var = table + "_Id";
+      const char* held = sess_get_ht() ? hashtbl_get_ptr(sess_get_ht(), var.c_str()) : nullptr;
+      if (held && to_z(held) == id) record = var + "=" + std::to_string(id);
+    }
+    const std::string text = form_shown_text(entries);
     edits.push_back({f.close_at, f.close_at,
                      std::string("<INPUT TYPE=\"HIDDEN\" NAME=\"") + form_shown_name + "\" VALUE=\"" + text + "\">"});
   }
@@ -831,6 +855,7 @@ void form_shown_give(std::size_t out_from) {
   }
   changed.append(page, from, std::string::npos);
   changed = with_link_carriers(changed, token);
+  remember_acted(acted_key, page_id, record);
   refusal().clear();
   forget_page();
   if (changed == page) return;
@@ -954,9 +979,16 @@ void form_shown_take(hashtbl* request) {
   // The same rendered form or link sent again with the same values, after
   // it acted: nothing a second time.
   this_request().key = act_key(request);
-  if (const long landing = acted_page(this_request().key); landing >= 0) {
+  std::string record;
+  if (const long landing = acted_page(this_request().key, &record); landing >= 0) {
     std::printf("form_shown_take(): the form was sent again after it acted, nothing done a second time\n");
     take_out_form(request, landing > 0 ? landing : page_shown(request));
+    // The record the first landed on, whatever the session opened since.
+    const std::size_t eq = record.find('=');
+    if (eq != std::string::npos) {
+      hashtbl_append(request, record.substr(0, eq).c_str(), record.substr(eq + 1).c_str());
+      hashtbl_sort(request);
+    }
     this_request().key.clear();
     this_request().notice = msg(m::form_repeated);
     return;

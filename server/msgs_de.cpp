@@ -104,6 +104,8 @@ constexpr MsgEntry kGerman[] = {
     {m::firm_missing, "Kein Geschäftspartner %1 in der Datenbank !"},
     {m::repair_foreign_form, "Der Auftrag %1 wurde nicht gespeichert: das Formular enthält einen anderen Auftrag (%2). Öffnen Sie den Auftrag erneut !"},
     {m::repair_state_changed, "Der Status der Reparatur hat sich inzwischen von \"%1\" auf \"%2\" geändert - nichts wurde geändert !"},
+    {m::repair_urgency_changed, "Die Dringlichkeitsmarkierung der Reparatur hat sich inzwischen geändert - nichts wurde geändert !"},
+    {m::repair_changed_typed_saved, "Die Reparatur hat sich inzwischen geändert - nur die eingegebenen Änderungen wurden gespeichert, die Schaltfläche hat nichts bewirkt."},
     {m::repair_kind_fixed_delete, "Die Reparaturart %1 kann nicht gelöscht werden !\n"},
     {m::repair_kind_fixed_rename, "Der Name der Reparaturart %1 kann nicht geändert werden !\n"},
     {m::acceptance_no_equipment, "Die Reparatur wurde nicht angenommen: dieses Gerät gibt es nicht !"},

@@ -105,6 +105,8 @@ constexpr MsgEntry kSpanish[] = {
     {m::firm_missing, "No hay ningún tercero %1 en la base de datos !"},
     {m::repair_foreign_form, "No se ha guardado la orden %1: el formulario contiene otra orden (%2). Abra la orden de nuevo !"},
     {m::repair_state_changed, "El estado de la reparación ha cambiado entretanto de \"%1\" a \"%2\" - no se ha modificado nada !"},
+    {m::repair_urgency_changed, "La marca de urgencia de la reparación ha cambiado entretanto - no se ha modificado nada !"},
+    {m::repair_changed_typed_saved, "La reparación ha cambiado entretanto - solo se han guardado los cambios escritos, el botón no ha hecho nada."},
     {m::repair_kind_fixed_delete, "No se puede eliminar el tipo de reparación %1 !\n"},
     {m::repair_kind_fixed_rename, "No se puede cambiar el nombre del tipo de reparación %1 !\n"},
     {m::acceptance_no_equipment, "No se ha aceptado la reparación: no existe ese equipo !"},

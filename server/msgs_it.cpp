@@ -104,6 +104,8 @@ constexpr MsgEntry kItalian[] = {
     {m::firm_missing, "Nessuna anagrafica %1 nel database !"},
     {m::repair_foreign_form, "L'ordine %1 non e' stato salvato: il modulo contiene un altro ordine (%2). Riapri l'ordine !"},
     {m::repair_state_changed, "Lo stato della riparazione e' cambiato nel frattempo da \"%1\" a \"%2\" - non e' stato modificato nulla !"},
+    {m::repair_urgency_changed, "Il contrassegno di urgenza della riparazione e' cambiato nel frattempo - non e' stato modificato nulla !"},
+    {m::repair_changed_typed_saved, "La riparazione e' cambiata nel frattempo - sono state salvate solo le modifiche scritte, il pulsante non ha fatto nulla."},
     {m::repair_kind_fixed_delete, "Il tipo di riparazione %1 non puo' essere eliminato !\n"},
     {m::repair_kind_fixed_rename, "Il nome del tipo di riparazione %1 non puo' essere cambiato !\n"},
     {m::acceptance_no_equipment, "La riparazione non e' stata accettata: questa apparecchiatura non esiste !"},

@@ -174,6 +174,10 @@ bool var_given(const char* name);
 // Whether the request typed the variable, without asking for it as a
 // writer does (what a page shows again of a request that acted on nothing).
 bool var_typed_here(const char* name);
+// How many variables writers asked for so far (var_typed) whose value the
+// user changed on the form itself: a larger count after a save, it stored
+// something its user changed.
+std::size_t var_changed_asked();
 // Whether the variable's value in the session is one a request typed and
 // no page has put since (what a form showing it shows was typed).
 bool var_pending(const char* name);

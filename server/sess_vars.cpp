@@ -42,6 +42,12 @@ std::unordered_set<std::string>& put_names() {
   static std::unordered_set<std::string> names;
   return names;
 }
+// The typed variables whose value the user changed on the form itself (not
+// one it showed again as typed before).
+std::unordered_set<std::string>& changed_now() {
+  static std::unordered_set<std::string> names;
+  return names;
+}
 
 // The names the pages read or put: in this request, and in any request
 // since the program started (at most kUsedMax of those).
@@ -97,6 +103,7 @@ void sess_forget_texts() {
   kept_texts().clear();
   typed_now().clear();
   stored_now().clear();
+  changed_now().clear();
   put_names().clear();
   used().now.clear();
 }
@@ -161,6 +168,9 @@ bool typed(const std::string& n, std::string_view value, const char* held) {
   const shown_state& s = shown();
   if (const auto it = s.entries.find(n); it != s.entries.end()) {
     const shown_entry& e = it->second;
+    // A field the form showed sending nothing (an unticked box, a list
+    // without options) sent empty is as it was.
+    if (e.how == shown_entry::kind::absent) return !value.empty();
     return e.how != shown_entry::kind::value || !form_shown_same(e.value, value);
   }
   const bool same = held && std::string_view(held) == value;
@@ -190,6 +200,8 @@ void sess_note_merged(std::string_view name, std::string_view value, const char*
   if (typed(n, value, held)) {
     typed_now().insert(n);
     typed_names().insert(n);
+    const auto it = shown().entries.find(n);
+    if (it == shown().entries.end() || it->second.how != shown_entry::kind::typed) changed_now().insert(n);
   } else {
     typed_names().erase(n);
   }
@@ -204,6 +216,12 @@ bool var_typed(const char* name) {
 }
 
 bool var_typed_here(const char* name) { return name && typed_now().count(name) != 0; }
+
+std::size_t var_changed_asked() {
+  std::size_t n = 0;
+  for (const std::string& name : stored_now()) n += changed_now().count(name);
+  return n;
+}
 
 bool var_pending(const char* name) { return name && typed_names().count(name) != 0; }
 

@@ -5,45 +5,119 @@ namespace kal::tabs {
 
 namespace detail {
 
+// The page is read by hand rather than with regular expressions, which the
+// sanitizers make a hundred times slower: a walk through every page reads
+// thousands of them.
+
+bool space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// The attributes of a tag: name (lower case) -> value, unescaped; the first
+// of an attribute counts.
 std::map<std::string, std::string> attrs(const std::string& text) {
-  static const std::regex attr("([A-Za-z_-]+)(?:\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+)))?");
+  const auto name_char = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '-'; };
   std::map<std::string, std::string> a;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), attr); it != std::sregex_iterator(); ++it) {
-    const std::string name = lower((*it)[1]);
-    if (a.count(name)) continue;  // the first of an attribute counts
-    a[name] = kal::pages::html_unescape((*it)[2].matched ? (*it)[2] : (*it)[3].matched ? (*it)[3] : (*it)[4]);
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    if (!name_char(text[i])) {
+      ++i;
+      continue;
+    }
+    const std::size_t from = i;
+    while (i < n && name_char(text[i])) ++i;
+    const std::string name = lower(text.substr(from, i - from));
+    std::string value;
+    std::size_t j = i;
+    while (j < n && space(text[j])) ++j;
+    if (j < n && text[j] == '=') {
+      std::size_t k = j + 1;
+      while (k < n && space(text[k])) ++k;
+      const std::size_t close = k < n && (text[k] == '"' || text[k] == '\'') ? text.find(text[k], k + 1) : std::string::npos;
+      if (close != std::string::npos) {
+        value = text.substr(k + 1, close - k - 1);
+        i = close + 1;
+      } else if (k < n && text[k] != '>') {
+        std::size_t e = k;
+        while (e < n && !space(text[e]) && text[e] != '>') ++e;
+        value = text.substr(k, e - k);
+        i = e;
+      }
+    }
+    if (!a.count(name)) a[name] = kal::pages::html_unescape(value);
   }
   return a;
 }
 
 std::string strip_tags(const std::string& html) {
-  static const std::regex tag("<[^>]*>");
-  std::string text = kal::pages::html_unescape(std::regex_replace(html, tag, ""));
+  std::string bare;
+  for (std::size_t i = 0; i < html.size(); ++i) {
+    const std::size_t close = html[i] == '<' ? html.find('>', i) : std::string::npos;
+    if (close == std::string::npos)
+      bare += html[i];
+    else
+      i = close;
+  }
+  std::string text = kal::pages::html_unescape(bare);
   const auto not_space = [](unsigned char c) { return !std::isspace(c) && c != 0xA0; };
   text.erase(text.begin(), std::find_if(text.begin(), text.end(), not_space));
   text.erase(std::find_if(text.rbegin(), text.rend(), not_space).base(), text.end());
   return text;
 }
 
+// A tag "<name ...>" or "</name ...>" of the page.
+struct Tag {
+  bool closing = false;
+  std::string name;   // lower case
+  std::string attrs;  // the text between the name and '>'
+  std::size_t begin = 0, end = 0;
+};
+
+// The next tag at or after `from` whose name (any case, ending where a word
+// does) is one of the names.
+bool next_tag(const std::string& page, std::size_t from, std::initializer_list<const char*> names, Tag& tag) {
+  const auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  for (std::size_t at = page.find('<', from); at != std::string::npos; at = page.find('<', at + 1)) {
+    std::size_t p = at + 1;
+    const bool closing = p < page.size() && page[p] == '/';
+    if (closing) ++p;
+    for (const char* name : names) {
+      const std::size_t len = std::strlen(name);
+      if (p + len > page.size()) continue;
+      bool same = true;
+      for (std::size_t i = 0; i < len && same; ++i)
+        same = std::tolower(static_cast<unsigned char>(page[p + i])) == name[i];
+      if (!same) continue;
+      if (p + len < page.size() && word(page[p + len])) continue;
+      const std::size_t close = page.find('>', p + len);
+      if (close == std::string::npos) return false;
+      tag.closing = closing, tag.name = name, tag.attrs = page.substr(p + len, close - p - len);
+      tag.begin = at, tag.end = close + 1;
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace detail
 
 std::vector<Form> forms(const std::string& page) {
-  static const std::regex tag("<(/?)(form|input|select|option|textarea|button)\\b([^>]*)>", std::regex::icase);
   std::vector<Form> out;
   Form* form = nullptr;
   Control* list = nullptr;  // the select being read
   bool list_chosen = false;
   const std::string low = lower(page);
-  for (auto it = std::sregex_iterator(page.begin(), page.end(), tag); it != std::sregex_iterator(); ++it) {
-    const bool closing = (*it)[1].length() > 0;
-    const std::string kind = lower((*it)[2]);
-    const std::size_t end = static_cast<std::size_t>(it->position() + it->length());
+  detail::Tag tag;
+  for (std::size_t at = 0; detail::next_tag(page, at, {"form", "input", "select", "option", "textarea", "button"}, tag);
+       at = tag.end) {
+    const bool closing = tag.closing;
+    const std::string& kind = tag.name;
+    const std::size_t end = tag.end;
     if (kind == "form") {
       if (closing) {
         form = nullptr;
         list = nullptr;
       } else if (!form) {
-        auto a = detail::attrs((*it)[3]);
+        auto a = detail::attrs(tag.attrs);
         out.emplace_back();
         form = &out.back();
         form->method = a.count("method") ? lower(a["method"]) : "get";
@@ -52,7 +126,7 @@ std::vector<Form> forms(const std::string& page) {
       continue;
     }
     if (!form) continue;
-    auto a = detail::attrs((*it)[3]);
+    auto a = detail::attrs(tag.attrs);
     if (kind == "select") {
       if (closing) {
         if (list && !list_chosen && !list->options.empty()) list->value = list->options.front();
@@ -105,8 +179,10 @@ std::vector<Form> forms(const std::string& page) {
         form->controls.push_back(control(type, a["name"], a["value"], false));
       else if (type == "file")  // no file chosen: an empty name
         form->controls.push_back(control("hidden", a["name"], "", false));
-      else if (type != "reset" && type != "button")
+      else if (type != "reset" && type != "button") {
         form->controls.push_back(control("text", a["name"], a["value"], false));
+        form->controls.back().maxlength = a.count("maxlength") ? std::atoi(a["maxlength"].c_str()) : 0;
+      }
     }
     if (list && kind != "option") list = nullptr;
   }
@@ -114,12 +190,18 @@ std::vector<Form> forms(const std::string& page) {
 }
 
 std::vector<Link> links(const std::string& page) {
-  static const std::regex a("<a\\b([^>]*)>([\\s\\S]*?)</a>", std::regex::icase);
   std::vector<Link> out;
-  for (auto it = std::sregex_iterator(page.begin(), page.end(), a); it != std::sregex_iterator(); ++it) {
-    auto at = detail::attrs((*it)[1]);
-    if (!at.count("href")) continue;
-    out.push_back({at["href"], detail::strip_tags((*it)[2])});
+  const std::string low = lower(page);
+  detail::Tag tag;
+  for (std::size_t at = 0; detail::next_tag(page, at, {"a"}, tag);) {
+    at = tag.begin + 1;
+    if (tag.closing) continue;
+    const std::size_t close = low.find("</a>", tag.end);
+    if (close == std::string::npos) break;
+    at = close + 4;
+    auto a = detail::attrs(tag.attrs);
+    if (!a.count("href")) continue;
+    out.push_back({a["href"], detail::strip_tags(page.substr(tag.end, close - tag.end))});
   }
   return out;
 }
@@ -185,22 +267,35 @@ const std::string& Tab::click(const std::string& text) {
 }
 
 const std::string& Tab::press(const std::string& caption, const Params& typed, const std::string& name) {
-  auto all = forms(page_);
-  Form* form = nullptr;
-  for (Form& f : all)
-    if (!form && f.has_button(name, caption)) form = &f;
-  if (!form) {
-    ADD_FAILURE() << "no button '" << caption << "' on the page:\n" << page_;
-    return page_;
-  }
-  for (const auto& [field, value] : typed) type_into(*form, field, value);
+  const auto all = forms(page_);
+  for (const Form& f : all)
+    for (std::size_t i = 0; i < f.controls.size(); ++i) {
+      const Control& c = f.controls[i];
+      if ((c.type == "submit" || c.type == "image") && c.value == caption && (name.empty() || c.name == name))
+        return submit(f, i, typed);
+    }
+  ADD_FAILURE() << "no button '" << caption << "' on the page:\n" << page_;
+  return page_;
+}
+
+std::string Tab::value(const std::string& name) const {
+  for (const Form& f : forms(page_))
+    if (const Control* c = f.field(name)) {
+      if (c->type != "checkbox" && c->type != "radio") return c->value;
+      for (const Control& o : f.controls)
+        if (o.name == name && o.checked) return o.value;
+    }
+  return "";
+}
+
+const std::string& Tab::submit(Form form, std::size_t button, const Params& typed) {
+  for (const auto& [field, value] : typed) type_into(form, field, value);
   Params fields;
-  bool pressed = false;
-  std::string action = form->action;
-  for (const Control& c : form->controls) {
+  std::string action = form.action;
+  for (std::size_t i = 0; i < form.controls.size(); ++i) {
+    const Control& c = form.controls[i];
     if (c.type == "submit" || c.type == "image") {
-      if (pressed || c.value != caption || (!name.empty() && c.name != name)) continue;
-      pressed = true;
+      if (i != button) continue;
       if (!c.formaction.empty()) action = c.formaction;
       if (c.type == "image") {
         fields.emplace_back(c.name + ".x", "1");
@@ -215,18 +310,8 @@ const std::string& Tab::press(const std::string& caption, const Params& typed, c
     }
   }
   const std::string target = action.empty() ? "/p.htm" : "/" + address(action);
-  if (form->method == "post") return take(srv_->post(target, form_body(fields)));
+  if (form.method == "post") return take(srv_->post(target, form_body(fields)));
   return take(srv_->get(target + (target.find('?') == std::string::npos ? "?" : "&") + form_body(fields)));
-}
-
-std::string Tab::value(const std::string& name) const {
-  for (const Form& f : forms(page_))
-    if (const Control* c = f.field(name)) {
-      if (c->type != "checkbox" && c->type != "radio") return c->value;
-      for (const Control& o : f.controls)
-        if (o.name == name && o.checked) return o.value;
-    }
-  return "";
 }
 
 bool Tab::red() const {

@@ -30,6 +30,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 #include <map>
 #include <regex>
 #include <set>
@@ -62,6 +65,7 @@ struct Control {
   bool checked = false;              // boxes and radio buttons
   std::vector<std::string> options;  // the values of a list's options
   std::string formaction;            // a button's own target
+  int maxlength = 0;                 // the most characters a text field takes (0: no bound)
 };
 
 struct Form {
@@ -92,7 +96,6 @@ inline Control control(std::string type, std::string name, std::string value, bo
   c.checked = checked, c.formaction = std::move(formaction);
   return c;
 }
-
 
 // Every form of the page as a browser builds it: a form tag inside an open
 // form is ignored, controls outside every form belong to none.
@@ -141,6 +144,14 @@ class Tab {
   // that value.  Typing into a field the form does not show is a test
   // failure, as it is for a user.
   const std::string& press(const std::string& caption, const Params& typed = {}, const std::string& name = "");
+
+  // Posts the form (one of forms(page())) with its button-th control (a
+  // button) pressed and the typed values over its visible fields, as press
+  // does.
+  const std::string& submit(Form form, std::size_t button, const Params& typed = {});
+
+  // Follows a link by its address, as the page gives it.
+  const std::string& follow_href(const std::string& href) { return go(href); }
 
   // The value of the form field the page shows; empty when there is none.
   std::string value(const std::string& name) const;

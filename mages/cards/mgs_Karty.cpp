@@ -564,6 +564,8 @@ int mgs_Karty_edit(const char* action_arg) {
     return 0;
   }
   if (!card) {
+    // A card removed since the page that named it was shown.
+    if (id != 0) errorDisplay(kal::msg(kal::m::card_missing, {std::to_string(id)}).c_str());
     nav_shown();
     return 0;
   }

@@ -1,6 +1,7 @@
 #include "mages/repairs/mgs_Naprawy_edit.hpp"
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <type_traits>
@@ -127,18 +128,33 @@ std::string state_name(std::uint32_t state) {
   return s && !s->nazwa.empty() ? s->nazwa.str() : std::to_string(state);
 }
 
-// Whether the repair is in the state its page showed; otherwise said in red
-// with both states (a colleague, or this user in another tab, moved it on).
-bool state_as_shown(std::uint32_t Id) {
+// Why the repair is no longer as its page showed it (a colleague, or this
+// user in another tab, moved it on): the message, empty when it is as shown.
+std::string state_changed(std::uint32_t Id) {
   const std::string* shown = kal::form_fact(state_fact(Id));
   const Naprawy* r = stored(Id);
-  if (!shown || !r || to_z(shown->c_str()) == r->Id_Naprawy_stany) return true;
-  std::printf("mgs_Naprawy_edit(): the page showed state %s of repair Id=%ld, it is %ld now, nothing done\n",
-              shown->c_str(), static_cast<long>(Id), static_cast<long>(r->Id_Naprawy_stany));
-  errorDisplay(kal::msg(kal::m::repair_state_changed, {kal::html_text(state_name(to_z(shown->c_str()))),
-                                                       kal::html_text(state_name(r->Id_Naprawy_stany))})
-                   .c_str());
-  return false;
+  if (!shown || !r || to_z(shown->c_str()) == r->Id_Naprawy_stany) return "";
+  std::printf("mgs_Naprawy_edit(): the page showed state %s of repair Id=%ld, it is %ld now\n", shown->c_str(),
+              static_cast<long>(Id), static_cast<long>(r->Id_Naprawy_stany));
+  return kal::msg(kal::m::repair_state_changed, {kal::html_text(state_name(to_z(shown->c_str()))),
+                                                 kal::html_text(state_name(r->Id_Naprawy_stany))});
+}
+
+// The urgent mark the repair's page showed ("1" urgent), which "Pilne" and
+// "Nie pilne" act on.
+std::string urgency_fact(std::uint32_t Id) { return "Naprawy." + std::to_string(Id) + ".pilna"; }
+
+const char* urgency_of(const Naprawy& r) { return (r.flags & NAPRAWY_FLAG_PILNA) ? "1" : "0"; }
+
+// As state_changed, of the urgent mark its page showed (a colleague marked
+// it meanwhile, or its hand-over unmarked it).
+std::string urgency_changed(std::uint32_t Id) {
+  const std::string* shown = kal::form_fact(urgency_fact(Id));
+  const Naprawy* r = stored(Id);
+  if (!shown || !r || *shown == urgency_of(*r)) return "";
+  std::printf("mgs_Naprawy_edit(): the page showed repair Id=%ld urgent=%s, it is %s now\n", static_cast<long>(Id),
+              shown->c_str(), urgency_of(*r));
+  return kal::msg(kal::m::repair_urgency_changed);
 }
 
 // The buttons that act on a repair in the state its page showed: those that
@@ -427,7 +443,19 @@ int mgs_Naprawy_edit(const char* action_in) {
   // A state button acts on the state its page showed, once.
   for (const char* key : kStateButtons) {
     if (!is_caption(action, key)) continue;
-    if (!state_as_shown(Id)) clear_action();
+    const bool urgency = std::strcmp(key, "Oznacz_pilne_button") == 0 || std::strcmp(key, "Odznacz_pilne_button") == 0;
+    std::string why = state_changed(Id);
+    if (why.empty() && urgency) why = urgency_changed(Id);
+    if (why.empty()) break;
+    // The button does nothing; what its user changed is stored as the save
+    // button stores it (a correction sent again after Back), when the button
+    // stores the form (the urgent mark's buttons do not).
+    clear_action();
+    const std::size_t typed_before = kal::var_changed_asked();
+    if (!urgency && Naprawy_save_html(Id) == 0 && kal::var_changed_asked() > typed_before)
+      infoDisplay(kal::msg(kal::m::repair_changed_typed_saved));
+    else
+      errorDisplay(why.c_str());
     break;
   }
 
@@ -630,7 +658,10 @@ int mgs_Naprawy_edit(const char* action_in) {
   }
 
   // The page of the repair in its state, which its buttons act on.
-  if (const Naprawy* r = stored(Id)) kal::form_fact_put(state_fact(Id), from_z(r->Id_Naprawy_stany));
+  if (const Naprawy* r = stored(Id)) {
+    kal::form_fact_put(state_fact(Id), from_z(r->Id_Naprawy_stany));
+    kal::form_fact_put(urgency_fact(Id), urgency_of(*r));
+  }
   Naprawy_fields b;
   get_Naprawy_fields(Id, "NaprawyNew_", &b);
   mgs_Naprawy_przyjety(b);

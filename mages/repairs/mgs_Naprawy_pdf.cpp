@@ -76,7 +76,8 @@ int drawn(int to_file, uint32_t Id, const Naprawy_fields& fields, int layout, in
 void mark_printed(uint32_t Id) {
   Naprawy_tab* t = glue_root<Naprawy>::tab();
   const Naprawy* r = t ? Naprawy_tab_get_Id(t, Id, VTAB_CMP_EQUAL) : nullptr;
-  if (!r || (r->flags & NAPRAWY_FLAG_WYDRUK_PRZYJECIA)) return;
+  // A repair deleted meanwhile is left as it was.
+  if (!r || (r->flags & (NAPRAWY_FLAG_WYDRUK_PRZYJECIA | NAPRAWY_FLAG_USUNIETA))) return;
   const int flags = r->flags | NAPRAWY_FLAG_WYDRUK_PRZYJECIA;
   Naprawy_ref* ref = Naprawy_tab_gets_Id(t, Id, VTAB_CMP_EQUAL);
   if (!ref) return;

@@ -1,0 +1,206 @@
+// Two users on every page: the walk that finds every form and every link that
+// changes something, the workshop it walks through, and the rules the table
+// files are held to.
+//
+// The walk starts at the menu a user sees after the log-in and goes breadth
+// first through every local link and every button of every page it reaches
+// (bounded: a page of a shape already seen is not walked again, a link of a
+// shape followed often enough is not followed again).  What a link or button
+// did to the table files tells what it is:
+//   - an *action*: pressed (followed) alone, with nothing typed, it changed
+//     a table;
+//   - a *save*: it changed nothing alone, but stores what is typed into the
+//     fields of its form; each field it stores is found alone, one at a time.
+// Every page is reached again by its *road*: the links followed and buttons
+// pressed from the menu, each found again on the page before by what it is
+// (a link's address without the session, a button's form, name and caption).
+//
+// The walk is made once per build of the program and the test (it is kept
+// beside the test program, see walk()); the shards of the test then take
+// the actions and saves in turns, each on its own server.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/kal_form_shop.hpp"
+#include "tests/kal_tabs.hpp"
+
+namespace two_users {
+
+using kal::tabs::Lines;
+using kal::tabs::Params;
+using kal::tabs::Snapshot;
+using kal::tabs::Tab;
+
+// --- the workshop -------------------------------------------------------------------------
+
+// The goods the colleagues sell, use and order: 20 of each in stock.
+constexpr std::uint32_t kFiltr = 2, kPasek = 3, kOlej = 4;
+
+// Repairs in every state with parts, a complaint and a warranty protocol;
+// sales and a purchase with lines; goods in two warehouses; equipment with
+// cycles; service cards with trips; plans; firms; value lists; the users
+// "szef" and "ewa" (administrators) and "jan"; the shipped settings.
+kal::shop::Tables workshop();
+
+// --- roads ----------------------------------------------------------------------------------
+
+// A link followed or a button pressed.
+struct Step {
+  bool press = false;
+  // A link: its address without what belongs to the session.  A button:
+  // the address its form posts to, the same way.
+  std::string where;
+  std::string name, caption;  // the button
+  int nth = 0;                // which of the page's buttons (or links) of that kind
+  Params typed;               // what is typed over the form's fields
+
+  std::string text() const;  // for a failure's message
+};
+using Road = std::vector<Step>;
+
+std::string road_text(const Road& road);
+
+// The address of a link as a road names it: no session code, no keys of the
+// session's records or pages, parameters in their order.
+std::string link_key(const std::string& href);
+
+// Takes the step on the tab's page; false (and the tab unchanged) when the
+// page has no such link or button.
+bool take(Tab& t, const Step& s);
+// Takes the steps from a new tab at the menu; false when one was not found
+// (why: in *lost).
+bool travel(Tab& t, const Road& road, std::string* lost = nullptr);
+// The page a user sees after the log-in (the menu).
+const std::string& home(Tab& t);
+
+// --- the values a user types ------------------------------------------------------------------
+
+// A field of a form a user can change: a text, a text area, a list, a box.
+struct Field {
+  std::string name, type;
+  Lines effect;  // what storing it alone changed ("T[k].f: 'a' -> 'b'")
+};
+
+// Another valid value for what the form shows: a number changed to another
+// number, a date to another date, a clock time to another time, a text with
+// something appended, another option of a list, a box ticked or not.  salt
+// makes the values of two users differ.  Empty when there is none.
+std::string changed_value(const kal::tabs::Form& form, const kal::tabs::Control& c, int salt);
+
+// What the form shows in the field, as typed (a box: its value when ticked,
+// else empty).
+std::string shown_value(const kal::tabs::Form& form, const kal::tabs::Control& c);
+
+// The fields of the form a user can change.
+std::vector<const kal::tabs::Control*> editable(const kal::tabs::Form& form);
+
+// The form that holds the step's button on the page, and the button.
+struct Pressed {
+  const kal::tabs::Form* form = nullptr;
+  const kal::tabs::Control* button = nullptr;
+};
+Pressed find_button(const std::vector<kal::tabs::Form>& forms, const Step& s);
+
+// --- what the walk found ------------------------------------------------------------------------
+
+struct Found {
+  std::string page;  // where: the page's address and heading
+  Road road;         // to the page
+  Step step;         // the link or button
+  bool link = false;
+  Lines alone;                // what it changed alone
+  std::vector<Field> fields;  // a save: the fields it stores alone
+
+  std::string name() const;  // "page / button"
+};
+
+struct Walk {
+  std::vector<Found> actions, saves;
+  std::vector<std::string> skipped;  // what the walk left out, and why
+  int pages = 0, requests = 0;
+};
+
+// The walk of the workshop, made on a server of its own or read from what
+// an earlier run of the same programs kept.
+const Walk& walk();
+
+// --- the server and the oracle ----------------------------------------------------------------
+
+// The workshop on a server of its own, and the sessions of its two users,
+// the administrators "szef" (A) and "ewa" (B).  A log-in costs a quarter
+// of a second of password hashing: each user logs in once when the server
+// starts, and again only when his session lost its way.
+class Workshop {
+ public:
+  Workshop();
+  // Starts (again) on a fresh copy of the workshop; both users log in.
+  bool start();
+  Tab a() const { return Tab(shop_->server(), code_a_); }
+  Tab b() const { return Tab(shop_->server(), code_b_); }
+  // A new session of the user; false when the log-in failed.
+  bool renew_a();
+  bool renew_b();
+  // Every table file, and the settings as the table "ustawienia".
+  Snapshot snapshot() const;
+  kal::e2e::Server& server() { return shop_->server(); }
+  std::string log() const { return shop_->log(); }
+  // Whether a table file changed since the last call (cheap: the files'
+  // sizes and times).
+  bool touched();
+
+ private:
+  std::unique_ptr<kal::shop::Shop> shop_;
+  std::string code_a_, code_b_;
+  std::map<std::string, std::string> marks_;
+};
+
+// The user's tab at the end of the road: on his session, or on a new one
+// when the session's own state (a list's filter) hides the way.  False
+// when the road is lost (why: in *lost).
+bool reach(Workshop& w, bool a, Tab& t, const Road& road, std::string* lost = nullptr);
+
+// What changed between two snapshots, without what changes by itself: the
+// stamps of a record's last change.
+Lines changes(const Snapshot& before, const Snapshot& after);
+
+// A change line taken apart: "T[k].f: 'a' -> 'b'", "T[k] added", "T[k]
+// removed".
+struct Change {
+  std::string table, key, field, from, to;
+  bool added = false, removed = false;
+};
+Change parse(const std::string& line);
+
+// The records (table, key) a step's form (on the page) or link names by an
+// Id: fields and parameters "<table>_Id" and "<table>_Id.<row>".
+std::set<std::pair<std::string, std::string>> named_records(const std::string& page, const Step& s);
+
+// Whether a diff removes the record or marks it deleted.
+bool leaves(const Lines& diff, const std::string& table, const std::string& key);
+
+// The lines of a colleague's changes that a later snapshot undid: a field
+// back at its value before, a record he added gone, one he removed back.
+Lines undone(const Lines& colleague, const Snapshot& before, const Snapshot& now);
+
+// The lines of an effect (of a field stored alone) that a snapshot lacks:
+// the field is where it was before.
+Lines not_stored(const Lines& effect, const Snapshot& before, const Snapshot& now);
+
+// Whether the page says in red that something was refused; whether it says
+// that the form was sent already.
+bool red(const Tab& t);
+bool told_repeated(const Tab& t);
+// What the page says in red, without the tags.
+std::string said_in_red(const Tab& t);
+
+// A failure's text: the page, the link or button, the variant, what the
+// table files show against what the rules say.
+std::string finding(const Found& f, const std::string& variant, const std::string& what, const Lines& diff,
+                    const Tab* page = nullptr);
+
+}  // namespace two_users
