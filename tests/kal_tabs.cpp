@@ -1,6 +1,12 @@
 // The bodies of tests/kal_tabs.hpp, compiled once for every test program.
 #include "tests/kal_tabs.hpp"
 
+#include <sys/stat.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+
 namespace kal::tabs {
 
 namespace detail {
@@ -356,19 +362,58 @@ void Tab::type_into(Form& form, const std::string& name, const std::string& valu
 
 namespace detail {
 
+// The table files read before: a file unchanged since (its size, its inode,
+// which every rewrite through the atomic helper changes, and its times) is
+// not read again.  Tests take a snapshot after nearly every request.
+struct read_table {
+  std::string mark;
+  std::map<std::string, kal::record_fields> rows;
+};
+
+std::mutex& tables_read_lock() {
+  static std::mutex m;
+  return m;
+}
+
+std::map<std::string, read_table>& tables_read() {
+  static std::map<std::string, read_table> read;
+  return read;
+}
+
+std::string file_mark(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return "";
+  return std::to_string(st.st_size) + "." + std::to_string(st.st_ino) + "." + std::to_string(st.st_mtim.tv_sec) +
+         "." + std::to_string(st.st_mtim.tv_nsec) + "." + std::to_string(st.st_ctim.tv_sec) + "." +
+         std::to_string(st.st_ctim.tv_nsec);
+}
+
 template <class T>
 void take_table(const e2e::Server& srv, const char* name, Snapshot& out) {
+  const std::string path = srv.file(std::string("dat/") + name + ".dat");
+  const std::string mark = file_mark(path);
+  {
+    std::lock_guard<std::mutex> hold(tables_read_lock());
+    const auto it = tables_read().find(path);
+    if (!mark.empty() && it != tables_read().end() && it->second.mark == mark) {
+      out[name] = it->second.rows;
+      return;
+    }
+  }
   std::string key;
   bool first = true;
   vtab_meta<T>::for_each_field([&](auto f) {
     if (first) key = decltype(f)::name(), first = false;
   });
   auto& table = out[name];
-  for (auto& r : kal::records<T>(srv.file(std::string("dat/") + name + ".dat"))) {
+  for (auto& r : kal::records<T>(path)) {
     std::string k = r[key];
     for (int n = 2; table.count(k); ++n) k = r[key] + "#" + std::to_string(n);
     table[k] = std::move(r);
   }
+  if (mark.empty() || mark != file_mark(path)) return;  // changing while read
+  std::lock_guard<std::mutex> hold(tables_read_lock());
+  tables_read()[path] = read_table{mark, table};
 }
 
 }  // namespace detail
