@@ -6,6 +6,7 @@ PKGS="
 g++
 cmake
 make
+ninja-build
 pkg-config
 libsodium-dev
 libgtest-dev
