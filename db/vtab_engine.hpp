@@ -20,6 +20,7 @@
 
 #include "db/vtab_file.hpp"
 #include "db/vtab_departures.hpp"
+#include "db/vtab_inserts.hpp"
 #include "db/vtab_table.hpp"
 
 // The low 32 bits of an address as eight upper-case hexadecimal digits, for
@@ -310,6 +311,7 @@ struct vtab_engine {
       delete_row(&row);
       return -3;
     }
+    if constexpr (std::is_same_v<typename M::key_kind, vtab_kind_z>) vtab_inserts().note(M::name, src->*(M::key_member));
     return upd_idxs(tab);
   }
 
