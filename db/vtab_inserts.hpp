@@ -1,6 +1,7 @@
 // The records inserted into tables keyed by an unsigned 32-bit Id while the
-// log is on (tab_insert): the session's memory of acted pages turns it on
-// for a request, so that it knows which records the request made
+// log is on (tab_insert), and those given another key (an update of the key
+// field: a planned repair accepted): the session's memory of acted pages
+// turns it on for a request, so that it knows which records the request made
 // (mages/mgs_form_shown.hpp, kal::form_made).  Loading a table from its
 // file does not insert, and is never noted.
 #pragma once
@@ -16,16 +17,21 @@ struct vtab_insert_log {
   static constexpr std::size_t most = 256;
   bool on = false;
   bool too_many = false;
-  std::vector<std::pair<const char*, std::uint32_t>> made;  // the table's name, the record's Id
+  struct entry {
+    const char* table;
+    std::uint32_t id;
+    std::uint32_t from;  // the key it had before; 0 for a record inserted
+  };
+  std::vector<entry> made;
 
-  void note(const char* table, std::uint32_t id) {
+  void note(const char* table, std::uint32_t id, std::uint32_t from = 0) {
     if (!on || too_many) return;
     if (made.size() >= most) {
       too_many = true;
       made.clear();
       return;
     }
-    made.emplace_back(table, id);
+    made.push_back({table, id, from});
   }
   void start() {
     on = true;

@@ -414,32 +414,59 @@ std::string_view after_age(std::string_view text) {
   return semi == std::string_view::npos ? std::string_view() : text.substr(semi + 1);
 }
 
-// The records the request inserted that are still there, noted for its
-// owner; and what an acting request of an owner that made records sent.
+// An entry of a made list: "<table>#<Id>#<stamp>", and "#<key before>"
+// after it for a record the request gave another key.
+struct made_entry {
+  const record_kind* kind = nullptr;
+  std::uint32_t id = 0, from = 0;
+  std::string_view stamp;
+};
+
+std::vector<made_entry> made_entries(std::string_view list) {
+  std::vector<made_entry> out;
+  std::string_view rest = after_age(list);
+  while (!rest.empty()) {
+    const std::string_view one = rest.substr(0, rest.find(','));
+    rest.remove_prefix(std::min(rest.size(), one.size() + 1));
+    const std::size_t a = one.find('#');
+    const std::size_t b = a == std::string_view::npos ? a : one.find('#', a + 1);
+    if (b == std::string_view::npos) continue;
+    const std::size_t c = one.find('#', b + 1);
+    made_entry e;
+    e.kind = kind_of_table(one.substr(0, a));
+    e.id = to_z(std::string(one.substr(a + 1, b - a - 1)).c_str());
+    e.stamp = one.substr(b + 1, c == std::string_view::npos ? std::string_view::npos : c - b - 1);
+    if (c != std::string_view::npos) e.from = to_z(std::string(one.substr(c + 1)).c_str());
+    if (e.kind && e.id != 0) out.push_back(e);
+  }
+  return out;
+}
+
+// The records the request inserted (or gave another key) that are still
+// there, noted for its owner; and what an acting request of an owner that
+// made records sent.
 void note_made(bool acted) {
   vtab_insert_log& log = vtab_inserts();
-  std::vector<std::pair<const record_kind*, std::uint32_t>> made;
-  for (const auto& [table, id] : log.made)
-    if (const record_kind* k = kind_of_table(table); k && k->exists(id)) made.emplace_back(k, id);
+  std::vector<vtab_insert_log::entry> made;
+  for (const vtab_insert_log::entry& e : log.made)
+    if (const record_kind* k = kind_of_table(e.table); k && k->exists(e.id)) made.push_back(e);
   if (log.too_many) std::printf("form_shown_give(): the request made too many records to name them\n");
   log.stop();
   hashtbl* vars = sess_get_ht();
   const request_act& r = this_request();
   if (!vars || r.owner.empty()) return;
   const std::string made_var = kMadePrefix + r.owner;
-  std::string list = std::string(after_age(session_value(made_var)));
-  for (const auto& [k, id] : made) {
-    const std::string entry = std::string(k->table) + "#" + std::to_string(id) + "#";
-    std::string_view rest = list;
-    bool known = false;
-    while (!rest.empty() && !known) {
-      const std::string_view one = rest.substr(0, rest.find(','));
-      known = one.substr(0, entry.size()) == entry;
-      rest.remove_prefix(std::min(rest.size(), one.size() + 1));
-    }
+  std::string list = session_value(made_var);
+  const std::vector<made_entry> known_before = made_entries(list);
+  list = std::string(after_age(list));
+  for (const vtab_insert_log::entry& e : made) {
+    const record_kind* k = kind_of_table(e.table);
+    const bool known = std::any_of(known_before.begin(), known_before.end(),
+                                   [&](const made_entry& m) { return m.kind == k && m.id == e.id; });
     if (known) continue;
     if (!list.empty()) list += ',';
-    list += entry + stamp_of(*k, id);
+    list += std::string(k->table) + "#" + std::to_string(e.id) + "#" + stamp_of(*k, e.id);
+    if (e.from != 0) list += "#" + std::to_string(e.from);
   }
   if (!made.empty()) {
     hashtbl_put(vars, made_var.c_str(), (std::to_string(next_age(vars)) + ";" + list).c_str());
@@ -463,6 +490,75 @@ void note_made(bool acted) {
   keep_newest(vars, kBasePrefix, kBaseKept);
 }
 
+// A record an earlier request of this page gave another key (a planned
+// repair accepted) has not left for this page's form: the request names
+// it by its new key, in its values, its stamps and its facts.
+void follow_own_moves(hashtbl* request) {
+  const request_act& r = this_request();
+  if (r.owner.empty()) return;
+  const std::string list = session_value(kMadePrefix + r.owner);
+  std::map<std::pair<const record_kind*, std::uint32_t>, std::uint32_t> moved;
+  for (const made_entry& e : made_entries(list))
+    if (e.from != 0 && same_record(*e.kind, e.id, e.stamp)) moved[{e.kind, e.from}] = e.id;
+  if (moved.empty()) return;
+  // The records the form showed that left, which its own page moved.
+  std::map<std::pair<const record_kind*, std::uint32_t>, std::uint32_t> follow;
+  std::string table;
+  unsigned long id = 0;
+  for (const auto& [name, e] : form_shown_entries()) {
+    if (!form_shown_stamp_of(name, &table, &id) || id > UINT32_MAX) continue;
+    const record_kind* k = kind_of_table(table);
+    if (!k || same_record(*k, static_cast<std::uint32_t>(id), e.value)) continue;
+    const auto it = moved.find({k, static_cast<std::uint32_t>(id)});
+    if (it != moved.end()) follow.insert(*it);
+  }
+  if (follow.empty()) return;
+  auto now_named = [&](std::string_view name, std::string_view value, std::string* out) {
+    const record_kind* k = kind_of_field(name);
+    const std::string digits(value);
+    if (!k || digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+    const auto it = follow.find({k, to_z(digits.c_str())});
+    if (it == follow.end()) return false;
+    *out = std::to_string(it->second);
+    return true;
+  };
+  std::vector<std::pair<std::string, std::string>> values;
+  for (std::uint32_t i = 0; i < request->size; ++i) {
+    std::string to;
+    if (now_named(request->keys[i], request->values[i], &to)) values.emplace_back(request->keys[i], to);
+  }
+  for (const auto& [name, value] : values) hashtbl_put(request, name.c_str(), value.c_str());
+  std::vector<std::pair<std::string, shown_entry>> out;
+  for (const auto& [shown_name, shown_e] : form_shown_entries()) {
+    std::string name = shown_name, to;
+    shown_entry e = shown_e;
+    if (form_shown_stamp_of(name, &table, &id) && id <= UINT32_MAX) {
+      const auto it = follow.find({kind_of_table(table), static_cast<std::uint32_t>(id)});
+      if (it != follow.end()) {
+        name = form_shown_stamp_name(table, it->second);
+        e.value = stamp_of(*it->first.first, it->second);
+      }
+    } else if (!name.empty() && name[0] == '@') {
+      // A fact of the record ("@Naprawy.1000002.stan").
+      for (const auto& [from, now] : follow) {
+        const std::string old_name = "@" + std::string(from.first->table) + "." + std::to_string(from.second) + ".";
+        if (name.compare(0, old_name.size(), old_name) == 0)
+          name = "@" + std::string(from.first->table) + "." + std::to_string(now) + name.substr(old_name.size() - 1);
+      }
+    } else if (e.how == shown_entry::kind::value && now_named(name, e.value, &to)) {
+      e.value = to;
+    }
+    e.value = win2utf8(e.value);
+    out.emplace_back(win2utf8(name), std::move(e));
+  }
+  for (const auto& [from, now] : follow)
+    std::printf("form_shown_take(): %s Id=%lu, which this page's own earlier request gave Id=%lu, is named by it\n",
+                std::string(from.first->table).c_str(), static_cast<unsigned long>(from.second),
+                static_cast<unsigned long>(now));
+  hashtbl_put(request, form_shown_name, form_shown_text(out).c_str());
+  sess_take_shown(request);
+}
+
 // The request's form compared with what its owner's last acting request
 // sent from the same page, instead of with what the form showed.
 void compare_with_last_sent(hashtbl* request) {
@@ -481,7 +577,8 @@ void compare_with_last_sent(hashtbl* request) {
     rest.remove_prefix(std::min(rest.size(), pair.size() + 1));
     const std::size_t eq = pair.find('=');
     const auto it = entries.find(unescaped(pair.substr(0, eq)));
-    if (it == entries.end()) continue;
+    // A field that names a record names it as the form does now.
+    if (it == entries.end() || kind_of_field(it->first)) continue;
     shown_entry e;
     if (eq == std::string_view::npos)
       e.how = shown_entry::kind::absent;
@@ -1180,6 +1277,8 @@ void form_shown_take(hashtbl* request) {
     return;
   }
 
+  follow_own_moves(request);
+
   // The records the form or link showed: a record that left acts on
   // nothing; a row whose record left, only that row.
   std::string table;
@@ -1246,17 +1345,8 @@ std::vector<form_made_record> form_made(std::string_view table) {
   const request_act& r = this_request();
   if (r.owner.empty()) return out;
   const std::string list = session_value(kMadePrefix + r.owner);
-  std::string_view rest = after_age(list);
-  while (!rest.empty()) {
-    const std::string_view one = rest.substr(0, rest.find(','));
-    rest.remove_prefix(std::min(rest.size(), one.size() + 1));
-    const std::size_t a = one.find('#'), b = one.find('#', a == std::string_view::npos ? a : a + 1);
-    if (b == std::string_view::npos || one.substr(0, a) != table) continue;
-    const record_kind* k = kind_of_table(table);
-    const std::uint32_t id = to_z(std::string(one.substr(a + 1, b - a - 1)).c_str());
-    if (!k || id == 0) continue;
-    out.push_back({id, !same_record(*k, id, one.substr(b + 1))});
-  }
+  for (const made_entry& e : made_entries(list))
+    if (e.kind->table == table) out.push_back({e.id, !same_record(*e.kind, e.id, e.stamp)});
   return out;
 }
 
