@@ -20,6 +20,7 @@
 
 #include "db/vtab_file.hpp"
 #include "db/vtab_departures.hpp"
+#include "db/vtab_inserts.hpp"
 #include "db/vtab_table.hpp"
 
 // The low 32 bits of an address as eight upper-case hexadecimal digits, for
@@ -310,6 +311,7 @@ struct vtab_engine {
       delete_row(&row);
       return -3;
     }
+    if constexpr (std::is_same_v<typename M::key_kind, vtab_kind_z>) vtab_inserts().note(M::name, src->*(M::key_member));
     return upd_idxs(tab);
   }
 
@@ -631,8 +633,10 @@ struct vtab_engine {
       // takes the old key later is another record.
       if constexpr (std::is_same_v<typename M::key_kind, vtab_kind_z> && std::is_same_v<V, std::uint32_t> &&
                     std::is_arithmetic_v<A>)
-        if (pos == 0 && e->row && e->row->*m != static_cast<std::uint32_t>(value))
+        if (pos == 0 && e->row && e->row->*m != static_cast<std::uint32_t>(value)) {
           ++vtab_departures_of<T>().by_key[e->row->*m];
+          vtab_inserts().note(M::name, static_cast<std::uint32_t>(value), e->row->*m);
+        }
       if (slot < 0) {
         if (!h->store(e->row->*m)) ++failed;
         continue;

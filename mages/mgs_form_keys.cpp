@@ -580,6 +580,8 @@ void form_keys_take(hashtbl* vars, hashtbl* request) {
     take_carried(vars, f, s.carried[f.letter]);
   }
   if (target) take_target(vars, request, *target, page, action);
+  const std::string held = target ? held_key(vars, *target) : "";
+  form_shown_draft(request, is_draft(held) ? owner_of(*target, held) : "");
 }
 
 void form_keys_page_ran(int page) {

@@ -16,6 +16,7 @@
 
 #include "db/all_tables.hpp"
 #include "db/vtab_departures.hpp"
+#include "db/vtab_inserts.hpp"
 #include "lib/codepage.hpp"
 #include "lib/convert.hpp"
 #include "mages/glue.hpp"
@@ -28,6 +29,7 @@
 #include "server/msgs.hpp"
 #include "server/serv.hpp"
 #include "server/sess.hpp"
+#include "server/sess_internal.hpp"
 
 namespace kal {
 namespace {
@@ -228,6 +230,12 @@ struct request_act {
   std::string key;        // "" when the request names no rendered page
   std::string notice;     // a repeat: said, not in red
   bool draft_changed = false;
+  // Whose earlier requests made the records this one may change
+  // (form_made): the draft of a new record the request runs for ("S:d7"),
+  // else the rendered page its form or link names ("@:<page>"); "" for
+  // neither.
+  std::string owner;
+  std::string form_page;  // the page the form was on ("fk_pg")
 };
 request_act& this_request() {
   static request_act r;
@@ -318,6 +326,275 @@ void remember_acted(const std::string& key, unsigned long page, const std::strin
     all.erase(0, cut == std::string::npos ? 0 : cut + 1);
   }
   hashtbl_put(vars, kActedVar, all.c_str());
+}
+
+// --- the records a form's earlier requests made -------------------------------------------
+//
+// A request that inserted records (vtab_inserts) notes them for its owner
+// (request_act::owner): "fs|made|<owner>" = "<age>;<table>#<Id>#<stamp>,...".
+// A later request of the same owner that acted also leaves what it sent as
+// the values the owner's next request is compared with, instead of those the
+// form showed: "fs|base|<owner>" = "<age>;<page>;<name>=<value>&...", a
+// control that sent nothing by its name alone.  So a press after Back with
+// values changed since the press that made a record types only what changed
+// since then (kal::var_typed), and changes that record.
+
+constexpr const char* kMadePrefix = "fs|made|";
+constexpr const char* kBasePrefix = "fs|base|";
+constexpr const char* kMadeAge = "fs|made#";
+// The owners whose records are remembered, and whose last values: a session
+// makes far fewer records in a day; drafts beyond what the session keeps
+// store nothing anyway.
+constexpr std::size_t kMadeKept = 128;
+constexpr std::size_t kBaseKept = 16;
+
+std::string session_value(const std::string& name) {
+  const char* v = sess_get_ht() ? hashtbl_get_ptr(sess_get_ht(), name.c_str()) : nullptr;
+  return v ? v : "";
+}
+
+unsigned long next_age(hashtbl* vars) {
+  const unsigned long n = std::strtoul(session_value(kMadeAge).c_str(), nullptr, 10) + 1;
+  hashtbl_put(vars, kMadeAge, std::to_string(n).c_str());
+  return n;
+}
+
+// Only the newest `most` variables of the prefix stay (by the age their
+// values start with).
+void keep_newest(hashtbl* vars, const char* prefix, std::size_t most) {
+  const std::size_t n = std::strlen(prefix);
+  std::vector<std::pair<unsigned long, std::string>> all;
+  for (std::uint32_t i = 0; i < vars->size; ++i)
+    if (std::strncmp(vars->keys[i], prefix, n) == 0) all.emplace_back(std::strtoul(vars->values[i], nullptr, 10), vars->keys[i]);
+  if (all.size() <= most) return;
+  std::sort(all.begin(), all.end());
+  all.resize(all.size() - most);
+  std::vector<std::pair<std::string, std::string>> kept;
+  for (std::uint32_t i = 0; i < vars->size; ++i) {
+    const bool old = std::any_of(all.begin(), all.end(), [&](const auto& a) { return a.second == vars->keys[i]; });
+    if (!old) kept.emplace_back(vars->keys[i], vars->values[i]);
+  }
+  hashtbl_clear(vars);
+  for (const auto& [k, v] : kept) hashtbl_append(vars, k.c_str(), v.c_str());
+  hashtbl_sort(vars);
+}
+
+// A name or value in a remembered list: the bytes that separate its parts
+// as "%" and two hexadecimal digits.
+void put_escaped(std::string& out, std::string_view text) {
+  static const char hex[] = "0123456789ABCDEF";
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7f || c == '%' || c == '&' || c == '=' || c == ';') {
+      out += '%';
+      out += hex[b >> 4];
+      out += hex[b & 15];
+    } else {
+      out += c;
+    }
+  }
+}
+
+std::string unescaped(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      out += static_cast<char>(std::strtoul(std::string(text.substr(i + 1, 2)).c_str(), nullptr, 16));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// The text after the age ("<age>;...").
+std::string_view after_age(std::string_view text) {
+  const std::size_t semi = text.find(';');
+  return semi == std::string_view::npos ? std::string_view() : text.substr(semi + 1);
+}
+
+// An entry of a made list: "<table>#<Id>#<stamp>", and "#<key before>"
+// after it for a record the request gave another key.
+struct made_entry {
+  const record_kind* kind = nullptr;
+  std::uint32_t id = 0, from = 0;
+  std::string_view stamp;
+};
+
+std::vector<made_entry> made_entries(std::string_view list) {
+  std::vector<made_entry> out;
+  std::string_view rest = after_age(list);
+  while (!rest.empty()) {
+    const std::string_view one = rest.substr(0, rest.find(','));
+    rest.remove_prefix(std::min(rest.size(), one.size() + 1));
+    const std::size_t a = one.find('#');
+    const std::size_t b = a == std::string_view::npos ? a : one.find('#', a + 1);
+    if (b == std::string_view::npos) continue;
+    const std::size_t c = one.find('#', b + 1);
+    made_entry e;
+    e.kind = kind_of_table(one.substr(0, a));
+    e.id = to_z(std::string(one.substr(a + 1, b - a - 1)).c_str());
+    e.stamp = one.substr(b + 1, c == std::string_view::npos ? std::string_view::npos : c - b - 1);
+    if (c != std::string_view::npos) e.from = to_z(std::string(one.substr(c + 1)).c_str());
+    if (e.kind && e.id != 0) out.push_back(e);
+  }
+  return out;
+}
+
+// The records the request inserted (or gave another key) that are still
+// there, noted for its owner; and what an acting request of an owner that
+// made records sent.
+void note_made(bool acted) {
+  vtab_insert_log& log = vtab_inserts();
+  std::vector<vtab_insert_log::entry> made;
+  for (const vtab_insert_log::entry& e : log.made)
+    if (const record_kind* k = kind_of_table(e.table); k && k->exists(e.id)) made.push_back(e);
+  if (log.too_many) std::printf("form_shown_give(): the request made too many records to name them\n");
+  log.stop();
+  hashtbl* vars = sess_get_ht();
+  const request_act& r = this_request();
+  if (!vars || r.owner.empty()) return;
+  const std::string made_var = kMadePrefix + r.owner;
+  std::string list = session_value(made_var);
+  const std::vector<made_entry> known_before = made_entries(list);
+  list = std::string(after_age(list));
+  for (const vtab_insert_log::entry& e : made) {
+    const record_kind* k = kind_of_table(e.table);
+    const bool known = std::any_of(known_before.begin(), known_before.end(),
+                                   [&](const made_entry& m) { return m.kind == k && m.id == e.id; });
+    if (known) continue;
+    if (!list.empty()) list += ',';
+    list += std::string(k->table) + "#" + std::to_string(e.id) + "#" + stamp_of(*k, e.id);
+    if (e.from != 0) list += "#" + std::to_string(e.from);
+  }
+  if (!made.empty()) {
+    hashtbl_put(vars, made_var.c_str(), (std::to_string(next_age(vars)) + ";" + list).c_str());
+    keep_newest(vars, kMadePrefix, kMadeKept);
+  }
+  if (!acted || list.empty() || r.key.empty() || !page_params00) return;
+  // What the request sent of its form's controls.
+  std::string base = std::to_string(next_age(vars)) + ";" + r.form_page + ";";
+  for (const auto& [name, e] : form_shown_entries()) {
+    if (name.empty() || name[0] == '@' || name[0] == '#') continue;
+    put_escaped(base, name);
+    if (const char* sent = hashtbl_get_ptr(page_params00, name.c_str())) {
+      std::string value = sent;
+      value.erase(std::remove(value.begin(), value.end(), '\r'), value.end());
+      base += '=';
+      put_escaped(base, value);
+    }
+    base += '&';
+  }
+  hashtbl_put(vars, (kBasePrefix + r.owner).c_str(), base.c_str());
+  keep_newest(vars, kBasePrefix, kBaseKept);
+}
+
+// A record an earlier request of this page gave another key (a planned
+// repair accepted) has not left for this page's form: the request names
+// it by its new key, in its values, its stamps and its facts.
+void follow_own_moves(hashtbl* request) {
+  const request_act& r = this_request();
+  if (r.owner.empty()) return;
+  const std::string list = session_value(kMadePrefix + r.owner);
+  std::map<std::pair<const record_kind*, std::uint32_t>, std::uint32_t> moved;
+  for (const made_entry& e : made_entries(list))
+    if (e.from != 0 && same_record(*e.kind, e.id, e.stamp)) moved[{e.kind, e.from}] = e.id;
+  if (moved.empty()) return;
+  // The records the form showed that left, which its own page moved.
+  std::map<std::pair<const record_kind*, std::uint32_t>, std::uint32_t> follow;
+  std::string table;
+  unsigned long id = 0;
+  for (const auto& [name, e] : form_shown_entries()) {
+    if (!form_shown_stamp_of(name, &table, &id) || id > UINT32_MAX) continue;
+    const record_kind* k = kind_of_table(table);
+    if (!k || same_record(*k, static_cast<std::uint32_t>(id), e.value)) continue;
+    const auto it = moved.find({k, static_cast<std::uint32_t>(id)});
+    if (it != moved.end()) follow.insert(*it);
+  }
+  if (follow.empty()) return;
+  auto now_named = [&](std::string_view name, std::string_view value, std::string* out) {
+    const record_kind* k = kind_of_field(name);
+    const std::string digits(value);
+    if (!k || digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+    const auto it = follow.find({k, to_z(digits.c_str())});
+    if (it == follow.end()) return false;
+    *out = std::to_string(it->second);
+    return true;
+  };
+  std::vector<std::pair<std::string, std::string>> values;
+  for (std::uint32_t i = 0; i < request->size; ++i) {
+    std::string to;
+    if (now_named(request->keys[i], request->values[i], &to)) values.emplace_back(request->keys[i], to);
+  }
+  for (const auto& [name, value] : values) hashtbl_put(request, name.c_str(), value.c_str());
+  std::vector<std::pair<std::string, shown_entry>> out;
+  for (const auto& [shown_name, shown_e] : form_shown_entries()) {
+    std::string name = shown_name, to;
+    shown_entry e = shown_e;
+    if (form_shown_stamp_of(name, &table, &id) && id <= UINT32_MAX) {
+      const auto it = follow.find({kind_of_table(table), static_cast<std::uint32_t>(id)});
+      if (it != follow.end()) {
+        name = form_shown_stamp_name(table, it->second);
+        e.value = stamp_of(*it->first.first, it->second);
+      }
+    } else if (!name.empty() && name[0] == '@') {
+      // A fact of the record ("@Naprawy.1000002.stan").
+      for (const auto& [from, now] : follow) {
+        const std::string old_name = "@" + std::string(from.first->table) + "." + std::to_string(from.second) + ".";
+        if (name.compare(0, old_name.size(), old_name) == 0)
+          name = "@" + std::string(from.first->table) + "." + std::to_string(now) + name.substr(old_name.size() - 1);
+      }
+    } else if (e.how == shown_entry::kind::value && now_named(name, e.value, &to)) {
+      e.value = to;
+    }
+    e.value = win2utf8(e.value);
+    out.emplace_back(win2utf8(name), std::move(e));
+  }
+  for (const auto& [from, now] : follow)
+    std::printf("form_shown_take(): %s Id=%lu, which this page's own earlier request gave Id=%lu, is named by it\n",
+                std::string(from.first->table).c_str(), static_cast<unsigned long>(from.second),
+                static_cast<unsigned long>(now));
+  hashtbl_put(request, form_shown_name, form_shown_text(out).c_str());
+  sess_take_shown(request);
+}
+
+// The request's form compared with what its owner's last acting request
+// sent from the same page, instead of with what the form showed.
+void compare_with_last_sent(hashtbl* request) {
+  const request_act& r = this_request();
+  const std::string base = session_value(kBasePrefix + r.owner);
+  std::string_view rest = after_age(base);
+  const std::size_t semi = rest.find(';');
+  if (semi == std::string_view::npos || rest.substr(0, semi) != r.form_page) return;
+  rest.remove_prefix(semi + 1);
+  const char* text = hashtbl_get_ptr(request, form_shown_name);
+  if (!text) return;
+  std::map<std::string, shown_entry> entries = form_shown_read(text);
+  bool changed = false;
+  while (!rest.empty()) {
+    const std::string_view pair = rest.substr(0, rest.find('&'));
+    rest.remove_prefix(std::min(rest.size(), pair.size() + 1));
+    const std::size_t eq = pair.find('=');
+    const auto it = entries.find(unescaped(pair.substr(0, eq)));
+    // A field that names a record names it as the form does now.
+    if (it == entries.end() || kind_of_field(it->first)) continue;
+    shown_entry e;
+    if (eq == std::string_view::npos)
+      e.how = shown_entry::kind::absent;
+    else
+      e.value = unescaped(pair.substr(eq + 1));
+    it->second = std::move(e);
+    changed = true;
+  }
+  if (!changed) return;
+  std::vector<std::pair<std::string, shown_entry>> out;
+  for (auto& [name, e] : entries) {
+    e.value = win2utf8(e.value);
+    out.emplace_back(win2utf8(name), std::move(e));
+  }
+  hashtbl_put(request, form_shown_name, form_shown_text(out).c_str());
+  sess_take_shown(request);
 }
 
 // --- the forms of a page -------------------------------------------------------------------
@@ -814,6 +1091,7 @@ void form_shown_give(std::size_t out_from) {
   // What a save stored is no longer typed on the page it returns.
   if (commit_data_noted()) sess_typed_stored();
   const std::string acted_key = acted ? this_request().key : std::string();
+  note_made(acted);
   this_request() = request_act{};
   if (bin_file_flag || out_from >= static_cast<std::size_t>(send_buf_len)) {
     remember_acted(acted_key, page_id, "");
@@ -976,7 +1254,12 @@ void form_shown_take(hashtbl* request) {
   refusal().clear();
   forget_page();
   this_request() = request_act{};
+  vtab_inserts().start();
   if (!request || !form_shown_carried()) return;
+  if (const char* pg = hashtbl_get_ptr(request, "fk_pg")) this_request().form_page = pg;
+  if (const auto page = form_shown_entries().find(form_shown_page_entry);
+      page != form_shown_entries().end() && page->second.how == shown_entry::kind::value && !page->second.value.empty())
+    this_request().owner = "@:" + page->second.value;
 
   // The same rendered form or link sent again with the same values, after
   // it acted: nothing a second time.
@@ -995,6 +1278,8 @@ void form_shown_take(hashtbl* request) {
     this_request().notice = msg(m::form_repeated);
     return;
   }
+
+  follow_own_moves(request);
 
   // The records the form or link showed: a record that left acts on
   // nothing; a row whose record left, only that row.
@@ -1046,6 +1331,26 @@ void form_shown_take(hashtbl* request) {
 }
 
 const char* form_shown_refusal() { return refusal().c_str(); }
+
+void form_shown_draft(hashtbl* request, const std::string& draft) {
+  request_act& r = this_request();
+  if (!draft.empty()) r.owner = draft;
+  // A form sent again as it was, or one that acts on nothing, is compared
+  // with nothing.
+  if (request && !r.owner.empty() && !r.key.empty() && refusal().empty()) compare_with_last_sent(request);
+}
+
+bool form_page_named() { return !this_request().key.empty(); }
+
+std::vector<form_made_record> form_made(std::string_view table) {
+  std::vector<form_made_record> out;
+  const request_act& r = this_request();
+  if (r.owner.empty()) return out;
+  const std::string list = session_value(kMadePrefix + r.owner);
+  for (const made_entry& e : made_entries(list))
+    if (e.kind->table == table) out.push_back({e.id, !same_record(*e.kind, e.id, e.stamp)});
+  return out;
+}
 
 const char* form_shown_notice() { return this_request().notice.c_str(); }
 

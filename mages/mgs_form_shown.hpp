@@ -37,10 +37,23 @@
 //   the last service of a cycle.  The action compares it with what is
 //   stored (form_fact) and, when it no longer holds, changes nothing and
 //   says in red what changed meanwhile.
+// - The records a request inserts are remembered for whoever sent it: the
+//   draft of a new record it runs for (a new sale, an acceptance), else the
+//   rendered page its form or link names.  The same form sent again with
+//   values changed since (a correction after Back) is a new intent: it
+//   finds the records its earlier requests made (form_made) and changes
+//   them instead of making others, and what it typed is what it changed
+//   since the last of them that acted (not since the page was shown), so
+//   that a colleague's change in between stays.  A page's own earlier
+//   presses are no colleague's change either: the lines a page added itself
+//   do not make it out of date.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "lib/hashtbl.hpp"
 
@@ -79,5 +92,28 @@ void form_shown_take(hashtbl* request);
 
 // The refusal of this request's form, or "" (said by the page road).
 const char* form_shown_refusal();
+
+// After the session took the request's draft (mages/mgs_form_keys.cpp): the
+// draft of a new record the request runs for ("<family letter>:<key>"), or
+// "" when it runs for a stored record (its records are then those of the
+// rendered page it came from).  The request's form is compared with what
+// that owner's last acting request sent from the same page, when one made
+// a record.
+void form_shown_draft(hashtbl* request, const std::string& draft);
+
+// The records of the table that earlier requests of this request's draft
+// (or rendered page) made, oldest first; left: the record has left its
+// table since (removed, flagged deleted, its Id given to another).
+struct form_made_record {
+  std::uint32_t id = 0;
+  bool left = false;
+};
+std::vector<form_made_record> form_made(std::string_view table);
+
+// Whether the request's form or link named the rendered page it belongs to
+// (and acts: no repeat, no record that left), so that what it changed since
+// can be told.  A request of a draft that made a record whose form names no
+// page (a page that did not say what it showed) is taken for a repeat.
+bool form_page_named();
 
 }  // namespace kal

@@ -127,6 +127,7 @@ enum id : int {
   document_other_list,
   document_number_taken,  // %1 the number
   document_number_moved,  // a new document stored under the next free number: %1 the number taken, %2 the number given
+  document_corrected,  // a new document's form sent again with values changed, its document corrected: %1 its number
   document_files_not_saved,
   document_not_saved,
   document_not_started,  // a new document's form that was never started: %1 the menu's caption that starts one
@@ -136,7 +137,6 @@ enum id : int {
 
   // --- repairs
   repair_code_not_found,
-  repair_planned_before,
   repair_not_planned,
   repair_no_free_number,
   repair_no_such_id,  // %1 the Id
@@ -154,6 +154,7 @@ enum id : int {
   acceptance_no_ids,
   acceptance_not_open,  // %1 the menu's caption that opens a new repair
   acceptance_done,  // %1 the repair's number, %2 the menu's caption that opens a new repair
+  acceptance_corrected,  // an acceptance sent again with values changed, its repair corrected: %1 its number
   acceptance_pick_goods,  // %1 what is accepted, %2 the button that adds a name
   annual_not_saved,
   owner_not_saved,

@@ -1,4 +1,5 @@
-// Shared by the session modules (server/sess*.cpp) only.
+// Shared by the session modules (server/sess*.cpp) only, and the pages' take
+// hook (mages/mgs_form_shown.cpp), which may take a request's form_shown again.
 #pragma once
 
 #include <string>

@@ -277,9 +277,11 @@ const std::vector<Row>& rows() {
        button("Zatwierdź", {{"Users_user_name", "ola"}, {"Users_user_passwd", "ola-tajne"}}), {"Users\\[3\\] added"},
        nullptr, nullptr},
       {"UserDeleted", Kind::none, user_page, button("Usuń"), {"Users\\[5\\] removed"}, nullptr, user_deleted},
-      // The list's link that plans a follow-up, followed again (a reload).
-      {"RepairPlanned", Kind::work, [](Tab&, const std::string&) {},
-       [](Tab& t, const std::string& id) { t.open("plan.htm", {{"n_31", "plan"}, {"Naprawy_Id", id}}); },
+      // The list's link that plans a follow-up (the list shows the repair
+      // by its number), followed again (a reload).
+      {"RepairPlanned", Kind::work,
+       [](Tab& t, const std::string& id) { t.open("naprawy.htm", {{"n_6", "l"}, {"Numer_l", id + "/2026"}}); },
+       [](Tab& t, const std::string& id) { t.follow("n_31=plan&Naprawy_Id=" + id + "&"); },
        {"Naprawy\\[\\d+\\] added"}, nullptr, nullptr},
   };
   return all;

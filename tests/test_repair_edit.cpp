@@ -6,6 +6,7 @@
 #include <chrono>
 #include <ctime>
 #include <map>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -180,20 +181,29 @@ TEST(RepairEdit, APlanIsBookedOnceAndTheNewestRepairWithRowsIsOnlyFlagged) {
   other.Id_Firmy__klient = 4;
   Site site({{"dat/Naprawy.dat", table_file(std::vector<Naprawy>{other, done})}, {"dat/Firmy.dat", firms_file()}});
   ASSERT_TRUE(site.start()) << site.log();
-  site.get("/plan.htm", {{"n_31", "plan"}, {"Naprawy_Id", "1"}});
+  // The list's links that plan the follow-ups, followed as a browser does.
+  const std::string list = site.get("/naprawy.htm", {{"n_6", site.setting("Wszystkie_button")}});
+  auto plan_link = [&](const char* id) {
+    std::smatch m;
+    const std::regex link(std::string("HREF=\"(plan\\.htm\\?n_31=plan&Naprawy_Id=") + id + "&[^\"]*)\"");
+    EXPECT_TRUE(std::regex_search(list, m, link)) << list;
+    return "/" + m[1].str();
+  };
+  const std::string plan1 = plan_link("1"), plan2 = plan_link("2");
+  site.server().get(plan1);
   auto after = stored(site);
   ASSERT_EQ(after.count(1000001), 1u);
   EXPECT_EQ(after.at(1000001).Id_Naprawy_stany, 20u);
   EXPECT_EQ(after.at(1000001).Id_Firmy__klient, 3u);
   // Another tab plans repair 2's follow-up.
-  site.get("/plan.htm", {{"n_31", "plan"}, {"Naprawy_Id", "2"}});
+  site.server().get(plan2);
   ASSERT_EQ(stored(site).count(1000002), 1u);
   EXPECT_EQ(stored(site).at(1000002).Id_Firmy__klient, 4u);
   // A second later (past the guard against one form inserted twice), the
   // reloads of both links, and a later visit of the page, book nothing.
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-  site.get("/plan.htm", {{"n_31", "plan"}, {"Naprawy_Id", "1"}});
-  site.get("/plan.htm", {{"n_31", "plan"}, {"Naprawy_Id", "2"}});
+  site.server().get(plan1);
+  site.server().get(plan2);
   site.get("/naprawa.htm", {});
   EXPECT_EQ(stored(site).size(), 4u);
   // Repair 1 is the newest accepted one, but its document refers to it.

@@ -3,10 +3,12 @@
 // given to another row, a reload after a colleague's delivery, a link
 // followed again after its record was accepted or deleted, the memory of
 // acted forms after many posts, a refused post's typed values, a printout
-// reloaded after its document was deleted.  Each row on a workshop of its
-// own; A is "szef", B "ewa".
+// reloaded after its document was deleted, a form that made a record
+// corrected after Back, a list's "Zaplanuj" loaded anew.  Each row on a
+// workshop of its own; A is "szef", B "ewa".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -399,6 +401,118 @@ const std::vector<Case>& cases() {
          const Snapshot s = w.snapshot();
          EXPECT_EQ(field(s, "Towary_transakcje", "8", "liczba_sztuk"), "4.00");
          EXPECT_EQ(field(s, "Towary", "4", "liczba_sztuk"), "17.00") << "Olej: 20 with one used, then 4";
+       }},
+      // A new sale confirmed, Back, its number changed and confirmed again:
+      // the same sale takes the number, the remark a colleague changed
+      // meanwhile stays his, the stock moved once.
+      {"NewSaleCorrectedAfterBack",
+       [](Workshop& w, Tab& a, Tab& b) {
+         kal::shop::draft(a, "n_3=Nowa", "Wybierz klienta", "Alfa", "2");
+         Tab back = a;
+         const Snapshot start = w.snapshot();
+         a.press("Zatwierdź", {{"Transakcje_uwagi", "uwaga A"}});
+         const std::string doc = kal::tabs::added(two_users::changes(start, w.snapshot()), "Transakcje");
+         ASSERT_FALSE(doc.empty()) << a.body();
+         open_sale(b, doc);
+         b.press("Zatwierdź", {{"Transakcje_uwagi", "uwaga B"}});
+         back.press("Zatwierdź", {{"Transakcje_uwagi", "uwaga A"}, {"Transakcje_numer", "77/FV/2026"}});
+         EXPECT_FALSE(back.refused()) << back.body();
+         EXPECT_FALSE(two_users::told_repeated(back)) << back.body();
+         EXPECT_TRUE(back.noted() && back.shows("poprawiono")) << back.body();
+         const Snapshot s = w.snapshot();
+         EXPECT_EQ(kal::tabs::added(two_users::changes(start, s), "Transakcje"), doc);
+         EXPECT_EQ(field(s, "Transakcje", doc, "numer"), "77/FV/2026");
+         EXPECT_EQ(field(s, "Transakcje", doc, "uwagi"), "uwaga B");
+         EXPECT_EQ(kal::shop::document_lines(s, doc), Lines{"2 x 1.00"});
+         EXPECT_EQ(std::stod(field(s, "Towary", "2", "liczba_sztuk")),
+                   std::stod(field(start, "Towary", "2", "liczba_sztuk")) - 1);
+       }},
+      // "Dodaj towar/usługę" on a stored sale, Back, the count changed, and
+      // "Dodaj" again: a second line, this user's own first one is no
+      // colleague's change.  A colleague's line added since still makes the
+      // page out of date.
+      {"DodajAfterBackAddsAgain",
+       [](Workshop& w, Tab& a, Tab& b) {
+         open_sale(a, "2");
+         a.press("Wybierz część");
+         a.follow("Towary_transakcje_Id_Towary=3&");
+         Tab back = a, again = a;
+         const Snapshot start = w.snapshot();
+         const Lines before = kal::shop::document_lines(start, "2");
+         a.press("Dodaj towar/usługę");
+         back.press("Dodaj towar/usługę", {{"Towary_transakcje_liczba_sztuk", "2"}});
+         EXPECT_FALSE(back.refused()) << back.body();
+         const Snapshot s = w.snapshot();
+         Lines wanted = before, lines = kal::shop::document_lines(s, "2");
+         wanted.push_back("3 x 1.00");
+         wanted.push_back("3 x 2.00");
+         std::sort(wanted.begin(), wanted.end());
+         std::sort(lines.begin(), lines.end());
+         EXPECT_EQ(lines, wanted);
+         EXPECT_EQ(std::stod(field(s, "Towary", "3", "liczba_sztuk")),
+                   std::stod(field(start, "Towary", "3", "liczba_sztuk")) - 3);
+         open_sale(b, "2");
+         b.press("Wybierz część");
+         b.follow("Towary_transakcje_Id_Towary=4&");
+         b.press("Dodaj towar/usługę");
+         const Snapshot theirs = w.snapshot();
+         again.press("Dodaj towar/usługę", {{"Towary_transakcje_liczba_sztuk", "5"}});
+         EXPECT_TRUE(again.refused()) << again.body();
+         EXPECT_EQ(two_users::changes(theirs, w.snapshot()), Lines{}) << again.body();
+       }},
+      // "Przyjmij", Back, the fault text changed, "Przyjmij" again: the same
+      // repair takes it, the registration number a colleague changed
+      // meanwhile stays his; still one repair, item and owner.
+      {"AcceptanceCorrectedAfterBack",
+       [](Workshop& w, Tab& a, Tab& b) {
+         kal::shop::new_repair(a);
+         Tab back = a;
+         kal::tabs::Params typed = {{"Wlasciciel.Firmy_nazwa", "Zenon Nowy"},
+                                    {"Wlasciciel.Firmy_telefon", "600 100 200"},
+                                    {"SerwisNew_Serwis_nr_rej", "ZN 100"},
+                                    {"NaprawyNew_Naprawy_opis_uszkodzenia", "nie odpala"}};
+         const Snapshot start = w.snapshot();
+         a.press("Przyjmij", typed);
+         const Lines made = two_users::changes(start, w.snapshot());
+         const std::string repair = kal::tabs::added(made, "Naprawy"), item = kal::tabs::added(made, "Serwis"),
+                           owner = kal::tabs::added(made, "Firmy");
+         ASSERT_FALSE(repair.empty() || item.empty() || owner.empty()) << testing::PrintToString(made) << a.body();
+         open_repair(b, repair);
+         b.press("Zatwierdź", {{"SerwisNew_Serwis_nr_rej", "ZN 200"}});
+         ASSERT_EQ(field(w.snapshot(), "Serwis", item, "nr_rej"), "ZN 200") << b.body();
+         for (auto& [name, value] : typed)
+           if (name == "NaprawyNew_Naprawy_opis_uszkodzenia") value = "nie odpala, stuka";
+         back.press("Przyjmij", typed);
+         EXPECT_FALSE(back.refused()) << back.body();
+         EXPECT_TRUE(back.noted() && back.shows("poprawiono")) << back.body();
+         const Snapshot s = w.snapshot();
+         const Lines all = two_users::changes(start, s);
+         EXPECT_EQ(kal::tabs::added(all, "Naprawy"), repair);
+         EXPECT_EQ(kal::tabs::added(all, "Serwis"), item);
+         EXPECT_EQ(kal::tabs::added(all, "Firmy"), owner);
+         EXPECT_EQ(field(s, "Naprawy", repair, "opis_uszkodzenia"), "nie odpala, stuka");
+         EXPECT_EQ(field(s, "Serwis", item, "nr_rej"), "ZN 200");
+         EXPECT_EQ(field(s, "Naprawy", repair, "nr_rej"), "ZN 200");
+       }},
+      // "Zaplanuj" of a repairs list loaded anew plans another follow-up;
+      // the same link followed twice plans one.
+      {"PlanFromAListLoadedAnew",
+       [](Workshop& w, Tab& a, Tab&) {
+         a.open("naprawy.htm", {{"n_6", "l"}});
+         const std::string plan = link_holding(a, "n_31=plan&Naprawy_Id=2&");
+         Tab list = a;
+         const Snapshot start = w.snapshot();
+         a.follow_href(plan);
+         const std::string first = kal::tabs::added(two_users::changes(start, w.snapshot()), "Naprawy");
+         ASSERT_FALSE(first.empty()) << a.body();
+         const Snapshot planned = w.snapshot();
+         follow_again(list, plan);
+         EXPECT_EQ(two_users::changes(planned, w.snapshot()), Lines{}) << list.body();
+         a.open("naprawy.htm", {{"n_6", "l"}});
+         a.follow("n_31=plan&Naprawy_Id=2&");
+         const std::string second = kal::tabs::added(two_users::changes(planned, w.snapshot()), "Naprawy");
+         EXPECT_FALSE(second.empty() || second == first) << a.body();
+         EXPECT_FALSE(a.refused()) << a.body();
        }},
   };
   return all;

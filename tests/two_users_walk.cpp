@@ -503,6 +503,8 @@ class Walker {
     f.link = !s.press;
     f.alone = d;
     out_.actions.push_back(f);
+    for (const std::string& l : d)
+      if (const Change c = parse(l); c.added) made_here_[n.id].insert(c.table + "[" + c.key + "]");
     if (!s.press) acting_links_.insert(shape_of_key(s.where));
     for (const std::string& l : d) {
       const Change c = parse(l);
@@ -546,6 +548,16 @@ class Walker {
       found(n, s, d);
       return;
     }
+    // Changes only to records a press from this page made a moment ago: the
+    // same form sent again with its values changed corrected the record it
+    // made (a new document, an acceptance), which a road to the page does
+    // not reach again (the cases table has those).
+    bool own = true;
+    for (const std::string& l : kal::tabs::changed(d)) {
+      const Change c = parse(l);
+      own = own && made_here_[n.id].count(c.table + "[" + c.key + "]") != 0;
+    }
+    if (own) return;
     Found f;
     f.page = label(n);
     f.road = n.road;
@@ -674,6 +686,7 @@ class Walker {
   std::map<std::string, int> headings_;
   std::map<std::string, Follows> follows_;
   std::set<int> dirty_, retried_;
+  std::map<int, std::set<std::string>> made_here_;  // the records a press from a page made: "T[key]"
   bool new_page_ = false;
   int probes_ = 0;
   std::map<std::string, Found> saves_;

@@ -96,6 +96,22 @@ std::string editor_state(uint32_t document_Id) {
   return state;
 }
 
+// editor_state as the page of this request's form saw it before its own
+// earlier presses: the lines those added (and the document, when one of
+// them made it) are no one else's change (kal::form_made).
+std::string editor_state_before_own(uint32_t document_Id) {
+  auto own = [](const char* table, uint32_t id) {
+    for (const kal::form_made_record& r : kal::form_made(table))
+      if (r.id == id && !r.left) return true;
+    return false;
+  };
+  if (document_Id == 0) return editor_state(0);
+  std::string state = std::string(own("Transakcje", document_Id) ? "0" : from_z(document_Id)) + ":";
+  for (uint32_t id : line_ids(document_Id))
+    if (!own("Towary_transakcje", id)) state += std::to_string(id) + ".";
+  return state;
+}
+
 // The rows the request's form showed: the number of rows its page wrote, else
 // (a form that does not say) one per line of the document now.  Each row
 // names its line by the line's own Id.
@@ -361,9 +377,11 @@ int mgs_Towary_transakcje_action(int page, const char* remove_prefix, const char
   const std::string prefix = remove_prefix ? remove_prefix : "";
   double net = 0.0, gross = 0.0;
   if (is(a, "Dodaj_towar_usluge_button") && var_z("Towary_transakcje_Id_Towary") != 0) {
-    // A reload or a second click of the same page adds nothing.
+    // A page out of date adds nothing: a colleague's line added or removed
+    // meanwhile, not one this page added itself (a reload or a second
+    // click of it adds nothing anyway, mages/mgs_form_shown.hpp).
     const char* shown = carried("Towary_transakcje_stan");
-    if (shown[0] && editor_state(document_Id) != shown) {
+    if (shown[0] && editor_state(document_Id) != shown && editor_state_before_own(document_Id) != shown) {
       errorDisplay(kal::msg(kal::m::page_outdated_line));
       sess_nav_set(page, "");
       Towary_transakcje_calc_suma(document_Id, &net, total);

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/Transakcje_ext.hpp"
 #include "lib/codepage.hpp"
@@ -601,6 +602,61 @@ int mgs_Transakcje_display(const char* action, const char* caption1, const char*
 
 // --- the new-document page -------------------------------------------------------------------
 
+namespace {
+
+// "Zatwierdź" of a new document's draft that an earlier confirmation stored
+// already, sent again with values changed since (Back, a correction): the
+// document it stored takes what changed since then (kal::form_made: the
+// form is compared with what that confirmation sent), and the lines added
+// to the draft after it; still one document.
+void correct_made_document(const kal::form_made_record& made, int type) {
+  if (!kal::form_page_named()) {
+    // A form that does not say what it showed: the same confirmation again.
+    infoDisplay(kal::msg(kal::m::form_repeated));
+    return;
+  }
+  const Transakcje* d = kal::glue<Transakcje>::find(made.id);
+  if (made.left || !d || d->Id_Transakcje_typy != static_cast<uint32_t>(type)) {
+    std::printf("mgs_Transakcje_new(%d): the document Id=%lu this form stored has left, nothing stored\n", type,
+                static_cast<unsigned long>(made.id));
+    errorDisplay(kal::msg(kal::m::form_record_replaced));
+    return;
+  }
+  const uint32_t id = made.id;
+  const std::size_t changed_before = kal::var_changed_asked();
+  if (kal::var_typed("Transakcje_numer") && Transakcje_numer_taken(type, var_s("Transakcje_numer"), id)) {
+    errorDisplay(kal::msg(kal::m::document_number_taken, {kal::html_text(var_s("Transakcje_numer"))}).c_str());
+    return;
+  }
+  if (kal::towary_transakcje_list_refused(type)) return;
+  const long lines = kal::towary_transakcje_count(type);
+  int rc = lines > 0 ? mgs_Towary_transakcje_creates(id, type) : 0;
+  if (rc >= 0) {
+    const int header = mgs_Transakcje_update1(id);
+    if (header < 0) return;
+    if (header == 1) rc = 1;
+    mgs_Transakcje_ext_update(id);
+    if (glue_root<Transakcje>::save() != 0) rc = 1;
+  }
+  if (rc == 1) errorDisplay(kal::msg(kal::m::document_files_not_saved));
+  if (rc < 0) {
+    errorDisplay(kal::msg(kal::m::document_not_saved));
+    return;
+  }
+  if (lines == 0 && kal::var_changed_asked() == changed_before) {
+    // Nothing changed since (a page of the draft older than the one that
+    // confirmed it): what the first confirmation left.
+    infoDisplay(kal::msg(kal::m::form_repeated));
+    return;
+  }
+  std::printf("mgs_Transakcje_new(%d): the document Id=%lu this form stored before is corrected\n", type,
+              static_cast<unsigned long>(id));
+  if (const Transakcje* now = kal::glue<Transakcje>::find(id))
+    infoDisplay(kal::msg(kal::m::document_corrected, {kal::html_text(now->numer.view())}).c_str());
+}
+
+}  // namespace
+
 int mgs_Transakcje_new(int type, const char* action_arg) {
   const std::string action = action_arg ? action_arg : "";
   const bool purchase = type == TRANSAKCJE_DOSTAWA;
@@ -620,23 +676,23 @@ int mgs_Transakcje_new(int type, const char* action_arg) {
     // own edit page only.  (What another page left in the session is no
     // concern of this form.)
     const char* posted_Id = get_post_or_get_s("Transakcje_Id");
+    // The document an earlier confirmation of this draft stored: this one,
+    // with values changed since (Back, a correction), changes it.
+    const std::vector<kal::form_made_record> made = kal::form_made("Transakcje");
     // The number the program gave is the program's: a draft whose number
     // another draft stored meanwhile takes the next free one, and the page
-    // says which.  A number typed over it stays as typed.  The draft's own
-    // confirmation sent again stores nothing.
+    // says which.  A number typed over it stays as typed.
     const std::string numer = var_s("Transakcje_numer");
-    const bool stored_before = var_s("Transakcje.stored")[0] != 0;
     std::string moved_from;
-    if (!stored_before && !numer.empty() && numer == var_s("Transakcje.given") &&
+    if (made.empty() && !numer.empty() && numer == var_s("Transakcje.given") &&
         Transakcje_numer_taken(type, numer.c_str(), 0)) {
       const std::string next = Transakcje_new_numer(type);
       sess_put("Transakcje_numer", next.c_str());
       sess_put("Transakcje.given", next.c_str());
       moved_from = numer;
     }
-    if (stored_before) {
-      // The result of the first confirmation: the document is in the list.
-      infoDisplay(kal::msg(kal::m::form_repeated));
+    if (!made.empty()) {
+      correct_made_document(made.back(), type);
     } else if (posted_Id && posted_Id[0] && to_z(posted_Id) != 0) {
       errorDisplay(kal::msg(kal::m::document_foreign_form));
     } else if (!var_s("Transakcje_numer")[0]) {
@@ -651,7 +707,6 @@ int mgs_Transakcje_new(int type, const char* action_arg) {
     } else {
       uint32_t id = 0;
       const int rc = mgs_Transakcje_create1(&id, type);
-      if (id != 0) sess_put("Transakcje.stored", from_z(id));
       if (id != 0) mgs_Transakcje_ext_update(id);
       if (rc == 1) errorDisplay(kal::msg(kal::m::document_files_not_saved));
       if (rc < 0) errorDisplay(kal::msg(kal::m::document_not_saved));
@@ -679,7 +734,6 @@ int mgs_Transakcje_new(int type, const char* action_arg) {
     }
     sess_put("Transakcje_numer", Transakcje_new_numer(type));
     sess_put("Transakcje.given", var_s("Transakcje_numer"));
-    sess_put("Transakcje.stored", "");
     for (const char* name : {"Transakcje_data_transkacji", "Transakcje_termin_platnosci", "Transakcje_data_wystawienia",
                              "Transakcje_uwagi"})
       sess_put(name, "");

@@ -174,21 +174,12 @@ int worker_as_admin_setting() {
 
 // --- actions -------------------------------------------------------------------------
 
-// "plan": a planned follow-up of repair Id, made once per source repair in a
-// session (a reload of the link books nothing, whatever other repairs the
-// session opened in between).  The new repair's Id.
+// "plan": a planned follow-up of repair Id (the same link followed again, a
+// reload, plans nothing a second time: mages/mgs_form_shown.hpp; a list
+// shown anew plans another).  The new repair's Id.
 std::uint32_t plan(std::uint32_t Id) {
   const Naprawy* source = stored(Id);
   if (!source) return Id;
-  const std::string made_var = std::string("Naprawy_plan_") + from_z(Id);
-  const std::uint32_t made = var_z(made_var.c_str());
-  if (made != 0) {
-    const Naprawy* p = stored(made);
-    if (p && p->Id_Naprawy_stany == NAPRAWY_STAN_ZAPLANOWANA) {
-      infoDisplay(kal::msg(kal::m::repair_planned_before));
-      return made;
-    }
-  }
   Naprawy r{};
   G::get(Id, &r, "", "");
   long days = to_l(ustawienia_get("Zaplanuj_za_dni"));
@@ -206,7 +197,6 @@ std::uint32_t plan(std::uint32_t Id) {
   mgs_Naprawy_to_ht(&r, "NaprawyNew_", "");
   if (mgs_Naprawy_create(key) != 0) return Id;
   sess_put("Naprawy_Id", from_z(key));
-  sess_put(made_var.c_str(), from_z(key));
   mgs_Naprawy_roczna_create();
   return key;
 }

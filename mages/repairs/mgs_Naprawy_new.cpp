@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "lib/convert.hpp"
 #include "lib/hashtbl.hpp"
@@ -14,6 +15,8 @@
 #include "mages/firms/mgs_Firmy.hpp"
 #include "mages/firms/mgs_Firmy0.hpp"
 #include "mages/goods/mgs_Towary0.hpp"
+#include "mages/glue_impl.hpp"
+#include "mages/mgs_form_shown.hpp"
 #include "mages/repairs/mgs_Naprawy0.hpp"
 #include "mages/repairs/mgs_Naprawy_edit.hpp"
 #include "mages/repairs/mgs_Naprawy_fields.hpp"
@@ -333,6 +336,63 @@ int mgs_Naprawy_new_przyjmij(int planned, int* rc_out) {
   return nowa_naprawa_wstawienie(found, client, planned) < 0 ? done(-1, 0) : done(1, 1);
 }
 
+// --- a correction ----------------------------------------------------------------------------
+
+namespace {
+
+// "Przyjmij" (or "Zaplanuj na dzień") of a draft whose acceptance made its
+// repair already, sent again with values changed since (Back, a
+// correction): the repair it made, its equipment and the owner it made take
+// what changed since (kal::form_made: the form is compared with what the
+// acceptance sent); still one repair.  1 when corrected, -1 when the repair
+// has left (said in red, nothing stored), 0 when the draft made no repair.
+int correct_acceptance() {
+  const std::vector<kal::form_made_record> made = kal::form_made("Naprawy");
+  if (made.empty()) return 0;
+  const kal::form_made_record& r = made.back();
+  if (r.left || !repair_stored(r.id)) {
+    std::printf("mgs_Naprawy_new(): the repair Id=%lu this form made has left, nothing stored\n",
+                static_cast<unsigned long>(r.id));
+    refuse(kal::msg(kal::m::form_record_replaced));
+    return -1;
+  }
+  sess_put("Naprawy_Id", from_z(r.id));
+  sess_put("NaprawyNew_Naprawy_Id", from_z(r.id));
+  const std::size_t changed_before = kal::var_changed_asked();
+  // The owner the acceptance made, when the repair is still his.
+  if (const Naprawy* repair = kal::glue<Naprawy>::find(r.id))
+    for (const kal::form_made_record& f : kal::form_made("Firmy")) {
+      if (f.left || f.id != repair->Id_Firmy__klient) continue;
+      const std::size_t before = kal::var_changed_asked();
+      if (kal::glue<Firmy>::update_carried(f.id, "Wlasciciel.", "") >= 0 && kal::var_changed_asked() != before &&
+          glue_root<Firmy>::save() != 0)
+        refuse(kal::msg(kal::m::file_not_written, {"Firmy.dat"}));
+    }
+  if (Naprawy_save_html(r.id) != 0) return 1;  // it said why
+  if (kal::var_changed_asked() == changed_before) {
+    // Nothing changed since (a page of the draft older than the one that
+    // accepted it): what the acceptance left.
+    infoDisplay(
+        kal::msg(kal::m::acceptance_done, {kal::html_text(Naprawy_numer(r.id)), U("menu_Nowe_Zlecenie")}).c_str());
+  } else {
+    std::printf("mgs_Naprawy_new(): the repair Id=%lu this form made before is corrected\n",
+                static_cast<unsigned long>(r.id));
+    infoDisplay(kal::msg(kal::m::acceptance_corrected, {kal::html_text(Naprawy_numer(r.id))}).c_str());
+  }
+  return 1;
+}
+
+// The new repair's form.
+int show_form(int flags, int owner_flags) {
+  Naprawy_fields bundle;
+  get_Naprawy_fields(0, "NaprawyNew_", &bundle);
+  mgs_Naprawy_przyjecie(bundle, flags, owner_flags);
+  html_form_close();
+  return 0;
+}
+
+}  // namespace
+
 // --- the page -----------------------------------------------------------------------------
 
 int mgs_Naprawy_new(const char* action_arg) {
@@ -373,6 +433,19 @@ int mgs_Naprawy_new(const char* action_arg) {
   const char* a = get_post_or_get_s("a");
   if ((page == kPageNew && action == "Nowa Naprawa") || (a && std::strcmp(a, "n") == 0)) {
     Naprawa_init_vars();
+  }
+
+  // An acceptance corrected: its repair is shown; one whose repair left
+  // shows the form again.
+  if (page == kPageNew && (action == U("Przyjmij_towar_button") || action == U("Zaplanuj_na_dzien_button")) &&
+      kal::form_page_named()) {
+    const int corrected = correct_acceptance();
+    if (corrected < 0) return show_form(0, 0);
+    if (corrected > 0) {
+      sess_nav_set(kPageEdit, "e");
+      back_id = kPageEdit;
+      return 0;
+    }
   }
 
   // A session that never opened the form may accept it all the same.
@@ -439,9 +512,5 @@ int mgs_Naprawy_new(const char* action_arg) {
     }
   }
 
-  Naprawy_fields bundle;
-  get_Naprawy_fields(0, "NaprawyNew_", &bundle);
-  mgs_Naprawy_przyjecie(bundle, flags, owner_flags);
-  html_form_close();
-  return 0;
+  return show_form(flags, owner_flags);
 }
