@@ -21,6 +21,11 @@ using G = kal::glue<Cykle>;
 
 namespace {
 
+// A cycle's "OK" names its cycle: "cykle_id_<Id>" (the equipment list, the
+// cycles due).
+[[maybe_unused]] const bool kRecordNames = kal::form_record_names(
+    {{.table = "Cykle", .name = "cykle_id_", .shape = kal::record_name::button_name}});
+
 constexpr std::int64_t kDay = 86400;
 
 std::int64_t now_t() { return static_cast<std::int64_t>(std::time(nullptr)); }

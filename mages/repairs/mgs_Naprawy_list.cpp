@@ -21,6 +21,7 @@
 #include "lib/vtab_lang.hpp"
 #include "mages/glue_impl.hpp"
 #include "mages/mages.hpp"
+#include "mages/mgs_form_shown.hpp"
 #include "mages/mgs_vv.hpp"
 #include "mages/qq_main.hpp"
 #include "mages/firms/mgs_Naprawy_wykonawcy0.hpp"
@@ -43,6 +44,13 @@ constexpr int kPage = MGS_PAGE_Naprawy;            // 6
 constexpr int kPageDeleted = MGS_PAGE_NaprawyU;    // 101
 constexpr long kDefaultPageSize = 20;
 constexpr std::int64_t kDay = 86400;
+
+// The deleted repairs' "Przywróć <Id>" names the repair it restores.
+[[maybe_unused]] const bool kRecordNames = kal::form_record_names({{.table = "Naprawy",
+                                                                    .name = "n_101",
+                                                                    .page = kPageDeleted,
+                                                                    .shape = kal::record_name::button_value,
+                                                                    .caption = "Przywroc_button"}});
 
 // A refused filter value is named by its label on the filters (the simple
 // one, Naprawy_filtr1_display, and the shipped Naprawy_filtr2.htm, which
