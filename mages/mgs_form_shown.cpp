@@ -20,6 +20,7 @@
 #include "lib/convert.hpp"
 #include "mages/glue.hpp"
 #include "mages/mages.hpp"
+#include "mages/mgs_form_keys.hpp"
 #include "pagemgr/pagemgr.hpp"
 #include "platform/commit.hpp"
 #include "server/form_labels.hpp"
@@ -53,6 +54,9 @@ struct record_kind {
   bool (*exists)(std::uint32_t id);
   std::uint64_t (*departures)(std::uint32_t id);
   bool (*flagged)(std::uint32_t id);  // kept, but marked deleted
+  // A record marked deleted is only shown: the forms of the pages that edit
+  // it store nothing (a repair is restored on the list of deleted repairs).
+  bool deleted_only_shown = false;
 };
 
 template <class T>
@@ -78,6 +82,14 @@ template <class T>
 constexpr bool marks_deletion() {
   return std::is_same_v<T, Naprawy> || std::is_same_v<T, Transakcje> || std::is_same_v<T, Firmy> ||
          std::is_same_v<T, Towary>;
+}
+
+// The tables whose records marked deleted come back only from a page of
+// their own (the deleted repairs' "Przywróć"), never by a save of their
+// forms (a goods record saved again is no longer deleted).
+template <class T>
+constexpr bool deleted_only_shown() {
+  return std::is_same_v<T, Naprawy>;
 }
 
 template <class T>
@@ -111,7 +123,8 @@ constexpr bool keyed_by_id() {
 
 template <class T>
 void add_kind(std::vector<record_kind>& v) {
-  if constexpr (keyed_by_id<T>()) v.push_back({vtab_meta<T>::name, stored<T>, departed<T>, flagged<T>});
+  if constexpr (keyed_by_id<T>())
+    v.push_back({vtab_meta<T>::name, stored<T>, departed<T>, flagged<T>, deleted_only_shown<T>()});
 }
 
 const std::vector<record_kind>& record_kinds() {
@@ -1109,6 +1122,27 @@ unsigned long request_target(hashtbl* request) {
   return 0;
 }
 
+// Whether the request's form is one of a page that edits a record (its
+// family's, mgs_form_keys) of a table whose deleted records are only
+// shown, and showed that record deleted.
+bool edits_record_shown_deleted(hashtbl* request, unsigned long page) {
+  const char letter = page <= 999999999 ? form_keys_family(static_cast<int>(page)) : 0;
+  const char* var = letter ? form_keys_id_var(letter) : nullptr;
+  const record_kind* k = var && *var ? kind_of_field(var) : nullptr;
+  if (!k || !k->deleted_only_shown) return false;
+  const char* held = hashtbl_get_ptr(request, var);
+  const std::uint32_t id = held ? id_of(held) : 0;
+  const auto& shown = form_shown_entries();
+  const auto e = id != 0 ? shown.find(form_shown_stamp_name(k->table, id)) : shown.end();
+  if (e == shown.end()) return false;
+  std::string_view stamp = e->second.value;
+  if (!stamp.empty() && stamp.back() == kByButton) stamp.remove_suffix(1);
+  if (stamp.empty() || stamp.back() != 'd') return false;
+  std::printf("form_shown_take(): the form showed %s Id=%lu deleted, nothing of it is stored\n",
+              std::string(k->table).c_str(), static_cast<unsigned long>(id));
+  return true;
+}
+
 }  // namespace
 
 void form_shown_take(hashtbl* request) {
@@ -1175,6 +1209,9 @@ void form_shown_take(hashtbl* request) {
     }
     gone = gone || named || (!in_row && !button_only);
   }
+  // A form of a page that edits a record it showed deleted, of a table
+  // whose deleted records are only shown, stores nothing either.
+  if (!gone && !link) gone = edits_record_shown_deleted(request, target);
   if (gone) {
     take_out_form(request, link ? page_shown(request) : 0);
     this_request().key.clear();

@@ -16,7 +16,8 @@
 // the record was re-keyed), or that was flagged deleted since, acts on
 // nothing: the form's values and its button are taken out of the request,
 // its page is shown as on a reload, and the page says in red that nothing
-// was stored.
+// was stored.  So does a form of a page that edits a repair it showed
+// marked deleted: such a repair is only shown, until it is restored.
 //
 // Every action acts once, on the record as its page showed it:
 // - Every form and every local link of a page names the rendered page it
