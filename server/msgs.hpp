@@ -147,6 +147,7 @@ enum id : int {
   repair_state_changed,  // a state button of a page that showed another state: %1 the state shown, %2 the state now
   repair_urgency_changed,  // "Pilne"/"Nie pilne" of a page that showed the repair marked otherwise
   repair_shown_deleted,  // the page of a repair marked deleted: %1 the repair's number
+  repair_restored_meanwhile,  // "Przywróć" of a repair restored since: %1 the repair's number
   repair_changed_typed_saved,  // a state button of a page that showed the repair otherwise, what was typed saved
   repair_kind_fixed_delete,  // %1 the kind
   repair_kind_fixed_rename,  // %1 the kind

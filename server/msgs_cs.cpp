@@ -106,6 +106,7 @@ constexpr MsgEntry kCzech[] = {
     {m::repair_state_changed, "Stav opravy se mezitím změnil z \"%1\" na \"%2\" - nic nebylo změněno !"},
     {m::repair_urgency_changed, "Označení naléhavosti opravy se mezitím změnilo - nic nebylo změněno !"},
     {m::repair_shown_deleted, "Zakázka %1 je smazaná: stránka ji jen zobrazuje, nic se do ní neuloží (obnovit ji lze v seznamu smazaných zakázek)."},
+    {m::repair_restored_meanwhile, "Zakázka %1 byla mezitím obnovena - nic nebylo změněno !"},
     {m::repair_changed_typed_saved, "Oprava se mezitím změnila - uloženy byly jen zapsané změny, tlačítko nic neprovedlo."},
     {m::repair_kind_fixed_delete, "Druh opravy %1 nelze odstranit !\n"},
     {m::repair_kind_fixed_rename, "Název druhu opravy %1 nelze změnit !\n"},

@@ -106,6 +106,7 @@ constexpr MsgEntry kGerman[] = {
     {m::repair_state_changed, "Der Status der Reparatur hat sich inzwischen von \"%1\" auf \"%2\" geändert - nichts wurde geändert !"},
     {m::repair_urgency_changed, "Die Dringlichkeitsmarkierung der Reparatur hat sich inzwischen geändert - nichts wurde geändert !"},
     {m::repair_shown_deleted, "Der Auftrag %1 ist gelöscht: die Seite zeigt ihn nur, nichts wird darin gespeichert (wiederherstellen lässt er sich in der Liste der gelöschten Aufträge)."},
+    {m::repair_restored_meanwhile, "Der Auftrag %1 wurde inzwischen wiederhergestellt - nichts wurde geändert !"},
     {m::repair_changed_typed_saved, "Die Reparatur hat sich inzwischen geändert - nur die eingegebenen Änderungen wurden gespeichert, die Schaltfläche hat nichts bewirkt."},
     {m::repair_kind_fixed_delete, "Die Reparaturart %1 kann nicht gelöscht werden !\n"},
     {m::repair_kind_fixed_rename, "Der Name der Reparaturart %1 kann nicht geändert werden !\n"},

@@ -107,6 +107,7 @@ constexpr MsgEntry kSpanish[] = {
     {m::repair_state_changed, "El estado de la reparación ha cambiado entretanto de \"%1\" a \"%2\" - no se ha modificado nada !"},
     {m::repair_urgency_changed, "La marca de urgencia de la reparación ha cambiado entretanto - no se ha modificado nada !"},
     {m::repair_shown_deleted, "La orden %1 está eliminada: la página solo la muestra, no se guarda nada en ella (se puede restaurar en la lista de órdenes eliminadas)."},
+    {m::repair_restored_meanwhile, "La orden %1 se ha restaurado entretanto - no se ha modificado nada !"},
     {m::repair_changed_typed_saved, "La reparación ha cambiado entretanto - solo se han guardado los cambios escritos, el botón no ha hecho nada."},
     {m::repair_kind_fixed_delete, "No se puede eliminar el tipo de reparación %1 !\n"},
     {m::repair_kind_fixed_rename, "No se puede cambiar el nombre del tipo de reparación %1 !\n"},

@@ -107,6 +107,7 @@ constexpr MsgEntry kFrench[] = {
     {m::repair_state_changed, "L'état de la réparation a changé entre-temps de \"%1\" en \"%2\" - rien n'a été modifié !"},
     {m::repair_urgency_changed, "La marque d'urgence de la réparation a changé entre-temps - rien n'a été modifié !"},
     {m::repair_shown_deleted, "L'ordre %1 est supprimé: la page ne fait que l'afficher, rien n'y est enregistré (on peut le restaurer dans la liste des ordres supprimés)."},
+    {m::repair_restored_meanwhile, "L'ordre %1 a été restauré entre-temps - rien n'a été modifié !"},
     {m::repair_changed_typed_saved, "La réparation a changé entre-temps - seules les modifications saisies ont été enregistrées, le bouton n'a rien fait."},
     {m::repair_kind_fixed_delete, "Impossible de supprimer le type de réparation %1 !\n"},
     {m::repair_kind_fixed_rename, "Impossible de changer le nom du type de réparation %1 !\n"},

@@ -106,6 +106,7 @@ constexpr MsgEntry kItalian[] = {
     {m::repair_state_changed, "Lo stato della riparazione e' cambiato nel frattempo da \"%1\" a \"%2\" - non e' stato modificato nulla !"},
     {m::repair_urgency_changed, "Il contrassegno di urgenza della riparazione e' cambiato nel frattempo - non e' stato modificato nulla !"},
     {m::repair_shown_deleted, "L'ordine %1 e' cancellato: la pagina lo mostra soltanto, non vi si salva nulla (si puo' ripristinare nell'elenco degli ordini cancellati)."},
+    {m::repair_restored_meanwhile, "L'ordine %1 e' stato ripristinato nel frattempo - non e' stato modificato nulla !"},
     {m::repair_changed_typed_saved, "La riparazione e' cambiata nel frattempo - sono state salvate solo le modifiche scritte, il pulsante non ha fatto nulla."},
     {m::repair_kind_fixed_delete, "Il tipo di riparazione %1 non puo' essere eliminato !\n"},
     {m::repair_kind_fixed_rename, "Il nome del tipo di riparazione %1 non puo' essere cambiato !\n"},

@@ -848,6 +848,11 @@ int mgs_Naprawy_usuniete_list(const char* action) {
     if (r && (r->flags & NAPRAWY_FLAG_USUNIETA)) {
       kal::glue<Naprawy>::set_field<&Naprawy::flags>(id, r->flags & ~NAPRAWY_FLAG_USUNIETA);
       if (mgs_save_Naprawy(_mgs) != 0) errorDisplay(kal::msg(kal::m::file_not_saved, {"Naprawy.dat"}).c_str());
+    } else if (r) {
+      // Restored meanwhile (by a colleague, or in another tab).
+      errorDisplay(kal::msg(kal::m::repair_restored_meanwhile, {kal::html_text(r->numer.view())}).c_str());
+    } else {
+      errorDisplay(kal::msg(kal::m::repair_no_such_id, {std::to_string(id)}).c_str());
     }
     sess_nav_set(kPageDeleted, "");
   }
