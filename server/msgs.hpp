@@ -171,6 +171,7 @@ enum id : int {
   cycle_period_refused,
   cycle_date_unreadable,  // %1 the text
   cycle_confirmed_meanwhile,  // an inspection confirmed since the page showed it: %1 the last one now
+  cycle_changed_meanwhile,  // a cycle's start or period changed since the page showed it: %1 the next inspection now
 
   // --- service cards, plans, trips
   card_missing,  // %1 the Id

@@ -128,6 +128,7 @@ constexpr MsgEntry kCzech[] = {
     {m::cycle_period_refused, "Perioda cyklu musí být počet dní od 0 do 36500 - nic nebylo uloženo !"},
     {m::cycle_date_unreadable, "Datum prohlídky '%1' nelze přečíst - cyklus beze změn !"},
     {m::cycle_confirmed_meanwhile, "Prohlídka byla mezitím potvrzena (poslední: %1) - nic nebylo změněno !"},
+    {m::cycle_changed_meanwhile, "Cyklus prohlídek byl mezitím změněn (příští prohlídka: %1) - nic nebylo změněno !"},
     {m::card_missing, "Servisní karta s Id %1 neexistuje !"},
     {m::card_foreign_form, "Formulář patří k jiné servisní kartě než otevřené - nic nebylo uloženo. Otevřete kartu znovu !"},
     {m::card_cost_not_number, "Dodatečný náklad není číslo - karta nebyla uložena !"},

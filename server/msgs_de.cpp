@@ -128,6 +128,7 @@ constexpr MsgEntry kGerman[] = {
     {m::cycle_period_refused, "Die Dauer des Zyklus muss eine Zahl von Tagen von 0 bis 36500 sein - nichts wurde gespeichert !"},
     {m::cycle_date_unreadable, "Das Inspektionsdatum '%1' kann nicht gelesen werden - Zyklus unverändert !"},
     {m::cycle_confirmed_meanwhile, "Die Inspektion wurde inzwischen bestätigt (zuletzt: %1) - nichts wurde geändert !"},
+    {m::cycle_changed_meanwhile, "Der Inspektionszyklus wurde inzwischen geändert (nächste Inspektion: %1) - nichts wurde geändert !"},
     {m::card_missing, "Es gibt keine Servicekarte mit der Id %1 !"},
     {m::card_foreign_form, "Das Formular gehört zu einer anderen Servicekarte als der geöffneten - nichts wurde gespeichert. Öffnen Sie die Karte erneut !"},
     {m::card_cost_not_number, "Die Zusatzkosten sind keine Zahl - die Karte wurde nicht gespeichert !"},

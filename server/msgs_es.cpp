@@ -129,6 +129,7 @@ constexpr MsgEntry kSpanish[] = {
     {m::cycle_period_refused, "El periodo del ciclo debe ser un número de días de 0 a 36500 - no se ha guardado nada !"},
     {m::cycle_date_unreadable, "No se puede leer la fecha de revisión '%1' - ciclo sin cambios !"},
     {m::cycle_confirmed_meanwhile, "La revisión se ha confirmado entretanto (última: %1) - no se ha modificado nada !"},
+    {m::cycle_changed_meanwhile, "El ciclo de revisiones se ha modificado entretanto (próxima revisión: %1) - no se ha modificado nada !"},
     {m::card_missing, "No hay ninguna ficha de servicio con el Id %1 !"},
     {m::card_foreign_form, "El formulario pertenece a otra ficha de servicio distinta de la abierta - no se ha guardado nada. Abra la ficha de nuevo !"},
     {m::card_cost_not_number, "El coste adicional no es un número - no se ha guardado la ficha !"},

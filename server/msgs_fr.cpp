@@ -129,6 +129,7 @@ constexpr MsgEntry kFrench[] = {
     {m::cycle_period_refused, "La période du cycle doit compter entre 0 et 36500 jours - rien n'a été enregistré !"},
     {m::cycle_date_unreadable, "Impossible de lire la date d'inspection '%1' - cycle inchangé !"},
     {m::cycle_confirmed_meanwhile, "L'inspection a été confirmée entre-temps (la plus récente: %1) - rien n'a été modifié !"},
+    {m::cycle_changed_meanwhile, "Le cycle d'inspection a été modifié entre-temps (prochaine inspection: %1) - rien n'a été modifié !"},
     {m::card_missing, "Aucune fiche de service avec l'Id %1 !"},
     {m::card_foreign_form, "Le formulaire concerne une autre fiche de service que celle ouverte - rien n'a été enregistré. Rouvrez la fiche !"},
     {m::card_cost_not_number, "Le montant supplémentaire n'est pas un nombre - la fiche n'a pas été enregistrée !"},

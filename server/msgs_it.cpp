@@ -128,6 +128,7 @@ constexpr MsgEntry kItalian[] = {
     {m::cycle_period_refused, "Il periodo del ciclo deve essere un numero di giorni da 0 a 36500 - non e' stato salvato nulla !"},
     {m::cycle_date_unreadable, "Impossibile leggere la data dell'ispezione '%1' - ciclo invariato !"},
     {m::cycle_confirmed_meanwhile, "L'ispezione e' stata confermata nel frattempo (ultima: %1) - non e' stato modificato nulla !"},
+    {m::cycle_changed_meanwhile, "Il ciclo delle ispezioni e' stato modificato nel frattempo (prossima ispezione: %1) - non e' stato modificato nulla !"},
     {m::card_missing, "Non esiste una scheda servizi con Id %1 !"},
     {m::card_foreign_form, "Il modulo appartiene a un'altra scheda servizi, non a quella aperta - non e' stato salvato nulla. Riapri la scheda !"},
     {m::card_cost_not_number, "Il costo aggiuntivo non e' un numero - la scheda non e' stata salvata !"},
