@@ -21,6 +21,7 @@
 #include "lib/convert.hpp"
 #include "mages/glue.hpp"
 #include "mages/mages.hpp"
+#include "mages/mgs_form_keys.hpp"
 #include "pagemgr/pagemgr.hpp"
 #include "platform/commit.hpp"
 #include "server/form_labels.hpp"
@@ -30,6 +31,7 @@
 #include "server/serv.hpp"
 #include "server/sess.hpp"
 #include "server/sess_internal.hpp"
+#include "server/ustawienia.hpp"
 
 namespace kal {
 namespace {
@@ -54,6 +56,9 @@ struct record_kind {
   bool (*exists)(std::uint32_t id);
   std::uint64_t (*departures)(std::uint32_t id);
   bool (*flagged)(std::uint32_t id);  // kept, but marked deleted
+  // A record marked deleted is only shown: the forms of the pages that edit
+  // it store nothing (a repair is restored on the list of deleted repairs).
+  bool deleted_only_shown = false;
 };
 
 template <class T>
@@ -79,6 +84,14 @@ template <class T>
 constexpr bool marks_deletion() {
   return std::is_same_v<T, Naprawy> || std::is_same_v<T, Transakcje> || std::is_same_v<T, Firmy> ||
          std::is_same_v<T, Towary>;
+}
+
+// The tables whose records marked deleted come back only from a page of
+// their own (the deleted repairs' "Przywróć"), never by a save of their
+// forms (a goods record saved again is no longer deleted).
+template <class T>
+constexpr bool deleted_only_shown() {
+  return std::is_same_v<T, Naprawy>;
 }
 
 template <class T>
@@ -112,7 +125,8 @@ constexpr bool keyed_by_id() {
 
 template <class T>
 void add_kind(std::vector<record_kind>& v) {
-  if constexpr (keyed_by_id<T>()) v.push_back({vtab_meta<T>::name, stored<T>, departed<T>, flagged<T>});
+  if constexpr (keyed_by_id<T>())
+    v.push_back({vtab_meta<T>::name, stored<T>, departed<T>, flagged<T>, deleted_only_shown<T>()});
 }
 
 const std::vector<record_kind>& record_kinds() {
@@ -172,6 +186,97 @@ const record_kind* kind_of_row(std::string_view name, std::string* suffix) {
   return k;
 }
 
+// --- records named otherwise: declared by the pages --------------------------------------
+
+struct declared_name {
+  std::string table, name;
+  unsigned long page;
+  record_name::shape_kind shape;
+  const char* caption;
+};
+
+std::vector<declared_name>& declared_names() {
+  static std::vector<declared_name> names;
+  return names;
+}
+
+// The parameters by which the links of the pick list being made name the
+// record they choose, with its table (form_pick_names).
+std::vector<std::pair<std::string, std::string>>& page_picks() {
+  static std::vector<std::pair<std::string, std::string>> picks;
+  return picks;
+}
+
+// How a parameter reaches the program: a link's, a form's field, a pressed
+// button.
+enum class carried_as { link, field, button };
+
+// The Id the digits give; 0 for anything else (no digits, a sign, a blank,
+// beyond an Id).
+std::uint32_t id_of(std::string_view digits) {
+  if (digits.empty() || digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+    return 0;
+  const unsigned long long n = std::strtoull(std::string(digits).c_str(), nullptr, 10);
+  return n >= UINT32_MAX ? 0 : static_cast<std::uint32_t>(n);
+}
+
+// The "n_<page>" of a parameter's name; 0 for another name.
+unsigned long page_of_name(std::string_view name) {
+  return name.size() > 2 && name[0] == 'n' && name[1] == '_' ? id_of(name.substr(2)) : 0;
+}
+
+// The record a declared parameter names on its way to page: its kind, and
+// its Id in *id.  NULL when no declaration says so.  The names declared and
+// the Ids are plain ASCII, the same in a page and in a request; a button's
+// value is compared with its caption in the program's text (value_utf8: the
+// value as a page holds it).
+const record_kind* kind_of_declared(std::string_view name, std::string_view value, unsigned long page, carried_as as,
+                                    std::uint32_t* id, bool value_utf8 = false) {
+  if (as == carried_as::button && name.size() > 2 &&
+      (name.substr(name.size() - 2) == ".x" || name.substr(name.size() - 2) == ".y"))
+    name.remove_suffix(2);  // an image button
+  for (const declared_name& d : declared_names()) {
+    if (d.page != 0 && d.page != page) continue;
+    std::string_view digits;
+    switch (d.shape) {
+      case record_name::field:
+        if (as == carried_as::button || name != d.name) continue;
+        digits = value;
+        break;
+      case record_name::link:
+        if (as != carried_as::link || name != d.name) continue;
+        digits = value;
+        break;
+      case record_name::button_name:
+        if (as != carried_as::button || name.size() <= d.name.size() || name.substr(0, d.name.size()) != d.name)
+          continue;
+        digits = name.substr(d.name.size());
+        break;
+      case record_name::button_value: {
+        if (as != carried_as::button || name != d.name || !d.caption) continue;
+        if (value_utf8) return kind_of_declared(name, utf82win(std::string(value)), page, as, id);
+        const std::string_view caption = ustawienia_get(d.caption);
+        if (caption.empty() || value.size() <= caption.size() + 1 || value.substr(0, caption.size()) != caption ||
+            value[caption.size()] != ' ')
+          continue;
+        digits = value.substr(caption.size() + 1);
+        break;
+      }
+    }
+    const record_kind* k = kind_of_table(d.table);
+    const std::uint32_t n = id_of(digits);
+    if (k && n != 0) {
+      *id = n;
+      return k;
+    }
+  }
+  return nullptr;
+}
+
+// After a stamp: the form names the record by a button alone, so that only
+// a request that presses it acts on that record.
+constexpr char kByButton = '+';
+
 // "<run>.<departures>", with "d" after it when the record was marked
 // deleted as the form showed it.
 std::string stamp_of(const record_kind& k, std::uint32_t id) {
@@ -210,6 +315,7 @@ std::vector<std::pair<const record_kind*, std::uint32_t>>& page_links() {
 void forget_page() {
   page_facts().clear();
   page_links().clear();
+  page_picks().clear();
 }
 
 // A new name of a rendered page in this run.
@@ -754,7 +860,18 @@ struct control {
 struct form_seen {
   std::size_t close_at = std::string_view::npos;  // where "</form" starts
   std::vector<control> controls;
+  std::vector<std::pair<std::string, std::string>> buttons;  // name, value
 };
+
+// The page a form goes to: the first "n_<page>" among its buttons and
+// fields; 0 when none says.
+unsigned long page_of_form(const form_seen& f) {
+  for (const auto& [name, value] : f.buttons)
+    if (const unsigned long page = page_of_name(name)) return page;
+  for (const control& c : f.controls)
+    if (const unsigned long page = page_of_name(c.name)) return page;
+  return 0;
+}
 
 // The forms of the page with their controls, as a browser builds them: a
 // form inside an open form is no form, a control outside every form belongs
@@ -851,6 +968,7 @@ std::vector<form_seen> forms_of(std::string_view page) {
     }
     if (t.name != "input" || t.has("disabled") || t.get("name").empty()) continue;
     const std::string type = lower(t.get("type", "text"));
+    if (type == "submit" || type == "image") form.buttons.emplace_back(t.get("name"), t.get("value"));
     if (type == "submit" || type == "image" || type == "button" || type == "reset" || type == "file") continue;
     if (type == "checkbox" || type == "radio")
       form.controls.push_back({type, t.get("name"), t.has("value") ? t.get("value") : "on", t.has("checked"), true, false});
@@ -968,20 +1086,32 @@ std::vector<std::pair<std::string, shown_entry>> entries_of(const form_seen& for
       out[it->second].second = std::move(e);
     }
   }
+  // The stamps of the records the form names, each marked when only a
+  // button of the form names it.
   std::vector<std::pair<std::string, shown_entry>> stamps;
-  auto stamp = [&](const record_kind* k, std::uint32_t id) {
+  std::vector<bool> by_button;
+  auto stamp = [&](const record_kind* k, std::uint32_t id, bool button = false) {
     if (!k || id == 0 || id == UINT32_MAX || !k->exists(id)) return;
     std::string name = form_shown_stamp_name(k->table, id);
-    for (const auto& s : stamps)
-      if (s.first == name) return;
+    for (std::size_t i = 0; i < stamps.size(); ++i)
+      if (stamps[i].first == name) {
+        by_button[i] = by_button[i] && button;
+        return;
+      }
     shown_entry s;
     s.value = stamp_of(*k, id);
     stamps.emplace_back(std::move(name), std::move(s));
+    by_button.push_back(button);
   };
+  const unsigned long target = page_of_form(form);
   for (auto& [name, e] : out) {
     if (e.how != shown_entry::kind::value) continue;
     const record_kind* k = kind_of_field(name);
-    stamp(k ? k : kind_of_row(name, nullptr), to_z(e.value.c_str()));
+    std::uint32_t declared = 0;
+    if (k || (k = kind_of_row(name, nullptr)))
+      stamp(k, to_z(e.value.c_str()));
+    else if ((k = kind_of_declared(name, e.value, target, carried_as::field, &declared)))
+      stamp(k, declared);
     // Shown as a request typed it, not as stored.
     const std::string var = utf82win(name);
     if (var_pending(var.c_str())) {
@@ -992,9 +1122,17 @@ std::vector<std::pair<std::string, shown_entry>> entries_of(const form_seen& for
       }
     }
   }
+  for (const auto& [name, value] : form.buttons) {
+    std::uint32_t id = 0;
+    if (const record_kind* k = kind_of_declared(name, value, target, carried_as::button, &id, true))
+      stamp(k, id, true);
+  }
   // The records the page's picks are for.
   for (const auto& [k, id] : page_links()) stamp(k, id);
-  for (auto& s : stamps) out.push_back(std::move(s));
+  for (std::size_t i = 0; i < stamps.size(); ++i) {
+    if (by_button[i]) stamps[i].second.value += kByButton;
+    out.push_back(std::move(stamps[i]));
+  }
   shown_entry page;
   page.value = token;
   out.emplace_back(form_shown_page_entry, std::move(page));
@@ -1021,6 +1159,8 @@ std::string link_carrier(std::string_view href, const std::string& token) {
   entries.emplace_back(form_shown_page_entry, std::move(page));
   const std::size_t query = href.find('?');
   std::string_view rest = query == std::string_view::npos ? std::string_view() : href.substr(query + 1);
+  std::vector<std::pair<std::string_view, std::string_view>> params;
+  unsigned long target = 0;  // the page the link goes to
   while (!rest.empty()) {
     std::size_t amp = rest.find('&');
     std::string_view pair = rest.substr(0, amp);
@@ -1028,11 +1168,18 @@ std::string link_carrier(std::string_view href, const std::string& token) {
     if (rest.substr(0, 4) == "amp;") rest.remove_prefix(4);
     const std::size_t eq = pair.find('=');
     if (eq == std::string_view::npos || eq + 1 == pair.size()) continue;
-    const record_kind* k = kind_of_field(pair.substr(0, eq));
-    const std::string digits(pair.substr(eq + 1));
-    if (!k || digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 10) continue;
-    const unsigned long id = std::strtoul(digits.c_str(), nullptr, 10);
-    if (id == 0 || id >= UINT32_MAX || !k->exists(static_cast<std::uint32_t>(id))) continue;
+    params.emplace_back(pair.substr(0, eq), pair.substr(eq + 1));
+    if (target == 0) target = page_of_name(pair.substr(0, eq));
+  }
+  for (const auto& [param, value] : params) {
+    // By "<table>_Id", by a page's declaration, by a pick list's choice.
+    const record_kind* k = kind_of_field(param);
+    std::uint32_t id = k ? id_of(value) : 0;
+    // (A link's names and Ids are plain ASCII: read as they stand.)
+    if (!k) k = kind_of_declared(param, value, target, carried_as::link, &id);
+    for (const auto& [pick, table] : page_picks())
+      if (!k && param == pick) k = kind_of_table(table), id = id_of(value);
+    if (!k || id == 0 || !k->exists(id)) continue;
     std::string name = form_shown_stamp_name(k->table, id);
     bool known = false;
     for (const auto& e : entries) known = known || e.first == name;
@@ -1248,6 +1395,34 @@ std::string row_number(hashtbl* request, const std::string& suffix, const std::v
   return suffix.substr(1);
 }
 
+// The page a request goes to: its first "n_<page>"; 0 when none.
+unsigned long request_target(hashtbl* request) {
+  for (std::uint32_t i = 0; i < request->size; ++i)
+    if (const unsigned long page = page_of_name(request->keys[i])) return page;
+  return 0;
+}
+
+// Whether the request's form is one of a page that edits a record (its
+// family's, mgs_form_keys) of a table whose deleted records are only
+// shown, and showed that record deleted.
+bool edits_record_shown_deleted(hashtbl* request, unsigned long page) {
+  const char letter = page <= 999999999 ? form_keys_family(static_cast<int>(page)) : 0;
+  const char* var = letter ? form_keys_id_var(letter) : nullptr;
+  const record_kind* k = var && *var ? kind_of_field(var) : nullptr;
+  if (!k || !k->deleted_only_shown) return false;
+  const char* held = hashtbl_get_ptr(request, var);
+  const std::uint32_t id = held ? id_of(held) : 0;
+  const auto& shown = form_shown_entries();
+  const auto e = id != 0 ? shown.find(form_shown_stamp_name(k->table, id)) : shown.end();
+  if (e == shown.end()) return false;
+  std::string_view stamp = e->second.value;
+  if (!stamp.empty() && stamp.back() == kByButton) stamp.remove_suffix(1);
+  if (stamp.empty() || stamp.back() != 'd') return false;
+  std::printf("form_shown_take(): the form showed %s Id=%lu deleted, nothing of it is stored\n",
+              std::string(k->table).c_str(), static_cast<unsigned long>(id));
+  return true;
+}
+
 }  // namespace
 
 void form_shown_take(hashtbl* request) {
@@ -1282,34 +1457,50 @@ void form_shown_take(hashtbl* request) {
   follow_own_moves(request);
 
   // The records the form or link showed: a record that left acts on
-  // nothing; a row whose record left, only that row.
+  // nothing; a row whose record left, only that row; a record the form
+  // names by a button alone, only when that button is pressed.
+  const bool link = by_link();
+  const unsigned long target = request_target(request);
+  const auto& shown = form_shown_entries();
   std::string table;
   unsigned long id = 0;
   bool gone = false;
   std::vector<std::string> rows_gone;
-  for (const auto& [name, e] : form_shown_entries()) {
+  for (const auto& [name, e] : shown) {
     if (!form_shown_stamp_of(name, &table, &id) || id > UINT32_MAX) continue;
     const record_kind* k = kind_of_table(table);
-    if (!k || same_record(*k, static_cast<std::uint32_t>(id), e.value)) continue;
+    std::string_view stamp = e.value;
+    const bool button_only = !stamp.empty() && stamp.back() == kByButton;
+    if (button_only) stamp.remove_suffix(1);
+    if (!k || same_record(*k, static_cast<std::uint32_t>(id), stamp)) continue;
     std::printf("form_shown_take(): the form showed %s Id=%lu, which is no longer that record\n", table.c_str(), id);
-    // The rows that name it, unless a field of the form itself does.
+    // The rows that name it, unless a field of the form itself, a
+    // parameter of the link or the button pressed does.
     const std::string digits = std::to_string(id);
-    bool whole = true;
-    for (std::uint32_t i = 0; i < request->size; ++i) {
-      if (digits != request->values[i]) continue;
+    bool named = false, in_row = false;
+    for (std::uint32_t i = 0; i < request->size && !named; ++i) {
+      const std::string_view key = request->keys[i], value = request->values[i];
+      if (programs_own(key)) continue;
       std::string suffix;
-      if (kind_of_row(request->keys[i], &suffix) == k) {
-        whole = false;
+      if (value == digits && kind_of_row(key, &suffix) == k) {
+        in_row = true;
         rows_gone.push_back(suffix);
-      } else if (kind_of_field(request->keys[i]) == k) {
-        whole = true;
-        break;
+        continue;
       }
+      std::uint32_t declared = 0;
+      const carried_as as = link                             ? carried_as::link
+                            : shown.count(std::string(key)) ? carried_as::field
+                                                            : carried_as::button;
+      named = (value == digits && kind_of_field(key) == k) ||
+              (kind_of_declared(key, value, target, as, &declared) == k && declared == id);
     }
-    gone = gone || whole;
+    gone = gone || named || (!in_row && !button_only);
   }
+  // A form of a page that edits a record it showed deleted, of a table
+  // whose deleted records are only shown, stores nothing either.
+  if (!gone && !link) gone = edits_record_shown_deleted(request, target);
   if (gone) {
-    take_out_form(request, by_link() ? page_shown(request) : 0);
+    take_out_form(request, link ? page_shown(request) : 0);
     this_request().key.clear();
     refusal() = msg(m::form_record_replaced);
     return;
@@ -1376,6 +1567,24 @@ void form_link_names(const std::string& href) {
     if (pair.size() == rest.size()) break;
     rest.remove_prefix(pair.size() + 1);
   }
+}
+
+bool form_record_names(std::initializer_list<record_name> names) {
+  for (const record_name& n : names)
+    declared_names().push_back({std::string(n.table), std::string(n.name), n.page, n.shape, n.caption});
+  return true;
+}
+
+void form_pick_names(const std::string& href, std::string_view table) {
+  // The pick's field: the link's last parameter, which the list's links
+  // give the chosen Id ("...&Id_Firmy=").
+  if (href.empty() || href.back() != '=') return;
+  const std::size_t from = href.find_last_of("?&;", href.size() - 2);
+  if (from == std::string::npos) return;
+  std::string param = href.substr(from + 1, href.size() - from - 2);
+  for (const auto& [p, t] : page_picks())
+    if (p == param) return;
+  page_picks().emplace_back(std::move(param), std::string(table));
 }
 
 const std::string* form_fact(const std::string& name) {

@@ -7,15 +7,17 @@
 // or radio button (an unticked one sends nothing).  A value a request typed
 // and the page shows again as it was typed (a refused save) is marked as
 // typed.  The field also holds a stamp of each record the form names by its
-// Id field ("Karty_Id", "Towary_Id" ...: a table's name, "_Id"): which
-// record of that Id the form showed.
+// Id field ("Karty_Id", "Towary_Id" ...: a table's name, "_Id"), or by a
+// field or button its page declares (form_record_names): which record of
+// that Id the form showed.
 //
 // A request whose form showed a record that no longer exists, whose Id now
 // names a newer record (the record was deleted and a new one took its Id, or
 // the record was re-keyed), or that was flagged deleted since, acts on
 // nothing: the form's values and its button are taken out of the request,
 // its page is shown as on a reload, and the page says in red that nothing
-// was stored.
+// was stored.  So does a form of a page that edits a repair it showed
+// marked deleted: such a repair is only shown, until it is restored.
 //
 // Every action acts once, on the record as its page showed it:
 // - Every form and every local link of a page names the rendered page it
@@ -27,8 +29,9 @@
 //   a second time: its values and its button are taken out of the request
 //   and the page the first one ended on is shown.  The same form sent with
 //   values its user changed since is a new intent and acts.
-// - Links name the records they name by "<table>_Id" with their stamps, as
-//   forms do; so do the rows of a form, by the field that names a row's
+// - Links name the records they name by "<table>_Id" (or as their page
+//   declares, or as a pick list says) with their stamps, as forms do; so do
+//   the rows of a form, by the field that names a row's
 //   record ("Dojazdy_Id.2", "Usun_Id_Serwis_zewnetrzny.3").  A row whose
 //   record left acts on nothing (its values out, its delete button naming
 //   no record) and the page says so in red.
@@ -51,6 +54,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +62,47 @@
 #include "lib/hashtbl.hpp"
 
 namespace kal {
+
+// A parameter by which the links, forms or buttons of a page name a record
+// other than by a field "<table>_Id" (which names one on every page, with
+// nothing declared).  The page module that draws them declares it where it
+// starts, as it declares its form labels:
+//
+//   [[maybe_unused]] const bool kRecordNames = kal::form_record_names(
+//       {{.table = "Karty", .name = "id", .page = kEdit},
+//        {.table = "Cykle", .name = "cykle_id_", .shape = kal::record_name::button_name}});
+//
+// The stamps of the records so named travel with the link or form as those
+// named by "<table>_Id" do, and a request whose link or pressed button
+// names a record that left acts on nothing and says so in red.  A record a
+// form names only by its buttons counts only when its own button is
+// pressed.
+struct record_name {
+  enum shape_kind {
+    field,         // a link's parameter or a form's field whose value is the Id
+    link,          // the same, in links only (a form's field of that name is a value of its record)
+    button_name,   // a button whose name is `name` followed by the Id ("cykle_id_7")
+    button_value,  // a button named `name` whose value is a caption, a blank, the Id ("Przywróć 7")
+  };
+  std::string_view table = {};  // the record's table
+  std::string_view name = {};
+  // The page the links and forms go to ("n_<page>" among their parameters
+  // or buttons); 0: any page.
+  unsigned long page = 0;
+  shape_kind shape = field;
+  // button_value: the setting whose caption comes before the Id.
+  const char* caption = nullptr;
+};
+
+// Declares parameters that name records; true, so that a module can say so
+// where it starts.
+bool form_record_names(std::initializer_list<record_name> names);
+
+// A pick list being made: its links that choose by the pick's link href
+// ("naprawa.htm?n_31=WlascE&Naprawy_Id=1&Id_Firmy=") name a record of the
+// table by the Id the link puts after it, so that a choice of a record that
+// left meanwhile picks nothing and says so in red.
+void form_pick_names(const std::string& href, std::string_view table);
 
 // What the page being made shows of a thing its buttons act on, under a
 // name of the page's choosing ("Naprawy.4.stan"): every form of the page

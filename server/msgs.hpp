@@ -146,6 +146,8 @@ enum id : int {
   repair_foreign_form,  // %1 the repair saved, %2 the repair the form holds
   repair_state_changed,  // a state button of a page that showed another state: %1 the state shown, %2 the state now
   repair_urgency_changed,  // "Pilne"/"Nie pilne" of a page that showed the repair marked otherwise
+  repair_shown_deleted,  // the page of a repair marked deleted: %1 the repair's number
+  repair_restored_meanwhile,  // "Przywróć" of a repair restored since: %1 the repair's number
   repair_changed_typed_saved,  // a state button of a page that showed the repair otherwise, what was typed saved
   repair_kind_fixed_delete,  // %1 the kind
   repair_kind_fixed_rename,  // %1 the kind
@@ -170,6 +172,7 @@ enum id : int {
   cycle_period_refused,
   cycle_date_unreadable,  // %1 the text
   cycle_confirmed_meanwhile,  // an inspection confirmed since the page showed it: %1 the last one now
+  cycle_changed_meanwhile,  // a cycle's start or period changed since the page showed it: %1 the next inspection now
 
   // --- service cards, plans, trips
   card_missing,  // %1 the Id

@@ -4,7 +4,10 @@
 // followed again after its record was accepted or deleted, the memory of
 // acted forms after many posts, a refused post's typed values, a printout
 // reloaded after its document was deleted, a form that made a record
-// corrected after Back, a list's "Zaplanuj" loaded anew.  Each row on a
+// corrected after Back, a list's "Zaplanuj" loaded anew, the links and
+// buttons that name their record otherwise than by "<table>_Id" (a card's
+// "id", a cycle's "OK", "Przywróć", a pick's choice) after their record
+// changed or left, a deleted repair found by its number.  Each row on a
 // workshop of its own; A is "szef", B "ewa".
 #include <gtest/gtest.h>
 
@@ -513,6 +516,91 @@ const std::vector<Case>& cases() {
          const std::string second = kal::tabs::added(two_users::changes(planned, w.snapshot()), "Naprawy");
          EXPECT_FALSE(second.empty() || second == first) << a.body();
          EXPECT_FALSE(a.refused()) << a.body();
+       }},
+      // Card 2 (of repair 10) deleted and its Id given to the card a
+      // colleague issued for repair 6: repair 10's link to its card, kept
+      // open, opens no card and says so in red.
+      {"CardLinkByIdAfterItsIdWasGivenAgain",
+       [](Workshop& w, Tab& a, Tab& b) {
+         open_repair(a, "10");
+         const std::string card = link_holding(a, "n_212=e&id=2");
+         open_card(b, "2");
+         b.press("Usuń");
+         open_repair(b, "6");
+         b.follow("n_213=n&Karty_Id_Naprawy=6");
+         const Snapshot before = w.snapshot();
+         ASSERT_EQ(field(before, "Karty", "2", "Id_Naprawy"), "6") << "the new card took another Id: " << b.body();
+         a.follow_href(card);
+         EXPECT_TRUE(a.refused()) << a.body();
+         EXPECT_EQ(a.value("Karty_Id"), "") << "the other repair's card is shown: " << a.body();
+         EXPECT_EQ(two_users::changes(before, w.snapshot()), Lines{}) << a.body();
+       }},
+      // Repair 3 deleted while A's list was open: the barcode jump to its
+      // number shows it as deleted, in red, and its "Zatwierdź" stores
+      // nothing.
+      {"BarcodeJumpToADeletedRepair",
+       [](Workshop& w, Tab& a, Tab& b) {
+         a.open("naprawy.htm", {{"n_6", "l"}});
+         open_repair(b, "3");
+         b.press("Usuń");
+         const Snapshot before = w.snapshot();
+         ASSERT_EQ(std::stoi(field(before, "Naprawy", "3", "flags")) & 1, 1) << b.body();
+         a.press("Przejdź", {{"Nbarcode", "3/2026"}});
+         EXPECT_EQ(a.value("Naprawy_Id"), "3") << a.body();
+         EXPECT_TRUE(a.refused()) << "not shown as deleted: " << a.body();
+         a.press("Zatwierdź", {{"NaprawyNew_Naprawy_opis_naprawy", "Wymiana paska"}});
+         EXPECT_TRUE(a.refused()) << a.body();
+         EXPECT_EQ(two_users::changes(before, w.snapshot()), Lines{}) << a.body();
+       }},
+      // A cycle's "OK" on the equipment list shown before a colleague
+      // changed the cycle's period, and before a colleague confirmed it:
+      // nothing confirmed, said in red.
+      {"CycleOkAfterAColleaguesChange",
+       [](Workshop& w, Tab& a, Tab& b) {
+         a.open("sprzet.htm", {{"n_22", "l"}});
+         Tab before_confirmation = a.another();
+         b.open("sprzet.htm", {{"n_23", "e"}, {"Serwis_Id", "1"}});
+         b.press("Zatwierdź", {{"Cykle_okres1", "45"}});
+         Snapshot before = w.snapshot();
+         ASSERT_EQ(field(before, "Cykle", "1", "okres1"), "45") << b.body();
+         a.press("OK", {}, "cykle_id_1");
+         EXPECT_TRUE(a.refused()) << a.body();
+         EXPECT_EQ(two_users::changes(before, w.snapshot()), Lines{}) << a.body();
+         before_confirmation.open("sprzet.htm", {{"n_22", "l"}});
+         b.open("sprzet.htm", {{"n_22", "l"}});
+         b.press("OK", {}, "cykle_id_1");
+         before = w.snapshot();
+         before_confirmation.press("OK", {}, "cykle_id_1");
+         EXPECT_TRUE(before_confirmation.refused()) << before_confirmation.body();
+         EXPECT_EQ(two_users::changes(before, w.snapshot()), Lines{}) << before_confirmation.body();
+       }},
+      // "Przywróć" of a repair a colleague restored meanwhile.
+      {"RestoreOfARepairAColleagueRestored",
+       [](Workshop& w, Tab& a, Tab& b) {
+         open_repair(b, "5");  // its complaint keeps it, marked deleted
+         b.press("Usuń");
+         a.open("naprawy_usuniete.htm", {{"n_101", "l"}});
+         b.open("naprawy_usuniete.htm", {{"n_101", "l"}});
+         b.press("Przywróć 5");
+         const Snapshot before = w.snapshot();
+         ASSERT_EQ(std::stoi(field(before, "Naprawy", "5", "flags")) & 1, 0) << b.body();
+         a.press("Przywróć 5");
+         EXPECT_TRUE(a.refused()) << a.body();
+         EXPECT_EQ(two_users::changes(before, w.snapshot()), Lines{}) << a.body();
+       }},
+      // A firm chosen on the list a repair's "Zmień" opened, after a
+      // colleague deleted that firm: nothing picked, said in red.
+      {"FirmPickedAfterItWasDeleted",
+       [](Workshop& w, Tab& a, Tab& b) {
+         open_repair(a, "3");
+         a.press("Zmień");
+         b.open("firma.htm", {{"n_19", "e"}, {"Firmy_Id", "4"}});
+         b.press("Usuń");
+         const Snapshot before = w.snapshot();
+         ASSERT_EQ(std::stoi(field(before, "Firmy", "4", "flags")) & 1, 1) << b.body();
+         a.click("Beta");
+         EXPECT_TRUE(a.refused()) << a.body();
+         EXPECT_EQ(two_users::changes(before, w.snapshot()), Lines{}) << a.body();
        }},
   };
   return all;

@@ -60,6 +60,11 @@ constexpr int kList = MGS_PAGE_KartyL, kEdit = MGS_PAGE_KartyE, kNew = MGS_PAGE_
                                {.name = "Kwlasciciel", .setting = "Wlasciciel_text"},
                                {.name = "Search.Karty_Id_Karty_stany", .setting = "Stan_text"},
                                {.name = "NaprawySearch.Naprawy_Id_Naprawy_wykonawcy", .setting = "Wykonawca"}});
+// The card page names its card "id" (the list's links and the repair
+// page's); a new card is made for the repair its link names.
+[[maybe_unused]] const bool kRecordNames = kal::form_record_names(
+    {{.table = "Karty", .name = "id", .page = kEdit},
+     {.table = "Naprawy", .name = "Karty_Id_Naprawy", .page = kNew, .shape = kal::record_name::link}});
 constexpr int kRepair = MGS_PAGE_NaprawaE;
 constexpr std::int64_t kMonth = 2678400, kDay = 86400;
 

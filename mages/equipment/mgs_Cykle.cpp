@@ -21,6 +21,11 @@ using G = kal::glue<Cykle>;
 
 namespace {
 
+// A cycle's "OK" names its cycle: "cykle_id_<Id>" (the equipment list, the
+// cycles due).
+[[maybe_unused]] const bool kRecordNames = kal::form_record_names(
+    {{.table = "Cykle", .name = "cykle_id_", .shape = kal::record_name::button_name}});
+
 constexpr std::int64_t kDay = 86400;
 
 std::int64_t now_t() { return static_cast<std::int64_t>(std::time(nullptr)); }
@@ -183,11 +188,15 @@ int mgs_Serwis_Cykle_update(std::uint32_t Id_Serwis) {
 }
 
 namespace {
+// The last service and the next one the page showed of the cycle, which
+// its "OK" confirms.
 std::string ok_fact(std::uint32_t cycle_id) { return "Cykle." + std::to_string(cycle_id) + ".data_aktualna"; }
+std::string due_fact(std::uint32_t cycle_id) { return "Cykle." + std::to_string(cycle_id) + ".nastepna"; }
 }  // namespace
 
 void mgs_Serwis_Cykle_OK_shown(const Cykle& cycle) {
   kal::form_fact_put(ok_fact(cycle.Id), std::to_string(cycle.data_aktualna));
+  kal::form_fact_put(due_fact(cycle.Id), std::to_string(mgs_Cykle_calc_nastepna_naprawa_t(&cycle)));
 }
 
 int mgs_Serwis_Cykle_OK(std::uint32_t cycle_id, const char* date) {
@@ -200,6 +209,16 @@ int mgs_Serwis_Cykle_OK(std::uint32_t cycle_id, const char* date) {
     std::printf("mgs_Serwis_Cykle_OK(Cykle_Id=%d): the page showed another last service, nothing confirmed\n",
                 static_cast<int>(cycle_id));
     errorDisplay(kal::msg(kal::m::cycle_confirmed_meanwhile, {from_td(c->data_aktualna)}).c_str());
+    return -3;
+  }
+  // ... and the next service it showed falls when it did: nobody changed
+  // the cycle's start or period meanwhile.
+  if (const std::string* shown = kal::form_fact(due_fact(cycle_id));
+      shown && std::strtoll(shown->c_str(), nullptr, 10) != mgs_Cykle_calc_nastepna_naprawa_t(c)) {
+    std::printf("mgs_Serwis_Cykle_OK(Cykle_Id=%d): the page showed another next service, nothing confirmed\n",
+                static_cast<int>(cycle_id));
+    const std::string next = c->okres1 >= 1 ? from_td(mgs_Cykle_calc_nastepna_naprawa_t(c)) : "-";
+    errorDisplay(kal::msg(kal::m::cycle_changed_meanwhile, {next}).c_str());
     return -3;
   }
   std::string text = date ? date : "";

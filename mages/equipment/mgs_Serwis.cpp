@@ -22,6 +22,7 @@
 #include "mages/glue_impl.hpp"
 #include "mages/goods/mgs_Towary0.hpp"
 #include "mages/mages.hpp"
+#include "mages/mgs_form_shown.hpp"
 #include "mages/mgs_pages.hpp"
 #include "mages/mgs_pdf_text.hpp"
 #include "mages/mgs_picks.hpp"
@@ -76,6 +77,13 @@ constexpr int kPageGoods = MGS_PAGE_TowarE;  // 17
 constexpr int kPageFirm = MGS_PAGE_FirmaE;   // 19
 constexpr int kPageRepair = MGS_PAGE_NaprawaE;  // 31
 constexpr int kPageRepairNew = MGS_PAGE_NaprawaN;  // 30
+
+// A firm's list of equipment starts a new repair of an item for its owner,
+// the firm its link names.
+[[maybe_unused]] const bool kRecordNames = kal::form_record_names({{.table = "Firmy",
+                                                                    .name = "NaprawyNew_Naprawy_Id_Firmy__klient",
+                                                                    .page = kPageRepairNew,
+                                                                    .shape = kal::record_name::link}});
 
 bool is(const std::string& action, const char* caption_key) { return action == ustawienia_get(caption_key); }
 
@@ -216,6 +224,8 @@ int mgs_Serwis_list(const char* action_arg) {
   // form carries it on.
   const char* plany = is(action, "Zmien_button") ? get_post_or_get_s("PLANY_href") : nullptr;
   const std::string href = kal::local_href(plany && plany[0] ? plany : get_post_or_get_s("backhref"));
+  // An item picked is one the list showed.
+  if (!href.empty()) kal::form_pick_names(href, "Serwis");
 
   if (is(action, "Anuluj_button") || is(action, "Powrot_button")) {
     back_to_previous();

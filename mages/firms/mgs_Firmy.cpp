@@ -133,6 +133,10 @@ int mgs_Firmy_list() {
     if (!href.empty()) mode = get_page_param_s(page_params, "suffix");
   }
 
+  // A firm picked is one the list showed (a firm deleted meanwhile picks
+  // nothing).
+  if (!href.empty()) kal::form_pick_names(href, "Firmy");
+
   hashtbl* found = nullptr;
   Firmy_filer filter;
   mgs_Firmy_filer_run(&found, &filter, mode.c_str());

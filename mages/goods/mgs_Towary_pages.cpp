@@ -23,6 +23,7 @@
 #include "mages/goods/mgs_Towary_dbf.hpp"
 #include "mages/goods/mgs_Towary_magazyn.hpp"
 #include "mages/goods/mgs_Towary_typy0.hpp"
+#include "mages/mgs_form_shown.hpp"
 #include "mages/mgs_picks.hpp"
 #include "mages/qq_main.hpp"
 #include "mages/repairs/mgs_Naprawy_list.hpp"
@@ -531,6 +532,9 @@ int mgs_Towary_list() {
     suffix.clear();
     href.clear();
   }
+
+  // A goods record picked is one the list showed.
+  if (!href.empty()) kal::form_pick_names(href, "Towary");
 
   const Filter f = read_filter(suffix);
   const std::vector<uint32_t> rows = select_sorted(f, var_i("Tsort"));

@@ -421,6 +421,11 @@ int mgs_Naprawy_edit(const char* action_in) {
     mgs_Naprawy_refuse();
     return 0;
   }
+  // A repair marked deleted (found by its number, opened from the deleted
+  // repairs) is only shown: its forms store nothing (mgs_form_shown.cpp),
+  // and the page says so.
+  if (const Naprawy* r = stored(Id); r->flags & NAPRAWY_FLAG_USUNIETA)
+    errorDisplay(kal::msg(kal::m::repair_shown_deleted, {kal::html_text(r->numer.view())}).c_str());
   auto clear_action = [&] {
     sess_nav_set(kPage, "");
     action.clear();

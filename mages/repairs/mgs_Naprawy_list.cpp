@@ -21,6 +21,7 @@
 #include "lib/vtab_lang.hpp"
 #include "mages/glue_impl.hpp"
 #include "mages/mages.hpp"
+#include "mages/mgs_form_shown.hpp"
 #include "mages/mgs_vv.hpp"
 #include "mages/qq_main.hpp"
 #include "mages/firms/mgs_Naprawy_wykonawcy0.hpp"
@@ -43,6 +44,13 @@ constexpr int kPage = MGS_PAGE_Naprawy;            // 6
 constexpr int kPageDeleted = MGS_PAGE_NaprawyU;    // 101
 constexpr long kDefaultPageSize = 20;
 constexpr std::int64_t kDay = 86400;
+
+// The deleted repairs' "Przywróć <Id>" names the repair it restores.
+[[maybe_unused]] const bool kRecordNames = kal::form_record_names({{.table = "Naprawy",
+                                                                    .name = "n_101",
+                                                                    .page = kPageDeleted,
+                                                                    .shape = kal::record_name::button_value,
+                                                                    .caption = "Przywroc_button"}});
 
 // A refused filter value is named by its label on the filters (the simple
 // one, Naprawy_filtr1_display, and the shipped Naprawy_filtr2.htm, which
@@ -840,6 +848,11 @@ int mgs_Naprawy_usuniete_list(const char* action) {
     if (r && (r->flags & NAPRAWY_FLAG_USUNIETA)) {
       kal::glue<Naprawy>::set_field<&Naprawy::flags>(id, r->flags & ~NAPRAWY_FLAG_USUNIETA);
       if (mgs_save_Naprawy(_mgs) != 0) errorDisplay(kal::msg(kal::m::file_not_saved, {"Naprawy.dat"}).c_str());
+    } else if (r) {
+      // Restored meanwhile (by a colleague, or in another tab).
+      errorDisplay(kal::msg(kal::m::repair_restored_meanwhile, {kal::html_text(r->numer.view())}).c_str());
+    } else {
+      errorDisplay(kal::msg(kal::m::repair_no_such_id, {std::to_string(id)}).c_str());
     }
     sess_nav_set(kPageDeleted, "");
   }
