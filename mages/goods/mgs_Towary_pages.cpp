@@ -648,7 +648,8 @@ int mgs_Towary_display(int page_id, const char* button_name, const char* caption
   };
   char action_url[48];
   std::snprintf(action_url, sizeof action_url, "towar.htm?%s=", button);
-  (void)page_id;
+  // The lists of stored goods without a unit, rate or type show none.
+  const int lists = page_id == kPageEdit ? glue_select_none_unless_listed : 0;
   html_form_open(action_url);
   const std::string back = kal::pick_href("backhref");
   if (!back.empty()) app(form_input_hidden("backhref", back.c_str()));
@@ -688,15 +689,15 @@ int mgs_Towary_display(int page_id, const char* button_name, const char* caption
   field(form_input_text2("Towary_liczba_sztuk", from_gzl0(var_g("Towary_liczba_sztuk")), 10, 10, ""));
   label(tr(96));
   app("<TD>");
-  Jednostki_metryczne_select_name(var_z("Towary_Id_Jednostki_metryczne"), "Towary_Id_Jednostki_metryczne", 0);
+  Jednostki_metryczne_select_name(var_z("Towary_Id_Jednostki_metryczne"), "Towary_Id_Jednostki_metryczne", lists);
   app("</TD></TR>\n<TR>");
   label(ustawienia_get("VAT_text"));
   app("<TD>");
-  Stawki_VAT_select_name(var_z("Towary_Id_Stawki_VAT"), "Towary_Id_Stawki_VAT", 0);
+  Stawki_VAT_select_name(var_z("Towary_Id_Stawki_VAT"), "Towary_Id_Stawki_VAT", lists);
   app("</TD>");
   label(tr(106));
   app("<TD>");
-  Towary_typy_select_name(var_z("Towary_Id_Towary_typy"), "Towary_Id_Towary_typy", 0);
+  Towary_typy_select_name(var_z("Towary_Id_Towary_typy"), "Towary_Id_Towary_typy", lists);
   app("</TD></TR>\n<TR>");
   label(tr(94));
   field(text_input("Towary_sciezka_do_pliku", 100, 60), 3);
