@@ -448,8 +448,11 @@ int Towary_Zatwierdz_oznaczenia() {
     return -2;
   }
   // The goods of the submitted page: a ticked box marks, an unticked one
-  // (which the browser does not send) clears.  Without the list of the page,
-  // only the ticked boxes the request carries count.
+  // (which the browser does not send) clears, each only where its user
+  // changed the box from what the page showed: a mark a colleague set or
+  // cleared meanwhile stays on every box left as shown.  A form that did
+  // not say what it showed stands for every box of its page.  Without the
+  // list of the page, only the ticked boxes the request carries count.
   std::set<uint32_t> ids;
   for (uint32_t id : shown_ids()) ids.insert(id);
   const bool whole_page = !ids.empty();
@@ -458,10 +461,12 @@ int Towary_Zatwierdz_oznaczenia() {
       if (is_in_post_or_get(("Towary_check_" + id_text(t.Id)).c_str())) ids.insert(t.Id);
     });
   }
+  const bool shown = kal::form_shown_carried();
   for (uint32_t id : ids) {
     const Towary* t = kal::glue<Towary>::find(id);
     if (!t) continue;
     const std::string var = "Towary_check_" + id_text(id);
+    if (shown && !kal::var_typed(var.c_str())) continue;
     const char* posted = get_post_or_get_s(var.c_str());
     const bool on = posted && std::string_view(posted) == "on";
     const int flags = on ? (t->flags | TOWARY_FLAG_MARKED) : (t->flags & ~TOWARY_FLAG_MARKED);
