@@ -489,11 +489,10 @@ int mgs_Naprawy_edit(const char* action_in) {
     if (why.empty() && urgency) why = urgency_changed(Id);
     if (why.empty()) break;
     // The button does nothing; what its user changed is stored as the save
-    // button stores it (a correction sent again after Back), when the button
-    // stores the form (the urgent mark's buttons do not).
+    // button stores it (a correction sent again after Back).
     clear_action();
     const std::size_t typed_before = kal::var_changed_asked();
-    if (!urgency && Naprawy_save_html(Id) == 0 && kal::var_changed_asked() > typed_before)
+    if (Naprawy_save_html(Id) == 0 && kal::var_changed_asked() > typed_before)
       infoDisplay(kal::msg(kal::m::repair_changed_typed_saved));
     else
       errorDisplay(why.c_str());
@@ -591,8 +590,9 @@ int mgs_Naprawy_edit(const char* action_in) {
       }
     }
   }
-  // 10. Start again.
-  if (is_caption(action, "Rozpocznij_ponownie_button")) {
+  // 10. Start again.  The state buttons store what was typed on the form
+  // with the new state.
+  if (is_caption(action, "Rozpocznij_ponownie_button") && Naprawy_save_html(Id) == 0) {
     const Naprawy* r = stored(Id);
     if (r && r->Id_Naprawy_stany == NAPRAWY_STAN_ZAPLANOWANA) {
       const std::string numer = numbers_with_year() ? Naprawy_new_numer(0) : from_z(Id);
@@ -603,11 +603,11 @@ int mgs_Naprawy_edit(const char* action_in) {
     save_repairs();
   }
   // 11. Parts missing, to be clarified.
-  if (is_caption(action, "Brak_czesci_button")) {
+  if (is_caption(action, "Brak_czesci_button") && Naprawy_save_html(Id) == 0) {
     set_state(Id, NAPRAWY_STAN_BRAK_CZESCI);
     save_repairs();
   }
-  if (is_caption(action, "Do_wyjasnienia_button")) {
+  if (is_caption(action, "Do_wyjasnienia_button") && Naprawy_save_html(Id) == 0) {
     set_state(Id, NAPRAWY_STAN_DO_WYJASNIENIA);
     save_repairs();
   }
@@ -634,20 +634,21 @@ int mgs_Naprawy_edit(const char* action_in) {
       save_repairs();
     }
   }
-  if (is_caption(action, "Wysylka_calego_sprzetu_button")) {
+  // The outside firm chosen beside the button goes with it.
+  if (is_caption(action, "Wysylka_calego_sprzetu_button") && Naprawy_save_html(Id) == 0) {
     set_state(Id, NAPRAWY_STAN_SERWIS_ZEWN_CALOSC);
     save_repairs();
   }
-  if (is_caption(action, "Powrot_z_zewnetrznego_button")) {
+  if (is_caption(action, "Powrot_z_zewnetrznego_button") && Naprawy_save_html(Id) == 0) {
     set_state(Id, NAPRAWY_STAN_W_NAPRAWIE);
     save_repairs();
   }
   // 14. Urgent.
-  if (is_caption(action, "Oznacz_pilne_button")) {
+  if (is_caption(action, "Oznacz_pilne_button") && Naprawy_save_html(Id) == 0) {
     mgs_Naprawy_set_pilne(Id);
     save_repairs();
   }
-  if (is_caption(action, "Odznacz_pilne_button")) {
+  if (is_caption(action, "Odznacz_pilne_button") && Naprawy_save_html(Id) == 0) {
     mgs_Naprawy_set_niepilne(Id);
     save_repairs();
   }
