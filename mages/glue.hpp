@@ -125,6 +125,13 @@ struct glue_select_style {
   bool nothing_when_empty = false;
 };
 
+// A flag of select_options and select_name beside bit 0: when the selected
+// Id is none of the options, the row for no choice comes first, marked, so
+// that the list of a stored record whose value is none shows what is stored
+// (a browser shows a list that marks no option as its first option, and
+// sends it).
+inline constexpr int glue_select_none_unless_listed = 2;
+
 template <class T>
 struct glue_desc;
 

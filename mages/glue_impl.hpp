@@ -509,14 +509,9 @@ struct glue {
   template <class Keep>
   static int options(std::uint32_t selected, int flags, Keep&& keep) {
     constexpr glue_select_style st = D::select;
-    const bool none = st.none_exact_one ? flags == 1 : (flags & 1) != 0;
-    if (none) {
-      app("<option value=\"");
-      app(st.none_value);
-      app(!st.none_exact_one && selected == 0 ? "\" selected>" : "\">");
-      app(st.none_text);
-      app("\n");
-    }
+    // The options first (value, label), so that the row for no choice knows
+    // whether one of them is the selected one.
+    std::vector<std::pair<std::string, std::string>> rows;
     std::string label;
     if constexpr (st.order == glue_order::collation) {
       Tab* t = tab();
@@ -529,17 +524,29 @@ struct glue {
         hashtbl_delete(&h);
         return -2;
       }
-      for (std::uint32_t i = 0; i < h->size; ++i)
-        app_option(h->values[i], to_z(h->values[i]) == selected, h->keys[i]);
+      rows.reserve(h->size);
+      for (std::uint32_t i = 0; i < h->size; ++i) rows.emplace_back(h->values[i], h->keys[i]);
       hashtbl_delete(&h);
     } else {
       const bool listed = each_in_id_order([&](const T& row) {
         if (!keep(row)) return;
         if (!D::label(row, label)) label.clear();
-        app_option(from_z(key_of(row)), key_of(row) == selected, label);
+        rows.emplace_back(from_z(key_of(row)), label);
       });
       if (!listed && tab()) return -2;
     }
+    bool any_selected = false;
+    for (const auto& [value, text] : rows) any_selected = any_selected || to_z(value.c_str()) == selected;
+    const bool asked = st.none_exact_one ? flags == 1 : (flags & 1) != 0;
+    const bool unlisted = (flags & glue_select_none_unless_listed) != 0 && !any_selected;
+    if (asked || unlisted) {
+      app("<option value=\"");
+      app(st.none_value);
+      app(unlisted || (!st.none_exact_one && selected == 0) ? "\" selected>" : "\">");
+      app(st.none_text);
+      app("\n");
+    }
+    for (const auto& [value, text] : rows) app_option(value.c_str(), to_z(value.c_str()) == selected, text);
     return 0;
   }
   static int options(std::uint32_t selected, int flags) {

@@ -849,8 +849,7 @@ struct control {
   std::string kind;  // text, hidden, checkbox, radio, select, textarea
   std::string name, value;
   bool checked = false;
-  bool sends = true;    // a list without options sends nothing
-  bool chosen = false;  // a list with an option marked chosen
+  bool sends = true;  // a list without options sends nothing
   // Where the page holds its value: a field's attribute "value" as written
   // (or, with insert, where one goes), a text area's text.
   std::size_t from = 0, to = 0;
@@ -890,7 +889,6 @@ std::vector<form_seen> forms_of(std::string_view page) {
       list.value = first_option;
       list.sends = any_option;
     }
-    list.chosen = list_chosen;
     form.controls.push_back(std::move(list));
     list = control{};
     in_list = false;
@@ -957,7 +955,7 @@ std::vector<form_seen> forms_of(std::string_view page) {
       if (!text.empty() && text[0] == '\r') text.remove_prefix(1);
       if (!text.empty() && text[0] == '\n') text.remove_prefix(1);
       if (!t.has("disabled") && !t.get("name").empty()) {
-        control c{"textarea", t.get("name"), decoded(text), false, true, false};
+        control c{"textarea", t.get("name"), decoded(text), false, true};
         c.from = after;
         c.to = end == std::string_view::npos ? page.size() : end;
         form.controls.push_back(std::move(c));
@@ -971,10 +969,10 @@ std::vector<form_seen> forms_of(std::string_view page) {
     if (type == "submit" || type == "image") form.buttons.emplace_back(t.get("name"), t.get("value"));
     if (type == "submit" || type == "image" || type == "button" || type == "reset" || type == "file") continue;
     if (type == "checkbox" || type == "radio")
-      form.controls.push_back({type, t.get("name"), t.has("value") ? t.get("value") : "on", t.has("checked"), true, false});
+      form.controls.push_back({type, t.get("name"), t.has("value") ? t.get("value") : "on", t.has("checked"), true});
     else {
       // A hidden field is no one's typing: never shown again as typed.
-      control c{type == "hidden" ? "hidden" : "text", t.get("name"), t.get("value"), false, true, false};
+      control c{type == "hidden" ? "hidden" : "text", t.get("name"), t.get("value"), false, true};
       if (t.value_from != std::string_view::npos) {
         c.from = t.value_from, c.to = t.value_to;
       } else {
@@ -1059,9 +1057,9 @@ std::vector<std::pair<std::string, shown_entry>> entries_of(const form_seen& for
     if (programs_own(c.name)) continue;
     shown_entry e;
     const bool box = c.kind == "checkbox" || c.kind == "radio";
+    // A list that marks no option shows (and sends) its first one.
     if ((box && !c.checked) || !c.sends) e.how = shown_entry::kind::absent;
-    else if (c.kind == "select" && !c.chosen) e.how = shown_entry::kind::typed;
-    else e.value = c.value;
+    else e.value = c.value, e.box = c.kind == "checkbox";
     if (back.on && (c.kind == "text" || c.kind == "textarea") && (c.to > c.from || c.insert || c.kind == "textarea")) {
       const std::string var = typed_back_name(back, form, c.name);
       const char* typed = var.empty() || !var_typed_here(var.c_str()) ? nullptr : get_post_or_get_s(var.c_str());

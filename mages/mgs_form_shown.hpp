@@ -4,7 +4,8 @@
 // for every control of the form, the value a browser sends for it when the
 // user changes nothing: the text of a field or text area, the chosen option
 // of a list (the first one when none is chosen), the value of a ticked box
-// or radio button (an unticked one sends nothing).  A value a request typed
+// or radio button (an unticked one sends nothing; a box shown ticked that a
+// form does not send was unticked).  A value a request typed
 // and the page shows again as it was typed (a refused save) is marked as
 // typed.  The field also holds a stamp of each record the form names by its
 // Id field ("Karty_Id", "Towary_Id" ...: a table's name, "_Id"), or by a

@@ -68,7 +68,7 @@ std::string form_shown_text(const std::vector<std::pair<std::string, shown_entry
     put_escaped(out, name);
     switch (e.how) {
       case shown_entry::kind::value:
-        out += ':';
+        out += e.box ? '^' : ':';
         put_escaped(out, e.value);
         break;
       case shown_entry::kind::typed: out += '!'; break;
@@ -84,14 +84,15 @@ std::map<std::string, shown_entry> form_shown_read(std::string_view text) {
     const std::size_t comma = text.find(',');
     const std::string_view entry = text.substr(0, comma);
     text.remove_prefix(comma == std::string_view::npos ? text.size() : comma + 1);
-    const std::size_t mark = entry.find_first_of(":!~");
+    const std::size_t mark = entry.find_first_of(":^!~");
     if (mark == std::string_view::npos || mark == 0) continue;
     std::string name;
     shown_entry e;
     if (!unescaped(entry.substr(0, mark), &name)) continue;
     const std::string_view rest = entry.substr(mark + 1);
-    if (entry[mark] == ':') {
+    if (entry[mark] == ':' || entry[mark] == '^') {
       if (!unescaped(rest, &e.value)) continue;
+      e.box = entry[mark] == '^';
     } else {
       if (!rest.empty()) continue;
       e.how = entry[mark] == '!' ? shown_entry::kind::typed : shown_entry::kind::absent;

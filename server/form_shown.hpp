@@ -19,7 +19,8 @@
 // "name:value" says the control showed that value; "name!" that it showed
 // what a request had typed (a refused save shown again), so that the value
 // it carries counts as typed; "name~" that it sends nothing unless the user
-// acts (an unticked box).  Read back, names and values go through the same
+// acts (an unticked box); "name^value" that it is a box shown ticked, which
+// sends its value only while it stays ticked.  Read back, names and values go through the same
 // decoding as a request's own values (utf82win), so that they compare
 // with them byte for byte.
 #pragma once
@@ -44,6 +45,9 @@ struct shown_entry {
   enum class kind { value, typed, absent };
   kind how = kind::value;
   std::string value;
+  // A box shown ticked (how is value): a form sent without it was sent
+  // with the box unticked.
+  bool box = false;
 };
 
 // The field's text of the entries, in that order (names and values as the

@@ -192,6 +192,11 @@ void sess_take_shown(hashtbl* request) {
   const char* text = hashtbl_get_ptr(request, form_shown_name);
   s.carried = text != nullptr;
   if (text) s.entries = form_shown_read(text);
+  // A box the form showed ticked and the browser did not send was unticked:
+  // the request carries it empty.
+  for (const auto& [name, e] : s.entries)
+    if (e.box && e.how == shown_entry::kind::value && !hashtbl_get_ptr(request, name.c_str()))
+      hashtbl_put(request, name.c_str(), "");
   for (std::uint32_t i = 0; i < request->size && !s.keyed; ++i) s.keyed = std::strncmp(request->keys[i], "fk_", 3) == 0;
 }
 

@@ -801,16 +801,19 @@ TEST(ActsOnceSettings, ASettingsSaveKeepsAColleaguesChange) {
 
 // What a list shows where the stored value is none is what a save stores:
 // the repairer and the receiver of a repair, a document's payment form, a
-// goods' unit.
+// goods' unit.  The repairer a repair without one shows is stored only
+// while it has none: a colleague's choice meanwhile stays.
 TEST(ActsOnceLists, AListShowingAChoiceStoresIt) {
   Tables tables;
+  tables.repairs[0].Id_Naprawy_wykonawcy = 0;
   tables.repairs[1].Id_Naprawy_wykonawcy = 0;
   tables.repairs[1].Id_Naprawy_przyjmujacy = 0;
   tables.documents[0].Id_Formy_platnosci = 0;
   std::vector<Towary> goods = {kal::shop::good(1, "Skuter Sirion", 3, 0, 0), kal::shop::good(2, "Klocki P", 1, 10, 10),
                                kal::shop::good(3, "Filtr F", 1, 20, 10)};
   goods[1].Id_Jednostki_metryczne = 0;
-  tables.extra = {{"dat/Towary.dat", kal::tables::table_file(goods)}};
+  tables.extra = {{"dat/Towary.dat", kal::tables::table_file(goods)},
+                  {"dat/Naprawy_wykonawcy.dat", std::string(kal::pages::kHead) + " 1 5\r\n 2 6\r\n"}};
   Shop shop(tables);
   ASSERT_TRUE(shop.start()) << shop.log();
   Tab t = shop.admin();
@@ -840,6 +843,19 @@ TEST(ActsOnceLists, AListShowingAChoiceStoresIt) {
     t.press(c.button);
     EXPECT_EQ(shop.snapshot().at(c.table).at(c.key).at(c.stored), shown) << t.body();
   }
+
+  // Repair 1 shows its first repairer (Hurtownia Gamma, 2); a colleague
+  // gives it the other one (Jan Monter, 1) meanwhile.
+  const std::string kField = "NaprawyNew_Naprawy_Id_Naprawy_wykonawcy";
+  open_repair(t, "1");
+  ASSERT_EQ(t.value(kField), "2") << t.body();
+  Tab colleague = shop.other_admin();
+  open_repair(colleague, "1");
+  colleague.press("Zatwierdź", {{kField, "1"}});
+  ASSERT_EQ(shop.snapshot().at("Naprawy").at("1").at("Id_Naprawy_wykonawcy"), "1") << colleague.body();
+  t.press("Zatwierdź", {{"NaprawyNew_Naprawy_opis_naprawy", "wymiana klocków"}});
+  EXPECT_EQ(shop.snapshot().at("Naprawy").at("1").at("Id_Naprawy_wykonawcy"), "1") << t.body();
+  EXPECT_EQ(shop.snapshot().at("Naprawy").at("1").at("opis_naprawy"), "wymiana klocków") << t.body();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ using Kind = shown_entry::kind;
 shown_entry value(std::string v) { return {Kind::value, std::move(v)}; }
 shown_entry typed() { return {Kind::typed, ""}; }
 shown_entry absent() { return {Kind::absent, ""}; }
+shown_entry ticked(std::string v) { return {Kind::value, std::move(v), true}; }
 
 // Names and values as a page holds them (UTF-8), and as a request's value
 // holds them after reading (Windows-1250, a letter it lacks as a reference).
@@ -33,6 +34,7 @@ TEST(FormShownField, EntriesComeBackAsTheRequestsOwnValues) {
       {"Towary_transakcje_sztuk.1", value("1,00"), "1,00"},
       {"Wlasciciel.Firmy_Id", value(""), ""},
       {"Naprawy_uslugi_Id_Towary.4", absent(), ""},
+      {"Towary_check_3", ticked("on"), "on"},
       {"Karty_uwagi", typed(), ""},
       {"Pole \xC5\xBC\xC3\xB3\xC5\x82te", value("x"), "x"},
   };
@@ -51,6 +53,7 @@ TEST(FormShownField, EntriesComeBackAsTheRequestsOwnValues) {
     ASSERT_NE(it, read.end()) << name;
     EXPECT_EQ(it->second.how, r.page.how) << name;
     EXPECT_EQ(it->second.value, r.read) << name;
+    EXPECT_EQ(it->second.box, r.page.box) << name;
   }
 }
 
@@ -65,6 +68,7 @@ TEST(FormShownField, MalformedEntriesAreLeftOut) {
       {"a:1%", {}},
       {":1,b:2", {{"b", "2"}}},
       {"a!x,b~y,c:3", {{"c", "3"}}},
+      {"a^on,b^%G1,c:3", {{"a", "on"}, {"c", "3"}}},
       {"a b:1,c:3", {{"c", "3"}}},
       {"a:1 2,c:3", {{"c", "3"}}},
       {"noMark,,c:3,", {{"c", "3"}}},

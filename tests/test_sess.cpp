@@ -251,6 +251,38 @@ TEST_F(Sess, ShapedNamesOfADeclaredFieldStayOnlyWhereTheirFormShowsThem) {
     EXPECT_EQ(held.find(gone), std::string::npos) << gone << " in " << held;
 }
 
+// What a form's boxes typed: a box shown ticked that the form does not send
+// was unticked (the request carries it empty, typed); a box shown unticked
+// and not sent is untouched; either, sent as shown, typed nothing.
+TEST_F(Sess, ABoxShownTickedAndNotSentWasUnticked) {
+  const std::string code = log_in({}, 1);
+  kal::shown_entry ticked{kal::shown_entry::kind::value, "on"};
+  ticked.box = true;
+  const std::vector<std::pair<std::string, kal::shown_entry>> shown = {
+      {"Box_ticked", ticked}, {"Box_unticked", {kal::shown_entry::kind::absent, ""}}, {"Box_text", {}}};
+  const std::string form = kal::form_shown_text(shown);
+  struct Row {
+    Params sent;
+    bool ticked_typed, unticked_typed;
+    const char* ticked_value;
+  } rows[] = {
+      {{}, true, false, ""},
+      {{{"Box_ticked", "on"}}, false, false, "on"},
+      {{{"Box_unticked", "on"}}, true, true, ""},
+      {{{"Box_ticked", "on"}, {"Box_unticked", "on"}}, false, true, "on"},
+  };
+  for (const Row& r : rows) {
+    Params get = {{"sess_code", code}, {kal::form_shown_name, form}, {"Box_text", ""}};
+    get.insert(get.end(), r.sent.begin(), r.sent.end());
+    request(get, {}, [&] {
+      EXPECT_EQ(kal::var_typed("Box_ticked"), r.ticked_typed) << r.sent.size();
+      EXPECT_EQ(kal::var_typed("Box_unticked"), r.unticked_typed) << r.sent.size();
+      EXPECT_FALSE(kal::var_typed("Box_text"));
+      EXPECT_STREQ(var_s("Box_ticked"), r.ticked_value);
+    });
+  }
+}
+
 // A request variable whose name the session's file cannot hold as it is (a
 // blank or a tab, which end a name there) stays the request's, even where a
 // form declares its ending: stored, it would come back as another variable.

@@ -12,10 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "tests/pdf_testutil.hpp"
 #include "tests/two_users.hpp"
 
 namespace {
@@ -66,6 +68,51 @@ std::string link_holding(const Tab& t, const std::string& part) {
     if (l.href.find(part) != std::string::npos) return l.href;
   ADD_FAILURE() << "no link to '" << part << "' on the page:\n" << t.body();
   return "";
+}
+
+// Presses the button of the caption with the controls of its form set as
+// given over what the page shows: a box named is ticked ("on") or not (""),
+// a list takes the value even when it offers no such option (the value an
+// older workshop's data holds, which no page of this program offers).
+void press_set(Tab& t, const std::string& caption, const kal::tabs::Params& set) {
+  for (kal::tabs::Form f : kal::tabs::forms(t.page())) {
+    for (std::size_t i = 0; i < f.controls.size(); ++i) {
+      const kal::tabs::Control& button = f.controls[i];
+      if (button.type != "submit" || button.value != caption) continue;
+      for (const auto& [name, value] : set) {
+        bool found = false;
+        for (kal::tabs::Control& c : f.controls) {
+          if (c.name != name) continue;
+          if (c.type == "checkbox") c.checked = !value.empty();
+          else c.value = value;
+          found = true;
+        }
+        EXPECT_TRUE(found) << "no field " << name << " on the page:\n" << t.body();
+      }
+      t.submit(f, i);
+      return;
+    }
+  }
+  ADD_FAILURE() << "no button '" << caption << "' on the page:\n" << t.body();
+}
+
+// The firms of the outside services (type 5, which the shipped firm types
+// lack): Beta (4) and Hurtownia Gamma (6), listed in that order.
+void outside_firms(Tab& t) {
+  for (const char* firm : {"4", "6"}) {
+    t.open("firma.htm", {{"n_19", "e"}, {"Firmy_Id", firm}});
+    press_set(t, "Zatwierdź", {{"Firmy_Id_Firmy_typy", "5"}});
+  }
+}
+
+// The printout at path of the tab's session as pdftotext reads it, in the
+// program's text.
+std::string printed(Workshop& w, const Tab& t, const std::string& path) {
+  const kal::e2e::HttpReply r = w.server().get(path + "?sess_code=" + t.code());
+  EXPECT_EQ(r.body.rfind("%PDF", 0), 0u) << r.body.substr(0, 300);
+  const std::string pdf = w.server().file("printout.pdf");
+  std::ofstream(pdf, std::ios::binary) << r.body;
+  return kaltest::run("pdftotext -enc UTF-8 " + kaltest::shell_quote(pdf) + " - | iconv -f UTF-8 -t CP1250", false).out;
 }
 
 struct Case {
@@ -601,6 +648,147 @@ const std::vector<Case>& cases() {
          a.click("Beta");
          EXPECT_TRUE(a.refused()) << a.body();
          EXPECT_EQ(two_users::changes(before, w.snapshot()), Lines{}) << a.body();
+       }},
+      // A repairer's save keeps the rate a colleague changed meanwhile on
+      // "Koszty serwisantów", and the other cost row of the same firm; the
+      // rate its user typed is stored in every row of the firm.
+      {"RepairerSaveKeepsAColleaguesCostRate",
+       [](Workshop& w, Tab& a, Tab& b) {
+         auto open_repairer = [](Tab& t) { t.open("p.htm", {{"n_62", "e"}, {"Naprawy_wykonawcy_Id", "1"}}); };
+         open_repairer(a);
+         EXPECT_EQ(a.value("Serwisanci_koszty_koszt_brutto"), "50,00") << a.body();
+         b.open("Serwisanci_koszty.htm", {{"n_230", "e"}, {"Serwisanci_koszty_Id", "1"}});
+         b.press("Zatwierdź", {{"Serwisanci_koszty_koszt_brutto", "77"}});
+         ASSERT_EQ(field(w.snapshot(), "Serwisanci_koszty", "1", "koszt_brutto"), "77.00") << b.body();
+         a.press("Zatwierdź");
+         Snapshot s = w.snapshot();
+         EXPECT_EQ(field(s, "Serwisanci_koszty", "1", "koszt_brutto"), "77.00") << a.body();
+         EXPECT_EQ(field(s, "Serwisanci_koszty", "2", "koszt_brutto"), "30.00") << a.body();
+         open_repairer(a);
+         a.press("Zatwierdź", {{"Serwisanci_koszty_koszt_brutto", "60,00"}});
+         s = w.snapshot();
+         EXPECT_EQ(field(s, "Serwisanci_koszty", "1", "koszt_brutto"), "60.00") << a.body();
+         EXPECT_EQ(field(s, "Serwisanci_koszty", "2", "koszt_brutto"), "60.00") << a.body();
+       }},
+      // "Zatwierdź oznaczenia" changes only the boxes its user changed: a
+      // mark a colleague set meanwhile on a box shown unticked stays, and a
+      // box shown ticked and unticked clears its mark.
+      {"GoodsMarksKeepAColleaguesMark",
+       [](Workshop& w, Tab& a, Tab& b) {
+         auto marked = [&](const char* goods) { return (std::stoi(field(w.snapshot(), "Towary", goods, "flags")) & 2) != 0; };
+         a.open("towary.htm", {{"n_8", "l"}});
+         b.open("towary.htm", {{"n_8", "l"}});
+         b.press("Zatwierdź oznaczenia", {{"Towary_check_2", "on"}});
+         ASSERT_TRUE(marked("2")) << b.body();
+         a.press("Zatwierdź oznaczenia", {{"Towary_check_3", "on"}});
+         EXPECT_TRUE(marked("2")) << a.body();
+         EXPECT_TRUE(marked("3")) << a.body();
+         press_set(a, "Zatwierdź oznaczenia", {{"Towary_check_3", ""}});
+         EXPECT_TRUE(marked("2")) << a.body();
+         EXPECT_FALSE(marked("3")) << a.body();
+       }},
+      // The repair page's save of the collector keeps the outside firm a
+      // colleague picked meanwhile.
+      {"CollectorSaveKeepsAColleaguesOutsideFirm",
+       [](Workshop& w, Tab& a, Tab& b) {
+         outside_firms(b);
+         open_repair(a, "3");
+         open_repair(b, "3");
+         b.press("Zatwierdź", {{"Naprawy_ext_i1", "6"}});
+         ASSERT_EQ(field(w.snapshot(), "Naprawy_ext", "3", "i1"), "6") << b.body();
+         a.press("Zatwierdź", {{"Naprawy_ext_s1", "Jan Kowalski"}});
+         const Snapshot s = w.snapshot();
+         EXPECT_EQ(field(s, "Naprawy_ext", "3", "s1"), "Jan Kowalski") << a.body();
+         EXPECT_EQ(field(s, "Naprawy_ext", "3", "i1"), "6") << a.body();
+       }},
+      // A repair without an outside firm shows none chosen, and a save that
+      // never touched the list stores none (not the first firm).
+      {"UntouchedOutsideFirmSelectStaysNone",
+       [](Workshop& w, Tab& a, Tab&) {
+         outside_firms(a);
+         open_repair(a, "3");
+         EXPECT_EQ(a.value("Naprawy_ext_i1"), "") << a.body();
+         a.press("Zatwierdź", {{"NaprawyNew_Naprawy_opis_naprawy", "wymiana paska"}});
+         const Snapshot s = w.snapshot();
+         EXPECT_EQ(field(s, "Naprawy", "3", "opis_naprawy"), "wymiana paska") << a.body();
+         EXPECT_EQ(field(s, "Naprawy_ext", "3", "i1"), "0") << a.body();
+       }},
+      // A card made without a state shows none; a save of its remark keeps
+      // the state a colleague set meanwhile.
+      {"CardStatusSelectKeepsAColleaguesState",
+       [](Workshop& w, Tab& a, Tab& b) {
+         open_repair(a, "6");
+         const Snapshot start = w.snapshot();
+         a.follow("n_213=n&Karty_Id_Naprawy=6");
+         const std::string card = kal::tabs::added(two_users::changes(start, w.snapshot()), "Karty");
+         ASSERT_FALSE(card.empty()) << a.body();
+         EXPECT_EQ(a.value("Karty_Id_Karty_stany"), "0") << a.body();
+         open_card(b, card);
+         b.press("Zatwierdź", {{"Karty_Id_Karty_stany", "3"}});
+         ASSERT_EQ(field(w.snapshot(), "Karty", card, "Id_Karty_stany"), "3") << b.body();
+         a.press("Zatwierdź", {{"Karty_uwagi", "uwaga A"}});
+         const Snapshot s = w.snapshot();
+         EXPECT_EQ(field(s, "Karty", card, "Id_Karty_stany"), "3") << a.body();
+         EXPECT_EQ(field(s, "Karty", card, "uwagi"), "uwaga A") << a.body();
+       }},
+      // The sale document of a warranty repair, made when its first part is
+      // added, has the payment form its page would show; its invoice names
+      // it, in Polish and in English.
+      {"WarrantyInvoiceHasAPaymentForm",
+       [](Workshop& w, Tab& a, Tab&) {
+         open_repair(a, "9");
+         a.press("Zatwierdź", {{"NaprawyNew_Naprawy_Id_Naprawy_typy", "2"}});
+         ASSERT_EQ(field(w.snapshot(), "Naprawy", "9", "Id_Naprawy_typy"), "2") << a.body();
+         open_parts(a, "9");
+         const Snapshot start = w.snapshot();
+         kal::shop::add_goods(a, "2");
+         const Snapshot s = w.snapshot();
+         const std::string doc = kal::tabs::added(two_users::changes(start, s), "Transakcje");
+         ASSERT_FALSE(doc.empty()) << a.body();
+         EXPECT_EQ(field(s, "Transakcje", doc, "Id_Formy_platnosci"), "1") << a.body();
+         for (const char* lang : {"en", "pl"}) {
+           SCOPED_TRACE(lang);
+           w.server().get(std::string("/?lang=") + lang + "&sess_code=" + a.code());
+           const std::string text = printed(w, a, "/Faktura_" + doc + ".pdf");
+           EXPECT_EQ(text.find("Formy_platnosci"), std::string::npos) << text;
+           EXPECT_NE(text.find("gotówka"), std::string::npos) << text;
+         }
+       }},
+      // Each state button of the repair page stores what was typed on its
+      // form with the new state ("Wysyłka całego sprzętu" the outside firm
+      // chosen beside it too).
+      {"StateButtonStoresWhatWasTyped",
+       [](Workshop& w, Tab& a, Tab&) {
+         outside_firms(a);
+         struct Press {
+           const char* button;
+           const char* repair;
+           const char* state;  // after it
+           kal::tabs::Params also;
+         } presses[] = {
+             {"Brak części", "5", "8", {}},
+             {"Do wyjaśnienia", "8", "9", {}},
+             {"Pilne", "9", "9", {}},
+             {"Nie pilne", "10", "3", {}},
+             {"Wysyłka całego sprzętu", "3", "4", {{"Naprawy_ext_i1", "6"}}},
+             {"Powrót z serwisu zewnętrznego", "4", "3", {}},
+             {"Rozpocznij ponownie", "6", "3", {}},
+         };
+         for (const Press& p : presses) {
+           SCOPED_TRACE(p.button);
+           open_repair(a, p.repair);
+           kal::tabs::Params typed = {{"NaprawyNew_Naprawy_opis_naprawy", std::string("po: ") + p.button}};
+           typed.insert(typed.end(), p.also.begin(), p.also.end());
+           a.press(p.button, typed);
+           const Snapshot s = w.snapshot();
+           EXPECT_EQ(field(s, "Naprawy", p.repair, "Id_Naprawy_stany"), p.state) << a.body();
+           EXPECT_EQ(field(s, "Naprawy", p.repair, "opis_naprawy"), std::string("po: ") + p.button) << a.body();
+           for (const auto& [name, value] : p.also) EXPECT_EQ(field(s, "Naprawy_ext", p.repair, "i1"), value);
+           EXPECT_FALSE(a.refused()) << a.body();
+         }
+         const Snapshot s = w.snapshot();
+         EXPECT_EQ(std::stoi(field(s, "Naprawy", "9", "flags")) & 4, 4);
+         EXPECT_EQ(std::stoi(field(s, "Naprawy", "10", "flags")) & 4, 0);
        }},
   };
   return all;

@@ -183,8 +183,9 @@ int Users_types_select_name(uint32_t current, const char* name, int flags) {
   app("<select name='");
   app(name);
   app("'>\n");
-  if (flags & 1) {
-    app(current == 0 ? "<option value=\"0\" selected>" : "<option value=\"0\">");
+  const bool unlisted = (flags & glue_select_none_unless_listed) != 0 && (current < 1 || current > 3);
+  if ((flags & 1) || unlisted) {
+    app(current == 0 || unlisted ? "<option value=\"0\" selected>" : "<option value=\"0\">");
     app("----------------------------------\n");
   }
   for (uint32_t i = 0; i < roles->size; ++i) {
@@ -302,7 +303,9 @@ int mgs_Users_display(const char* button, const char* c1, const char* c2, const 
   app("<tr><td CLASS=fieldname>");
   app(tr(298));
   app(":</td><td COLSPAN=3>");
-  Users_types_select_name(to_z(Id_User_types), "Users_Id_User_types", 0);
+  // A stored user of no known role shows none.
+  Users_types_select_name(to_z(Id_User_types), "Users_Id_User_types",
+                          Id && to_z(Id) != 0 ? glue_select_none_unless_listed : 0);
   app("</td></tr>\n");
   app(form_input_hidden("Users_Id", Id ? Id : ""));
   app("\n");

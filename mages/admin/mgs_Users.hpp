@@ -54,7 +54,8 @@ int checkIfAdminExists(const Users* user);
 int isAllowToRemoveUser(const Users* user);
 
 // A select of the three roles, named name, in the order of their names; bit
-// 0 of flags adds a first row "0" for no choice.  0.
+// 0 of flags adds a first row "0" for no choice, and so does
+// glue_select_none_unless_listed (chosen) for a role none of the three.  0.
 int Users_types_select_name(uint32_t current, const char* name, int flags);
 // The name of a role ("" for a number that is none).
 const char* User_types_nazwa(uint32_t type);

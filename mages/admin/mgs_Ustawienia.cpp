@@ -347,9 +347,10 @@ int ustawienie_ht_display(const char* key, const char* value, const char* descri
       ustawienie_ht_tak_nie(key, value);
     } else if (std::strcmp(key, "Typ_towaru_uslugi") == 0 || std::strcmp(key, "Typ_towaru_do_serwisu") == 0 ||
                std::strcmp(key, "Typ_towaru_czesci") == 0) {
-      Towary_typy_select_name(to_z(var_s(key)), key, 0);
+      // A setting naming no type (or rate) shows none.
+      Towary_typy_select_name(to_z(var_s(key)), key, glue_select_none_unless_listed);
     } else if (std::strcmp(key, "Podstawowy_VAT") == 0) {
-      Stawki_VAT_select_name(to_z(var_s(key)), "Podstawowy_VAT", 0);
+      Stawki_VAT_select_name(to_z(var_s(key)), "Podstawowy_VAT", glue_select_none_unless_listed);
     } else if (std::strcmp(key, "DOWOD_PRZYJECIA_SPRZETU_DO_NAPRAWY__nr_text") == 0 ||
                std::strcmp(key, "D_O_S_S_I_E_R___N_A_P_R_A_W_Y__nr_text") == 0) {
       form_input_s(key, 80, 80);

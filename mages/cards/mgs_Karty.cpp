@@ -128,8 +128,9 @@ const char* Karty_stany_nazwa(uint32_t state) {
 }
 
 int Karty_stany_select_options(uint32_t selected, int flags) {
-  if (flags & 1) {
-    app(selected == 0 ? "<option value=\"0\" selected>" : "<option value=\"0\">");
+  const bool unlisted = (flags & glue_select_none_unless_listed) != 0 && (selected < 1 || selected > 3);
+  if ((flags & 1) || unlisted) {
+    app(selected == 0 || unlisted ? "<option value=\"0\" selected>" : "<option value=\"0\">");
     app("----------------------------------\n");
   }
   for (uint32_t s = 1; s <= 3; ++s) {
@@ -394,7 +395,8 @@ int mgs_Karty_display(const char* n, const char* b1, const char* b2, const char*
   }
   // State and date.
   label_cell("Status");
-  Karty_stany_select_name(to_z(s(Id_Karty_stany)), "Karty_Id_Karty_stany", 0);
+  // A card made without a state (0) shows none, not the first state.
+  Karty_stany_select_name(to_z(s(Id_Karty_stany)), "Karty_Id_Karty_stany", glue_select_none_unless_listed);
   app("</TD><TD CLASS=fieldname>Data:</TD><TD>");
   form_input_date2("Karty_data", s(data)[0] ? s(data) : from_td(std::time(nullptr)));
   app("</TD></TR>\n");

@@ -61,7 +61,8 @@ int mgs_Karty_display(const char* n, const char* b1, const char* b2, const char*
 // "Zakończona" in the UI language); "" for any other.
 const char* Karty_stany_nazwa(uint32_t state);
 // The option lines of the states 1 to 3; with bit 0 of flags first a row of
-// value 0 and 34 dashes.  0.
+// value 0 and 34 dashes (chosen for state 0), and so with
+// glue_select_none_unless_listed when the state is none of the three.  0.
 int Karty_stany_select_options(uint32_t selected, int flags);
 int Karty_stany_select_name(uint32_t selected, const char* name, int flags);
 // 0 for a card; -1 with "ERROR Karty NULL !\n" in err for none.

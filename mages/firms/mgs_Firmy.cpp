@@ -441,8 +441,13 @@ int mgs_Firmy_display(const char* action_url, const char* button_name, const cha
   app_tr_input(tr(17), "Firmy_nr_gadu_gadu", f->nr_gadu_gadu.c_str(), 255, 60);
   app_tr_input(tr(19), "Firmy_nr_skype", f->nr_skype.c_str(), 255, 60);
   row_open(ustawienia_get("Typ_firmy_text"));
-  // A firm without a type shows type 1.
-  Firmy_typy_select("Firmy_Id_Firmy_typy", f->Id_Firmy_typy ? f->Id_Firmy_typy : 1, 1);
+  // A new firm shows type 1; a stored firm its own type (none, when it has
+  // none of the types listed).
+  const Firmy_typy_tab* types = glue_root<Firmy_typy>::tab();
+  if (f->Id && types && types->size > 0)
+    mgs_Firmy_typy_select("Firmy_Id_Firmy_typy", f->Id_Firmy_typy, glue_select_none_unless_listed);
+  else
+    Firmy_typy_select("Firmy_Id_Firmy_typy", f->Id_Firmy_typy ? f->Id_Firmy_typy : 1, 1);
   app("\n");
   row_close();
   row_open(ustawienia_get("Ostatnia_modyfikacja_text"));
@@ -517,6 +522,7 @@ int mgs_Firmy_select(const char* name, uint32_t selected, int bits, uint32_t typ
 
 int Firmy_select(const char* name, uint32_t Id, int force, uint32_t type) {
   Firmy_tab* t = glue_root<Firmy>::tab();
-  if (t && t->size > 0 && (force || kal::glue<Firmy>::find(Id))) return mgs_Firmy_select(name, Id, 0, type);
+  if (t && t->size > 0 && (force || kal::glue<Firmy>::find(Id)))
+    return mgs_Firmy_select(name, Id, glue_select_none_unless_listed, type);
   return form_input_s(name, 200, 25);
 }

@@ -39,5 +39,6 @@ const char* kod_poczta1(const char* kod);
 // table.  0.
 int mgs_Firmy_select(const char* name, uint32_t selected, int bits, uint32_t type);
 // The select when there are firms and either force is set or a firm with
-// that Id exists; else a text field named name holding its variable.  0.
+// that Id exists (the empty choice first, chosen, when Id names none of the
+// firms it lists); else a text field named name holding its variable.  0.
 int Firmy_select(const char* name, uint32_t Id, int force, uint32_t type);

@@ -104,16 +104,19 @@ struct dict_desc<Naprawy_wykonawcy> : kal::firm_link_desc<Naprawy_wykonawcy> {
     return true;
   }
 
-  // The firm's cost: its rows take it, or a new row when it has none.
+  // The firm's cost: a new row when it has none; its rows take the cost
+  // only when the form's user typed it (a rate changed meanwhile on the
+  // servicemen's costs page stays otherwise).
   static void inserted(const Naprawy_wykonawcy& r) {
     Serwisanci_koszty_tab* t = glue_root<Serwisanci_koszty>::tab();
     if (!t) return;
     const double cost = var_g(kCostVar);
     Serwisanci_koszty_ref* rows = cost_rows(r.Id_Firmy);
-    if (rows && rows->size > 0)
-      Serwisanci_koszty_tab_update_koszt_brutto(t, rows, cost);
-    else
+    if (rows && rows->size > 0) {
+      if (kal::var_typed(kCostVar)) Serwisanci_koszty_tab_update_koszt_brutto(t, rows, cost);
+    } else {
       insert_cost(r.Id_Firmy, cost);
+    }
     if (rows) Serwisanci_koszty_ref_delete(&rows);
     kal::dict_save<Serwisanci_koszty>();
   }
@@ -130,10 +133,11 @@ struct dict_desc<Naprawy_wykonawcy> : kal::firm_link_desc<Naprawy_wykonawcy> {
       rows = cost_rows(stored.Id_Firmy);
       if (rows && rows->size > 0) Serwisanci_koszty_tab_update_Id_Firmy(t, rows, r.Id_Firmy);
     }
-    if (rows && rows->size > 0)
-      Serwisanci_koszty_tab_update_koszt_brutto(t, rows, cost);
-    else
+    if (rows && rows->size > 0) {
+      if (kal::var_typed(kCostVar)) Serwisanci_koszty_tab_update_koszt_brutto(t, rows, cost);
+    } else {
       insert_cost(r.Id_Firmy, cost);
+    }
     if (rows) Serwisanci_koszty_ref_delete(&rows);
     kal::dict_save<Serwisanci_koszty>();
   }

@@ -449,8 +449,11 @@ int Towary_Zatwierdz_oznaczenia() {
     return -2;
   }
   // The goods of the submitted page: a ticked box marks, an unticked one
-  // (which the browser does not send) clears.  Without the list of the page,
-  // only the ticked boxes the request carries count.
+  // (which the browser does not send) clears, each only where its user
+  // changed the box from what the page showed: a mark a colleague set or
+  // cleared meanwhile stays on every box left as shown.  A form that did
+  // not say what it showed stands for every box of its page.  Without the
+  // list of the page, only the ticked boxes the request carries count.
   std::set<uint32_t> ids;
   for (uint32_t id : shown_ids()) ids.insert(id);
   const bool whole_page = !ids.empty();
@@ -459,10 +462,12 @@ int Towary_Zatwierdz_oznaczenia() {
       if (is_in_post_or_get(("Towary_check_" + id_text(t.Id)).c_str())) ids.insert(t.Id);
     });
   }
+  const bool shown = kal::form_shown_carried();
   for (uint32_t id : ids) {
     const Towary* t = kal::glue<Towary>::find(id);
     if (!t) continue;
     const std::string var = "Towary_check_" + id_text(id);
+    if (shown && !kal::var_typed(var.c_str())) continue;
     const char* posted = get_post_or_get_s(var.c_str());
     const bool on = posted && std::string_view(posted) == "on";
     const int flags = on ? (t->flags | TOWARY_FLAG_MARKED) : (t->flags & ~TOWARY_FLAG_MARKED);
@@ -652,7 +657,8 @@ int mgs_Towary_display(int page_id, const char* button_name, const char* caption
   };
   char action_url[48];
   std::snprintf(action_url, sizeof action_url, "towar.htm?%s=", button);
-  (void)page_id;
+  // The lists of stored goods without a unit, rate or type show none.
+  const int lists = page_id == kPageEdit ? glue_select_none_unless_listed : 0;
   html_form_open(action_url);
   const std::string back = kal::pick_href("backhref");
   if (!back.empty()) app(form_input_hidden("backhref", back.c_str()));
@@ -692,15 +698,15 @@ int mgs_Towary_display(int page_id, const char* button_name, const char* caption
   field(form_input_text2("Towary_liczba_sztuk", from_gzl0(var_g("Towary_liczba_sztuk")), 10, 10, ""));
   label(tr(96));
   app("<TD>");
-  Jednostki_metryczne_select_name(var_z("Towary_Id_Jednostki_metryczne"), "Towary_Id_Jednostki_metryczne", 0);
+  Jednostki_metryczne_select_name(var_z("Towary_Id_Jednostki_metryczne"), "Towary_Id_Jednostki_metryczne", lists);
   app("</TD></TR>\n<TR>");
   label(ustawienia_get("VAT_text"));
   app("<TD>");
-  Stawki_VAT_select_name(var_z("Towary_Id_Stawki_VAT"), "Towary_Id_Stawki_VAT", 0);
+  Stawki_VAT_select_name(var_z("Towary_Id_Stawki_VAT"), "Towary_Id_Stawki_VAT", lists);
   app("</TD>");
   label(tr(106));
   app("<TD>");
-  Towary_typy_select_name(var_z("Towary_Id_Towary_typy"), "Towary_Id_Towary_typy", 0);
+  Towary_typy_select_name(var_z("Towary_Id_Towary_typy"), "Towary_Id_Towary_typy", lists);
   app("</TD></TR>\n<TR>");
   label(tr(94));
   field(text_input("Towary_sciezka_do_pliku", 100, 60), 3);

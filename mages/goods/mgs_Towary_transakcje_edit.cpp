@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lib/convert.hpp"
+#include "mages/firms/mgs_Formy_platnosci.hpp"
 #include "mages/glue_impl.hpp"
 #include "mages/goods/mgs_Stawki_VAT0.hpp"
 #include "mages/goods/mgs_Towary.hpp"
@@ -223,9 +224,13 @@ uint32_t towary_transakcje_repair_document(uint32_t firm_Id, uint32_t repairer_I
   const char* const kHeader[] = {"Transakcje_numer",          "Transakcje_data_transkacji", "Transakcje_termin_platnosci",
                                  "Transakcje_uwagi",          "Transakcje_wydrukowano",     "Transakcje_odebrano",
                                  "Transakcje_zaplacono",      "Transakcje_flags",           "Transakcje_laczna_wartosc",
-                                 "Transakcje_Id_Firmy",       "Transakcje_Id_Wykonawcy",    "Towary_transakcje_count.s"};
+                                 "Transakcje_Id_Firmy",       "Transakcje_Id_Wykonawcy",    "Towary_transakcje_count.s",
+                                 "Transakcje_Id_Formy_platnosci"};
   std::vector<std::string> kept;
   for (const char* name : kHeader) kept.emplace_back(var_s(name));
+  // The payment form the repair's page shows (the one chosen there, else
+  // the first), so that no document is made without one.
+  sess_put("Transakcje_Id_Formy_platnosci", from_z(Formy_platnosci_or_first(var_z("Transakcje_Id_Formy_platnosci"))));
   sess_put("Transakcje_numer", "0/0000");
   sess_put("Transakcje_data_transkacji", "");
   sess_put("Transakcje_termin_platnosci", "");

@@ -500,7 +500,9 @@ int mgs_Transakcje_display(const char* action, const char* caption1, const char*
   app(":</TD><TD>");
   form_input_date("Transakcje_termin_platnosci");
   app(" ");
-  Formy_platnosci_select_name(var_z("Transakcje_Id_Formy_platnosci"), "Transakcje_Id_Formy_platnosci", 0);
+  // A stored document without a payment form shows none.
+  Formy_platnosci_select_name(var_z("Transakcje_Id_Formy_platnosci"), "Transakcje_Id_Formy_platnosci",
+                              existing ? glue_select_none_unless_listed : 0);
   app("</TD><TD CLASS=fieldname>");
   if (existing && !purchase) {
     app(tr(135));

@@ -12,6 +12,7 @@
 #include "mages/equipment/mgs_Serwis0.hpp"
 #include "mages/equipment/mgs_Sprzet_ext0.hpp"
 #include "mages/firms/mgs_Naprawy_stany0.hpp"
+#include "mages/firms/mgs_Naprawy_wykonawcy0.hpp"
 #include "mages/glue_impl.hpp"
 #include "mages/goods/mgs_Transakcje0.hpp"
 #include "mages/mages.hpp"
@@ -349,6 +350,46 @@ int mgs_Naprawy_update_stan_rozpoczeto_naprawe() {
   return 0;
 }
 
+namespace {
+
+// The fields of the repair's extension record its page shows (the person
+// who collects the goods "Naprawy_ext_s1", the outside-service firm
+// "Naprawy_ext_i1"), those the request typed; a repair without that record
+// gets one holding them.
+void store_ext_typed(std::uint32_t Id) {
+  const bool collector = kal::var_typed("Naprawy_ext_s1"), firm = kal::var_typed("Naprawy_ext_i1");
+  if (!collector && !firm) return;
+  int rc = 0;
+  if (kal::glue<Naprawy_ext>::find(Id)) {
+    rc = kal::glue<Naprawy_ext>::update_carried(Id, "", "");
+  } else {
+    Naprawy_ext_tab* tab = _mgs ? _mgs->_Naprawy_ext_tab : nullptr;
+    Naprawy_ext row{};
+    kal::glue<Naprawy_ext>::clear(row);
+    row.Id_Naprawy = Id;
+    if (collector) row.s1 = var_s("Naprawy_ext_s1");
+    if (firm) row.i1 = var_i("Naprawy_ext_i1");
+    rc = tab ? Naprawy_ext_tab_insert(tab, &row) : -1;
+  }
+  if (rc != 0 || mgs_save_Naprawy_ext(_mgs) != 0)
+    errorDisplay(kal::msg(kal::m::file_not_saved, {"dat/Naprawy_ext.dat"}).c_str());
+}
+
+// A repair without a repairer takes the one its page showed (the list of
+// repairers marks none and shows its first): the one the warranty names.
+// A repairer given to it meanwhile stays.
+void store_shown_repairer(std::uint32_t Id) {
+  const Naprawy* r = stored(Id);
+  if (!r || kal::glue<Naprawy_wykonawcy>::find(r->Id_Naprawy_wykonawcy)) return;
+  const char* shown = get_post_or_get_s("NaprawyNew_Naprawy_Id_Naprawy_wykonawcy");
+  const std::uint32_t repairer = shown ? to_z(shown) : 0;
+  if (repairer == 0 || !kal::glue<Naprawy_wykonawcy>::find(repairer)) return;
+  G::set_field<&Naprawy::Id_Naprawy_wykonawcy>(Id, repairer);
+  save_repairs();
+}
+
+}  // namespace
+
 int Naprawy_save_html(std::uint32_t Id) {
   if (!stored(Id)) {
     std::printf("Naprawy_save_html(Id=%ld): Brak w bazie !\n", static_cast<long>(Id));
@@ -387,6 +428,7 @@ int Naprawy_save_html(std::uint32_t Id) {
   const int rc = mgs_Naprawy_update(Id);
   if (rc != 0) return -1;
   mgs_Naprawy_roczna_update(Id);
+  store_shown_repairer(Id);
 
   // The sale document's payment form and term.
   const Naprawy* r = stored(Id);
@@ -398,10 +440,9 @@ int Naprawy_save_html(std::uint32_t Id) {
     mgs_save_Towary_transakcje(_mgs);
   }
 
-  // The external-service slots, when the form carries them.
-  if (kal::var_typed("Naprawy_ext_s1") || kal::var_typed("Naprawy_ext_i1") || kal::var_typed("Naprawy_ext_i2"))
-    mgs_Naprawy_update_serwis_zewnetrzny_Id(Id, var_s("Naprawy_ext_s1"), var_i("Naprawy_ext_i1"),
-                                            var_i("Naprawy_ext_i2"));
+  // The person who collects the goods and the outside-service firm, each
+  // only when typed: a colleague's choice of the other stays.
+  store_ext_typed(Id);
   return 0;
 }
 
@@ -443,11 +484,10 @@ int mgs_Naprawy_edit(const char* action_in) {
     if (why.empty() && urgency) why = urgency_changed(Id);
     if (why.empty()) break;
     // The button does nothing; what its user changed is stored as the save
-    // button stores it (a correction sent again after Back), when the button
-    // stores the form (the urgent mark's buttons do not).
+    // button stores it (a correction sent again after Back).
     clear_action();
     const std::size_t typed_before = kal::var_changed_asked();
-    if (!urgency && Naprawy_save_html(Id) == 0 && kal::var_changed_asked() > typed_before)
+    if (Naprawy_save_html(Id) == 0 && kal::var_changed_asked() > typed_before)
       infoDisplay(kal::msg(kal::m::repair_changed_typed_saved));
     else
       errorDisplay(why.c_str());
@@ -545,8 +585,9 @@ int mgs_Naprawy_edit(const char* action_in) {
       }
     }
   }
-  // 10. Start again.
-  if (is_caption(action, "Rozpocznij_ponownie_button")) {
+  // 10. Start again.  The state buttons store what was typed on the form
+  // with the new state.
+  if (is_caption(action, "Rozpocznij_ponownie_button") && Naprawy_save_html(Id) == 0) {
     const Naprawy* r = stored(Id);
     if (r && r->Id_Naprawy_stany == NAPRAWY_STAN_ZAPLANOWANA) {
       const std::string numer = numbers_with_year() ? Naprawy_new_numer(0) : from_z(Id);
@@ -557,11 +598,11 @@ int mgs_Naprawy_edit(const char* action_in) {
     save_repairs();
   }
   // 11. Parts missing, to be clarified.
-  if (is_caption(action, "Brak_czesci_button")) {
+  if (is_caption(action, "Brak_czesci_button") && Naprawy_save_html(Id) == 0) {
     set_state(Id, NAPRAWY_STAN_BRAK_CZESCI);
     save_repairs();
   }
-  if (is_caption(action, "Do_wyjasnienia_button")) {
+  if (is_caption(action, "Do_wyjasnienia_button") && Naprawy_save_html(Id) == 0) {
     set_state(Id, NAPRAWY_STAN_DO_WYJASNIENIA);
     save_repairs();
   }
@@ -588,20 +629,21 @@ int mgs_Naprawy_edit(const char* action_in) {
       save_repairs();
     }
   }
-  if (is_caption(action, "Wysylka_calego_sprzetu_button")) {
+  // The outside firm chosen beside the button goes with it.
+  if (is_caption(action, "Wysylka_calego_sprzetu_button") && Naprawy_save_html(Id) == 0) {
     set_state(Id, NAPRAWY_STAN_SERWIS_ZEWN_CALOSC);
     save_repairs();
   }
-  if (is_caption(action, "Powrot_z_zewnetrznego_button")) {
+  if (is_caption(action, "Powrot_z_zewnetrznego_button") && Naprawy_save_html(Id) == 0) {
     set_state(Id, NAPRAWY_STAN_W_NAPRAWIE);
     save_repairs();
   }
   // 14. Urgent.
-  if (is_caption(action, "Oznacz_pilne_button")) {
+  if (is_caption(action, "Oznacz_pilne_button") && Naprawy_save_html(Id) == 0) {
     mgs_Naprawy_set_pilne(Id);
     save_repairs();
   }
-  if (is_caption(action, "Odznacz_pilne_button")) {
+  if (is_caption(action, "Odznacz_pilne_button") && Naprawy_save_html(Id) == 0) {
     mgs_Naprawy_set_niepilne(Id);
     save_repairs();
   }

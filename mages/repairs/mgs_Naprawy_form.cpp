@@ -14,6 +14,7 @@
 #include "mages/equipment/mgs_Serwis_zewnetrzny.hpp"
 #include "mages/firms/mgs_Firmy.hpp"
 #include "mages/firms/mgs_Firmy0.hpp"
+#include "mages/firms/mgs_Formy_platnosci.hpp"
 #include "mages/firms/mgs_Formy_platnosci0.hpp"
 #include "mages/firms/mgs_Naprawy_przyjmujacy0.hpp"
 #include "mages/firms/mgs_Naprawy_typy0.hpp"
@@ -238,6 +239,8 @@ int mgs_Naprawy_przyjety(const Naprawy_fields& b) {
   if (S <= 1) {
     app("&nbsp;");
   } else if (admin) {
+    // A repair without a repairer shows the first, which its save stores
+    // (Naprawy_save_html).
     Naprawy_wykonawcy_select_name(repairer, "NaprawyNew_Naprawy_Id_Naprawy_wykonawcy", 0);
   } else {
     app_text(Firmy_nazwa(Naprawy_wykonawcy_Id_Firmy(repairer)));
@@ -367,7 +370,8 @@ int mgs_Naprawy_row1(const Naprawy_fields& b) {
   app("<TD CLASS=fieldvalue>");
   const uint32_t employee = var_z("NaprawyNew_Naprawy_Id_Naprawy_przyjmujacy");
   if (admin) {
-    Naprawy_przyjmujacy_select_name(employee, "NaprawyNew_Naprawy_Id_Naprawy_przyjmujacy", 0);
+    Naprawy_przyjmujacy_select_name(employee, "NaprawyNew_Naprawy_Id_Naprawy_przyjmujacy",
+                                    stored(r.Id) ? glue_select_none_unless_listed : 0);
   } else {
     app_text(Firmy_nazwa(Naprawy_przyjmujacy_Id_Firmy(employee)));
     app(form_input_hidden("NaprawyNew_Naprawy_Id_Naprawy_przyjmujacy", from_z(employee)));
@@ -657,9 +661,16 @@ int zewnetrzny_button(uint32_t Id, uint32_t state) {
   return 0;
 }
 
-int Forma_i_Termin_platnosci() {
-  if (!on("ukryj_forma_platnosci"))
-    Formy_platnosci_select_name(var_z("Transakcje_Id_Formy_platnosci"), "Transakcje_Id_Formy_platnosci", 0);
+int Forma_i_Termin_platnosci(uint32_t sale_document) {
+  if (!on("ukryj_forma_platnosci")) {
+    // A stored document shows its own payment form (none, when it has
+    // none); a document to be made, the one it will be made with.
+    const uint32_t chosen = var_z("Transakcje_Id_Formy_platnosci");
+    if (sale_document != 0)
+      Formy_platnosci_select_name(chosen, "Transakcje_Id_Formy_platnosci", glue_select_none_unless_listed);
+    else
+      Formy_platnosci_select_name(Formy_platnosci_or_first(chosen), "Transakcje_Id_Formy_platnosci", 0);
+  }
   if (!on("ukryj_termin_platnosci")) {
     app("&nbsp;&nbsp;");
     std::string term = var_s("Transakcje_termin_platnosci");
@@ -701,7 +712,7 @@ int mgs_Naprawy_czesci_i_uslugi(uint32_t Id, uint32_t sale_document, uint32_t st
   }
   if (sale_document != 0) {
     mgs_Sprzedaz_existed(sale_document, nullptr, nullptr, nullptr, 0);
-    if (state == 6 || state == 7) Forma_i_Termin_platnosci();
+    if (state == 6 || state == 7) Forma_i_Termin_platnosci(sale_document);
   }
   return 0;
 }
@@ -758,7 +769,7 @@ int mgs_Naprawy_zakonczenie(uint32_t Id, const Naprawy_fields& b) {
   if (!warranty(b) && S <= 5) {
     app("<TR>\n");
     app("<TD CLASS=fieldname COLSPAN=5>\n");
-    Forma_i_Termin_platnosci();
+    Forma_i_Termin_platnosci(b._Naprawy.Id_Transakcje);
     row_close();
   }
   row_open_center();

@@ -71,8 +71,9 @@ int zewnetrzny_button(uint32_t Id, uint32_t state);
 // The parts and services button, the state buttons of a repair in work, and
 // the lines of its sale document.  0.
 int mgs_Naprawy_czesci_i_uslugi(uint32_t Id, uint32_t sale_document, uint32_t state);
-// The payment form and term of the sale document.  0.
-int Forma_i_Termin_platnosci();
+// The payment form and term of the repair's sale document (0: none yet,
+// the payment form it is to be made with).  0.
+int Forma_i_Termin_platnosci(uint32_t sale_document);
 
 int mgs_Naprawy_rozpczecie(const Naprawy_fields& bundle);
 int mgs_Naprawy_rozpoczeta(const Naprawy_fields& bundle);

@@ -193,14 +193,14 @@ uint32_t find_Serwis_Id(uint32_t, const char* nr_rej, const char* nr_ramy) {
   return 0;
 }
 
-int towar_do_naprawy() {
+int towar_do_naprawy(int flags) {
   const char* type = ustawienia_get("Typ_towaru_do_serwisu");
   if (!type[0]) return 0;
   std::printf("towar_do_naprawy() Typ_towaru_do_serwisu='%s'\n", type);
   const std::uint32_t type_id = to_z(type);
   std::printf("towar_do_naprawy() Typ_towaru_do_serwisu=%d\n", static_cast<int>(type_id));
   Towary_select_name(var_z("NaprawyNew_Naprawy_Id_Towary__przyjety"), "NaprawyNew_Naprawy_Id_Towary__przyjety",
-                     type_id, 0);
+                     type_id, flags);
   return 0;
 }
 
@@ -241,7 +241,9 @@ void app_model_row(const Naprawy_fields& b, bool new_repair) {
   app(":");
   app("</TD>\n");
   app("<TD  CLASS=fieldvalue COLSPAN=4>");
-  towar_do_naprawy();
+  // A stored repair whose model is none of the list (none, or goods of
+  // another type or deleted since) shows none.
+  towar_do_naprawy(new_repair ? 0 : glue_select_none_unless_listed);
   if (new_repair) {
     app("&nbsp;");
     app(tr(170));

@@ -59,9 +59,9 @@ uint32_t find_Serwis_Id(uint32_t unused, const char* nr_rej, const char* nr_ramy
 // the custom fields.  0.
 int aktualne_dane_naprawianego(const Naprawy_fields& bundle, int flags, long* hits, int owner_flags, int plain);
 // The model choice: the goods of the type "Typ_towaru_do_serwisu" as a select
-// "NaprawyNew_Naprawy_Id_Towary__przyjety"; nothing when the setting is
-// empty.  0.
-int towar_do_naprawy();
+// "NaprawyNew_Naprawy_Id_Towary__przyjety" (flags as the glue's selects take
+// them); nothing when the setting is empty.  0.
+int towar_do_naprawy(int flags = 0);
 // A link to the goods page for a new goods ("towar_do_naprawy.htm?n_17=n").  0.
 int towar_do_naprawy0();
 // No page calls it.  0.
