@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,6 +29,13 @@ namespace kal {
 // name a warehouse, unit, VAT rate or goods that exists (or be 0); no rule
 // (an empty one) for the Ids of other tables.
 form_rule glue_reference_rule(std::string_view field);
+
+// A field of a record as a type (kal::member_c<&Naprawy::rodzaj>{}), for
+// code that hands a field to the glue's templates at run time.
+template <auto Member>
+struct member_c {
+  static constexpr auto value = Member;
+};
 
 template <class T, class D = glue_desc<T>>
 struct glue {
@@ -366,7 +372,7 @@ struct glue {
   // included.  -1 when no record has the Id (nothing written), else the last
   // update's result.  Does not save the file.
   static int save_typed(std::uint32_t id, const char* prefix, const char* suffix,
-                        std::initializer_list<std::string_view> only = {}) {
+                        const std::vector<std::string_view>& only = {}) {
     staged s;
     get(0, &s.rec, prefix, suffix);
     if (Tab* t = tab()) s.ref = by_id(t, id);
@@ -376,7 +382,7 @@ struct glue {
     M::for_each_field([&](auto f) {
       using F = decltype(f);
       if constexpr (F::pos != 0) {
-        bool named = only.size() == 0;
+        bool named = only.empty();
         for (const std::string_view o : only) named = named || o == F::name();
         const std::string var = var_name(prefix, F::name(), suffix);
         if (named && kal::var_typed(var.c_str())) {
@@ -391,6 +397,32 @@ struct glue {
       }
     });
     return refused ? -4 : rc;
+  }
+
+  // An action that gives the listed record e of the table t (one of those
+  // that may share a key) the key id.  false when memory ran out or the
+  // table refused it.
+  template <class Elem>
+  static bool set_key(Tab* t, Elem* e, std::uint32_t id) {
+    Ref* one = t ? vtab_api<T>::ref_new() : nullptr;
+    if (!one || !vtab_api<T>::ref_append(one, e)) {
+      if (one) vtab_api<T>::ref_delete(&one);
+      return false;
+    }
+    int rc = -1;
+    with_key([&](auto f) { rc = decltype(f)::ops::update(t, one, id); });
+    vtab_api<T>::ref_delete(&one);
+    return rc == 0;
+  }
+
+  // One field of the form's save whose text the page reads itself (a rate
+  // named by a number written with decimals): the stored record takes value
+  // when the request typed the variable var.  0 when it did not.
+  template <auto Member, class V>
+  static int save_typed_as(std::uint32_t id, const char* var, V value) {
+    if (!kal::var_typed(var)) return 0;
+    kal::var_stored(var);
+    return set_field<Member>(id, value);
   }
 
   // A value the page computed from what its user typed (a price from a
