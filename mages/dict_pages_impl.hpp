@@ -495,11 +495,8 @@ struct dict {
         errorDisplay(why.c_str());
       } else if (finite(r)) {
         D::changing(*stored, r);
-        M::for_each_field([&](auto f) {
-          using F = decltype(f);
-          if constexpr (F::pos > 0) F::ops::update(t, ref, G::template arg_of<F>(r));
-        });
         vtab_api<T>::ref_delete(&ref);
+        G::save_typed(id, "", "");
         sess_nav_set(D::edit_page, "");
         return save() ? after(D::after_edit, D::edit_page) : 0;
       }

@@ -30,6 +30,13 @@ namespace kal {
 // (an empty one) for the Ids of other tables.
 form_rule glue_reference_rule(std::string_view field);
 
+// A field of a record as a type (kal::member_c<&Naprawy::rodzaj>{}), for
+// code that hands a field to the glue's templates at run time.
+template <auto Member>
+struct member_c {
+  static constexpr auto value = Member;
+};
+
 template <class T, class D = glue_desc<T>>
 struct glue {
   using M = vtab_meta<T>;
@@ -334,56 +341,107 @@ struct glue {
     }();
     return setters;
   }
-  // The same by the field's name; -1 for a name the table does not have.
-  static int put_field(Ref* ref, const T& rec, std::string_view field) {
-    int rc = -1;
-    M::for_each_field([&](auto f) {
-      using F = decltype(f);
-      if (field == F::name()) rc = F::ops::update(tab(), ref, arg_of<F>(rec));
-    });
-    return rc;
-  }
 
-  // The staging prefix defaults to the table's own.
+  // One field of the form's save: the stored record takes the staged
+  // variable's value when the request typed it, and keeps what is stored
+  // otherwise.  The staging prefix defaults to the table's own.
   template <int Pos>
   static int update_field(std::uint32_t id, const char* prefix = nullptr) {
-    if (D::update_only_when_carried(Pos)) {
-      const std::string own = prefix ? prefix : D::staging_prefix();
-      if (!is_in_post_or_get(var_name(own.c_str(), M::field_names[Pos], "").c_str())) return 0;
-    }
+    const std::string own = prefix ? prefix : D::staging_prefix();
+    const std::string var = var_name(own.c_str(), M::field_names[Pos], "");
+    if (D::update_only_when_carried(Pos) && !is_in_post_or_get(var.c_str())) return 0;
     staged s;
     if (!stage(s, id, prefix)) {
       std::fprintf(D::missing_stream(Pos), "mgs_%s_update_%s(Id=%ld): Brak w bazie !\n", M::name, M::field_names[Pos],
                    static_cast<long>(id));
       return 0;
     }
+    if (!kal::var_typed(var.c_str())) return 0;
     if (not_finite(s.rec, Pos) >= 0) {
       say_not_finite((std::string("mgs_") + M::name + "_update_" + M::field_names[Pos]).c_str(), id, Pos);
       return -4;
     }
+    kal::var_stored(var.c_str());
     return put_field<Pos>(s.ref, s.rec);
   }
 
-  // An existing record takes the fields whose variables the request itself
-  // typed (kal::var_typed); the key and every other field keep their stored
-  // values.  -1 when no record has the Id (nothing written), else the
-  // last update's result.  Does not save.
-  static int update_carried(std::uint32_t id, const char* prefix, const char* suffix) {
+  // The form's save of an existing record: it takes the fields whose
+  // variables (prefix + T + "_" + F + suffix) the request typed, of the
+  // fields named in only (every field but the key when only is empty); the
+  // key and every other field keep their stored values, a colleague's change
+  // included.  -1 when no record has the Id (nothing written), else the last
+  // update's result.  Does not save the file.
+  static int save_typed(std::uint32_t id, const char* prefix, const char* suffix,
+                        const std::vector<std::string_view>& only = {}) {
     staged s;
     get(0, &s.rec, prefix, suffix);
     if (Tab* t = tab()) s.ref = by_id(t, id);
     if (!s.ref || s.ref->size == 0) return -1;
     int rc = 0;
+    bool refused = false;
     M::for_each_field([&](auto f) {
       using F = decltype(f);
       if constexpr (F::pos != 0) {
-        if (kal::var_typed(var_name(prefix, F::name(), suffix).c_str()))
-          rc = F::ops::update(tab(), s.ref, arg_of<F>(s.rec));
+        bool named = only.empty();
+        for (const std::string_view o : only) named = named || o == F::name();
+        const std::string var = var_name(prefix, F::name(), suffix);
+        if (named && kal::var_typed(var.c_str())) {
+          if (not_finite(s.rec, F::pos) >= 0) {
+            say_not_finite((std::string("save of ") + M::name).c_str(), id, F::pos);
+            refused = true;
+          } else {
+            kal::var_stored(var.c_str());
+            rc = F::ops::update(tab(), s.ref, arg_of<F>(s.rec));
+          }
+        }
       }
     });
-    return rc;
+    return refused ? -4 : rc;
   }
 
+  // An action that gives the listed record e of the table t (one of those
+  // that may share a key) the key id.  false when memory ran out or the
+  // table refused it.
+  template <class Elem>
+  static bool set_key(Tab* t, Elem* e, std::uint32_t id) {
+    Ref* one = t ? vtab_api<T>::ref_new() : nullptr;
+    if (!one || !vtab_api<T>::ref_append(one, e)) {
+      if (one) vtab_api<T>::ref_delete(&one);
+      return false;
+    }
+    int rc = -1;
+    with_key([&](auto f) { rc = decltype(f)::ops::update(t, one, id); });
+    vtab_api<T>::ref_delete(&one);
+    return rc == 0;
+  }
+
+  // One field of the form's save whose text the page reads itself (a rate
+  // named by a number written with decimals): the stored record takes value
+  // when the request typed the variable var.  0 when it did not.
+  template <auto Member, class V>
+  static int save_typed_as(std::uint32_t id, const char* var, V value) {
+    if (!kal::var_typed(var)) return 0;
+    kal::var_stored(var);
+    return set_field<Member>(id, value);
+  }
+
+  // A value the page computed from what its user typed (a price from a
+  // typed margin, a total, a cost, a stock count), written into the stored
+  // record.  0 for a missing record (*found false), else the update's
+  // result.
+  template <auto Member, class V>
+  static int set_computed(std::uint32_t id, V value, bool* found = nullptr) {
+    return set_field<Member>(id, value, found);
+  }
+  // A value an action sets (a state, flags, a number or a date given, a
+  // link to another record, a pick, the time of a change), written into the
+  // stored record.  As set_computed.
+  template <auto Member, class V>
+  static int set_by_action(std::uint32_t id, V value, bool* found = nullptr) {
+    return set_field<Member>(id, value, found);
+  }
+
+ private:
   // Sets one field of the stored record with that Id directly.  0 for a
   // missing record (*found false), else the update's result.
   template <auto Member, class V>
@@ -405,6 +463,11 @@ struct glue {
     return rc;
   }
 
+ public:
+  // The form's save of the staged record (mgs_T_update): the key first (a
+  // staged Id other than the record's re-keys it), then the fields the
+  // request typed; whatever else changed since the form was shown (a
+  // colleague's change, a count, a flag) is kept.  Saves the file.
   static int update(std::uint32_t id) {
     staged s;
     if (!stage(s, id)) {
@@ -416,15 +479,13 @@ struct glue {
       return -4;
     }
     int rc = 0;
-    // The key first: a staged Id other than the record's re-keys it.  The
-    // other fields only where the request typed them or a page of the
-    // request put them: whatever else changed since the form was shown (a
-    // colleague's change, a count, a flag) is kept.
     const std::string own = D::staging_prefix();
     M::for_each_field([&](auto f) {
       using F = decltype(f);
-      if (F::pos == 0 || kal::var_given(var_name(own.c_str(), F::name(), "").c_str()))
-        rc = F::ops::update(tab(), s.ref, arg_of<F>(s.rec));
+      const std::string var = var_name(own.c_str(), F::name(), "");
+      const bool typed = F::pos != 0 && kal::var_typed(var.c_str());
+      if (typed) kal::var_stored(var.c_str());
+      if (F::pos == 0 || typed) rc = F::ops::update(tab(), s.ref, arg_of<F>(s.rec));
     });
     glue_root<T>::save();
     return rc;
@@ -619,7 +680,7 @@ struct glue {
 #define MGS_GLUE_DEF_update_each(T) T##_FIELDS(MGS_GLUE_X_UPDATE_DEF, T)
 #define MGS_GLUE_DEF_set(T, F)                                                                      \
   int mgs_##T##_upd_##F(uint32_t Id, std::remove_cvref_t<decltype(vtab_field_arg<T, &T::F>())> value) { \
-    return kal::glue<T>::set_field<&T::F>(Id, value);                                               \
+    return kal::glue<T>::set_by_action<&T::F>(Id, value);                                           \
   }
 #define MGS_GLUE_DEF_vv(T) \
   const char* T##_vv(const char* text) { return kal::glue<T>::vv(text); }

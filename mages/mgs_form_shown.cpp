@@ -1062,7 +1062,7 @@ std::vector<std::pair<std::string, shown_entry>> entries_of(const form_seen& for
     else e.value = c.value, e.box = c.kind == "checkbox";
     if (back.on && (c.kind == "text" || c.kind == "textarea") && (c.to > c.from || c.insert || c.kind == "textarea")) {
       const std::string var = typed_back_name(back, form, c.name);
-      const char* typed = var.empty() || !var_typed_here(var.c_str()) ? nullptr : get_post_or_get_s(var.c_str());
+      const char* typed = var.empty() || !var_typed(var.c_str()) ? nullptr : get_post_or_get_s(var.c_str());
       if (typed) {
         if (!form_shown_same(utf82win(c.value), typed)) {
           const std::string value = win2utf8(html_attr(typed));
@@ -1111,13 +1111,9 @@ std::vector<std::pair<std::string, shown_entry>> entries_of(const form_seen& for
     else if ((k = kind_of_declared(name, e.value, target, carried_as::field, &declared)))
       stamp(k, declared);
     // Shown as a request typed it, not as stored.
-    const std::string var = utf82win(name);
-    if (var_pending(var.c_str())) {
-      const char* held = sess_get_ptr(var.c_str());
-      if (held && utf82win(e.value) == held) {
-        e.how = shown_entry::kind::typed;
-        e.value.clear();
-      }
+    if (form_shows_typed(utf82win(name).c_str(), utf82win(e.value))) {
+      e.how = shown_entry::kind::typed;
+      e.value.clear();
     }
   }
   for (const auto& [name, value] : form.buttons) {

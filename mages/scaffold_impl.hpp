@@ -305,9 +305,7 @@ struct scaffold {
         vtab_api<T>::ref_delete(&ref);
         return list(params);
       }
-      M::for_each_field([&](auto f) {
-        if constexpr (decltype(f)::pos > 0) rc = decltype(f)::ops::update(t, ref, G::template arg_of<decltype(f)>(r));
-      });
+      rc = G::save_typed(G::key_of(r), "", "");
       glue_root<T>::save();
       std::snprintf(line, sizeof line, "_tab_update() err=%d<br>\n", rc);
       app(("done " + name() + line).c_str());

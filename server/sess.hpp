@@ -54,6 +54,7 @@
 #include <ctime>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "lib/hashtbl.hpp"
 #include "server/form_shown.hpp"
@@ -163,28 +164,26 @@ namespace kal {
 // form says what it showed (server/form_shown.hpp), however many records
 // were opened since; a variable the form does not name is compared with
 // the value the session held for it, and a form of a page that did not say
-// what it showed types nothing the session no longer holds.  A value a
-// request typed stays typed while the pages show it again without putting
-// a stored value (a refused save).  A form saves into a stored record only
-// what it typed, so that a field a colleague changed meanwhile keeps his
-// value unless this form changed it too.
+// what it showed types nothing the session no longer holds.  A value typed
+// and not stored yet (typed before a pick, or in a refused save) is shown
+// again as typed, so the request that carries it back types it too.
+// Asking changes nothing: the one question of what a form typed.  A form
+// saves into a stored record only what it typed (the glue's save,
+// mages/glue_impl.hpp), so that a field a colleague changed meanwhile keeps
+// his value unless this form changed it too.
 bool var_typed(const char* name);
-// var_typed, or a page of this request put the variable (sess_put).
-bool var_given(const char* name);
-// Whether the request typed the variable, without asking for it as a
-// writer does (what a page shows again of a request that acted on nothing).
-bool var_typed_here(const char* name);
-// How many variables writers asked for so far (var_typed) whose value the
-// user changed on the form itself: a larger count after a save, it stored
-// something its user changed.
-std::size_t var_changed_asked();
-// Whether the variable's value in the session is one a request typed and
-// no page has put since (what a form showing it shows was typed).
-bool var_pending(const char* name);
-// A writer's question: var_given, or the session's value is one a request
-// typed (or a page computed, sess_put_typed) for a later save, which the
-// request now stores; once it did, the value is no longer typed.
-bool var_to_store(const char* name);
+// A writer stored the request's typed value of the variable into its
+// record: once the request commits, the value is typed no longer.  Only the
+// glue's save calls it (mages/glue_impl.hpp).
+void var_stored(const char* name);
+// How many of the variables stored so far in this request (var_stored)
+// the user changed on the form itself: a larger count after a save, it
+// stored something its user changed.
+std::size_t var_changes_stored();
+// Whether a form that shows the variable with this value (as the session
+// holds it) shows what a request typed and no save stored yet: the form
+// then says it shows a typed value (mages/mgs_form_shown.cpp).
+bool form_shows_typed(const char* name, std::string_view value);
 // Puts a value a page computed for a form that a later save is to store
 // (an attachment's text read from its file): it counts as typed in the
 // requests that carry it until a page puts the variable again.

@@ -26,19 +26,13 @@ std::unordered_set<std::string>& kept_texts() {
   return texts;
 }
 
-// The variables the request typed (server/sess.hpp, kal::var_typed), and
-// those the pages put during it.
+// The variables the request typed (server/sess.hpp, kal::var_typed).
 std::unordered_set<std::string>& typed_now() {
   static std::unordered_set<std::string> names;
   return names;
 }
-// The typed variables a writer of this request asked for (var_typed): a
-// request that stores what it changed stored them.
+// The typed variables a writer of this request stored (var_stored).
 std::unordered_set<std::string>& stored_now() {
-  static std::unordered_set<std::string> names;
-  return names;
-}
-std::unordered_set<std::string>& put_names() {
   static std::unordered_set<std::string> names;
   return names;
 }
@@ -104,7 +98,6 @@ void sess_forget_texts() {
   typed_now().clear();
   stored_now().clear();
   changed_now().clear();
-  put_names().clear();
   used().now.clear();
 }
 
@@ -213,28 +206,23 @@ void sess_note_merged(std::string_view name, std::string_view value, const char*
 }
 
 bool var_typed(const char* name) {
-  if (!name || !read_used(page_params00, name) || typed_now().count(name) == 0) return false;
-  // A writer asked: when the request stores what it changed, the value is
-  // stored and no longer typed.
-  stored_now().insert(name);
-  return true;
+  return name && read_used(page_params00, name) && typed_now().count(name) != 0;
 }
 
-bool var_typed_here(const char* name) { return name && typed_now().count(name) != 0; }
+void var_stored(const char* name) {
+  if (name && typed_now().count(name) != 0) stored_now().insert(name);
+}
 
-std::size_t var_changed_asked() {
+std::size_t var_changes_stored() {
   std::size_t n = 0;
   for (const std::string& name : stored_now()) n += changed_now().count(name);
   return n;
 }
 
-bool var_pending(const char* name) { return name && typed_names().count(name) != 0; }
-
-bool var_to_store(const char* name) {
-  if (var_given(name)) return true;
-  if (!var_pending(name)) return false;
-  stored_now().insert(name);
-  return true;
+bool form_shows_typed(const char* name, std::string_view value) {
+  if (!name || typed_names().count(name) == 0) return false;
+  const char* held = sess_vars() ? hashtbl_get_ptr(sess_vars(), name) : nullptr;
+  return held && value == held;
 }
 
 void sess_put_typed(const char* name, const char* value) {
@@ -246,8 +234,6 @@ void sess_put_typed(const char* name, const char* value) {
 bool form_shown_carried() { return shown().carried; }
 
 const std::map<std::string, shown_entry>& form_shown_entries() { return shown().entries; }
-
-bool var_given(const char* name) { return var_typed(name) || (name && put_names().count(name) != 0); }
 
 }  // namespace kal
 
@@ -268,7 +254,6 @@ void sess_put(const char* name, const char* value) {
   if (!name || !value) return;
   // The value may be a text of one of the two tables.
   const std::string n = name, v = value;
-  put_names().insert(n);
   kal::typed_forget(n);
   remember(n, v);
   // An action a page sets stays the page's action in later requests.

@@ -305,40 +305,37 @@ int mgs_Naprawa_Wprowadz_nowy_dojazd() {
 }
 
 int mgs_Naprawa_Dojazd_Zatwierdz(unsigned long index, uint32_t trip_Id) {
-  Dojazdy* stored = G::find(trip_Id);
+  const Dojazdy* stored = G::find(trip_Id);
   if (!stored) return 0;
-  Dojazdy r = *stored;
   // The fields of the row the request typed; the others keep what is stored
   // (a colleague may have changed them since the form was shown).
-  auto typed = [&](const char* field) {
-    const std::string name = row_var(field, index);
-    return kal::var_typed(name.c_str()) ? name : std::string();
-  };
-  const std::string rate_var = typed("Id_Koszty");
-  if (!rate_var.empty() && !rate_of(get_post_or_get_s(rate_var.c_str()), &r.Id_Koszty)) {
+  const std::string suffix = "." + std::to_string(index);
+  const std::string rate_var = row_var("Id_Koszty", index);
+  uint32_t rate = 0;
+  const bool rate_typed = kal::var_typed(rate_var.c_str());
+  if (rate_typed && !rate_of(get_post_or_get_s(rate_var.c_str()), &rate)) {
     errorDisplay(kal::msg(kal::m::trip_rate_refused, {std::to_string(index + 1)}).c_str());
     return -1;
   }
-  const std::string transport = typed("Id_Srodki_transportu"), km = typed("dojazd_w_km"),
-                    start = typed("godz_rozpoczecia"), end = typed("godz_zakonczenia");
-  if (!transport.empty()) r.Id_Srodki_transportu = var_z(transport.c_str());
-  if (!km.empty()) r.dojazd_w_km = var_g(km.c_str());
-  if (!start.empty()) r.godz_rozpoczecia = var_tmin(start.c_str());
-  if (!end.empty()) r.godz_zakonczenia = var_tmin(end.c_str());
-  if (!std::isfinite(r.dojazd_w_km)) {
+  const std::string km = row_var("dojazd_w_km", index);
+  if (kal::var_typed(km.c_str()) && !std::isfinite(var_g(km.c_str()))) {
     errorDisplay(kal::msg(kal::m::trip_km_not_number, {std::to_string(index + 1)}).c_str());
     return -1;
   }
-  if (rate_var.empty() && transport.empty() && km.empty() && start.empty() && end.empty()) return 0;
-  r.liczba_roboczogodzin = Dojazdy_hours(r.godz_rozpoczecia, r.godz_zakonczenia);
-  r.czas_modyfikacji = static_cast<int64_t>(std::time(nullptr));
-  if (!transport.empty()) G::set_field<&Dojazdy::Id_Srodki_transportu>(trip_Id, r.Id_Srodki_transportu);
-  if (!km.empty()) G::set_field<&Dojazdy::dojazd_w_km>(trip_Id, r.dojazd_w_km);
-  if (!start.empty()) G::set_field<&Dojazdy::godz_rozpoczecia>(trip_Id, r.godz_rozpoczecia);
-  if (!end.empty()) G::set_field<&Dojazdy::godz_zakonczenia>(trip_Id, r.godz_zakonczenia);
-  if (!rate_var.empty()) G::set_field<&Dojazdy::Id_Koszty>(trip_Id, r.Id_Koszty);
-  G::set_field<&Dojazdy::liczba_roboczogodzin>(trip_Id, r.liczba_roboczogodzin);
-  G::set_field<&Dojazdy::czas_modyfikacji>(trip_Id, r.czas_modyfikacji);
+  if (G::save_typed(trip_Id, "", suffix.c_str(),
+                    {"Id_Srodki_transportu", "dojazd_w_km", "godz_rozpoczecia", "godz_zakonczenia"}) < 0)
+    return -1;
+  G::save_typed_as<&Dojazdy::Id_Koszty>(trip_Id, rate_var.c_str(), rate);
+  bool typed = rate_typed;
+  for (const char* field : {"Id_Srodki_transportu", "dojazd_w_km", "godz_rozpoczecia", "godz_zakonczenia"})
+    typed = typed || kal::var_typed(row_var(field, index).c_str());
+  if (!typed) return 0;
+  // The hours of work follow the times as stored now, the time of change
+  // the save.
+  const Dojazdy* now = G::find(trip_Id);
+  if (!now) return 0;
+  G::set_computed<&Dojazdy::liczba_roboczogodzin>(trip_Id, Dojazdy_hours(now->godz_rozpoczecia, now->godz_zakonczenia));
+  G::set_by_action<&Dojazdy::czas_modyfikacji>(trip_Id, static_cast<int64_t>(std::time(nullptr)));
   return 0;
 }
 

@@ -245,8 +245,8 @@ int mgs_Plany_edit(const char* action_arg) {
     Plany r = *stored;
     if (read_form(r)) {
       // Only what the form carries; the key and the links it does not carry stay.
-      G::update_carried(id, "", "");
-      G::set_field<&Plany::czas_modyfikacji>(id, static_cast<std::int64_t>(std::time(nullptr)));
+      G::save_typed(id, "", "");
+      G::set_by_action<&Plany::czas_modyfikacji>(id, static_cast<std::int64_t>(std::time(nullptr)));
       sess_nav_set(kEdit, "");
       kal::dict_save<Plany>();
       back_id = kList;

@@ -31,7 +31,7 @@ int mgs_Naprawy_roczna_create() {
 
 int mgs_Naprawy_roczna_update(uint32_t Id) {
   std::printf("mgs_Naprawy_roczna_update(Id=%ld)\n", static_cast<long>(Id));
-  if (G::update_carried(Id, "SerwisNew_", "") < 0) {
+  if (G::save_typed(Id, "SerwisNew_", "") < 0) {
     std::printf("mgs_Naprawy_roczna_update(Id=%ld) not exists -> call mgs_Naprawy_roczna_create()\n",
                 static_cast<long>(Id));
     sess_put("Naprawy_Id", from_z(Id));

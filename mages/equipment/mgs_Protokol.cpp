@@ -386,17 +386,8 @@ int Serwis_zewnetrzny_row_update(int i, uint32_t row_id, uint32_t Id) {
                 static_cast<long>(row_id), static_cast<long>(Id));
     return 0;
   }
-  const std::string count_var = fmt("Serwis_zewnetrzny_liczba_sztuk.%d", i);
-  const std::string text_var = fmt("Serwis_zewnetrzny_cechy_uszkodzenia.%d", i);
-  Serwis_zewnetrzny_ref* ref = Serwis_zewnetrzny_tab_gets_Id(t, row_id, VTAB_CMP_EQUAL);
-  if (!ref) return 0;
-  if (kal::var_typed(count_var.c_str())) {
-    const double count = to_gzl(var_s(count_var.c_str()));
-    if (std::isfinite(count)) Serwis_zewnetrzny_tab_update_liczba_sztuk(t, ref, count);
-  }
-  if (kal::var_typed(text_var.c_str()))
-    Serwis_zewnetrzny_tab_update_cechy_uszkodzenia(t, ref, var_s(text_var.c_str()));
-  Serwis_zewnetrzny_ref_delete(&ref);
+  // The count and the text of the row, where the request typed them.
+  Rows::save_typed(row_id, "", fmt(".%d", i).c_str(), {"liczba_sztuk", "cechy_uszkodzenia"});
   return 0;
 }
 
@@ -411,7 +402,7 @@ int Serwis_zewnetrzny_update(uint32_t Id) {
 }
 
 int Protokol_save(uint32_t Id) {
-  if (kal::var_typed("PROTOKOL_Naprawy_typ")) mgs_Naprawy_update_typ(Id, "PROTOKOL_");
+  mgs_Naprawy_update_typ(Id, "PROTOKOL_");
   int rc = glue_root<Naprawy>::save();
   if (glue_root<Serwis_zewnetrzny>::save() != 0) rc = 1;
   if (rc != 0) errorDisplay(kal::msg(kal::m::protocol_not_saved));

@@ -60,7 +60,7 @@ bool glue_desc<Serwis>::label(const Serwis& r, std::string& out) {
 
 int mgs_Serwis_upd_Id_Firmy__klient(uint32_t Id, uint32_t value) {
   bool found = false;
-  const int rc = G::set_field<&Serwis::Id_Firmy__klient>(Id, value, &found);
+  const int rc = G::set_by_action<&Serwis::Id_Firmy__klient>(Id, value, &found);
   if (!found) std::printf("mgs_Serwis_update_Id_Firmy__klient(Id=%ld): Brak w bazie !\n", static_cast<long>(Id));
   return rc;
 }
@@ -70,42 +70,37 @@ int mgs_Serwis_upd_Id_Firmy__klient(uint32_t Id, uint32_t value) {
 namespace {
 
 struct typed_field {
-  const char* var;
-  int (*update)(uint32_t);
+  const char* field;
   bool number;  // names the item
 };
 constexpr typed_field kTyped[] = {
-    {"SerwisNew_Serwis_numer", mgs_Serwis_update_numer, false},
-    {"SerwisNew_Serwis_model", mgs_Serwis_update_model, false},
-    {"SerwisNew_Serwis_kolor", mgs_Serwis_update_kolor, false},
-    {"SerwisNew_Serwis_typ", mgs_Serwis_update_typ, false},
-    {"SerwisNew_Serwis_rodzaj", mgs_Serwis_update_rodzaj, false},
-    {"SerwisNew_Serwis_nr_rej", mgs_Serwis_update_nr_rej, true},
-    {"SerwisNew_Serwis_nr_ramy", mgs_Serwis_update_nr_ramy, true},
-    {"SerwisNew_Serwis_nr_silnika", mgs_Serwis_update_nr_silnika, false},
-    {"SerwisNew_Serwis_przebieg", mgs_Serwis_update_przebieg, false},
-    {"SerwisNew_Serwis_wyposazenie", mgs_Serwis_update_wyposazenie, false},
-    {"SerwisNew_Serwis_data_sprzedazy", mgs_Serwis_update_data_sprzedazy, false},
+    {"numer", false},   {"model", false},      {"kolor", false},       {"typ", false},
+    {"rodzaj", false},  {"nr_rej", true},      {"nr_ramy", true},      {"nr_silnika", false},
+    {"przebieg", false}, {"wyposazenie", false}, {"data_sprzedazy", false},
 };
 
+std::string var_of(const typed_field& f) { return std::string("SerwisNew_Serwis_") + f.field; }
+
 bool taken(const typed_field& f, serwis_typed which) {
-  return (which == serwis_typed::all || !f.number) && kal::var_typed(f.var);
+  return (which == serwis_typed::all || !f.number) && kal::var_typed(var_of(f).c_str());
 }
 
 }  // namespace
 
 void mgs_Serwis_typed_to_ht(serwis_typed which) {
   for (const typed_field& f : kTyped)
-    if (taken(f, which)) sess_put(f.var, get_post_or_get_s(f.var));
+    if (taken(f, which)) sess_put(var_of(f).c_str(), get_post_or_get_s(var_of(f).c_str()));
 }
 
 bool mgs_Serwis_update_typed(uint32_t Id, serwis_typed which) {
   bool any = false;
+  std::vector<std::string_view> fields;
   for (const typed_field& f : kTyped) {
-    if (!taken(f, which)) continue;
-    f.update(Id);
-    any = true;
+    if (which != serwis_typed::all && f.number) continue;
+    fields.emplace_back(f.field);
+    any = any || taken(f, which);
   }
+  if (any) G::save_typed(Id, "SerwisNew_", "", fields);
   return any;
 }
 
@@ -243,7 +238,7 @@ int Serwis_fix0(Serwis* record) {
   const std::uint32_t owner = repair->Id_Firmy__klient;
   // The stored record only when it has no owner either.
   if (const Serwis* stored = G::find(record->Id); stored && stored->Id_Firmy__klient == 0)
-    G::set_field<&Serwis::Id_Firmy__klient>(record->Id, owner);
+    G::set_by_action<&Serwis::Id_Firmy__klient>(record->Id, owner);
   record->Id_Firmy__klient = owner;
   return 1;
 }

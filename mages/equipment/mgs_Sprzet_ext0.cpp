@@ -24,7 +24,7 @@ int mgs_Sprzet_ext_create() {
 }
 
 int mgs_Sprzet_ext_update(uint32_t Id_Serwis) {
-  if (G::update_carried(Id_Serwis, "SerwisNew_", "") < 0) {
+  if (G::save_typed(Id_Serwis, "SerwisNew_", "") < 0) {
     sess_put("Serwis_Id", from_z(Id_Serwis));
     std::printf("mgs_Sprzet_ext_update(Id=%ld) not exists -> call mgs_Sprzet_ext_create()\n",
                 static_cast<long>(Id_Serwis));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "lib/convert.hpp"
 #include "mages/glue_impl.hpp"
@@ -21,19 +22,16 @@ bool finite_or_say(const char* what, uint32_t id, const double* v) {
 namespace kal {
 
 int towary_move(uint32_t Id, const double* delta, const double* purchase, const double* sale) {
-  Towary_tab* t = glue_root<Towary>::tab();
-  if (!t) return 0;
-  Towary_ref* ref = Towary_tab_gets_Id(t, Id, VTAB_CMP_EQUAL);
-  if (!ref) return 0;
-  if (const Towary* goods = ref->size > 0 ? vtab_row<Towary>(ref->first) : nullptr) {
-    const uint32_t services = to_z(ustawienia_get("Typ_towaru_uslugi"));
-    if (delta && goods->Id_Towary_typy != services && finite_or_say("the count", Id, delta))
-      Towary_tab_update_liczba_sztuk(t, ref, goods->liczba_sztuk + *delta);
-    if (purchase && finite_or_say("the purchase price", Id, purchase))
-      Towary_tab_update_ostatnia_cena_kupna(t, ref, *purchase);
-    if (sale && finite_or_say("the sale price", Id, sale)) Towary_tab_update_cena_sprzedazy(t, ref, *sale);
-  }
-  Towary_ref_delete(&ref);
+  using G = kal::glue<Towary>;
+  const Towary* goods = G::find(Id);
+  if (!goods) return 0;
+  const uint32_t services = to_z(ustawienia_get("Typ_towaru_uslugi"));
+  const double count = goods->liczba_sztuk;
+  if (delta && goods->Id_Towary_typy != services && finite_or_say("the count", Id, delta))
+    G::set_computed<&Towary::liczba_sztuk>(Id, count + *delta);
+  if (purchase && finite_or_say("the purchase price", Id, purchase))
+    G::set_computed<&Towary::ostatnia_cena_kupna>(Id, *purchase);
+  if (sale && finite_or_say("the sale price", Id, sale)) G::set_computed<&Towary::cena_sprzedazy>(Id, *sale);
   return 0;
 }
 
@@ -47,14 +45,8 @@ int towary_magazyn_move(uint32_t Id_Towary, uint32_t Id_Magazyny, double delta) 
   }
   for (Towary_magazyn_listelem* e = t->first; e; e = e->next) {
     if (!e->row || e->row->Id_Towary != Id_Towary || e->row->Id_Magazyny != Id_Magazyny) continue;
-    Towary_magazyn_ref* ref = Towary_magazyn_ref_new();
-    if (!ref || !Towary_magazyn_ref_append(ref, e)) {
-      Towary_magazyn_ref_delete(&ref);
-      return -1;
-    }
-    Towary_magazyn_tab_update_liczba_sztuk(t, ref, e->row->liczba_sztuk + delta);
-    Towary_magazyn_ref_delete(&ref);
-    return 0;
+    return kal::glue<Towary_magazyn>::set_computed<&Towary_magazyn::liczba_sztuk>(e->row->Id,
+                                                                                  e->row->liczba_sztuk + delta);
   }
   uint32_t max = 0;
   const bool any = Towary_magazyn_tab_max_Id(t, &max) == 0;
@@ -93,14 +85,12 @@ int Towary_magazyn_update(uint32_t Id_Towary, uint32_t Id_Magazyny, double delta
 }
 
 int Towary_Zeruj_stany() {
-  Towary_tab* t = glue_root<Towary>::tab();
-  Towary_ref* ref = t ? Towary_tab_gets_Id(t, 0, VTAB_CMP_GE) : nullptr;
-  if (!ref) {
+  std::vector<uint32_t> ids;
+  if (!kal::glue<Towary>::each_by_id([&](const Towary& t) { ids.push_back(t.Id); })) {
     std::printf("Towary_Zeruj_stany() tab_ref==NULL !\n");
     return -2;
   }
-  Towary_tab_update_liczba_sztuk(t, ref, 0.0);
-  Towary_ref_delete(&ref);
+  for (const uint32_t id : ids) kal::glue<Towary>::set_by_action<&Towary::liczba_sztuk>(id, 0.0);
   glue_root<Towary>::save();
   return 0;
 }

@@ -73,51 +73,37 @@ int mgs_Naprawy_update(uint32_t Id) {
     return -1;
   }
 
-  int rc = 0;
-  auto put = [&](const char* field) { rc = G::put_field(s.ref, s.rec, field); };
-  auto carried = [](const char* var) { return kal::var_typed(var); };
-
-  // The fields the pages compute are written when a page of this request put
-  // them, the others when the request typed them: whatever changed since the
-  // form was shown (the state, the document, the cost, the flags a colleague
-  // or a printout set) is kept.  The repairing firm stays the one the repair
-  // was created with.
-  for (const char* field : {"numer", "data_wplywu", "Id_Firmy__klient", "Id_Naprawy_typy", "Id_Towary__przyjety",
-                            "Id_Naprawy_stany", "opis_uszkodzenia", "data_odpowiedzi", "szacunkowa_wycena",
-                            "data_wyceny", "data_naprawienia_szacunkowa", "data_zakonczenia_rzeczywista",
-                            "data_odbioru", "opis_naprawy", "Id_Transakcje", "koszt_naprawy", "flags",
-                            "Id_Naprawy_wykonawcy"}) {
-    static const char* const computed[] = {"numer", "Id_Firmy__klient", "Id_Naprawy_stany", "Id_Transakcje",
-                                           "koszt_naprawy", "flags"};
-    bool page_computes = false;
-    for (const char* a : computed) page_computes = page_computes || std::strcmp(a, field) == 0;
-    const std::string var = G::var_name("NaprawyNew_", field, "");
-    if (page_computes ? kal::var_given(var.c_str()) : carried(var.c_str())) put(field);
-  }
-
   // The repair's copies of the equipment data, from the values of the
-  // equipment form that the request carries: its number goes into the
+  // equipment form that the request typed: its number goes into the
   // repair's `rodzaj`, the rest into the field of the same name.  The
   // repair's `typ` (the protocol's fault description) and `nr_silnika` (its
   // remarks) are its own.
-  for (const auto& [equipment, copy] : {std::pair{"numer", "rodzaj"}, {"model", "model"}, {"kolor", "kolor"},
-                                        {"nr_rej", "nr_rej"}, {"nr_ramy", "nr_ramy"}, {"przebieg", "przebieg"},
-                                        {"wyposazenie", "wyposazenie"}}) {
-    const std::string var = std::string("SerwisNew_Serwis_") + equipment;
-    if (!carried(var.c_str())) continue;
-    Naprawy value{};
-    vtab_meta<Naprawy>::for_each_field([&](auto f) {
-      using F = decltype(f);
-      if constexpr (F::letter == 's')
-        if (std::strcmp(F::name(), copy) == 0) F::of(value) = get_post_or_get_s(var.c_str());
-    });
-    rc = G::put_field(s.ref, value, copy);
-  }
-  // Then the repair form's own.
-  for (const char* field : {"model", "kolor", "typ", "rodzaj", "nr_rej", "nr_ramy", "nr_silnika", "przebieg",
-                            "wyposazenie", "Id_Naprawy_przyjmujacy"})
-    if (carried(G::var_name("NaprawyNew_", field, "").c_str())) put(field);
+  int rc = 0;
+  const auto copy = [&](const char* var, auto member) {
+    (void)member;
+    const int r = G::save_typed_as<decltype(member)::value>(Id, var, var_s(var));
+    if (r != 0) rc = r;
+  };
+  copy("SerwisNew_Serwis_numer", kal::member_c<&Naprawy::rodzaj>{});
+  copy("SerwisNew_Serwis_model", kal::member_c<&Naprawy::model>{});
+  copy("SerwisNew_Serwis_kolor", kal::member_c<&Naprawy::kolor>{});
+  copy("SerwisNew_Serwis_nr_rej", kal::member_c<&Naprawy::nr_rej>{});
+  copy("SerwisNew_Serwis_nr_ramy", kal::member_c<&Naprawy::nr_ramy>{});
+  copy("SerwisNew_Serwis_przebieg", kal::member_c<&Naprawy::przebieg>{});
+  copy("SerwisNew_Serwis_wyposazenie", kal::member_c<&Naprawy::wyposazenie>{});
 
+  // Then the fields of the repair form the request typed: whatever changed
+  // since the form was shown (the state, the document, the cost, the flags a
+  // colleague, a button or a printout set) is kept.  The repairing firm
+  // stays the one the repair was created with.
+  const int own = G::save_typed(Id, "NaprawyNew_", "",
+                                {"numer", "data_wplywu", "Id_Firmy__klient", "Id_Naprawy_typy", "Id_Towary__przyjety",
+                                 "Id_Naprawy_stany", "opis_uszkodzenia", "data_odpowiedzi", "szacunkowa_wycena",
+                                 "data_wyceny", "data_naprawienia_szacunkowa", "data_zakonczenia_rzeczywista",
+                                 "data_odbioru", "opis_naprawy", "Id_Transakcje", "koszt_naprawy", "flags",
+                                 "Id_Naprawy_wykonawcy", "model", "kolor", "typ", "rodzaj", "nr_rej", "nr_ramy",
+                                 "nr_silnika", "przebieg", "wyposazenie", "Id_Naprawy_przyjmujacy"});
+  if (own != 0) rc = own;
   glue_root<Naprawy>::save();
   return rc;
 }
@@ -128,7 +114,7 @@ int mgs_Naprawy_update_typ(uint32_t Id, const char* prefix) {
 
 int mgs_Naprawy_upd_Id_Firmy__klient(uint32_t Id, uint32_t value) {
   bool found = false;
-  const int rc = G::set_field<&Naprawy::Id_Firmy__klient>(Id, value, &found);
+  const int rc = G::set_by_action<&Naprawy::Id_Firmy__klient>(Id, value, &found);
   if (!found) std::printf("mgs_Naprawy_upd_Id_Firmy__klient(Id=%ld): Brak w bazie !\n", static_cast<long>(Id));
   return rc;
 }

@@ -9,6 +9,7 @@
 
 #include "db/mgs.hpp"
 #include "db/vtab_file.hpp"
+#include "mages/glue_impl.hpp"
 #include "mages/repairs/mgs_Naprawy0.hpp"
 #include "platform/paths.hpp"
 
@@ -55,14 +56,7 @@ walk renumber(Naprawy_tab* tab, std::uint32_t first, std::uint32_t last, std::ui
 }  // namespace
 
 bool Naprawy_tab_rekey(Naprawy_tab* tab, Naprawy_listelem* e, std::uint32_t id) {
-  Naprawy_ref* one = Naprawy_ref_new();
-  if (!one || !Naprawy_ref_append(one, e)) {
-    if (one) Naprawy_ref_delete(&one);
-    return false;
-  }
-  const int rc = Naprawy_tab_update_Id(tab, one, id);
-  Naprawy_ref_delete(&one);
-  return rc == 0;
+  return kal::glue<Naprawy>::set_key(tab, e, id);
 }
 
 int Naprawy_repair_Ids() {

@@ -74,15 +74,10 @@ int drawn(int to_file, uint32_t Id, const Naprawy_fields& fields, int layout, in
 
 // The receipt marks its repair as printed once the file was written.
 void mark_printed(uint32_t Id) {
-  Naprawy_tab* t = glue_root<Naprawy>::tab();
-  const Naprawy* r = t ? Naprawy_tab_get_Id(t, Id, VTAB_CMP_EQUAL) : nullptr;
+  const Naprawy* r = kal::glue<Naprawy>::find(Id);
   // A repair deleted meanwhile is left as it was.
   if (!r || (r->flags & (NAPRAWY_FLAG_WYDRUK_PRZYJECIA | NAPRAWY_FLAG_USUNIETA))) return;
-  const int flags = r->flags | NAPRAWY_FLAG_WYDRUK_PRZYJECIA;
-  Naprawy_ref* ref = Naprawy_tab_gets_Id(t, Id, VTAB_CMP_EQUAL);
-  if (!ref) return;
-  Naprawy_tab_update_flags(t, ref, flags);
-  Naprawy_ref_delete(&ref);
+  kal::glue<Naprawy>::set_by_action<&Naprawy::flags>(Id, r->flags | NAPRAWY_FLAG_WYDRUK_PRZYJECIA);
   if (glue_root<Naprawy>::save() != 0)
     std::printf("mgs_Naprawy_pdf(Id=%ld): Naprawy.dat could not be written !\n", static_cast<long>(Id));
 }

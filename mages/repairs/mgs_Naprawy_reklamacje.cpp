@@ -181,11 +181,10 @@ bool store_ticks(uint32_t repair, std::vector<uint32_t> ids) {
   std::string text;
   for (uint32_t id : ids) text += (text.empty() ? "" : ";") + std::to_string(id);
   int rc = 0;
-  if (Naprawy_ext_ref* ref = Naprawy_ext_tab_gets_Id_Naprawy(tab, repair, VTAB_CMP_EQUAL); ref && ref->size > 0) {
-    rc = Naprawy_ext_tab_update_s2(tab, ref, text.c_str());
-    Naprawy_ext_ref_delete(&ref);
+  if (kal::glue<Naprawy_ext>::find(repair)) {
+    // The boxes ticked on the form, as the repair's list of services.
+    rc = kal::glue<Naprawy_ext>::set_computed<&Naprawy_ext::s2>(repair, text.c_str());
   } else {
-    if (ref) Naprawy_ext_ref_delete(&ref);
     Naprawy_ext row{};
     kal::glue<Naprawy_ext>::clear(row);
     row.Id_Naprawy = repair;
@@ -210,15 +209,9 @@ void show_ticks(uint32_t repair) {
 // form when it holds this repair.
 void store_descriptions(uint32_t id) {
   if (is_in_post_or_get("NaprawyNew_Naprawy_Id") && var_z("NaprawyNew_Naprawy_Id") != id) return;
-  bool any = false;
-  if (kal::var_typed("NaprawyNew_Naprawy_opis_uszkodzenia")) {
-    kal::glue<Naprawy>::set_field<&Naprawy::opis_uszkodzenia>(id, var_s("NaprawyNew_Naprawy_opis_uszkodzenia"));
-    any = true;
-  }
-  if (kal::var_typed("NaprawyNew_Naprawy_opis_naprawy")) {
-    kal::glue<Naprawy>::set_field<&Naprawy::opis_naprawy>(id, var_s("NaprawyNew_Naprawy_opis_naprawy"));
-    any = true;
-  }
+  const bool any =
+      kal::var_typed("NaprawyNew_Naprawy_opis_uszkodzenia") || kal::var_typed("NaprawyNew_Naprawy_opis_naprawy");
+  kal::glue<Naprawy>::save_typed(id, "NaprawyNew_", "", {"opis_uszkodzenia", "opis_naprawy"});
   if (any && glue_root<Naprawy>::save() != 0)
     errorDisplay(kal::msg(kal::m::file_not_saved, {"dat/Naprawy.dat"}).c_str());
 }
