@@ -415,6 +415,28 @@ struct glue {
     return rc == 0;
   }
 
+  // An action that moves every record whose field Member holds from to
+  // to (a record given another key takes the records that refer to it
+  // along); saves the table when one moved.  How many moved.
+  template <auto Member>
+  static int move_references(std::uint32_t from, std::uint32_t to) {
+    Tab* t = tab();
+    if (!t) return 0;
+    int moved = 0;
+    M::for_each_field([&](auto f) {
+      using F = decltype(f);
+      if constexpr (std::is_same_v<std::remove_cv_t<decltype(F::member)>, std::remove_cv_t<decltype(Member)>>) {
+        if constexpr (F::member == Member) {
+          Ref* ref = F::ops::gets(t, from, VTAB_CMP_EQUAL);
+          if (ref && ref->size > 0 && F::ops::update(t, ref, to) == 0) moved = static_cast<int>(ref->size);
+          if (ref) vtab_api<T>::ref_delete(&ref);
+        }
+      }
+    });
+    if (moved) glue_root<T>::save();
+    return moved;
+  }
+
   // One field of the form's save whose text the page reads itself (a rate
   // named by a number written with decimals): the stored record takes value
   // when the request typed the variable var.  0 when it did not.

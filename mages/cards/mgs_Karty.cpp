@@ -436,9 +436,9 @@ int mgs_Karty_display(const char* n, const char* b1, const char* b2, const char*
   mgs_Naprawa_Dojazdy_list(card_Id, additional, nullptr, &labour, nullptr, nullptr, 1);
   // The money the card shows is the money it keeps.
   if (G::find(card_Id)) {
-    G::set_field<&Karty::suma_brutto>(card_Id, kal::money_round(income));
-    G::set_field<&Karty::koszt_brutto>(card_Id, additional);
-    G::set_field<&Karty::zysk_brutto>(card_Id, labour);
+    G::set_computed<&Karty::suma_brutto>(card_Id, kal::money_round(income));
+    G::set_computed<&Karty::koszt_brutto>(card_Id, additional);
+    G::set_computed<&Karty::zysk_brutto>(card_Id, labour);
   }
   kal::dict_save<Karty>();
 
@@ -496,8 +496,8 @@ bool store_card_form(uint32_t id) {
     return false;
   }
   mgs_Naprawa_Dojazdy_Zatwierdz(id);
-  G::update_carried(id, "", "");
-  G::set_field<&Karty::czas_modyfikacji>(id, static_cast<std::int64_t>(std::time(nullptr)));
+  G::save_typed(id, "", "");
+  G::set_by_action<&Karty::czas_modyfikacji>(id, static_cast<std::int64_t>(std::time(nullptr)));
   kal::dict_save<Karty>();
   return true;
 }
@@ -576,8 +576,11 @@ int mgs_Karty_edit(const char* action_arg) {
     nav_shown();
     return 0;
   }
-  if (action == "WlascE" && is_in_post_or_get("Id_Zleceniodawca"))
-    G::set_field<&Karty::Id_Zleceniodawca>(id, to_z(get_post_or_get_s("Id_Zleceniodawca")));
+  if (action == "WlascE" && is_in_post_or_get("Id_Zleceniodawca")) {
+    // The client picked on the firm list.
+    const std::uint32_t picked = to_z(get_post_or_get_s("Id_Zleceniodawca"));
+    G::set_by_action<&Karty::Id_Zleceniodawca>(id, picked);
+  }
 
   if (is(action, "Zatwierdz_button")) {
     std::string err;

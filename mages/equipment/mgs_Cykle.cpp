@@ -237,7 +237,7 @@ int mgs_Serwis_Cykle_OK(std::uint32_t cycle_id, const char* date) {
   }
   sess_put("CykleNew.Cykle_data_aktualna", text.c_str());
   const std::int64_t when = var_t("CykleNew.Cykle_data_aktualna");
-  G::set_field<&Cykle::data_aktualna>(cycle_id, when);
+  G::set_by_action<&Cykle::data_aktualna>(cycle_id, when);
   glue_root<Cykle>::save();
   return 0;
 }

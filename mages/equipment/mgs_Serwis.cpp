@@ -427,7 +427,9 @@ int mgs_Serwis_edit(const char* action_arg) {
   }
   std::string act = action;
   if (act == "WlascE") {
-    mgs_Serwis_upd_Id_Firmy__klient(Id, var_z("Id_Firmy"));
+    // The owner picked on the firm list.
+    const uint32_t picked = var_z("Id_Firmy");
+    mgs_Serwis_upd_Id_Firmy__klient(Id, picked);
     glue_root<Serwis>::save();
     act = "e";
   }

@@ -319,11 +319,7 @@ int mgs_Firmy_edit(const char* action_arg) {
     sess_nav_set(kPageEdit, "e");
     if (const Firmy* r = kal::glue<Firmy>::find(id)) {
       const std::string name = r->nazwa.str();
-      Firmy_ref* ref = Firmy_tab_gets_Id(tab, id, VTAB_CMP_EQUAL);
-      if (ref) {
-        Firmy_tab_update_flags(tab, ref, r->flags | FIRMY_FLAG_DELETED);
-        Firmy_ref_delete(&ref);
-      }
+      kal::glue<Firmy>::set_by_action<&Firmy::flags>(id, r->flags | FIRMY_FLAG_DELETED);
       glue_root<Firmy>::save();
       infoDisplay(with_arg(tr(3), kal::html_text(name)).c_str());
       app("<br\n>");

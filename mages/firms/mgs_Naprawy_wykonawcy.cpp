@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <vector>
 
 #include "db/Naprawy.hpp"
 #include "db/Plany.hpp"
@@ -24,6 +25,23 @@ constexpr const char* kCostVar = "Serwisanci_koszty_koszt_brutto";
 Serwisanci_koszty_ref* cost_rows(uint32_t firm) {
   Serwisanci_koszty_tab* t = glue_root<Serwisanci_koszty>::tab();
   return t ? Serwisanci_koszty_tab_gets_Id_Firmy(t, firm, VTAB_CMP_EQUAL) : nullptr;
+}
+
+// The Ids of the firm's cost rows.
+std::vector<uint32_t> cost_row_ids(uint32_t firm) {
+  std::vector<uint32_t> ids;
+  Serwisanci_koszty_ref* rows = cost_rows(firm);
+  for (tab_ref_elem* e = rows ? rows->first : nullptr; e; e = e->next)
+    if (const Serwisanci_koszty* row = vtab_row<Serwisanci_koszty>(e)) ids.push_back(row->Id);
+  if (rows) Serwisanci_koszty_ref_delete(&rows);
+  return ids;
+}
+
+// The firm's cost rows take the cost the repairer's form typed; a rate
+// changed meanwhile on the servicemen's costs page stays otherwise.
+void store_typed_cost(const std::vector<uint32_t>& rows, double cost) {
+  for (const uint32_t id : rows)
+    kal::glue<Serwisanci_koszty>::save_typed_as<&Serwisanci_koszty::koszt_brutto>(id, kCostVar, cost);
 }
 
 // Whether a repairer other than the one with Id names the firm.
@@ -108,37 +126,30 @@ struct dict_desc<Naprawy_wykonawcy> : kal::firm_link_desc<Naprawy_wykonawcy> {
   // only when the form's user typed it (a rate changed meanwhile on the
   // servicemen's costs page stays otherwise).
   static void inserted(const Naprawy_wykonawcy& r) {
-    Serwisanci_koszty_tab* t = glue_root<Serwisanci_koszty>::tab();
-    if (!t) return;
+    if (!glue_root<Serwisanci_koszty>::tab()) return;
     const double cost = var_g(kCostVar);
-    Serwisanci_koszty_ref* rows = cost_rows(r.Id_Firmy);
-    if (rows && rows->size > 0) {
-      if (kal::var_typed(kCostVar)) Serwisanci_koszty_tab_update_koszt_brutto(t, rows, cost);
-    } else {
+    const std::vector<uint32_t> rows = cost_row_ids(r.Id_Firmy);
+    if (!rows.empty())
+      store_typed_cost(rows, cost);
+    else
       insert_cost(r.Id_Firmy, cost);
-    }
-    if (rows) Serwisanci_koszty_ref_delete(&rows);
     kal::dict_save<Serwisanci_koszty>();
   }
 
   static void changing(const Naprawy_wykonawcy& stored, const Naprawy_wykonawcy& r) {
-    Serwisanci_koszty_tab* t = glue_root<Serwisanci_koszty>::tab();
-    if (!t) return;
+    if (!glue_root<Serwisanci_koszty>::tab()) return;
     const double cost = var_g(kCostVar);
-    Serwisanci_koszty_ref* rows = cost_rows(r.Id_Firmy);
-    if ((!rows || rows->size == 0) && stored.Id_Firmy != 0 && stored.Id_Firmy != r.Id_Firmy &&
+    std::vector<uint32_t> rows = cost_row_ids(r.Id_Firmy);
+    if (rows.empty() && stored.Id_Firmy != 0 && stored.Id_Firmy != r.Id_Firmy &&
         !named_by_another(stored.Id_Firmy, stored.Id)) {
       // The rows of the firm this repairer named before go with it.
-      if (rows) Serwisanci_koszty_ref_delete(&rows);
-      rows = cost_rows(stored.Id_Firmy);
-      if (rows && rows->size > 0) Serwisanci_koszty_tab_update_Id_Firmy(t, rows, r.Id_Firmy);
+      kal::glue<Serwisanci_koszty>::move_references<&Serwisanci_koszty::Id_Firmy>(stored.Id_Firmy, r.Id_Firmy);
+      rows = cost_row_ids(r.Id_Firmy);
     }
-    if (rows && rows->size > 0) {
-      if (kal::var_typed(kCostVar)) Serwisanci_koszty_tab_update_koszt_brutto(t, rows, cost);
-    } else {
+    if (!rows.empty())
+      store_typed_cost(rows, cost);
+    else
       insert_cost(r.Id_Firmy, cost);
-    }
-    if (rows) Serwisanci_koszty_ref_delete(&rows);
     kal::dict_save<Serwisanci_koszty>();
   }
 

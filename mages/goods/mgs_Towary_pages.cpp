@@ -340,7 +340,7 @@ std::vector<uint32_t> shown_ids() {
   return ids;
 }
 
-int set_flags(uint32_t id, int flags) { return kal::glue<Towary>::set_field<&Towary::flags>(id, flags); }
+int set_flags(uint32_t id, int flags) { return kal::glue<Towary>::set_by_action<&Towary::flags>(id, flags); }
 
 bool finite_goods(const Towary& t) {
   for (double v : {t.ostatnia_cena_kupna, t.srednia_cena_kupna, t.marza, t.cena_sprzedazy, t.liczba_sztuk,
@@ -370,9 +370,10 @@ bool price_button(std::string_view action) {
 // computes from them: the sale price from the price typed (net, else gross,
 // else the margin), the margin from the price and the purchase price when
 // either changed; a price nobody typed keeps what is stored, a colleague's
-// change included.  Then the time of change and the flags.  false when
-// nothing was stored (not a number, no goods, no file).
-bool store_carried(uint32_t id, int flags) {
+// change included; a price button of this request (price_computed) has
+// computed the price from what was typed.  Then the time of change and the
+// flags.  false when nothing was stored (not a number, no goods, no file).
+bool store_carried(uint32_t id, int flags, bool price_computed) {
   Towary form{};
   mgs_Towary_from_ht(&form, "", "");
   if (!finite_goods(form)) {
@@ -383,11 +384,11 @@ bool store_carried(uint32_t id, int flags) {
   if (!stored) return false;
   const double vat = stawka_vat_przelicznik(kal::var_typed("Towary_Id_Stawki_VAT") ? form.Id_Stawki_VAT
                                                                                    : stored->Id_Stawki_VAT);
-  const double purchase =
-      kal::var_given("Towary_ostatnia_cena_kupna") ? form.ostatnia_cena_kupna : stored->ostatnia_cena_kupna;
+  const bool purchase_typed = kal::var_typed("Towary_ostatnia_cena_kupna");
+  const double purchase = purchase_typed ? form.ostatnia_cena_kupna : stored->ostatnia_cena_kupna;
   double price = stored->cena_sprzedazy;
   bool priced = true;
-  if (kal::var_given("Towary_cena_sprzedazy"))  // typed, or computed by a price button
+  if (price_computed || kal::var_typed("Towary_cena_sprzedazy"))
     price = form.cena_sprzedazy;
   else if (kal::var_typed("Towary_brutto") && vat != 0.0)
     price = kal::money_round(toNetto(var_g("Towary_brutto"), vat));
@@ -399,11 +400,10 @@ bool store_carried(uint32_t id, int flags) {
     errorDisplay(kal::msg(kal::m::goods_not_number));
     return false;
   }
-  if (kal::glue<Towary>::update_carried(id, "", "") == -1) return false;
-  if (priced) kal::glue<Towary>::set_field<&Towary::cena_sprzedazy>(id, price);
-  if (priced || kal::var_given("Towary_ostatnia_cena_kupna"))
-    kal::glue<Towary>::set_field<&Towary::marza>(id, calc_marza(price, purchase));
-  kal::glue<Towary>::set_field<&Towary::czas_modyfikacji>(id, static_cast<int64_t>(std::time(nullptr)));
+  if (kal::glue<Towary>::save_typed(id, "", "") == -1) return false;
+  if (priced) kal::glue<Towary>::set_computed<&Towary::cena_sprzedazy>(id, price);
+  if (priced || purchase_typed) kal::glue<Towary>::set_computed<&Towary::marza>(id, calc_marza(price, purchase));
+  kal::glue<Towary>::set_by_action<&Towary::czas_modyfikacji>(id, static_cast<int64_t>(std::time(nullptr)));
   set_flags(id, flags);
   if (glue_root<Towary>::save() != 0) {
     errorDisplay(kal::msg(kal::m::file_not_saved, {"dat/Towary.dat"}).c_str());
@@ -845,7 +845,7 @@ int mgs_Towary_edit(const char* action_arg) {
       // number stores nothing.
       const bool priced = save || mgs_Towary_cena(0, action.c_str()) == 0;
       const int flags = save ? stored->flags & ~TOWARY_FLAG_DELETED : stored->flags;
-      if (priced && store_carried(id, flags) && save) {
+      if (priced && store_carried(id, flags, !save && !is(action, "Na_brutto_button")) && save) {
         clear_form();
         back_id = last_page_id;
         return 0;

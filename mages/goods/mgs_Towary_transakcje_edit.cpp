@@ -288,7 +288,7 @@ int Transakcje_update_suma(uint32_t document_Id, double* net, double* gross) {
   }
   if (net) *net = n;
   if (gross) *gross = g;
-  kal::glue<Transakcje>::set_field<&Transakcje::laczna_wartosc>(document_Id, g);
+  kal::glue<Transakcje>::set_computed<&Transakcje::laczna_wartosc>(document_Id, g);
   return glue_root<Transakcje>::save() == 0 ? 0 : 1;
 }
 
@@ -340,20 +340,19 @@ int Towary_transakcje_edit_pos(int i) {
   if (!found) return -1;
   const Towary_transakcje line = *found;
   double price = line.cena, count = line.liczba_sztuk;
-  const bool new_price = carried_number(row_var("Towary_transakcje_brutto.%d", i), &price);
-  const bool new_count = carried_number(row_var("Towary_transakcje_sztuk.%d", i), &count);
+  const std::string price_var = row_var("Towary_transakcje_brutto.%d", i);
+  const std::string count_var = row_var("Towary_transakcje_sztuk.%d", i);
+  carried_number(price_var, &price);
+  const bool new_count = carried_number(count_var, &count);
   if (!std::isfinite(price) || !std::isfinite(count)) {
     std::printf("Towary_transakcje_edit_pos(%d): line Id=%lu: the price or the count is not a finite number, "
                 "nothing changed\n",
                 i, static_cast<unsigned long>(line_Id));
     return -4;
   }
-  Towary_transakcje_tab* t = glue_root<Towary_transakcje>::tab();
-  Towary_transakcje_ref* ref = Towary_transakcje_tab_gets_Id(t, line_Id, VTAB_CMP_EQUAL);
-  if (!ref) return -1;
-  if (new_price) Towary_transakcje_tab_update_cena(t, ref, price);
-  if (new_count) Towary_transakcje_tab_update_liczba_sztuk(t, ref, count);
-  Towary_transakcje_ref_delete(&ref);
+  // The line's gross price and count, where the request typed them.
+  kal::glue<Towary_transakcje>::save_typed_as<&Towary_transakcje::cena>(line_Id, price_var.c_str(), price);
+  kal::glue<Towary_transakcje>::save_typed_as<&Towary_transakcje::liczba_sztuk>(line_Id, count_var.c_str(), count);
   if (new_count) kal::towary_transakcje_move_stock(line, document_type(document_Id), count - line.liczba_sztuk);
   return 0;
 }

@@ -248,11 +248,10 @@ int mgs_Transakcje_update1(uint32_t Id) {
   }
   // The fields of the form that the request typed; the Id, the type, the
   // flags and the total are the document's own.
-  for (const char* field : {"numer", "data_transkacji", "termin_platnosci", "uwagi", "Id_Firmy", "Id_Formy_platnosci",
-                            "data_wystawienia", "wydrukowano", "odebrano", "zaplacono", "Id_Wykonawcy"}) {
-    const std::string var = std::string("Transakcje_") + field;
-    if (kal::var_typed(var.c_str())) kal::glue<Transakcje>::put_field(s.ref, s.rec, field);
-  }
+  kal::glue<Transakcje>::save_typed(Id, "", "",
+                                    {"numer", "data_transkacji", "termin_platnosci", "uwagi", "Id_Firmy",
+                                     "Id_Formy_platnosci", "data_wystawienia", "wydrukowano", "odebrano", "zaplacono",
+                                     "Id_Wykonawcy"});
   const int rc = Transakcje_update_suma(Id, nullptr, nullptr);
   return rc == 0 ? 0 : 1;
 }
@@ -392,20 +391,24 @@ int mgs_Transakcje_ext(uint32_t Id, const char* action) {
 int mgs_Transakcje_ext_update(uint32_t Id) {
   Transakcje_ext_tab* et = _mgs ? _mgs->_Transakcje_ext_tab : nullptr;
   if (!et) return -1;
-  if (const std::string posted = posted_file_name(); !posted.empty() && name_is_bare(posted))
-    sess_put("Transakcje_ext_s1", posted.c_str());
+  const std::string posted = posted_file_name();
+  const bool picked = !posted.empty() && name_is_bare(posted);
+  if (picked) sess_put("Transakcje_ext_s1", posted.c_str());
   const std::string s1 = var_s("Transakcje_ext_s1"), s2 = var_s("Transakcje_ext_s2");
   Transakcje_ext_ref* ref = Transakcje_ext_tab_gets_Id_Transakcje(et, Id, VTAB_CMP_EQUAL);
   if (ref && ref->size > 0) {
-    // A stored document's attachment: what the form typed, read or named.
-    const bool name = kal::var_to_store("Transakcje_ext_s1");
-    const bool text = kal::var_to_store("Transakcje_ext_s2");
-    if (!name && !text) {
-      Transakcje_ext_ref_delete(&ref);
-      return 0;
-    }
-    if (name) Transakcje_ext_tab_update_s1(et, ref, s1.c_str());
-    if (text) Transakcje_ext_tab_update_s2(et, ref, s2.c_str());
+    // A stored document's attachment: the file its user picked, else the
+    // name typed, and the text typed (or read from the file and shown).
+    using G = kal::glue<Transakcje_ext>;
+    const bool name = picked || kal::var_typed("Transakcje_ext_s1");
+    const bool text = kal::var_typed("Transakcje_ext_s2");
+    Transakcje_ext_ref_delete(&ref);
+    if (!name && !text) return 0;
+    if (picked)
+      G::set_by_action<&Transakcje_ext::s1>(Id, s1.c_str());
+    else
+      G::save_typed_as<&Transakcje_ext::s1>(Id, "Transakcje_ext_s1", s1.c_str());
+    G::save_typed_as<&Transakcje_ext::s2>(Id, "Transakcje_ext_s2", s2.c_str());
   } else {
     Transakcje_ext ext{};
     ext.Id_Transakcje = Id;
@@ -625,7 +628,7 @@ void correct_made_document(const kal::form_made_record& made, int type) {
     return;
   }
   const uint32_t id = made.id;
-  const std::size_t changed_before = kal::var_changed_asked();
+  const std::size_t changed_before = kal::var_changes_stored();
   if (kal::var_typed("Transakcje_numer") && Transakcje_numer_taken(type, var_s("Transakcje_numer"), id)) {
     errorDisplay(kal::msg(kal::m::document_number_taken, {kal::html_text(var_s("Transakcje_numer"))}).c_str());
     return;
@@ -645,7 +648,7 @@ void correct_made_document(const kal::form_made_record& made, int type) {
     errorDisplay(kal::msg(kal::m::document_not_saved));
     return;
   }
-  if (lines == 0 && kal::var_changed_asked() == changed_before) {
+  if (lines == 0 && kal::var_changes_stored() == changed_before) {
     // Nothing changed since (a page of the draft older than the one that
     // confirmed it): what the first confirmation left.
     infoDisplay(kal::msg(kal::m::form_repeated));
@@ -784,7 +787,7 @@ int mgs_Transakcje_edit(int type, const char* action_arg) {
     for (int p : {kPagePurchaseEdit, kPageSaleEdit, kPagePurchaseNew, kPageSaleNew}) sess_nav_set(p, "l");
     if (const Transakcje* d = kal::glue<Transakcje>::find(Id); d && t) {
       const std::string date = from_td(d->data_wystawienia);
-      kal::glue<Transakcje>::set_field<&Transakcje::flags>(Id, d->flags | TRANSAKCJE_FLAG_DELETED);
+      kal::glue<Transakcje>::set_by_action<&Transakcje::flags>(Id, d->flags | TRANSAKCJE_FLAG_DELETED);
       if (glue_root<Transakcje>::save() != 0)
         errorDisplay(kal::msg(kal::m::file_not_saved, {"dat/Transakcje.dat"}).c_str());
       infoDisplay(with_arg(tr(4), date).c_str());

@@ -327,14 +327,13 @@ int mgs_Transakcje_wystaw(uint32_t Id) {
   const bool keep = is_current_number(numer, type) && !Transakcje_numer_taken(type, numer.c_str(), Id);
   const std::string next = keep ? numer : std::string(Transakcje_new_numer(type));
   const int64_t now = std::time(nullptr);
-  Transakcje_ref* ref = Transakcje_tab_gets_Id(t, Id, VTAB_CMP_EQUAL);
-  if (!ref) return -1;
-  Transakcje_tab_update_data_wystawienia(t, ref, now);
-  Transakcje_tab_update_data_transkacji(t, ref, now);
-  Transakcje_tab_update_termin_platnosci(t, ref, now);
-  Transakcje_tab_update_numer(t, ref, next.c_str());
-  Transakcje_tab_update_flags(t, ref, flags);
-  Transakcje_ref_delete(&ref);
+  // Issuing the invoice: its dates, its number and its flags.
+  using G = kal::glue<Transakcje>;
+  G::set_by_action<&Transakcje::data_wystawienia>(Id, now);
+  G::set_by_action<&Transakcje::data_transkacji>(Id, now);
+  G::set_by_action<&Transakcje::termin_platnosci>(Id, now);
+  G::set_by_action<&Transakcje::numer>(Id, next.c_str());
+  G::set_by_action<&Transakcje::flags>(Id, flags);
   std::printf("mgs_Transakcje_wystaw(Id=%ld): numer='%s'\n", static_cast<long>(Id), next.c_str());
   return glue_root<Transakcje>::save() == 0 ? 0 : 1;
 }
@@ -606,11 +605,7 @@ int mgs_Transakcje_pdf_flow(const char* name, uint32_t Id, const char* file, mgs
   // The first printout marks the document as printed for good.
   const Transakcje* doc = kal::glue<Transakcje>::find(Id);
   if (doc && !(doc->flags & TRANSAKCJE_FLAG_PRINTED)) {
-    const std::string form_flags = var_s("Transakcje_flags");
-    sess_put("Transakcje_flags", from_i(doc->flags | TRANSAKCJE_FLAG_PRINTED));
-    // The update reads the whole form; only the flags are written.
-    mgs_Transakcje_update_flags(Id);
-    sess_put("Transakcje_flags", form_flags.c_str());
+    kal::glue<Transakcje>::set_by_action<&Transakcje::flags>(Id, doc->flags | TRANSAKCJE_FLAG_PRINTED);
     changed = true;
   }
   if (changed) glue_root<Transakcje>::save();

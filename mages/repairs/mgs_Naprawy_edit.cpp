@@ -60,39 +60,18 @@ int save_repairs() {
 }
 
 void set_state(std::uint32_t Id, std::uint32_t state) {
-  G::set_field<&Naprawy::Id_Naprawy_stany>(Id, state);
+  G::set_by_action<&Naprawy::Id_Naprawy_stany>(Id, state);
   form_put(Id, "Id_Naprawy_stany", from_z(state));
 }
 
 void set_flags(std::uint32_t Id, int flags) {
-  G::set_field<&Naprawy::flags>(Id, flags);
+  G::set_by_action<&Naprawy::flags>(Id, flags);
   form_put(Id, "flags", from_i(flags));
 }
 
 template <class T>
 typename vtab_meta<T>::tab* table() {
   return glue_root<T>::tab();
-}
-
-// Every row of T whose field Member holds from gets to; the table is saved
-// when a row moved.  The number of rows moved.
-template <class T, auto Member>
-int move_field(std::uint32_t from, std::uint32_t to) {
-  auto* tab = table<T>();
-  if (!tab) return 0;
-  int moved = 0;
-  vtab_meta<T>::for_each_field([&](auto f) {
-    using F = decltype(f);
-    if constexpr (std::is_same_v<std::remove_cv_t<decltype(F::member)>, std::remove_cv_t<decltype(Member)>>) {
-      if constexpr (F::member == Member) {
-        auto* ref = F::ops::gets(tab, from, VTAB_CMP_EQUAL);
-        if (ref && ref->size > 0 && F::ops::update(tab, ref, to) == 0) moved = static_cast<int>(ref->size);
-        if (ref) vtab_api<T>::ref_delete(&ref);
-      }
-    }
-  });
-  if (moved) glue_root<T>::save();
-  return moved;
 }
 
 // Whether any row of T has from in its field Member.
@@ -221,7 +200,7 @@ std::uint32_t accept_planned(std::uint32_t Id) {
   if (Naprawy_save_html(Id) != 0) return Id;
   const std::string numer = numbers_with_year() ? Naprawy_new_numer(0) : from_z(m);
   set_state(Id, NAPRAWY_STAN_PRZYJETA);
-  G::set_field<&Naprawy::numer>(Id, numer.c_str());
+  G::set_by_action<&Naprawy::numer>(Id, numer.c_str());
   if (mgs_Naprawy_rekey(Id, m) != 0) return Id;
   sess_put("Naprawy_Id", from_z(m));
   sess_put("NaprawyNew_Naprawy_Id", from_z(m));
@@ -269,14 +248,14 @@ int mgs_Naprawy_rekey(std::uint32_t from, std::uint32_t to) {
       if (!Naprawy_tab_rekey(tab, e, to)) return -1;
       break;
     }
-  move_field<Naprawy_ext, &Naprawy_ext::Id_Naprawy>(from, to);
-  move_field<Naprawy_roczna, &Naprawy_roczna::Id>(from, to);
-  move_field<Karty, &Karty::Id_Naprawy>(from, to);
-  move_field<Plany, &Plany::Id_Naprawy>(from, to);
-  move_field<Cykle, &Cykle::Id_Naprawy>(from, to);
-  move_field<Koszty, &Koszty::Id_Naprawy>(from, to);
-  move_field<Serwis_zewnetrzny, &Serwis_zewnetrzny::Id_Naprawy>(from, to);
-  move_field<Serwis, &Serwis::Id_Naprawy__ostatnia>(from, to);
+  kal::glue<Naprawy_ext>::move_references<&Naprawy_ext::Id_Naprawy>(from, to);
+  kal::glue<Naprawy_roczna>::move_references<&Naprawy_roczna::Id>(from, to);
+  kal::glue<Karty>::move_references<&Karty::Id_Naprawy>(from, to);
+  kal::glue<Plany>::move_references<&Plany::Id_Naprawy>(from, to);
+  kal::glue<Cykle>::move_references<&Cykle::Id_Naprawy>(from, to);
+  kal::glue<Koszty>::move_references<&Koszty::Id_Naprawy>(from, to);
+  kal::glue<Serwis_zewnetrzny>::move_references<&Serwis_zewnetrzny::Id_Naprawy>(from, to);
+  kal::glue<Serwis>::move_references<&Serwis::Id_Naprawy__ostatnia>(from, to);
   std::printf("mgs_Naprawy_rekey(): repair Id=%ld -> Id=%ld\n", static_cast<long>(from), static_cast<long>(to));
   return 0;
 }
@@ -299,13 +278,12 @@ int mgs_Naprawy_update_serwis_zewnetrzny_Id(std::uint32_t repair, const char* s1
   if (repair == 0) return -9;
   Naprawy_ext_tab* tab = _mgs ? _mgs->_Naprawy_ext_tab : nullptr;
   if (!tab) return -1;
+  using E = kal::glue<Naprawy_ext>;
   int rc = 0;
-  if (Naprawy_ext_ref* ref = Naprawy_ext_tab_gets_Id_Naprawy(tab, repair, VTAB_CMP_EQUAL); ref && ref->size > 0) {
-    rc = Naprawy_ext_tab_update_i1(tab, ref, i1);
-    if (rc == 0) rc = Naprawy_ext_tab_update_s1(tab, ref, s1 ? s1 : "");
-    Naprawy_ext_ref_delete(&ref);
+  if (E::find(repair)) {
+    rc = E::set_by_action<&Naprawy_ext::i1>(repair, i1);
+    if (rc == 0) rc = E::set_by_action<&Naprawy_ext::s1>(repair, s1 ? s1 : "");
   } else {
-    if (ref) Naprawy_ext_ref_delete(&ref);
     Naprawy_ext row{};
     vtab_meta<Naprawy_ext>::for_each_field([&](auto f) {
       using F = decltype(f);
@@ -325,16 +303,12 @@ int mgs_Naprawy_replace_serwis_zewnetrzny_Id(std::uint32_t repair, const char* s
   if (repair == 0) return -9;
   Naprawy_ext_tab* tab = _mgs ? _mgs->_Naprawy_ext_tab : nullptr;
   if (!tab) return -1;
-  Naprawy_ext_ref* ref = Naprawy_ext_tab_gets_Id_Naprawy(tab, repair, VTAB_CMP_EQUAL);
-  if (!ref || ref->size == 0) {
-    if (ref) Naprawy_ext_ref_delete(&ref);
-    return mgs_Naprawy_update_serwis_zewnetrzny_Id(repair, s1, i1, i2);
-  }
+  using E = kal::glue<Naprawy_ext>;
+  if (!E::find(repair)) return mgs_Naprawy_update_serwis_zewnetrzny_Id(repair, s1, i1, i2);
   int rc = 0;
-  if (i1 != 0) rc = Naprawy_ext_tab_update_i1(tab, ref, i1);
-  if (rc == 0 && i2 != 0) rc = Naprawy_ext_tab_update_i2(tab, ref, i2);
-  if (rc == 0 && s1 && *s1) rc = Naprawy_ext_tab_update_s1(tab, ref, s1);
-  Naprawy_ext_ref_delete(&ref);
+  if (i1 != 0) rc = E::set_by_action<&Naprawy_ext::i1>(repair, i1);
+  if (rc == 0 && i2 != 0) rc = E::set_by_action<&Naprawy_ext::i2>(repair, i2);
+  if (rc == 0 && s1 && *s1) rc = E::set_by_action<&Naprawy_ext::s1>(repair, s1);
   if (mgs_save_Naprawy_ext(_mgs) != 0) rc = -1;
   return rc;
 }
@@ -343,10 +317,7 @@ int mgs_Naprawy_update_stan_rozpoczeto_naprawe() {
   const std::uint32_t Id = var_z("Naprawy_Id");
   if (var_z("NaprawyNew_Naprawy_Id") != Id || !stored(Id)) return 0;
   // The descriptions the form typed; a colleague's stay otherwise.
-  if (kal::var_typed("NaprawyNew_Naprawy_opis_uszkodzenia"))
-    G::set_field<&Naprawy::opis_uszkodzenia>(Id, var_s("NaprawyNew_Naprawy_opis_uszkodzenia"));
-  if (kal::var_typed("NaprawyNew_Naprawy_opis_naprawy"))
-    G::set_field<&Naprawy::opis_naprawy>(Id, var_s("NaprawyNew_Naprawy_opis_naprawy"));
+  G::save_typed(Id, "NaprawyNew_", "", {"opis_uszkodzenia", "opis_naprawy"});
   return 0;
 }
 
@@ -361,7 +332,7 @@ void store_ext_typed(std::uint32_t Id) {
   if (!collector && !firm) return;
   int rc = 0;
   if (kal::glue<Naprawy_ext>::find(Id)) {
-    rc = kal::glue<Naprawy_ext>::update_carried(Id, "", "");
+    rc = kal::glue<Naprawy_ext>::save_typed(Id, "", "");
   } else {
     Naprawy_ext_tab* tab = _mgs ? _mgs->_Naprawy_ext_tab : nullptr;
     Naprawy_ext row{};
@@ -384,7 +355,7 @@ void store_shown_repairer(std::uint32_t Id) {
   const char* shown = get_post_or_get_s("NaprawyNew_Naprawy_Id_Naprawy_wykonawcy");
   const std::uint32_t repairer = shown ? to_z(shown) : 0;
   if (repairer == 0 || !kal::glue<Naprawy_wykonawcy>::find(repairer)) return;
-  G::set_field<&Naprawy::Id_Naprawy_wykonawcy>(Id, repairer);
+  G::set_by_action<&Naprawy::Id_Naprawy_wykonawcy>(Id, repairer);
   save_repairs();
 }
 
@@ -400,26 +371,7 @@ int Naprawy_save_html(std::uint32_t Id) {
   // The equipment: the fields the request carries, and its custom fields.
   if (const Serwis* s = Serwis_get_by_Naprawy_Id(Id)) {
     const std::uint32_t sid = s->Id;
-    auto carried = [](const char* field) { return kal::var_typed(field); };
-    bool changed = false;
-    if (carried("SerwisNew_Serwis_data_sprzedazy"))
-      changed = true, mgs_Serwis_upd_data_sprzedazy(sid, var_t("SerwisNew_Serwis_data_sprzedazy"));
-#define KAL_SERWIS_TEXT(F)                                                  \
-  if (carried("SerwisNew_Serwis_" #F)) {                                     \
-    changed = true;                                                          \
-    mgs_Serwis_upd_##F(sid, var_s("SerwisNew_Serwis_" #F));                  \
-  }
-    KAL_SERWIS_TEXT(typ)
-    KAL_SERWIS_TEXT(numer)
-    KAL_SERWIS_TEXT(kolor)
-    KAL_SERWIS_TEXT(model)
-    KAL_SERWIS_TEXT(rodzaj)
-    KAL_SERWIS_TEXT(nr_rej)
-    KAL_SERWIS_TEXT(nr_ramy)
-    KAL_SERWIS_TEXT(nr_silnika)
-    KAL_SERWIS_TEXT(przebieg)
-    KAL_SERWIS_TEXT(wyposazenie)
-#undef KAL_SERWIS_TEXT
+    const bool changed = mgs_Serwis_update_typed(sid, serwis_typed::all);
     if (changed && mgs_save_Serwis(_mgs) != 0) errorDisplay(kal::msg(kal::m::file_not_saved, {"Serwis.dat"}).c_str());
     mgs_Sprzet_ext_update(sid);
   }
@@ -486,8 +438,8 @@ int mgs_Naprawy_edit(const char* action_in) {
     // The button does nothing; what its user changed is stored as the save
     // button stores it (a correction sent again after Back).
     clear_action();
-    const std::size_t typed_before = kal::var_changed_asked();
-    if (Naprawy_save_html(Id) == 0 && kal::var_changed_asked() > typed_before)
+    const std::size_t typed_before = kal::var_changes_stored();
+    if (Naprawy_save_html(Id) == 0 && kal::var_changes_stored() > typed_before)
       infoDisplay(kal::msg(kal::m::repair_changed_typed_saved));
     else
       errorDisplay(why.c_str());
@@ -591,7 +543,7 @@ int mgs_Naprawy_edit(const char* action_in) {
     const Naprawy* r = stored(Id);
     if (r && r->Id_Naprawy_stany == NAPRAWY_STAN_ZAPLANOWANA) {
       const std::string numer = numbers_with_year() ? Naprawy_new_numer(0) : from_z(Id);
-      G::set_field<&Naprawy::numer>(Id, numer.c_str());
+      G::set_by_action<&Naprawy::numer>(Id, numer.c_str());
       form_put(Id, "numer", numer.c_str());
     }
     set_state(Id, NAPRAWY_STAN_W_NAPRAWIE);
@@ -657,9 +609,9 @@ int mgs_Naprawy_edit(const char* action_in) {
       // document (once: the boxes are cleared).
       mgs_Naprawy_uslugi_Transakcje_append(nullptr);
       const std::int64_t now = today();
-      G::set_field<&Naprawy::data_zakonczenia_rzeczywista>(Id, now);
+      G::set_by_action<&Naprawy::data_zakonczenia_rzeczywista>(Id, now);
       form_put(Id, "data_zakonczenia_rzeczywista", from_t(now));
-      if (finish_and_give) G::set_field<&Naprawy::data_odbioru>(Id, now);
+      if (finish_and_give) G::set_by_action<&Naprawy::data_odbioru>(Id, now);
       form_put(Id, "data_odbioru", from_t(now));
       sess_put("Transakcje_data_transkacji", from_t(now));
       sess_put("Transakcje_uwagi", "");
@@ -685,7 +637,7 @@ int mgs_Naprawy_edit(const char* action_in) {
                                 ? var_t("NaprawyNew_Naprawy_data_odbioru")
                                 : 0;
         if (when <= 86400) when = today();
-        G::set_field<&Naprawy::data_odbioru>(Id, when);
+        G::set_by_action<&Naprawy::data_odbioru>(Id, when);
       }
       mgs_Naprawy_set_niepilne(Id);
       set_state(Id, NAPRAWY_STAN_ODEBRANA);

@@ -358,18 +358,18 @@ int correct_acceptance() {
   }
   sess_put("Naprawy_Id", from_z(r.id));
   sess_put("NaprawyNew_Naprawy_Id", from_z(r.id));
-  const std::size_t changed_before = kal::var_changed_asked();
+  const std::size_t changed_before = kal::var_changes_stored();
   // The owner the acceptance made, when the repair is still his.
   if (const Naprawy* repair = kal::glue<Naprawy>::find(r.id))
     for (const kal::form_made_record& f : kal::form_made("Firmy")) {
       if (f.left || f.id != repair->Id_Firmy__klient) continue;
-      const std::size_t before = kal::var_changed_asked();
-      if (kal::glue<Firmy>::update_carried(f.id, "Wlasciciel.", "") >= 0 && kal::var_changed_asked() != before &&
+      const std::size_t before = kal::var_changes_stored();
+      if (kal::glue<Firmy>::save_typed(f.id, "Wlasciciel.", "") >= 0 && kal::var_changes_stored() != before &&
           glue_root<Firmy>::save() != 0)
         refuse(kal::msg(kal::m::file_not_written, {"Firmy.dat"}));
     }
   if (Naprawy_save_html(r.id) != 0) return 1;  // it said why
-  if (kal::var_changed_asked() == changed_before) {
+  if (kal::var_changes_stored() == changed_before) {
     // Nothing changed since (a page of the draft older than the one that
     // accepted it): what the acceptance left.
     infoDisplay(
