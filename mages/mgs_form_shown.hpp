@@ -50,7 +50,8 @@
 //   since the last of them that acted (not since the page was shown), so
 //   that a colleague's change in between stays.  A page's own earlier
 //   presses are no colleague's change either: the lines a page added itself
-//   do not make it out of date.
+//   do not make it out of date, and a record its own earlier press gave
+//   another key (a planned repair accepted) is named by its new key.
 #pragma once
 
 #include <cstddef>
