@@ -809,6 +809,8 @@ void form_shown_give(std::size_t out_from) {
   // Known where the request commits: it changed the workshop's data, or a
   // draft's rows.
   const bool acted = commit_data_noted() || this_request().draft_changed;
+  // What a save stored is no longer typed on the page it returns.
+  if (commit_data_noted()) sess_typed_stored();
   const std::string acted_key = acted ? this_request().key : std::string();
   this_request() = request_act{};
   if (bin_file_flag || out_from >= static_cast<std::size_t>(send_buf_len)) {

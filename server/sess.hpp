@@ -195,6 +195,11 @@ void sess_put_typed(const char* name, const char* value);
 // among the request's own values, and a form that shows it says it was
 // typed, so that its record's next save stores it.
 void sess_put_chosen(const char* name, const char* value);
+// The request changed the workshop's data: what its writers stored is typed
+// no longer, before the page it returns says what its forms show, so that
+// the page a save returns compares with what it shows like any other page
+// (nothing typed outlives the request that stored it).
+void sess_typed_stored();
 // Whether the request's form said what it showed, and what (names and
 // values in the program's text, server/form_shown.hpp).
 bool form_shown_carried();

@@ -29,10 +29,6 @@ void sess_take_shown(hashtbl* request);
 bool sess_name_used(std::string_view name);
 // The variable is no longer one a request typed.
 void typed_forget(const std::string& name);
-// The request stored what it changed: the typed variables its writers
-// asked for are typed no longer, so that no later form of the record says
-// it typed them (nothing typed outlives the save that stored it).
-void sess_typed_stored();
 // Notes a variable of the request merged into the session: the value the
 // request carries, and the one the session held before (NULL: none).
 void sess_note_merged(std::string_view name, std::string_view value, const char* held);

@@ -554,6 +554,40 @@ const std::vector<Case>& cases() {
          EXPECT_EQ(std::stoi(field(s, "Naprawy", "9", "flags")) & 4, 4);
          EXPECT_EQ(std::stoi(field(s, "Naprawy", "10", "flags")) & 4, 0);
        }},
+      // A saves the card's remark and stays on the page the save returned;
+      // B changes the remark and a trip's distance; A types only the invoice
+      // number there and saves: B's values stay.
+      {"StaysOnThePageTheCardSaveReturned",
+       [](Workshop& w, Tab& a, Tab& b) {
+         open_card(a, "1");
+         const std::string trip = row_of(a, "Dojazdy_Id", "1");
+         a.press("Zatwierdź", {{"Karty_uwagi", "uwaga A"}});
+         open_card(b, "1");
+         b.press("Zatwierdź", {{"Karty_uwagi", "uwaga B"}, {"Dojazdy_dojazd_w_km" + trip, "55"}});
+         a.press("Zatwierdź", {{"Karty_numer_FVAT", "FV/7/2026"}});
+         EXPECT_FALSE(a.refused()) << a.body();
+         const Snapshot s = w.snapshot();
+         EXPECT_EQ(field(s, "Karty", "1", "uwagi"), "uwaga B");
+         EXPECT_EQ(field(s, "Dojazdy", "1", "dojazd_w_km"), "55.00");
+         EXPECT_EQ(field(s, "Karty", "1", "numer_FVAT"), "FV/7/2026");
+       }},
+      // A's count 2 on a repair's parts page ("Przelicz"), B's 4; A types
+      // only the price on the page A's "Przelicz" returned: the count stays
+      // 4 and the stock moves no further.
+      {"StaysOnThePagePrzeliczReturned",
+       [](Workshop& w, Tab& a, Tab& b) {
+         open_parts(a, "3");
+         const std::string olej = row_of(a, "Towary_transakcje_Id", "8");
+         a.press("Przelicz", {{"Towary_transakcje_sztuk" + olej, "2"}});
+         open_parts(b, "3");
+         b.press("Przelicz", {{"Towary_transakcje_sztuk" + row_of(b, "Towary_transakcje_Id", "8"), "4"}});
+         ASSERT_EQ(field(w.snapshot(), "Towary_transakcje", "8", "liczba_sztuk"), "4.00") << b.body();
+         a.press("Przelicz", {{"Towary_transakcje_brutto" + row_of(a, "Towary_transakcje_Id", "8"), "31,00"}});
+         EXPECT_FALSE(a.refused()) << a.body();
+         const Snapshot s = w.snapshot();
+         EXPECT_EQ(field(s, "Towary_transakcje", "8", "liczba_sztuk"), "4.00");
+         EXPECT_EQ(field(s, "Towary", "4", "liczba_sztuk"), "17.00") << "Olej: 20 with one used, then 4";
+       }},
   };
   return all;
 }
