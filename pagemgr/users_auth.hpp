@@ -114,6 +114,13 @@ namespace kal {
 // start and rewritten through the atomic helper at every right password; a
 // name keeps at most LoginHashBudget::kDesksPerName desks, as in memory.
 inline constexpr char kDesksFile[] = "login_desks.txt";
+// The most of the desks file that is read: far more than the desks kept
+// (LoginHashBudget::kMaxNames names of kDesksPerName desks) ever take.
+inline constexpr std::size_t kDesksFileMax = 8u << 20;
+// The text of a desks file (CR LF read as LF), at most its first
+// kDesksFileMax bytes (a longer file is said on the console: its line cut
+// there counts as one without an end).  0, or -1 when it could not be read.
+int read_desks_file(const std::string& path, std::string& text);
 
 // A budget that fills at a steady rate up to its size; what is spent may
 // take it below zero, and a spending that needs some of it waits until the
@@ -171,8 +178,11 @@ class LoginHashBudget {
   std::vector<desk_entry> desk_entries() const;
   // The text of the desks file (see kDesksFile) for the desks, now being
   // wall_now seconds of the calendar; the desks a text gives back, added to
-  // budget as of then (a line that makes no sense is left out, and said so
-  // on the console).
+  // budget as of then.  A line that makes no sense (a time before 1970 or
+  // after the year 9999 too) is left out, and so is a last line without its
+  // end, each said on the console; of the rest, only the desks that stay
+  // (the names and desks used last) are added, so that a text of any length
+  // takes no longer than sorting its lines.
   std::string desks_text(Clock::time_point now, std::int64_t wall_now) const;
   void add_desks(std::string_view text, Clock::time_point now, std::int64_t wall_now);
 
