@@ -60,6 +60,7 @@ int users_passwd_hash(const char* password, std::string& out) {
     return -1;
   out.assign(hash);
   sodium_memzero(hash, sizeof hash);
+  std::printf("users_passwd_hash(): a password hashed\n");
   return 0;
 }
 
@@ -167,12 +168,7 @@ users_login_budget_wait LoginHashBudget::wait(const std::string& name, Clock::ti
 void LoginHashBudget::spend(const std::string& name, Clock::time_point now, double seconds, bool own_desk) {
   all_.spend(now, seconds);
   if (own_desk) {
-    auto it = desks_.find(name);
-    if (it == desks_.end()) {
-      make_room(now);
-      it = desks_.emplace(name, Desks{}).first;
-    }
-    it->second.budget.spend(now, 1);
+    spend_desk(name, now);
     return;
   }
   auto it = names_.find(name);
@@ -181,6 +177,15 @@ void LoginHashBudget::spend(const std::string& name, Clock::time_point now, doub
     it = names_.emplace(name, TokenBucket(kNameBurst, 1.0 / kNameSeconds)).first;
   }
   it->second.spend(now, 1);
+}
+
+void LoginHashBudget::spend_desk(const std::string& name, Clock::time_point now) {
+  auto it = desks_.find(name);
+  if (it == desks_.end()) {
+    make_room(now);
+    it = desks_.emplace(name, Desks{}).first;
+  }
+  it->second.budget.spend(now, 1);
 }
 
 bool LoginHashBudget::desk(const std::string& name, const std::string& address) const {
@@ -470,6 +475,31 @@ void users_login_budget_spent(const char* user_name, const char* address, const 
     login_budget().add_desk(name, address ? address : "", now);
     save_desks();
   }
+}
+
+int users_passwd_set_hash(const char* password, std::uint32_t session_user, std::string& out,
+                          users_login_budget_wait* wait) {
+  const Users* by = session_user != 0 && _pagemgr && _pagemgr->_Users_tab
+                        ? Users_tab_get_Id(_pagemgr->_Users_tab, session_user, VTAB_CMP_EQUAL)
+                        : nullptr;
+  const std::string name = by && !by->user_name.is_null() ? by->user_name.c_str() : "";
+  const users_login_budget_wait how = login_budget().wait(name, kal::LoginHashBudget::Clock::now(), true);
+  if (wait) *wait = how;
+  if (how.seconds > 0) {
+    std::printf("users_passwd_set_hash(): a password set by '%s' refused without a hash, %d s to wait\n",
+                name.c_str(), how.seconds);
+    return 1;
+  }
+  const double from = users_thread_seconds();
+  const int rc = kal::users_passwd_hash(password, out);
+  std::printf("users_passwd_set_hash(): a password set by '%s' took %.3f s of hashing\n", name.c_str(),
+              users_thread_seconds() - from);
+  login_budget().spend_desk(name, kal::LoginHashBudget::Clock::now());
+  return rc == 0 ? 0 : -1;
+}
+
+std::string users_passwd_set_busy_text(const users_login_budget_wait& wait) {
+  return kal::msg(kal::m::password_busy, {std::to_string(wait.seconds)});
 }
 
 std::string users_login_budget_text(const std::string& user_name_html, const users_login_budget_wait& wait) {

@@ -104,6 +104,21 @@ std::string users_login_budget_text(const std::string& user_name_html, const use
 // of the server thread, however busy the machine is otherwise.
 double users_thread_seconds();
 
+// A password set on the users page (a new user's, an edit's new one) costs
+// a hash as a log-in does, and is hashed within the budget of log-ins: as a
+// try at a desk of the user whose session sets it (session_user; no name
+// while no user exists and everybody works as administrator), which his own
+// log-ins at his desks spend too and nobody else's tries do.  It counts to
+// that name's desks alone, not to the hashing of every name together, so
+// that a user just made never waits at his first log-in for the hashing
+// that made him.  0: out holds the hash; 1: refused without a look at the
+// password, *wait (when given) says how long to wait
+// (users_passwd_set_busy_text); -1: the hash could not be made.
+int users_passwd_set_hash(const char* password, std::uint32_t session_user, std::string& out,
+                          users_login_budget_wait* wait);
+// The message of a password the budget refused (the UI's language).
+std::string users_passwd_set_busy_text(const users_login_budget_wait& wait);
+
 namespace kal {
 
 // The desks of every name, kept across restarts of the program in this file
@@ -164,6 +179,9 @@ class LoginHashBudget {
   users_login_budget_wait wait(const std::string& name, Clock::time_point now, bool own_desk = false) const;
   // A try of name took seconds of hashing.
   void spend(const std::string& name, Clock::time_point now, double seconds, bool own_desk = false);
+  // A try of the desks of name alone, apart from the hashing of every name
+  // (a password set by that user, users_passwd_set_hash).
+  void spend_desk(const std::string& name, Clock::time_point now);
   // The addresses that logged in as a name are its desks.
   bool desk(const std::string& name, const std::string& address) const;
   void add_desk(const std::string& name, const std::string& address, Clock::time_point now);
@@ -227,6 +245,7 @@ class LoginThrottle {
 // 1 when a stored password is a hash (begins with "$argon2id$").
 bool users_passwd_is_hash(const char* stored);
 // The hash of a password into out; 0, or -1 when it could not be made.
+// Every hash made is said on the console ("users_passwd_hash(): ...").
 int users_passwd_hash(const char* password, std::string& out);
 // 1 when password matches the stored value (hash or plain text), in time
 // that does not depend on where they differ.

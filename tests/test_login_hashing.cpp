@@ -105,6 +105,22 @@ TEST(LoginHashBudget, TheDesksOfANameKeepABudgetTheStrangersNeverSpend) {
   EXPECT_TRUE(b.desk("wrk", "10.0.0." + std::to_string(n - 1)));
 }
 
+// A password set by a user spends the budget of his desks, which his
+// log-ins there spend too, and leaves the hashing of every name to the
+// log-ins.
+TEST(LoginHashBudget, APasswordSetSpendsTheDesksOfItsNameAlone) {
+  Budget b;
+  const Clock::time_point t0{};
+  for (int i = 0; i < Budget::kDeskBurst - 1; ++i) b.spend_desk("adm", t0);
+  EXPECT_EQ(b.wait("adm", t0, true).seconds, 0);
+  b.spend("adm", t0, 0.01, true);
+  EXPECT_EQ(b.wait("adm", t0, true).seconds, 2) << "the log-in spent the last try of the desks";
+  EXPECT_EQ(b.wait("adm", t0).seconds, 0) << "not the strangers' tries of the name";
+  EXPECT_EQ(b.wait("wrk", t0, true).seconds, 0);
+  for (int i = 0; i < 100; ++i) b.spend_desk("wrk", t0);
+  EXPECT_EQ(b.wait("ewa", t0).seconds, 0) << "nor the hashing of every name";
+}
+
 // The desks go into their file and come back from it as they were, each
 // with the time of its last log-in, names and addresses with blanks and
 // "%" included; a line that makes no sense is left out, and a name keeps
