@@ -64,6 +64,11 @@ int users_passwd_hash(const char* password, std::string& out) {
   return 0;
 }
 
+void users_passwd_wipe(std::string& text) {
+  if (!text.empty()) sodium_memzero(text.data(), text.size());
+  text.clear();
+}
+
 bool users_passwd_matches(const char* stored, const char* password) {
   if (!sodium_ready()) return false;
   if (!stored) stored = "";

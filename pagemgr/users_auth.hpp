@@ -247,6 +247,9 @@ bool users_passwd_is_hash(const char* stored);
 // The hash of a password into out; 0, or -1 when it could not be made.
 // Every hash made is said on the console ("users_passwd_hash(): ...").
 int users_passwd_hash(const char* password, std::string& out);
+// Overwrites the text's bytes before it is emptied (a password held in
+// memory no longer).
+void users_passwd_wipe(std::string& text);
 // 1 when password matches the stored value (hash or plain text), in time
 // that does not depend on where they differ.
 bool users_passwd_matches(const char* stored, const char* password);
