@@ -97,6 +97,11 @@ struct family_desc {
   std::vector<const char*> groups;       // the first one holds id_var
   const char* id_var;                    // the record's Id
   bool (*opens_draft)(std::string_view action);  // an action of a new page that starts a new draft
+  // A request to a new page that names no draft goes on with what the
+  // session holds under a new draft even when that is a draft: what a
+  // draft alone holds (a typed password kept for the users' form) stays
+  // with the form that carries that draft.
+  bool named_drafts_only = false;
 };
 
 bool never(std::string_view) { return false; }
@@ -112,6 +117,7 @@ bool list_button(std::string_view action) {
   return action == ustawienia_get(Caption);
 }
 constexpr char kNewGoods[] = "Nowy_Towar_Usluga_button";
+constexpr char kAdd[] = "Dodaj_button";
 constexpr char kNewEquipment[] = "Nowy_sprzet_button";
 // The menu's text in the UI language or in Polish.
 template <int Text>
@@ -142,7 +148,8 @@ const std::vector<family_desc>& families() {
       {'F', {MGS_PAGE_FirmaN}, {MGS_PAGE_FirmaE}, {"firm"}, "Firmy_Id", new_firm},
       {'T', {MGS_PAGE_TowarN}, {MGS_PAGE_TowarE}, {"goods"}, "Towary_Id", list_button<kNewGoods>},
       {'K', {MGS_PAGE_KartyN}, {MGS_PAGE_KartyE}, {"card"}, "id", never},
-      {'U', {MGS_PAGE_UsersN}, {MGS_PAGE_UsersE}, {"user"}, "Users_Id", never},
+      // The list's "Dodaj" opens a blank form, a draft of its own.
+      {'U', {MGS_PAGE_UsersN}, {MGS_PAGE_UsersE}, {"user"}, "Users_Id", list_button<kAdd>, true},
       {'M', {MGS_PAGE_Srodki_transportuN}, {MGS_PAGE_Srodki_transportuE}, {"transport"}, "Srodki_transportu_Id", never},
       {'C', {MGS_PAGE_Serwisanci_kosztyN}, {MGS_PAGE_Serwisanci_kosztyE}, {"rates"}, "Serwisanci_koszty_Id", never},
   };
@@ -434,6 +441,10 @@ void take_target(hashtbl* vars, hashtbl* request, const family_desc& f, int page
       // A request that names no draft goes on with what the session holds,
       // now a draft of its own.
       switch_to(vars, f, new_draft(vars), true);
+    } else if (f.named_drafts_only) {
+      // So does it with the draft the session holds: a copy of it, under a
+      // new draft of its own.
+      switch_to(vars, f, new_draft(vars), true);
     }
     return;
   }
@@ -645,6 +656,12 @@ bool form_keys_put(char letter, const std::string& key, const char* name, const 
     return true;
   }
   return false;
+}
+
+std::string form_keys_held(char letter) {
+  hashtbl* vars = sess_get_ht();
+  const family_desc* f = family_of_letter(letter);
+  return vars && f ? held_key(vars, *f) : "";
 }
 
 std::string form_keys_carried(char letter) {

@@ -66,6 +66,11 @@ const char* form_keys_id_var(char letter);
 // none.
 std::string form_keys_carried(char letter);
 
+// The key of the record of family letter whose variables the session
+// holds for this request (once the request's keys were taken: the record or
+// draft it runs on); "" for none.
+std::string form_keys_held(char letter);
+
 // The letter of the family of a page; 0 for a page of none.
 char form_keys_family(int page);
 

@@ -21,6 +21,7 @@ namespace {
 
 struct Keeper {
   const char* field;
+  int page;
   void (*keep)(const char* value);
 };
 
@@ -31,17 +32,31 @@ std::vector<Keeper>& keepers() {
 
 }  // namespace
 
-bool pick_keeps(const char* field, void (*keep)(const char* value)) {
-  keepers().push_back({field, keep});
+bool pick_keeps(const char* field, int page, void (*keep)(const char* value)) {
+  keepers().push_back({field, page, keep});
   return true;
 }
 
 std::string pick_href(const char* name) {
   std::string href = local_href(get_post_or_get_s(name));
-  if (!href.empty())
-    for (const Keeper& k : keepers())
+  const int page = href.empty() ? 0 : pick_page(href);
+  if (page > 0) {
+    for (const Keeper& k : keepers()) {
+      if (k.page != page) continue;
       if (const char* value = get_post_or_get_s(k.field); value && value[0]) k.keep(value);
+    }
+  }
   return href;
+}
+
+int pick_page(const std::string& href) {
+  const std::size_t query = href.find('?');
+  if (query == std::string::npos) return 0;
+  const std::size_t at = query + 1;
+  if (href.compare(at, 2, "n_") != 0) return 0;
+  const std::size_t digits = href.find_first_not_of("0123456789", at + 2);
+  if (digits == at + 2 || digits == std::string::npos || href[digits] != '=' || digits - at - 2 > 9) return 0;
+  return std::atoi(href.c_str() + at + 2);
 }
 
 std::string local_href(const char* href) { return href && href[0] && href_is_local(href) ? href : ""; }

@@ -32,15 +32,21 @@ std::string pick_field(const char* name, const std::string& href);
 // character references and percent escapes are read (kal::href_is_local).
 // A list that takes its pick link from the request hands the fields the
 // request carries that no session and no page ever holds (a typed password,
-// kal::pick_keeps) to their keepers.
+// kal::pick_keeps) to the keeper of the page the link leads back to.
 std::string pick_href(const char* name);
 
-// A field of a form that neither the session nor a page ever holds (a typed
-// password): when the form opens a pick list, keep(value) gets the text the
-// request carries for it (a non-empty one), so that the form's page keeps it
-// on the server for the record the form is for until the pick comes back.
-// True, so that a page module can say so where it starts.
-bool pick_keeps(const char* field, void (*keep)(const char* value));
+// A field of a form of page that neither the session nor a page ever holds
+// (a typed password): when the form opens a pick list, keep(value) gets the
+// text the request carries for it (a non-empty one), so that the page keeps
+// it on the server for the record the form is for until the pick comes
+// back.  Only a pick whose link leads back to that page hands it over; the
+// keeper judges who asks (any other request's field is nobody's).  True, so
+// that a page module can say so where it starts.
+bool pick_keeps(const char* field, int page, void (*keep)(const char* value));
+
+// The page a pick's link leads back to: its first parameter "n_<page>"
+// ("p?n_235=n&Users_Id=" leads to 235); 0 for none.
+int pick_page(const std::string& href);
 
 // The link itself when it stays on this program (kal::href_is_local), else
 // "".  The page writes it escaped (page_href), so that a browser follows the

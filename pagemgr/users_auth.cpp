@@ -60,7 +60,13 @@ int users_passwd_hash(const char* password, std::string& out) {
     return -1;
   out.assign(hash);
   sodium_memzero(hash, sizeof hash);
+  std::printf("users_passwd_hash(): a password hashed\n");
   return 0;
+}
+
+void users_passwd_wipe(std::string& text) {
+  if (!text.empty()) sodium_memzero(text.data(), text.size());
+  text.clear();
 }
 
 bool users_passwd_matches(const char* stored, const char* password) {
@@ -167,12 +173,7 @@ users_login_budget_wait LoginHashBudget::wait(const std::string& name, Clock::ti
 void LoginHashBudget::spend(const std::string& name, Clock::time_point now, double seconds, bool own_desk) {
   all_.spend(now, seconds);
   if (own_desk) {
-    auto it = desks_.find(name);
-    if (it == desks_.end()) {
-      make_room(now);
-      it = desks_.emplace(name, Desks{}).first;
-    }
-    it->second.budget.spend(now, 1);
+    spend_desk(name, now);
     return;
   }
   auto it = names_.find(name);
@@ -181,6 +182,15 @@ void LoginHashBudget::spend(const std::string& name, Clock::time_point now, doub
     it = names_.emplace(name, TokenBucket(kNameBurst, 1.0 / kNameSeconds)).first;
   }
   it->second.spend(now, 1);
+}
+
+void LoginHashBudget::spend_desk(const std::string& name, Clock::time_point now) {
+  auto it = desks_.find(name);
+  if (it == desks_.end()) {
+    make_room(now);
+    it = desks_.emplace(name, Desks{}).first;
+  }
+  it->second.budget.spend(now, 1);
 }
 
 bool LoginHashBudget::desk(const std::string& name, const std::string& address) const {
@@ -257,6 +267,9 @@ bool take_word(std::string_view word, std::string& out) {
 // A desk used longer ago than this counts as used then (so that a clock
 // set far back never makes a time point out of range).
 constexpr std::int64_t kLongestAgeS = 100LL * 366 * 24 * 3600;
+// The latest time a desk's line may name: the end of the year 9999.  A
+// time beyond it, or before 1970, is no time this program wrote.
+constexpr std::int64_t kLatestDeskTime = 253402300799LL;
 
 }  // namespace
 
@@ -275,12 +288,28 @@ std::string LoginHashBudget::desks_text(Clock::time_point now, std::int64_t wall
 }
 
 void LoginHashBudget::add_desks(std::string_view text, Clock::time_point now, std::int64_t wall_now) {
+  // Only the desks that would stay are added: per name the kDesksPerName
+  // used last, of the kMaxNames names used last, so that a file of any
+  // length costs no more than sorting its lines (one desk after another
+  // would push the oldest names out one by one).
+  struct line_desk {
+    std::int64_t ago;
+    std::size_t line_no;
+    std::string name, address;
+  };
+  std::vector<line_desk> read;
   std::size_t line_no = 0;
   for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = std::min(text.find('\n', at), text.size());
+    const std::size_t end = text.find('\n', at);
+    ++line_no;
+    if (end == std::string_view::npos) {
+      // A file cut short (a crash while it was written elsewhere, a disk
+      // full): its last line may be a word short, a name cut to another.
+      std::printf("%s: line %zu has no end, left out\n", kDesksFile, line_no);
+      break;
+    }
     const std::string_view line = text.substr(at, end - at);
     at = end + 1;
-    ++line_no;
     if (line.empty()) continue;
     const std::size_t b1 = line.find(' ');
     const std::size_t b2 = b1 == std::string_view::npos ? b1 : line.find(' ', b1 + 1);
@@ -289,14 +318,62 @@ void LoginHashBudget::add_desks(std::string_view text, Clock::time_point now, st
     const std::string_view time_text = line.substr(0, b1);
     const auto parsed = std::from_chars(time_text.data(), time_text.data() + time_text.size(), when);
     if (b2 == std::string_view::npos || parsed.ec != std::errc() || parsed.ptr != time_text.data() + time_text.size() ||
-        !take_word(line.substr(b1 + 1, b2 - b1 - 1), address) || !take_word(line.substr(b2 + 1), name) ||
-        name.empty()) {
+        when < 0 || when > kLatestDeskTime || !take_word(line.substr(b1 + 1, b2 - b1 - 1), address) ||
+        !take_word(line.substr(b2 + 1), name) || name.empty()) {
       std::printf("%s: line %zu makes no sense, left out\n", kDesksFile, line_no);
       continue;
     }
-    const std::int64_t ago = wall_now > when ? std::min(wall_now - when, kLongestAgeS) : 0;
-    add_desk(name, address, now - std::chrono::seconds(ago));
+    // Both times lie within 0 .. kLatestDeskTime here or the difference is
+    // taken as none: no overflow whatever the file or the clock says.
+    const std::int64_t ago =
+        wall_now > when && wall_now <= kLatestDeskTime ? std::min(wall_now - when, kLongestAgeS) : 0;
+    read.push_back({ago, line_no, std::move(name), std::move(address)});
   }
+  // The newest first (a later line first among equal times: it was the
+  // last word on that desk).
+  std::sort(read.begin(), read.end(), [](const line_desk& a, const line_desk& b) {
+    return a.ago != b.ago ? a.ago < b.ago : a.line_no > b.line_no;
+  });
+  std::map<std::string_view, std::vector<std::string_view>> kept;
+  std::vector<const line_desk*> added;
+  for (const line_desk& d : read) {
+    auto it = kept.find(d.name);
+    if (it == kept.end()) {
+      if (kept.size() >= kMaxNames) continue;
+      it = kept.emplace(d.name, std::vector<std::string_view>{}).first;
+    }
+    std::vector<std::string_view>& addresses = it->second;
+    if (addresses.size() >= kDesksPerName ||
+        std::find(addresses.begin(), addresses.end(), d.address) != addresses.end())
+      continue;
+    addresses.push_back(d.address);
+    added.push_back(&d);
+  }
+  // The oldest first, as they were used.
+  for (auto d = added.rbegin(); d != added.rend(); ++d)
+    add_desk((*d)->name, (*d)->address, now - std::chrono::seconds((*d)->ago));
+}
+
+int read_desks_file(const std::string& path, std::string& text) {
+  text.clear();
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return -1;
+  // One byte more than is kept tells a longer file.
+  std::string bytes;
+  char chunk[1 << 16];
+  std::size_t n = 0;
+  while (bytes.size() <= kDesksFileMax &&
+         (n = std::fread(chunk, 1, std::min(sizeof chunk, kDesksFileMax + 1 - bytes.size()), f)) > 0)
+    bytes.append(chunk, n);
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) return -1;
+  const bool longer = bytes.size() > kDesksFileMax;
+  if (longer) bytes.resize(kDesksFileMax);
+  if (longer)
+    std::printf("%s: longer than %zu bytes, only its first lines are read\n", path.c_str(), kDesksFileMax);
+  text = text_from_disk(bytes);
+  return 0;
 }
 
 void LoginHashBudget::make_room(Clock::time_point now) {
@@ -336,7 +413,7 @@ kal::LoginHashBudget& login_budget() {
   static kal::LoginHashBudget budget = [] {
     kal::LoginHashBudget b;
     std::string text;
-    if (kal::read_text_file(kal::kDesksFile, text) == 0) {
+    if (kal::read_desks_file(kal::kDesksFile, text) == 0) {
       b.add_desks(text, kal::LoginHashBudget::Clock::now(), wall_seconds());
       std::printf("login_budget(): %zu desks read from %s\n", b.desk_entries().size(), kal::kDesksFile);
     }
@@ -403,6 +480,31 @@ void users_login_budget_spent(const char* user_name, const char* address, const 
     login_budget().add_desk(name, address ? address : "", now);
     save_desks();
   }
+}
+
+int users_passwd_set_hash(const char* password, std::uint32_t session_user, std::string& out,
+                          users_login_budget_wait* wait) {
+  const Users* by = session_user != 0 && _pagemgr && _pagemgr->_Users_tab
+                        ? Users_tab_get_Id(_pagemgr->_Users_tab, session_user, VTAB_CMP_EQUAL)
+                        : nullptr;
+  const std::string name = by && !by->user_name.is_null() ? by->user_name.c_str() : "";
+  const users_login_budget_wait how = login_budget().wait(name, kal::LoginHashBudget::Clock::now(), true);
+  if (wait) *wait = how;
+  if (how.seconds > 0) {
+    std::printf("users_passwd_set_hash(): a password set by '%s' refused without a hash, %d s to wait\n",
+                name.c_str(), how.seconds);
+    return 1;
+  }
+  const double from = users_thread_seconds();
+  const int rc = kal::users_passwd_hash(password, out);
+  std::printf("users_passwd_set_hash(): a password set by '%s' took %.3f s of hashing\n", name.c_str(),
+              users_thread_seconds() - from);
+  login_budget().spend_desk(name, kal::LoginHashBudget::Clock::now());
+  return rc == 0 ? 0 : -1;
+}
+
+std::string users_passwd_set_busy_text(const users_login_budget_wait& wait) {
+  return kal::msg(kal::m::password_busy, {std::to_string(wait.seconds)});
 }
 
 std::string users_login_budget_text(const std::string& user_name_html, const users_login_budget_wait& wait) {

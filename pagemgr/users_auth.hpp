@@ -104,6 +104,21 @@ std::string users_login_budget_text(const std::string& user_name_html, const use
 // of the server thread, however busy the machine is otherwise.
 double users_thread_seconds();
 
+// A password set on the users page (a new user's, an edit's new one) costs
+// a hash as a log-in does, and is hashed within the budget of log-ins: as a
+// try at a desk of the user whose session sets it (session_user; no name
+// while no user exists and everybody works as administrator), which his own
+// log-ins at his desks spend too and nobody else's tries do.  It counts to
+// that name's desks alone, not to the hashing of every name together, so
+// that a user just made never waits at his first log-in for the hashing
+// that made him.  0: out holds the hash; 1: refused without a look at the
+// password, *wait (when given) says how long to wait
+// (users_passwd_set_busy_text); -1: the hash could not be made.
+int users_passwd_set_hash(const char* password, std::uint32_t session_user, std::string& out,
+                          users_login_budget_wait* wait);
+// The message of a password the budget refused (the UI's language).
+std::string users_passwd_set_busy_text(const users_login_budget_wait& wait);
+
 namespace kal {
 
 // The desks of every name, kept across restarts of the program in this file
@@ -114,6 +129,13 @@ namespace kal {
 // start and rewritten through the atomic helper at every right password; a
 // name keeps at most LoginHashBudget::kDesksPerName desks, as in memory.
 inline constexpr char kDesksFile[] = "login_desks.txt";
+// The most of the desks file that is read: far more than the desks kept
+// (LoginHashBudget::kMaxNames names of kDesksPerName desks) ever take.
+inline constexpr std::size_t kDesksFileMax = 8u << 20;
+// The text of a desks file (CR LF read as LF), at most its first
+// kDesksFileMax bytes (a longer file is said on the console: its line cut
+// there counts as one without an end).  0, or -1 when it could not be read.
+int read_desks_file(const std::string& path, std::string& text);
 
 // A budget that fills at a steady rate up to its size; what is spent may
 // take it below zero, and a spending that needs some of it waits until the
@@ -157,6 +179,9 @@ class LoginHashBudget {
   users_login_budget_wait wait(const std::string& name, Clock::time_point now, bool own_desk = false) const;
   // A try of name took seconds of hashing.
   void spend(const std::string& name, Clock::time_point now, double seconds, bool own_desk = false);
+  // A try of the desks of name alone, apart from the hashing of every name
+  // (a password set by that user, users_passwd_set_hash).
+  void spend_desk(const std::string& name, Clock::time_point now);
   // The addresses that logged in as a name are its desks.
   bool desk(const std::string& name, const std::string& address) const;
   void add_desk(const std::string& name, const std::string& address, Clock::time_point now);
@@ -171,8 +196,11 @@ class LoginHashBudget {
   std::vector<desk_entry> desk_entries() const;
   // The text of the desks file (see kDesksFile) for the desks, now being
   // wall_now seconds of the calendar; the desks a text gives back, added to
-  // budget as of then (a line that makes no sense is left out, and said so
-  // on the console).
+  // budget as of then.  A line that makes no sense (a time before 1970 or
+  // after the year 9999 too) is left out, and so is a last line without its
+  // end, each said on the console; of the rest, only the desks that stay
+  // (the names and desks used last) are added, so that a text of any length
+  // takes no longer than sorting its lines.
   std::string desks_text(Clock::time_point now, std::int64_t wall_now) const;
   void add_desks(std::string_view text, Clock::time_point now, std::int64_t wall_now);
 
@@ -217,7 +245,11 @@ class LoginThrottle {
 // 1 when a stored password is a hash (begins with "$argon2id$").
 bool users_passwd_is_hash(const char* stored);
 // The hash of a password into out; 0, or -1 when it could not be made.
+// Every hash made is said on the console ("users_passwd_hash(): ...").
 int users_passwd_hash(const char* password, std::string& out);
+// Overwrites the text's bytes before it is emptied (a password held in
+// memory no longer).
+void users_passwd_wipe(std::string& text);
 // 1 when password matches the stored value (hash or plain text), in time
 // that does not depend on where they differ.
 bool users_passwd_matches(const char* stored, const char* password);

@@ -87,6 +87,7 @@ enum id : int {
   login_wait,  // %1 the user, %2 the seconds to wait
   login_busy,  // log-ins of every user together: %1 the seconds to wait
   login_name_busy,  // log-ins of one user from many places: %1 the user, %2 the seconds to wait
+  password_busy,  // a password set on the users page beyond the hashing budget: %1 the seconds to wait
   host_refused,  // a request under another site's name: %1 the name, %2 the setting that lists the server's names
 
   // --- settings and backups

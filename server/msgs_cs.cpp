@@ -52,6 +52,7 @@ constexpr MsgEntry kCzech[] = {
     {m::login_wait, "Příliš mnoho neúspěšných přihlášení uživatele %1: zkuste to znovu za %2 s."},
     {m::login_busy, "Příliš mnoho přihlášení najednou: zkuste to znovu za %1 s."},
     {m::login_name_busy, "Příliš mnoho přihlášení uživatele %1 najednou: zkuste to znovu za %2 s."},
+    {m::password_busy, "Příliš mnoho hesel najednou: heslo nebylo uloženo, zkuste to znovu za %1 s."},
     {m::host_refused, "Program neodpovídá pod názvem %1. Otevřete jej přes IP adresu počítače nebo localhost, nebo název doplňte do nastavení \"%2\"."},
     {m::setting_refused, "Nastavení \"%1\" nebylo uloženo: hodnota '%2' byla odmítnuta"},
     {m::setting_out_of_range, "Nastavení \"%1\" nebylo uloženo: hodnota '%2' musí být číslo od %3 do %4"},

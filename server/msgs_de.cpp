@@ -52,6 +52,7 @@ constexpr MsgEntry kGerman[] = {
     {m::login_wait, "Zu viele fehlgeschlagene Anmeldungen des Benutzers %1: versuchen Sie es in %2 s erneut."},
     {m::login_busy, "Zu viele Anmeldungen im Moment: versuchen Sie es in %1 s erneut."},
     {m::login_name_busy, "Zu viele Anmeldungen des Benutzers %1 im Moment: versuchen Sie es in %2 s erneut."},
+    {m::password_busy, "Zu viele Passwörter im Moment: das Passwort wurde nicht gespeichert, versuchen Sie es in %1 s erneut."},
     {m::host_refused, "Das Programm antwortet nicht unter dem Namen %1. Öffnen Sie es über die IP-Adresse des Computers oder localhost, oder tragen Sie den Namen in die Einstellung \"%2\" ein."},
     {m::setting_refused, "Die Einstellung \"%1\" wurde nicht gespeichert: der Wert '%2' wurde abgelehnt"},
     {m::setting_out_of_range, "Die Einstellung \"%1\" wurde nicht gespeichert: der Wert '%2' muss eine Zahl von %3 bis %4 sein"},

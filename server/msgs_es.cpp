@@ -53,6 +53,7 @@ constexpr MsgEntry kSpanish[] = {
     {m::login_wait, "Demasiados inicios de sesión fallidos del usuario %1: inténtelo de nuevo en %2 s."},
     {m::login_busy, "Demasiados inicios de sesión en este momento: inténtelo de nuevo en %1 s."},
     {m::login_name_busy, "Demasiados inicios de sesión del usuario %1 en este momento: inténtelo de nuevo en %2 s."},
+    {m::password_busy, "Demasiadas contraseñas en este momento: la contraseña no se ha guardado, inténtelo de nuevo en %1 s."},
     {m::host_refused, "El programa no responde al nombre %1. Ábralo con la dirección IP del equipo o localhost, o añada el nombre al ajuste \"%2\"."},
     {m::setting_refused, "No se ha guardado el ajuste \"%1\": el valor '%2' se ha rechazado"},
     {m::setting_out_of_range, "No se ha guardado el ajuste \"%1\": el valor '%2' debe ser un número de %3 a %4"},

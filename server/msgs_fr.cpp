@@ -53,6 +53,7 @@ constexpr MsgEntry kFrench[] = {
     {m::login_wait, "Trop d'échecs de connexion de l'utilisateur %1: réessayez dans %2 s."},
     {m::login_busy, "Trop de connexions en ce moment: réessayez dans %1 s."},
     {m::login_name_busy, "Trop de connexions de l'utilisateur %1 en ce moment: réessayez dans %2 s."},
+    {m::password_busy, "Trop de mots de passe en ce moment: le mot de passe n'a pas été enregistré, réessayez dans %1 s."},
     {m::host_refused, "Le programme ne répond pas au nom %1. Ouvrez-le par l'adresse IP de l'ordinateur ou localhost, ou ajoutez ce nom au réglage \"%2\"."},
     {m::setting_refused, "Le réglage \"%1\" n'a pas été enregistré: la valeur '%2' est refusée"},
     {m::setting_out_of_range, "Le réglage \"%1\" n'a pas été enregistré: il faut un nombre entre %3 et %4, pas '%2'"},

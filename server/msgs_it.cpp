@@ -52,6 +52,7 @@ constexpr MsgEntry kItalian[] = {
     {m::login_wait, "Troppi accessi falliti dell'utente %1: riprova tra %2 s."},
     {m::login_busy, "Troppi accessi in questo momento: riprova tra %1 s."},
     {m::login_name_busy, "Troppi accessi dell'utente %1 in questo momento: riprova tra %2 s."},
+    {m::password_busy, "Troppe password in questo momento: la password non e' stata salvata, riprova tra %1 s."},
     {m::host_refused, "Il programma non risponde al nome %1. Apritelo con l'indirizzo IP del computer o localhost, oppure aggiungete il nome all'impostazione \"%2\"."},
     {m::setting_refused, "L'impostazione \"%1\" non e' stata salvata: il valore '%2' e' stato rifiutato"},
     {m::setting_out_of_range, "L'impostazione \"%1\" non e' stata salvata: il valore '%2' deve essere un numero da %3 a %4"},

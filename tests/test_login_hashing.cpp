@@ -9,16 +9,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <regex>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "pagemgr/users_auth.hpp"
 #include "tests/kal_e2e.hpp"
+#include "tests/kal_form_shop.hpp"
 #include "tests/kal_pages.hpp"
+#include "tests/kal_table_files.hpp"
 
 namespace {
 
@@ -99,6 +105,22 @@ TEST(LoginHashBudget, TheDesksOfANameKeepABudgetTheStrangersNeverSpend) {
   EXPECT_TRUE(b.desk("wrk", "10.0.0." + std::to_string(n - 1)));
 }
 
+// A password set by a user spends the budget of his desks, which his
+// log-ins there spend too, and leaves the hashing of every name to the
+// log-ins.
+TEST(LoginHashBudget, APasswordSetSpendsTheDesksOfItsNameAlone) {
+  Budget b;
+  const Clock::time_point t0{};
+  for (int i = 0; i < Budget::kDeskBurst - 1; ++i) b.spend_desk("adm", t0);
+  EXPECT_EQ(b.wait("adm", t0, true).seconds, 0);
+  b.spend("adm", t0, 0.01, true);
+  EXPECT_EQ(b.wait("adm", t0, true).seconds, 2) << "the log-in spent the last try of the desks";
+  EXPECT_EQ(b.wait("adm", t0).seconds, 0) << "not the strangers' tries of the name";
+  EXPECT_EQ(b.wait("wrk", t0, true).seconds, 0);
+  for (int i = 0; i < 100; ++i) b.spend_desk("wrk", t0);
+  EXPECT_EQ(b.wait("ewa", t0).seconds, 0) << "nor the hashing of every name";
+}
+
 // The desks go into their file and come back from it as they were, each
 // with the time of its last log-in, names and addresses with blanks and
 // "%" included; a line that makes no sense is left out, and a name keeps
@@ -129,6 +151,100 @@ TEST(LoginHashBudget, DesksComeBackFromTheirFile) {
   EXPECT_FALSE(back.desk("wrk", "10.0.1.1"));
   EXPECT_TRUE(back.desk("wrk", "10.0.1.2"));
   EXPECT_TRUE(back.desk("wrk", "10.0.1." + std::to_string(Budget::kDesksPerName + 1)));
+}
+
+// Lines of a desks file that no run of the program wrote: a time beyond
+// what a 64-bit number holds, before 1970 or after the year 9999 is left out
+// with its line (the extremes of the numbers included, under the sanitizers),
+// and so is a last line without its end, which may be a name cut short.
+TEST(LoginHashBudget, DesksFileLinesOutOfRangeOrCutShortAreLeftOut) {
+  const Clock::time_point t0 = Clock::time_point{} + std::chrono::hours(24 * 400);
+  const std::int64_t wall = 1700000000;
+  struct Case {
+    const char* text;
+    bool desk;  // whether "adm" gets the desk 127.0.0.7
+  };
+  const Case cases[] = {
+      {"-9223372036854775808 127.0.0.7 adm\n", false},
+      {"9223372036854775807 127.0.0.7 adm\n", false},
+      {"-1 127.0.0.7 adm\n", false},
+      {"253402300800 127.0.0.7 adm\n", false},
+      {"99999999999999999999 127.0.0.7 adm\n", false},
+      {"1699999000 127.0.0.7 adm", false},
+      {"0 127.0.0.7 adm\n", true},
+      {"253402300799 127.0.0.7 adm\n", true},
+      {"1699999000 127.0.0.7 adm\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Budget b;
+    b.add_desks(c.text, t0, wall);
+    EXPECT_EQ(b.desk("adm", "127.0.0.7"), c.desk);
+    EXPECT_EQ(b.desk_entries().size(), c.desk ? 1u : 0u);
+  }
+  // The lines before a cut one count; the name cut to "ro" is nobody's desk.
+  Budget b;
+  b.add_desks("1699999000 127.0.0.7 root\n1699999100 127.0.0.1 ro", t0, wall);
+  EXPECT_TRUE(b.desk("root", "127.0.0.7"));
+  EXPECT_FALSE(b.desk("ro", "127.0.0.1"));
+  EXPECT_EQ(b.desk_entries().size(), 1u);
+  // Times the clock of a far future or of 1970 says of now do not overflow.
+  for (const std::int64_t now_wall : {std::numeric_limits<std::int64_t>::min(), std::int64_t{0},
+                                      std::numeric_limits<std::int64_t>::max()}) {
+    Budget edge;
+    edge.add_desks("0 127.0.0.7 adm\n253402300799 127.0.0.8 adm\n", t0, now_wall);
+    EXPECT_EQ(edge.desks("adm"), 2u) << now_wall;
+  }
+}
+
+// A desks file of many lines costs no more than sorting them: the names
+// and desks used last stay, as one added after another would leave them.
+TEST(LoginHashBudget, ALongDesksFileKeepsTheDesksUsedLast) {
+  const Clock::time_point t0 = Clock::time_point{} + std::chrono::hours(24 * 400);
+  const std::int64_t wall = 1700000000;
+  const std::size_t names = Budget::kMaxNames * 10;
+  std::string text;
+  for (std::size_t i = 0; i < names; ++i)
+    text += std::to_string(wall - 3 * static_cast<std::int64_t>(names - i)) + " 10.0.0.1 u" + std::to_string(i) + "\n";
+  for (std::size_t i = 0; i < Budget::kDesksPerName + 3; ++i)
+    text += std::to_string(wall - 2 + static_cast<std::int64_t>(i % 2)) + " 10.1.0." + std::to_string(i) + " adm\n";
+  const double from = users_thread_seconds();
+  Budget b;
+  b.add_desks(text, t0, wall);
+  const double took = users_thread_seconds() - from;
+  EXPECT_LT(took, 5.0) << "one desk after another pushes the oldest name out each time";
+  const std::vector<Budget::desk_entry> desks = b.desk_entries();
+  EXPECT_LE(desks.size(), Budget::kMaxNames * Budget::kDesksPerName);
+  EXPECT_EQ(b.desks("adm"), Budget::kDesksPerName);
+  EXPECT_TRUE(b.desk("u" + std::to_string(names - 1), "10.0.0.1"));
+  EXPECT_FALSE(b.desk("u0", "10.0.0.1"));
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < names; ++i) kept += b.desks("u" + std::to_string(i));
+  EXPECT_EQ(kept + 1, Budget::kMaxNames) << "adm and the names used last";
+  EXPECT_TRUE(b.desk("u" + std::to_string(names - Budget::kMaxNames + 1), "10.0.0.1"));
+}
+
+// The desks file is read up to its bound: a longer one gives its first
+// bytes, whose last line, cut there, has no end.
+TEST(LoginHashBudget, AnOverlongDesksFileIsReadToItsBound) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("kal_desks_" + std::to_string(::getpid()) + ".txt");
+  // The bound falls within a line.
+  const std::string line = "1699999000 127.0.0.7 adm\n";
+  ASSERT_NE(kal::kDesksFileMax % line.size(), 0u);
+  {
+    std::ofstream out(path, std::ios::binary);
+    std::string chunk;
+    for (int i = 0; i < 4096; ++i) chunk += line;
+    for (std::size_t written = 0; written <= kal::kDesksFileMax; written += chunk.size()) out << chunk;
+  }
+  std::string text;
+  ASSERT_EQ(kal::read_desks_file(path.string(), text), 0);
+  std::filesystem::remove(path);
+  EXPECT_EQ(text.size(), kal::kDesksFileMax);
+  EXPECT_NE(text.back(), '\n') << "the line cut at the bound";
+  std::string none;
+  EXPECT_EQ(kal::read_desks_file(path.string(), none), -1);
 }
 
 TEST(LoginHashBudget, RemembersABoundedNumberOfNames) {
@@ -450,6 +566,36 @@ TEST_F(LoginDesks, RightPasswordsFromManyAddressesHoldNobodyUp) {
   // Without the bound the style sheet waited behind sixty hashes (ten
   // seconds here).
   EXPECT_LT(longest, 6.0);
+}
+
+}  // namespace
+
+namespace {
+
+// A desks file with a time beyond every range and a last line cut short,
+// read at the first log-in after the start under the sanitizers: the
+// program says which lines it left out, goes on, and writes the desks back
+// without them.
+TEST(LoginDesksFile, LinesOutOfRangeOrCutShortAreLeftOutAtTheFirstLogIn) {
+  kal::e2e::Server::Options o;
+  o.files = {{"dat/Users.dat", kal::shop::Tables::users_file()},
+             {"dat/User_types.dat", kal::tables::kUserTypes},
+             {kal::kDesksFile, "-9223372036854775808 127.0.0.7 root\r\n"
+                               "1699999000 127.0.0.5 ewa\r\n"
+                               "1699999100 127.0.0.1 ro"}};
+  kal::e2e::Server srv(o);
+  ASSERT_TRUE(srv.start()) << srv.log();
+  const kal::e2e::HttpReply r = srv.post("/login.htm", "sess_code=&user_name=szef&user_pass=tajne",
+                                         "application/x-www-form-urlencoded", "127.0.0.5");
+  EXPECT_NE(r.body.find("<span class=\"user\">szef</span>"), std::string::npos) << srv.log();
+  const std::string log = srv.log();
+  EXPECT_NE(log.find("login_desks.txt: line 1 makes no sense, left out"), std::string::npos) << log;
+  EXPECT_NE(log.find("login_desks.txt: line 3 has no end, left out"), std::string::npos) << log;
+  EXPECT_NE(log.find("1 desks read from login_desks.txt"), std::string::npos) << log;
+  const std::string desks = kal::pages::read_file(srv.file(kal::kDesksFile));
+  EXPECT_TRUE(std::regex_match(desks, std::regex("\\d+ 127\\.0\\.0\\.5 ewa\r\n\\d+ 127\\.0\\.0\\.5 szef\r\n")))
+      << desks;
+  EXPECT_EQ(srv.stop(), 0) << srv.log().substr(0, 3000);
 }
 
 }  // namespace

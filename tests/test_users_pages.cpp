@@ -6,18 +6,26 @@
 // empty password field keeps the password and an edit the creation time;
 // deleting oneself leads to the log-in; in a real browser, a password typed
 // before the firm's pick is stored, and a new user without one is refused.
-// No reply and no session file ever holds a password or its hash.
+// No reply and no session file ever holds a password or its hash.  A
+// password is hashed only by the save that stores it, within the budget of
+// log-ins, and kept before only for the session and the form it was typed
+// into.
 #include <gtest/gtest.h>
 
 #include <ctime>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "mages/admin/mgs_Users.hpp"
+#include "pagemgr/users_auth.hpp"
 #include "tests/kal_browser_site.hpp"
 #include "tests/kal_e2e.hpp"
+#include "tests/kal_form_shop.hpp"
 #include "tests/kal_pages.hpp"
+#include "tests/kal_tabs.hpp"
 
 namespace {
 
@@ -163,7 +171,7 @@ TEST_F(UsersPages, NewUsersAreCheckedStoredHashedAndLogIn) {
   EXPECT_EQ(site_.dat("Users"), stored);
   EXPECT_EQ(site_.dat("Naprawy_wykonawcy"), std::string(kHead) + " 1 5\r\n 2 6\r\n");
   // Her log-in makes her the repair form's receiving employee and repairer.
-  ASSERT_TRUE(log_in("anna", kAnnaPassword));
+  ASSERT_TRUE(log_in("anna", kAnnaPassword)) << site_.log();
   bool preselected = false;
   for (const auto& entry : fs::directory_iterator(site_.server().install_dir())) {
     const std::string text = kal::pages::read_file(entry.path().string());
@@ -354,6 +362,213 @@ TEST_F(UsersBrowser, APasswordTypedBeforeThePickIsStored) {
     }
   }
   EXPECT_TRUE(browser_.errors().empty()) << browser_.errors().front();
+}
+
+}  // namespace
+
+// --- a typed password: hashed only where it is stored, kept only for its own form ----------
+
+namespace {
+
+using kal::tabs::Tab;
+
+// The workshop of two administrators, szef and ewa, and a worker, jan, whose
+// passwords are hashed at the least cost; firms 2 to 4 have no user.
+class UsersPasswordKept : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(shop_.start()) << shop_.log(); }
+
+  // The password hashes the program made, as its console says them.
+  int hashes() const {
+    const std::string log = shop_.log(), said = "users_passwd_hash(): a password hashed";
+    int n = 0;
+    for (std::size_t at = log.find(said); at != std::string::npos; at = log.find(said, at + 1)) ++n;
+    return n;
+  }
+  // The new user's form of the list's "Dodaj".
+  static void add(Tab& t) {
+    t.open("p.htm", {{"n_233", "l"}});
+    t.press("Dodaj");
+  }
+  // The form filled in and its firm picked on the list its "Wybierz
+  // użytkownika" opens.
+  static void fill_and_pick(Tab& t, const std::string& login, const std::string& password, const std::string& firm) {
+    t.press("Wybierz użytkownika",
+            {{"Users_user_name", login}, {"Users_user_passwd", password}, {"Users_Id_User_types", "2"}});
+    t.follow("n_235=n&Users_Id=" + firm + "&");
+  }
+  static bool says_password_set(const Tab& t) { return t.shows("class=\"password_set\""); }
+  bool logs_in(const std::string& login, const std::string& password) {
+    const kal::e2e::HttpReply r = shop_.server().post(
+        "/login.htm", "sess_code=&" + kal::tabs::form_body({{"user_name", login}, {"user_pass", password}}));
+    return has(r.body, "<span class=\"user\">" + login + "</span>");
+  }
+  std::string users() { return kal::pages::read_file(shop_.server().file("dat/Users.dat")); }
+
+  kal::shop::Shop shop_;
+};
+
+// The worker posts the firm list and the goods list again and again with a
+// pick link back to the new user's form and a password, naming drafts of
+// his own and the administrator's: no password is hashed, and the
+// administrator's password typed before the pick stays set for his form,
+// whose "Zatwierdź" stores it (the one hash).
+TEST_F(UsersPasswordKept, APickListFloodOfAWorkerHashesNothingAndKeepsTheAdministratorsPassword) {
+  Tab adm = shop_.admin();
+  add(adm);
+  fill_and_pick(adm, "nowy", "Pierwsze-1", "3");
+  ASSERT_TRUE(says_password_set(adm)) << adm.body();
+  const std::string draft = adm.value("fk_U");
+  ASSERT_EQ(draft.rfind('d', 0), 0u) << adm.body();
+
+  Tab jan = shop_.worker();
+  for (int i = 0; i < 24; ++i) {
+    const std::string fk = i % 2 ? draft : "d" + std::to_string(i);
+    const std::string password = "Obce-" + std::to_string(i);
+    if (i % 3) {
+      jan.open("p.htm", {{"n_10", "Wybierz użytkownika"},
+                         {"USER_href", "p?n_235=n&Users_Id="},
+                         {"Users_user_passwd", password},
+                         {"fk_U", fk}});
+    } else {
+      jan.open("p.htm", {{"n_8", "Wybierz towar"},
+                         {"SPRZEDAZ_TOWAR_href", "p?n_235=n&Users_Id="},
+                         {"Users_user_passwd", password},
+                         {"fk_U", fk}});
+    }
+    ASSERT_EQ(jan.status(), 200);
+    // The list takes the pick: its rows lead back to the form.
+    if (i == 1) {
+      EXPECT_TRUE(jan.shows("HREF=\"p?n_235=n&Users_Id=3&")) << jan.body();
+    }
+  }
+  EXPECT_EQ(hashes(), 0) << "a pick list hashes no password";
+
+  adm.open("p.htm", {{"n_235", "n"}, {"Users_Id", "3"}, {"fk_U", draft}});
+  EXPECT_TRUE(says_password_set(adm)) << adm.body();
+  adm.press("Zatwierdź");
+  ASSERT_TRUE(has(users(), "'nowy'")) << adm.body();
+  EXPECT_EQ(hashes(), 1);
+  EXPECT_TRUE(logs_in("nowy", "Pierwsze-1"));
+  EXPECT_FALSE(logs_in("nowy", "Obce-1"));
+}
+
+// The administrator types a password into a new user's form, picks its firm
+// and leaves it without "Anuluj".  The form's address typed anew goes on
+// with its login and firm, but under a draft of its own, without the
+// password; the list's "Dodaj" opens a blank form.  Neither says that a
+// password is set after a pick, and "Zatwierdź" with the password left empty
+// makes no user.  The form left behind still stores its own password.
+TEST_F(UsersPasswordKept, APasswordOfAnAbandonedFormIsNeverAnotherUsers) {
+  Tab adm = shop_.admin();
+  add(adm);
+  fill_and_pick(adm, "nowy", "Pierwsze-1", "3");
+  ASSERT_TRUE(says_password_set(adm)) << adm.body();
+  Tab left = adm;
+  const std::string before = users();
+
+  adm.open("p.htm", {{"n_235", "n"}});
+  EXPECT_EQ(adm.value("Users_user_name"), "nowy");
+  EXPECT_NE(adm.value("fk_U"), left.value("fk_U"));
+  EXPECT_FALSE(says_password_set(adm)) << adm.body();
+  fill_and_pick(adm, "ola", "", "4");
+  EXPECT_FALSE(says_password_set(adm)) << adm.body();
+  adm.press("Zatwierdź");
+  EXPECT_TRUE(adm.shows("Podaj hasło użytkownika")) << adm.body();
+  EXPECT_EQ(users(), before);
+
+  // Off through the menu to the list of users, and its "Dodaj".
+  adm.follow("Uzytkownicy.htm");
+  adm.press("Dodaj");
+  EXPECT_EQ(adm.value("Users_user_name"), "");
+  EXPECT_FALSE(says_password_set(adm)) << adm.body();
+  fill_and_pick(adm, "ola", "", "4");
+  EXPECT_FALSE(says_password_set(adm)) << adm.body();
+  adm.press("Zatwierdź");
+  EXPECT_TRUE(adm.shows("Podaj hasło użytkownika")) << adm.body();
+  EXPECT_EQ(users(), before);
+  EXPECT_FALSE(logs_in("ola", "Pierwsze-1"));
+
+  left.press("Zatwierdź");
+  EXPECT_TRUE(logs_in("nowy", "Pierwsze-1")) << left.body();
+  EXPECT_EQ(hashes(), 1);
+}
+
+// A password set on the users page costs a hash as a log-in does, within
+// the budget of log-ins: szef's log-ins at his desk and his new passwords for
+// jan together get no more tries than his desks' budget gives, a save beyond
+// it is refused in red without a hash, and ewa's budget is her own.
+TEST_F(UsersPasswordKept, APasswordSetOnTheUsersPageSpendsTheBudgetOfLogIns) {
+  using Budget = kal::LoginHashBudget;
+  Tab adm = shop_.admin();
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < Budget::kDeskBurst + 4; ++i) logs_in("szef", "tajne");
+  constexpr int kSaves = 3;
+  int refused = 0;
+  for (int i = 0; i < kSaves; ++i) {
+    const std::string before = users();
+    adm.open("p.htm", {{"n_234", "e"}, {"Users_Id", "5"}});
+    adm.press("Zatwierdź", {{"Users_user_passwd", "Nowe-haslo-" + std::to_string(i)}});
+    if (adm.shows("Zbyt wiele haseł naraz")) {
+      ++refused;
+      EXPECT_TRUE(adm.refused()) << adm.body();
+      EXPECT_EQ(users(), before);
+    }
+  }
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  // The log-ins of szef at his desk, as the console says them.
+  const std::string log = shop_.log(), said = "users_login_budget_spent(): a right password of 'szef'";
+  int at_desk = 0;
+  for (std::size_t at = log.find(said); at != std::string::npos; at = log.find(said, at + 1))
+    if (log.substr(at, log.find('\n', at) - at).find("at a desk of that name") != std::string::npos) ++at_desk;
+  EXPECT_GT(at_desk, 0);
+  EXPECT_EQ(hashes() + refused, kSaves);
+  EXPECT_LE(at_desk + hashes(), Budget::kDeskBurst + took / Budget::kDeskSeconds + 1) << took << " s";
+
+  const int made = hashes();
+  Tab ewa = shop_.other_admin();
+  ewa.open("p.htm", {{"n_234", "e"}, {"Users_Id", "5"}});
+  ewa.press("Zatwierdź", {{"Users_user_passwd", "Ewy-haslo-1"}});
+  EXPECT_EQ(hashes(), made + 1);
+  EXPECT_TRUE(logs_in("jan", "Ewy-haslo-1"));
+}
+
+// The passwords kept in memory: a session keeps its own few and pushes out
+// only its own oldest; another session's draft of the same name is another
+// form; those of sessions that ended make room once the whole is full.
+TEST(UserFormPasswords, EachSessionKeepsItsOwn) {
+  using Kept = kal::UserFormPasswords;
+  constexpr std::size_t per = Kept::kPerSession;
+  std::set<std::string> live = {"A", "B", "C", "D"};
+  const Kept::Live is_live = [&](const std::string& s) { return live.count(s) != 0; };
+  Kept kept(3);
+  kept.keep("A", "d1", "hasło A", is_live);
+  for (std::size_t i = 0; i < 100; ++i) kept.keep("B", "d" + std::to_string(i), "b" + std::to_string(i), is_live);
+  ASSERT_NE(kept.find("A", "d1"), nullptr);
+  EXPECT_EQ(*kept.find("A", "d1"), "hasło A");
+  EXPECT_EQ(kept.find("A", "d99"), nullptr);
+  EXPECT_EQ(kept.find("B", "d1"), nullptr);
+  EXPECT_EQ(kept.find("B", "d" + std::to_string(99 - per)), nullptr);
+  ASSERT_NE(kept.find("B", "d" + std::to_string(100 - per)), nullptr);
+  EXPECT_EQ(*kept.find("B", "d99"), "b99");
+  EXPECT_EQ(kept.size(), 1 + per);
+  // Typed again: the draft's password is the last one.
+  kept.keep("A", "d1", "inne", is_live);
+  EXPECT_EQ(*kept.find("A", "d1"), "inne");
+  EXPECT_EQ(kept.size(), 1 + per);
+
+  // Full: B ended, and D's make room by taking B's place, not A's or C's.
+  for (std::size_t i = 0; i < per; ++i) kept.keep("C", "d" + std::to_string(i), "c", is_live);
+  live.erase("B");
+  for (std::size_t i = 0; i < per; ++i) kept.keep("D", "d" + std::to_string(i), "d", is_live);
+  EXPECT_EQ(kept.size(), 1 + 2 * per);
+  EXPECT_EQ(kept.find("B", "d99"), nullptr);
+  EXPECT_NE(kept.find("A", "d1"), nullptr);
+  EXPECT_NE(kept.find("C", "d0"), nullptr);
+
+  kept.forget("A", "d1");
+  EXPECT_EQ(kept.find("A", "d1"), nullptr);
+  EXPECT_EQ(kept.size(), 2 * per);
 }
 
 }  // namespace

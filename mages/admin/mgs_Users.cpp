@@ -1,12 +1,15 @@
 #include "mages/admin/mgs_Users.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
+#include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
 
 #include "mages/dict_pages_impl.hpp"
+#include "mages/mages.hpp"
 #include "mages/firms/mgs_Firmy0.hpp"
 #include "mages/firms/mgs_Naprawy_przyjmujacy.hpp"
 #include "mages/firms/mgs_Naprawy_wykonawcy.hpp"
@@ -18,6 +21,7 @@
 #include "platform/commit.hpp"
 #include "server/form_labels.hpp"
 #include "server/msgs.hpp"
+#include "server/sess.hpp"
 
 // The users table belongs to the page manager, not to the database root.
 template <>
@@ -56,63 +60,75 @@ std::string posted_password() {
 //
 // A password typed into the new user's form is never written back into the
 // page and never reaches the session.  So that a pick of the firm in
-// between, or a "Zatwierdź" refused for another field, does not drop it,
-// its hash is kept in the program's memory for that form: the session's code
-// and the key of the draft the form carries (mages/mgs_form_keys.hpp).  The
-// form says that a password is set, and its "Zatwierdź" stores the hash.
-// Only a few are kept (the oldest go); a restart forgets them, and the form
-// then says no more that a password is set.
+// between, or a "Zatwierdź" refused for another field, does not drop it, it
+// is kept in the program's memory for that form: the session's code and the
+// draft the form carries and the request runs on (mages/mgs_form_keys.hpp).
+// It is hashed only where it is stored, by the form's "Zatwierdź".  The form
+// says that a password is set.  A restart forgets them, and the form then
+// says no more that a password is set.
 
-constexpr std::size_t kKeptPasswords = 64;
-
-struct KeptPassword {
-  std::string hash;
-  unsigned long age = 0;
-};
-
-std::map<std::string, KeptPassword>& kept_passwords() {
-  static std::map<std::string, KeptPassword> kept;
+kal::UserFormPasswords& kept_passwords() {
+  static kal::UserFormPasswords kept(kal::sess_max_live);
   return kept;
 }
 
-// The key of the form's password in kept_passwords(): "" when the request
-// names no draft of a new user.
-std::string kept_key() {
-  const std::string draft = kal::form_keys_carried(kal::form_keys_family(kNew));
+// The draft of a new user the request names and runs on; "" when it names
+// none, or one this session does not hold.
+std::string form_draft() {
+  const char family = kal::form_keys_family(kNew);
+  const std::string draft = kal::form_keys_carried(family);
+  if (draft.empty() || draft[0] != 'd' || draft != kal::form_keys_held(family)) return "";
+  return draft;
+}
+
+std::string session_code() {
   const char* code = get_sess_code();
-  if (draft.empty() || draft[0] != 'd' || !code || !code[0]) return "";
-  return std::string(code) + "|" + draft;
+  return code ? code : "";
 }
 
-// The hash kept for the form; "" for none.
-std::string kept_hash() {
-  const auto it = kept_passwords().find(kept_key());
-  return it == kept_passwords().end() ? "" : it->second.hash;
+// The password kept for the form; nullptr for none.
+const std::string* kept_password() {
+  const std::string draft = form_draft();
+  return draft.empty() ? nullptr : kept_passwords().find(session_code(), draft);
 }
 
-void forget_kept() { kept_passwords().erase(kept_key()); }
+void forget_kept() {
+  const std::string draft = form_draft();
+  if (!draft.empty()) kept_passwords().forget(session_code(), draft);
+}
 
-// Keeps the password typed into the form; false when it could not be hashed
-// (said in red).
-bool keep_password(const char* password) {
-  const std::string key = kept_key();
-  if (key.empty() || !password || !password[0]) return true;
-  std::string hash;
-  if (kal::users_passwd_hash(password, hash) != 0) {
-    errorDisplay(kal::msg(kal::m::password_not_saved));
-    return false;
+// Keeps the password typed into the form, for this session and the form's
+// draft.
+void keep_password(const char* password) {
+  const std::string draft = form_draft(), code = session_code();
+  if (draft.empty() || code.empty() || !password || !password[0]) return;
+  kept_passwords().keep(code, draft, password, [](const std::string& c) { return exists_sess_code(c.c_str()) != 0; });
+}
+
+// The firm list opened by the form's "Wybierz użytkownika" keeps it, for an
+// administrator only: the list is open to workers too, whose requests keep
+// nothing.
+[[maybe_unused]] const bool kKeptOnPick = kal::pick_keeps(kPasswd, kNew, [](const char* p) {
+  if (!user_is_admin()) {
+    std::printf("mgs_Users: a password posted with a pick by a user who is no administrator, ignored\n");
+    return;
   }
-  static unsigned long made = 0;
-  auto& kept = kept_passwords();
-  kept[key] = {hash, ++made};
-  while (kept.size() > kKeptPasswords)
-    kept.erase(std::min_element(kept.begin(), kept.end(),
-                                [](const auto& a, const auto& b) { return a.second.age < b.second.age; }));
-  return true;
-}
+  if (form_draft().empty()) {
+    std::printf("mgs_Users: a password posted with a pick for no draft of this session, ignored\n");
+    return;
+  }
+  keep_password(p);
+});
 
-// The firm list opened by the form's "Wybierz użytkownika" keeps it.
-[[maybe_unused]] const bool kKeptOnPick = kal::pick_keeps(kPasswd, [](const char* p) { keep_password(p); });
+// The hash of a password being set, within the hashing budget of log-ins;
+// false when it was not made (said in red).
+bool hash_password(const std::string& password, std::string& hash) {
+  users_login_budget_wait wait;
+  const int rc = users_passwd_set_hash(password.c_str(), static_cast<std::uint32_t>(user_check_loggin()), hash, &wait);
+  if (rc == 1) errorDisplay(kal::html_text(users_passwd_set_busy_text(wait)).c_str());
+  if (rc < 0) errorDisplay(kal::msg(kal::m::password_not_saved));
+  return rc == 0;
+}
 
 // The session logs out: the log-in page comes next instead of the list.
 void log_out(int text) {
@@ -334,6 +350,77 @@ int mgs_Users_edit_display(const Users* user) {
                            user->user_name.c_str(), "", "", role.c_str());
 }
 
+// --- passwords not stored yet -------------------------------------------------------------
+
+namespace kal {
+
+UserFormPasswords::~UserFormPasswords() {
+  for (auto& [session, drafts] : kept_)
+    for (auto& [draft, k] : drafts) users_passwd_wipe(k.password);
+}
+
+void UserFormPasswords::drop(std::map<std::string, Drafts>::iterator session, Drafts::iterator draft) {
+  users_passwd_wipe(draft->second.password);
+  session->second.erase(draft);
+  --size_;
+  if (session->second.empty()) kept_.erase(session);
+}
+
+void UserFormPasswords::keep(const std::string& session, const std::string& draft, std::string_view password,
+                             const Live& live) {
+  Drafts& drafts = kept_[session];
+  Kept& k = drafts[draft];
+  if (k.age == 0) ++size_;
+  users_passwd_wipe(k.password);
+  k.password.assign(password);
+  k.age = ++made_;
+  auto oldest_of = [](Drafts& d) {
+    return std::min_element(d.begin(), d.end(), [](const auto& a, const auto& b) { return a.second.age < b.second.age; });
+  };
+  // The session's own oldest make room for it.
+  while (drafts.size() > kPerSession) drop(kept_.find(session), oldest_of(drafts));
+  if (size_ <= most_) return;
+  // Those of sessions that ended go.
+  for (auto it = kept_.begin(); it != kept_.end();) {
+    if (it->first == session || live(it->first)) {
+      ++it;
+      continue;
+    }
+    for (auto& [d, gone] : it->second) users_passwd_wipe(gone.password);
+    size_ -= it->second.size();
+    it = kept_.erase(it);
+  }
+  // Every session still lives: never the case while sessions are capped.
+  while (size_ > most_) {
+    auto session_of_oldest = kept_.end();
+    Drafts::iterator oldest;
+    for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+      const auto o = oldest_of(it->second);
+      if (session_of_oldest == kept_.end() || o->second.age < oldest->second.age) {
+        session_of_oldest = it;
+        oldest = o;
+      }
+    }
+    drop(session_of_oldest, oldest);
+  }
+}
+
+const std::string* UserFormPasswords::find(const std::string& session, const std::string& draft) const {
+  const auto s = kept_.find(session);
+  if (s == kept_.end()) return nullptr;
+  const auto d = s->second.find(draft);
+  return d == s->second.end() ? nullptr : &d->second.password;
+}
+
+void UserFormPasswords::forget(const std::string& session, const std::string& draft) {
+  const auto s = kept_.find(session);
+  if (s == kept_.end()) return;
+  const auto d = s->second.find(draft);
+  if (d != s->second.end()) drop(s, d);
+}
+
+}  // namespace kal
+
 // --- the pages ---------------------------------------------------------------------------
 
 int mgs_Users_list() { return kal::dict<Users>::list(""); }
@@ -354,15 +441,14 @@ int mgs_Users_new(const char* action_arg) {
     u.user_name = var_s("Users_user_name");
     u.created_time = static_cast<int64_t>(std::time(nullptr));
     u.Id_User_types = var_z("Users_Id_User_types");
-    std::string msg, hash = password.empty() ? kept_hash() : "";
+    const std::string* kept = password.empty() ? kept_password() : nullptr;
+    std::string msg, hash;
     if (Users_validate(msg, &u, 0) != 0) {
       if (!msg.empty()) errorDisplay(msg.c_str());
-    } else if (password.empty() && hash.empty()) {
+    } else if (password.empty() && !kept) {
       // Nobody means to leave an account open.
       errorDisplay(kal::msg(kal::m::user_password_missing));
-    } else if (hash.empty() && kal::users_passwd_hash(password.c_str(), hash) != 0) {
-      errorDisplay(kal::msg(kal::m::password_not_saved));
-    } else {
+    } else if (hash_password(kept ? *kept : password, hash)) {
       u.user_passwd = hash;
       Users_tab* t = users();
       if (!t || Users_tab_insert(t, &u) != 0) {
@@ -379,7 +465,7 @@ int mgs_Users_new(const char* action_arg) {
   }
   // A password the form posted and did not store is kept for it.
   if (!password.empty()) keep_password(password.c_str());
-  const bool password_set = !kept_hash().empty();
+  const bool password_set = kept_password() != nullptr;
   return mgs_Users_display(("n_" + std::to_string(kNew)).c_str(), ustawienia_get("Anuluj_button"),
                            ustawienia_get("Zatwierdz_button"), "", "", "", "", var_s("Users_Id"),
                            var_s("Users_user_name"), password_set ? "1" : "", "", var_s("Users_Id_User_types"));
@@ -460,10 +546,7 @@ int zatwierdz_button_clicked(Users_ref* found) {
   const std::string password = posted_password();
   if (!password.empty()) {
     std::string hash;
-    if (kal::users_passwd_hash(password.c_str(), hash) != 0) {
-      errorDisplay(kal::msg(kal::m::password_not_saved));
-      return mgs_Users_edit_display(stored);
-    }
+    if (!hash_password(password, hash)) return mgs_Users_edit_display(stored);
     u.user_passwd = hash;
   }
   // The logged user who gives his own user another Id is that user no more.

@@ -10,11 +10,17 @@
 // out (the log-in page follows).  Passwords are stored as salted hashes
 // (pagemgr/users_auth.hpp) and are never written into a page or a session:
 // the password field of a form starts empty, and an edit whose password field
-// is left empty keeps the stored password.  An edit keeps the creation time.
+// is left empty keeps the stored password.  A password is hashed only by the
+// save that stores it, within the hashing budget of log-ins
+// (users_passwd_set_hash).  An edit keeps the creation time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
+#include <string_view>
 
 #include "pagemgr/Users.hpp"
 
@@ -67,3 +73,45 @@ long Users_other_count();
 long Users_all_count();
 // The firm of a user: the user's Id itself.
 uint32_t Users_Id_Firmy(uint32_t Id);
+
+namespace kal {
+
+// The passwords typed into new users' forms and not stored yet (a pick of
+// the firm in between, a "Zatwierdź" refused for another field), kept in the
+// program's memory only, never in a page or a session's file: each for the
+// session's code and the draft of the form it was typed into, until that
+// form's "Zatwierdź" hashes and stores it or its "Anuluj".  A session keeps
+// at most kPerSession (its own oldest go), so that nobody pushes out
+// another's; beyond kPerSession for each of most_sessions sessions, those of
+// sessions that no longer live go (the oldest of all only when every one
+// still lives).  What goes is wiped.
+class UserFormPasswords {
+ public:
+  static constexpr std::size_t kPerSession = 8;
+  using Live = std::function<bool(const std::string& session)>;
+
+  explicit UserFormPasswords(std::size_t most_sessions) : most_(most_sessions * kPerSession) {}
+  UserFormPasswords(const UserFormPasswords&) = delete;
+  UserFormPasswords& operator=(const UserFormPasswords&) = delete;
+  ~UserFormPasswords();
+
+  void keep(const std::string& session, const std::string& draft, std::string_view password, const Live& live);
+  // The password kept for the draft; nullptr for none (valid until the next
+  // keep or forget).
+  const std::string* find(const std::string& session, const std::string& draft) const;
+  void forget(const std::string& session, const std::string& draft);
+  std::size_t size() const { return size_; }
+
+ private:
+  struct Kept {
+    std::string password;
+    unsigned long age = 0;
+  };
+  using Drafts = std::map<std::string, Kept>;
+  void drop(std::map<std::string, Drafts>::iterator session, Drafts::iterator draft);
+  std::map<std::string, Drafts> kept_;  // session -> draft -> password
+  std::size_t most_, size_ = 0;
+  unsigned long made_ = 0;
+};
+
+}  // namespace kal
