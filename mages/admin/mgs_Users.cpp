@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "mages/dict_pages_impl.hpp"
 #include "mages/mages.hpp"
@@ -538,7 +539,9 @@ int zatwierdz_button_clicked(Users_ref* found) {
     sess_nav_set(kNew, "n");
     return mgs_Users_edit_display(stored);
   }
-  if (stored->Id_User_types == 1 && u.Id_User_types != 1 && admins < 2) {
+  // The last administrator stays one.
+  const bool keeps_admin = stored->Id_User_types == 1 && u.Id_User_types != 1 && admins < 2;
+  if (keeps_admin) {
     u.Id_User_types = 1;
     errorDisplay(tr(300));
   }
@@ -552,11 +555,12 @@ int zatwierdz_button_clicked(Users_ref* found) {
   // The logged user who gives his own user another Id is that user no more.
   const uint32_t old_id = stored->Id;
   const bool rekeyed_self = logged == old_id && u.Id != old_id;
-  Users_tab* t = users();
-  Users_tab_update_Id(t, found, u.Id);
-  Users_tab_update_user_name(t, found, u.user_name.c_str());
-  Users_tab_update_user_passwd(t, found, u.user_passwd.c_str());
-  Users_tab_update_Id_User_types(t, found, u.Id_User_types);
+  using G = kal::glue<Users>;
+  G::save_typed(old_id, "", "", keeps_admin ? std::vector<std::string_view>{"user_name"}
+                                            : std::vector<std::string_view>{"user_name", "Id_User_types"});
+  if (!password.empty()) G::set_computed<&Users::user_passwd>(old_id, u.user_passwd.c_str());
+  // The Id the form gives the user.
+  if (u.Id != old_id) G::set_by_action<&Users::Id>(old_id, u.Id);
   sess_nav_set(kEdit, "");
   kal::dict_save<Users>();
   link_firm(u.Id);
