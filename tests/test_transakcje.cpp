@@ -1,5 +1,6 @@
 // Documents inside one process: the numbering of a year's documents, the VAT
-// sums of the printouts (every rate, whatever its Id), the text of the
+// sums of the printouts (every rate, whatever its Id, and the VAT following
+// the gross), the text of the
 // invoice and of the dossier list in their modes, who may print a document,
 // and the line counts of the form's text areas.
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "mages/goods/mgs_Transakcje.hpp"
 #include "mages/goods/mgs_Transakcje0.hpp"
 #include "mages/goods/mgs_Transakcje_pdf.hpp"
+#include "mages/goods/mgs_Transakcje_pdf2.hpp"
 #include "server/oo_texts.hpp"
 #include "server/sess.hpp"
 #include "server/ustawienia.hpp"
@@ -222,6 +224,67 @@ TEST_F(Documents, ReceiptModeHasNoVatColumnsAndOneCopyMarker) {
   EXPECT_TRUE(has(text, "długiej  2 szt.     12,30    24,60\n")) << text;
   EXPECT_TRUE(has(text, std::string(48, ' ') + "Razem:   24,60\n\n")) << text;
   EXPECT_FALSE(has(text, "w tym"));
+}
+
+// Prices are stored gross: the VAT of a rate is its gross sum x rate /
+// (100 + rate) rounded, its net the gross less that, and a line's net value
+// is its gross value less its own VAT; so also where no net price of two
+// decimals gives the gross back (123,45 at 23 %).  An exact net stays.  On
+// the text and on the boxed invoice.
+TEST_F(Documents, VatAndNetFollowTheGross) {
+  goods(1, "A", 1);
+  struct Line {
+    double price, count;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Line> lines;
+    const char* total;                // net, VAT and gross of the rate and of the whole
+    std::vector<const char*> rows;    // net unit, gross unit, net value, gross value
+    std::vector<const char*> boxed;   // boxed rows without blanks: gross unit ... gross value, net unit
+  } cases[] = {
+      {"no net of two decimals gives 123,45 back",
+       {{123.45, 1}},
+       "100,37 +23,08 +123,45",
+       {"100,37 +123,45 +100,37 +123,45"},
+       {"|123,45||123,45|100,37|23|23,08|123,45|", "|N100,37|"}},
+      {"four at 25,00", {{25.00, 4}}, "81,30 +18,70 +100,00", {"20,33 +25,00 +81,30 +100,00"},
+       {"|25,00||25,00|81,30|23|18,70|100,00|", "|N20,33|"}},
+      // The VAT of the rate comes from its gross sum (92,93), not from the
+      // lines' VAT added up (46,17 + 46,77).
+      {"a repair's 497,00",
+       {{123.45, 2}, {250.10, 1}},
+       "404,07 +92,93 +497,00",
+       {"100,37 +123,45 +200,73 +246,90", "203,33 +250,10 +203,33 +250,10"},
+       {"|123,45||123,45|200,73|23|46,17|246,90|", "|250,10||250,10|203,33|23|46,77|250,10|"}},
+      {"an exact net", {{12.30, 2}}, "20,00 +4,60 +24,60", {"10,00 +12,30 +20,00 +24,60"},
+       {"|12,30||12,30|20,00|23|4,60|24,60|", "|N10,00|"}},
+  };
+  uint32_t doc = 0, line_id = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++doc;
+    document(doc, std::to_string(doc) + "/FV/2026");
+    for (const Line& l : c.lines) line(++line_id, 1, doc, l.price, l.count);
+    std::string text;
+    mgs_pdf_Faktura_towary(text, doc, 0);
+    EXPECT_TRUE(std::regex_search(text, std::regex(std::string("razem: +") + c.total + "\n"))) << text;
+    EXPECT_TRUE(std::regex_search(text, std::regex(std::string(" 23% +") + c.total + "\n"))) << text;
+    for (const char* row : c.rows)
+      EXPECT_TRUE(std::regex_search(text, std::regex(std::string(" szt\\. 23% +") + row + "\n"))) << row << "\n" << text;
+
+    std::string boxed;
+    mgs_pdf_Faktura_towary2(boxed, doc, nullptr);
+    std::string packed;
+    for (char ch : boxed)
+      if (ch != ' ') packed += ch;
+    const std::string sums = std::regex_replace(c.total, std::regex(" \\+"), "|");
+    const std::string net = sums.substr(0, sums.find('|')), rest = sums.substr(sums.find('|'));
+    std::vector<std::string> wanted(c.boxed.begin(), c.boxed.end());
+    wanted.push_back("|" + net + "|23" + rest + "|");
+    wanted.push_back("OGÓŁEM|" + net + "|xx" + rest + "|");
+    for (const std::string& cells : wanted) EXPECT_TRUE(has(packed, cells)) << cells << "\n" << boxed;
+  }
 }
 
 TEST_F(Documents, LongInvoicesContinueWithTheTotalOnTheLastPage) {

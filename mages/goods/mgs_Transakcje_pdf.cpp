@@ -68,11 +68,18 @@ std::int64_t product_cents(double a, double b) {
 }
 void add_cents(double& field, std::int64_t cents) { field = kal::money_of_cents(cents_of(field) + cents); }
 
-// The VAT factor of a goods' rate; a missing rate (factor below 1.0) counts
-// as 22 %, as on the document pages.
-double goods_factor(const Towary& goods) {
-  const double f = stawka_vat_przelicznik(goods.Id_Stawki_VAT);
+// The VAT factor of a rate; a missing rate (factor below 1.0) counts as
+// 22 %, as on the document pages.
+double rate_factor(uint32_t rate_Id) {
+  const double f = stawka_vat_przelicznik(rate_Id);
   return f < 1.0 ? 1.22 : f;
+}
+double goods_factor(const Towary& goods) { return rate_factor(goods.Id_Stawki_VAT); }
+
+// The VAT a gross amount of grosze holds at the factor.
+std::int64_t vat_cents(std::int64_t gross, double factor) {
+  std::int64_t vat = 0;
+  return kal::vat_in_gross_cents(gross, factor, &vat) ? vat : 0;
 }
 
 bool receipt_mode() { return rachunki_zamiast_faktur == 1; }
@@ -252,10 +259,25 @@ void split_lines(const std::string& text, int per_page, std::vector<std::string>
 }  // namespace
 
 std::vector<const Towary_transakcje*> mgs_Transakcje_lines(uint32_t Id) { return document_lines(Id); }
-double mgs_Towary_vat_factor(const Towary& goods) { return goods_factor(goods); }
 std::string mgs_Towary_unit_name(const Towary& goods) { return unit_name(goods); }
 std::string mgs_Towary_invoice_label(const Towary& goods) { return goods_label(goods); }
 std::string mgs_pdf_kwota_slownie(double amount, bool with_grosze) { return amount_in_words(amount, with_grosze); }
+
+Transakcje_line_figures mgs_Transakcje_line_figures(const Towary& goods, const Towary_transakcje& line) {
+  Transakcje_line_figures f;
+  f.count = std::isfinite(line.liczba_sztuk) ? line.liczba_sztuk : 0.0;
+  const double factor = goods_factor(goods);
+  const std::int64_t unit = cents_of(line.cena);
+  const std::int64_t value = product_cents(kal::money_of_cents(unit), f.count);
+  const std::int64_t vat_unit = vat_cents(unit, factor), vat = vat_cents(value, factor);
+  f.gross_unit = kal::money_of_cents(unit);
+  f.vat_unit = kal::money_of_cents(vat_unit);
+  f.net_unit = kal::money_of_cents(unit - vat_unit);
+  f.gross = kal::money_of_cents(value);
+  f.vat = kal::money_of_cents(vat);
+  f.net = kal::money_of_cents(value - vat);
+  return f;
+}
 
 // --- the VAT sums ----------------------------------------------------------------------------
 
@@ -264,15 +286,20 @@ int mgs_Transakcje_sumy_VAT_init() {
   return 0;
 }
 
-int mgs_Transakcje_sumy_VAT_do(uint32_t rate_Id, double net_unit, double gross_unit, double count,
-                               uint32_t goods_type) {
-  const std::int64_t net = product_cents(net_unit, count), gross = product_cents(gross_unit, count);
-  const std::int64_t vat = gross - net;
-  for (Transakcje_suma_VAT* e : {&mgs_Transakcje_sumy_VAT.rates[rate_Id], &mgs_Transakcje_sumy_VAT.total}) {
-    add_cents(e->netto, net);
-    add_cents(e->vat, vat);
-    add_cents(e->brutto, gross);
-  }
+int mgs_Transakcje_sumy_VAT_do(uint32_t rate_Id, double gross_unit, double count, uint32_t goods_type) {
+  const std::int64_t gross = product_cents(gross_unit, count);
+  Transakcje_suma_VAT& rate = mgs_Transakcje_sumy_VAT.rates[rate_Id];
+  Transakcje_suma_VAT& all = mgs_Transakcje_sumy_VAT.total;
+  add_cents(rate.brutto, gross);
+  add_cents(all.brutto, gross);
+  // The VAT of the rate from its gross sum; the document's, the rates' summed.
+  const std::int64_t rate_gross = cents_of(rate.brutto), rate_vat = vat_cents(rate_gross, rate_factor(rate_Id));
+  rate.vat = kal::money_of_cents(rate_vat);
+  rate.netto = kal::money_of_cents(rate_gross - rate_vat);
+  std::int64_t vat = 0;
+  for (const auto& [id, sum] : mgs_Transakcje_sumy_VAT.rates) vat += cents_of(sum.vat);
+  all.vat = kal::money_of_cents(vat);
+  all.netto = kal::money_of_cents(cents_of(all.brutto) - vat);
   const uint32_t services = to_z(ustawienia_get("Typ_towaru_uslugi"));
   const uint32_t parts = to_z(ustawienia_get("Typ_towaru_czesci"));
   if (goods_type == services && goods_type != parts)
@@ -411,28 +438,25 @@ int mgs_pdf_Faktura_towar(std::string& text, unsigned long index, const Towary_t
   const Towary* goods = kal::glue<Towary>::find(line->Id_Towary);
   if (!goods) return -5;
   const bool invoice = !receipt_mode();
-  const double count = std::isfinite(line->liczba_sztuk) ? line->liczba_sztuk : 0.0;
-  const double gross = kal::money_round(line->cena);
-  const double net = toNetto(gross, goods_factor(*goods));
-  const std::int64_t gross_line = product_cents(gross, count), net_line = product_cents(net, count);
+  const Transakcje_line_figures f = mgs_Transakcje_line_figures(*goods, *line);
   const std::string label = goods_label(*goods);
 
   text += fmt("%2lu ", index);
   text += column(label, 32);
-  text += fmt("%3s", from_gzl0(count));
+  text += fmt("%3s", from_gzl0(f.count));
   text += " " + right(cut(unit_name(*goods), 4), 4);
   if (invoice) text += " " + right(cut(nz(Stawki_VAT_nazwa(goods->Id_Stawki_VAT)), 3), 3);
-  if (invoice) text += fmt(" %8s", money(net).c_str());
-  text += fmt(" %9s", money(gross).c_str());
-  if (invoice) text += fmt(" %8s", money(kal::money_of_cents(net_line)).c_str());
-  text += fmt(" %8s", money(kal::money_of_cents(gross_line)).c_str());
+  if (invoice) text += fmt(" %8s", money(f.net_unit).c_str());
+  text += fmt(" %9s", money(f.gross_unit).c_str());
+  if (invoice) text += fmt(" %8s", money(f.net).c_str());
+  text += fmt(" %8s", money(f.gross).c_str());
   text += "\n";
   // The rest of a longer name on a line of its own, cut between characters.
   if (const std::size_t first = win_text_prefix(label, 32); first < label.size())
     text += "   " + cut(label.substr(first), 32) + "\n";
 
-  mgs_Transakcje_sumy_VAT_do(goods->Id_Stawki_VAT, net, gross, count, goods->Id_Towary_typy);
-  if (total) *total = kal::money_of_cents(cents_of(*total) + gross_line);
+  mgs_Transakcje_sumy_VAT_do(goods->Id_Stawki_VAT, f.gross_unit, f.count, goods->Id_Towary_typy);
+  if (total) *total = kal::money_of_cents(cents_of(*total) + cents_of(f.gross));
   return 0;
 }
 
@@ -650,8 +674,7 @@ int mgs_pdf_Dossier_towar(std::string& text, unsigned long index, const Towary_t
     text += fmt(" %8s", money(kal::money_of_cents(gross_line)).c_str());
   }
   text += "\n";
-  mgs_Transakcje_sumy_VAT_do(goods->Id_Stawki_VAT, toNetto(gross, goods_factor(*goods)), gross, count,
-                             goods->Id_Towary_typy);
+  mgs_Transakcje_sumy_VAT_do(goods->Id_Stawki_VAT, gross, count, goods->Id_Towary_typy);
   if (total) *total = kal::money_of_cents(cents_of(*total) + gross_line);
   return 0;
 }

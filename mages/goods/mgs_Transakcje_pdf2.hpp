@@ -7,7 +7,8 @@
 // the title, the copy marker and the table head); the footer follows the
 // table, never over it, and moves to a further page when it does not fit.
 // The seller is the invoice firm (getFirmaDlaFaktur).  Figures are printed
-// whole.
+// whole; the VAT figures follow the gross ones (mgs_Transakcje_line_figures,
+// mgs_Transakcje_sumy_VAT).
 #pragma once
 
 #include <cstdint>
