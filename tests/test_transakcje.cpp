@@ -1,13 +1,15 @@
 // Documents inside one process: the numbering of a year's documents, the VAT
 // sums of the printouts (every rate, whatever its Id, and the VAT following
-// the gross), the text of the
-// invoice and of the dossier list in their modes, who may print a document,
-// and the line counts of the form's text areas.
+// the gross), the text of the invoice and of the dossier list in their
+// modes and in every UI language, who may print a document, and the line
+// counts of the form's text areas.
 #include <gtest/gtest.h>
 
 #include <ctime>
 #include <functional>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,9 +19,13 @@
 #include "mages/goods/mgs_Transakcje0.hpp"
 #include "mages/goods/mgs_Transakcje_pdf.hpp"
 #include "mages/goods/mgs_Transakcje_pdf2.hpp"
+#include "mages/goods/mgs_pdf_text.hpp"
+#include "pdf/pdfpage.hpp"
 #include "server/oo_texts.hpp"
 #include "server/sess.hpp"
+#include "server/texts.hpp"
 #include "server/ustawienia.hpp"
+#include "tests/kal_languages.hpp"
 #include "tests/sess_env.hpp"
 
 namespace {
@@ -79,7 +85,7 @@ class Documents : public ::testing::Test {
     f.nazwa = name;
     ASSERT_EQ(Firmy_tab_insert(_mgs->_Firmy_tab, &f), 0);
   }
-  static void goods(uint32_t id, const char* name, uint32_t rate, uint32_t type = 1) {
+  static void goods(uint32_t id, const std::string& name, uint32_t rate, uint32_t type = 1) {
     Towary g{};
     blank_texts(g);
     g.Id = id;
@@ -210,10 +216,10 @@ TEST_F(Documents, ReceiptModeHasNoVatColumnsAndOneCopyMarker) {
   std::string text;
   mgs_pdf_Transakcje_Faktura(text, 1, 1);
   EXPECT_TRUE(has(text, "(oryginał)\n")) << text;
-  // A label past 32 characters goes on below; the rest past 64 is left out.
-  EXPECT_TRUE(has(text, " 1 Filtr powietrza o bardzo długiej  2 szt. 23%    10,00     12,30    20,00    24,60\n"))
+  // A label past 32 characters goes on below its column, broken at a blank.
+  EXPECT_TRUE(has(text, " 1 Filtr powietrza o bardzo długiej  2 szt. 23%    10,00     12,30    20,00     24,60\n"))
       << text;
-  EXPECT_TRUE(has(text, "\n    nazwie handlowej z kodem\n"));
+  EXPECT_TRUE(has(text, "\n   nazwie handlowej z kodem\n"));
   EXPECT_TRUE(has(text, "Do zapłaty:  24,60 zł\n"));
 
   rachunki_zamiast_faktur = 1;
@@ -284,6 +290,156 @@ TEST_F(Documents, VatAndNetFollowTheGross) {
     wanted.push_back("|" + net + "|23" + rest + "|");
     wanted.push_back("OGÓŁEM|" + net + "|xx" + rest + "|");
     for (const std::string& cells : wanted) EXPECT_TRUE(has(packed, cells)) << cells << "\n" << boxed;
+  }
+}
+
+// The lines of a text in a column: broken at its blanks, a word cut only
+// where it is longer than the column, a letter kept as its character
+// reference one character.
+TEST(TextColumns, LinesBreakAtBlanks) {
+  struct Case {
+    const char* text;
+    std::size_t width;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", 32, {""}},
+      {"Śruba M8", 32, {"Śruba M8"}},
+      {"Filtr powietrza o bardzo długiej nazwie handlowej z kodem", 32,
+       {"Filtr powietrza o bardzo długiej", "nazwie handlowej z kodem"}},
+      {"Łożysko kulkowe 6204-2RS ZZ ażółć gęślą jaźń", 32, {"Łożysko kulkowe 6204-2RS ZZ", "ażółć gęślą jaźń"}},
+      {"Müller-Lüdenscheid Françoise Dupré", 22, {"Müller-Lüdenscheid", "Françoise Dupré"}},
+      {"XL Przeciwzakłóceniowy-filtr-sieciowy", 20, {"XL", "Przeciwzakłóceniowy-", "filtr-sieciowy"}},
+      {"abc  def ", 4, {"abc", "def"}},
+      {"ab &#128512;cd efg", 7, {"ab &#128512;cd", "efg"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(kal::pdftext::lines_of(c.text, c.width), c.lines) << c.text;
+}
+
+// "gr" of an amount in words never stands alone at the start of a line,
+// whatever width breaks it, and the words are the amount's words.
+TEST_F(Documents, GroszeStayWithTheirNumber) {
+  const double amount = 124328.68;
+  const auto word_list = [](const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+  };
+  const std::vector<std::string> words = word_list(mgs_pdf_kwota_slownie(amount, true));
+  ASSERT_EQ(words.back(), "gr");
+  for (int width = 3; width <= 90; ++width) {
+    // The fixed-pitch printouts' wrap and the drawn ones'.
+    const std::function<std::string(const std::string&)> wraps[] = {
+        [&](const std::string& t) { return pdf_text_divided(t, width, width, "CourierNewL2"); },
+        [&](const std::string& t) { return pdf_text_wrapped(t, 10, width * 5); }};
+    for (const auto& wrap : wraps) {
+      const std::string out = mgs_pdf_kwota_slownie_wrapped(amount, true, "", wrap);
+      EXPECT_EQ(word_list(out), words) << width << "\n" << out;
+      EXPECT_FALSE(std::regex_search(out, std::regex("(^|\n)gr($|\n)"))) << width << "\n" << out;
+    }
+  }
+}
+
+namespace {
+
+// The blank-separated words of the text.
+std::set<std::string> words_of(const std::string& text) {
+  std::set<std::string> out;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) out.insert(w);
+  return out;
+}
+
+// The character columns where each text ends on the line, found one after
+// the other; -1 for one not found.
+std::vector<int> ends_of(const std::string& line, const std::vector<std::string>& texts) {
+  std::vector<int> ends;
+  std::size_t from = 0;
+  for (const std::string& t : texts) {
+    const std::size_t at = line.find(t, from);
+    if (at == std::string::npos) {
+      ends.push_back(-1);
+      continue;
+    }
+    from = at + t.size();
+    ends.push_back(static_cast<int>(win_text_chars(std::string_view(line).substr(0, from))) - 1);
+  }
+  return ends;
+}
+
+// The columns where the last n words of the line end.
+std::vector<int> last_word_ends(const std::string& line, std::size_t n) {
+  std::vector<int> ends;
+  std::size_t end = line.find_last_not_of(' ');
+  while (ends.size() < n && end != std::string::npos) {
+    ends.insert(ends.begin(), static_cast<int>(win_text_chars(std::string_view(line).substr(0, end + 1))) - 1);
+    const std::size_t blank = line.find_last_of(' ', end);
+    if (blank == std::string::npos) break;
+    end = line.find_last_not_of(' ', blank);
+  }
+  return ends;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+}  // namespace
+
+// In every UI language the text invoice keeps each word of a long goods
+// name whole (it goes on below its column, broken at its blanks), every
+// heading of the goods table and of the VAT summary ends where the figures
+// of its column end, and a count or figure wider than its column widens the
+// column for every line, heading and all.
+TEST_F(Documents, InvoiceWordsStayWholeAndHeadingsStandOverTheirColumnsInEveryLanguage) {
+  const std::string names[] = {"Łożysko kulkowe 6204-2RS ZZ ażółć gęślą jaźń", "Müller-Lüdenscheid Françoise Dupré",
+                               "Śruba"};
+  goods(1, names[0], 1);
+  goods(2, names[1], 1);
+  goods(3, names[2], 2);
+  document(1, "1/FV/2026");
+  line(1, 1, 1, 123.45, 2);
+  line(2, 2, 1, 123456.78, 1);
+  line(3, 3, 1, 0.50, 1250);
+  for (int lang = 0; lang < 8; ++lang) {
+    SCOPED_TRACE(lang);
+    kal::test::UiLanguage ui(lang);
+    std::string text;
+    mgs_pdf_Transakcje_Faktura(text, 1, 1);
+    const std::set<std::string> words = words_of(text);
+    for (const std::string& name : names)
+      for (const std::string& word : words_of(name)) EXPECT_EQ(words.count(word), 1u) << word << "\n" << text;
+
+    const std::vector<std::string> lines = lines_of(text);
+    const std::string zl = " zł", net = tr(234) + zl, gross = tr(235) + zl;
+    // The goods table: its head, and the three lines numbered 1 to 3 (count,
+    // unit, rate and the four figures end each line).
+    std::size_t head = 0;
+    while (head < lines.size() && lines[head].find(std::string(tr(245)) + " Nazwa_towaru_uslugi_text") == std::string::npos)
+      ++head;
+    ASSERT_LT(head + 2, lines.size()) << text;
+    const std::vector<int> top = ends_of(lines[head], {tr(239), tr(241), tr(242), tr(243), tr(243), tr(112), tr(112)});
+    const std::vector<int> below = ends_of(lines[head + 1], {"VAT", net, gross, net, gross});
+    int rows = 0;
+    for (std::size_t i = head + 2; i < lines.size() && rows < 3; ++i) {
+      if (!std::regex_search(lines[i], std::regex("^ *[123] "))) continue;
+      ++rows;
+      const std::vector<int> ends = last_word_ends(lines[i], 7);
+      EXPECT_EQ(ends, top) << lines[head] << "\n" << lines[i];
+      EXPECT_EQ(std::vector<int>(ends.begin() + 2, ends.end()), below) << lines[head + 1] << "\n" << lines[i];
+    }
+    EXPECT_EQ(rows, 3) << text;
+    // The VAT summary: two heading lines above the totals.
+    std::size_t sum = head;
+    while (sum < lines.size() && lines[sum].find(std::string(tr(237)) + ":") == std::string::npos) ++sum;
+    ASSERT_LT(sum, lines.size()) << text;
+    ASSERT_GE(sum, 2u);
+    const std::vector<int> ends = last_word_ends(lines[sum], 3);
+    EXPECT_EQ(ends_of(lines[sum - 2], {tr(112), tr(236), tr(112)}), ends) << lines[sum - 2] << "\n" << lines[sum];
+    EXPECT_EQ(ends_of(lines[sum - 1], {net, "VAT" + zl, gross}), ends) << lines[sum - 1] << "\n" << lines[sum];
   }
 }
 

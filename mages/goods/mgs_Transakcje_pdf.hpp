@@ -8,11 +8,15 @@
 // invoice longer than a page continues on further pages (each continuation
 // repeats the number, the copy marker and the table head); the VAT table,
 // the amount due, the amount in words, the payment and the signatures are
-// kept together on the last page.  Figures are printed whole, whatever the
-// width of their column.
+// kept together on the last page.  A column of the goods table or of the
+// VAT summary is as wide as its widest figure needs, so that a figure is
+// printed whole and never runs into the next column, and every heading
+// stands over its column.  A goods name longer than its column goes on
+// below, broken at its blanks.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -100,13 +104,15 @@ int mgs_pdf_Transakcje_Faktura(std::string& text, uint32_t Id, int original);
 std::vector<std::string> mgs_pdf_Transakcje_Faktura_pages(uint32_t Id, int original, int lines_per_page);
 // Seller, number, copy marker and buyer.  0; -2 no buyer, -3 no seller.
 int mgs_pdf_Faktura_dane(std::string& text, uint32_t firm_Id, const char* numer, int original);
-// The two head lines of the goods table.  0.
+// The two head lines of the goods table (its columns as wide as a line
+// of ordinary figures needs).  0.
 int mgs_pdf_Towary_head(std::string& text);
 // Zeroes the VAT sums, appends every line of the document and then the VAT
 // summary.  0.
 int mgs_pdf_Faktura_towary(std::string& text, uint32_t Id, int flag);
-// One goods line numbered index; its gross value is added to *total.  0; -4
-// no line, -5 its goods is missing (nothing written).
+// One goods line numbered index, its columns as mgs_pdf_Towary_head's and
+// as wide as its own figures need; its gross value is added to *total.  0;
+// -4 no line, -5 its goods is missing (nothing written).
 int mgs_pdf_Faktura_towar(std::string& text, unsigned long index, const Towary_transakcje* line, double* total);
 // The VAT summary (receipt mode: the total only).  0.
 int mgs_pdf_Transakcje_sumy_VAT(std::string& text);
@@ -134,3 +140,8 @@ std::string mgs_Towary_invoice_label(const Towary& goods);
 // The amount in words: the whole złoty, the currency and, with_grosze, the
 // grosze in words and "gr_text".
 std::string mgs_pdf_kwota_slownie(double amount, bool with_grosze);
+// The same followed by tail, broken into lines by wrap (which breaks a text
+// at its blanks only, as pdf_text_divided and pdf_text_wrapped do),
+// "gr_text" kept on the line of the grosze's last word.
+std::string mgs_pdf_kwota_slownie_wrapped(double amount, bool with_grosze, const std::string& tail,
+                                          const std::function<std::string(const std::string&)>& wrap);

@@ -513,7 +513,8 @@ TotalCost total_cost(double total, double parts, double services) {
       t.breakdown_below = true;
     }
   }
-  const std::string words = pdf_text_wrapped(mgs_pdf_kwota_slownie(total, true) + ".", 11, kRight - t.value_x);
+  const std::string words = mgs_pdf_kwota_slownie_wrapped(
+      total, true, ".", [&](const std::string& w) { return pdf_text_wrapped(w, 11, kRight - t.value_x); });
   for (std::size_t at = 0; at <= words.size();) {
     const std::size_t end = std::min(words.find('\n', at), words.size());
     t.words.push_back(words.substr(at, end - at));
