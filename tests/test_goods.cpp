@@ -138,6 +138,46 @@ TEST(Prices, WorkedByHand) {
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
 }
 
+// The VAT a gross amount holds: gross x (factor - 1) / factor, rounded half
+// away from zero in decimal, the factor as written.
+TEST(Prices, VatHeldInAGrossAmount) {
+  struct Case {
+    std::int64_t gross;
+    double factor;
+    std::int64_t vat;
+  } const cases[] = {
+      {12345, 1.23, 2308},     // no net of two decimals gives 123,45 back
+      {49700, 1.23, 9293},     // 92,934...
+      {10000, 1.23, 1870},     // 18,699...
+      {2460, 1.23, 460},       // the exact net 20,00 stays
+      {-12345, 1.23, -2308},   // half away from zero either way
+      {24700, 1.235, 4700},    // 23,5 %: 247 x 23,5 / 123,5
+      {10800, 1.08, 800},
+      {12345, 1.0, 0},         // 0 % ("zw")
+      {1, 1.23, 0},
+      {3, 1.23, 1},            // 0,561 grosz
+      {900719925474099, 1.23, 168427303137433},  // the largest amount held
+  };
+  for (const Case& c : cases) {
+    std::int64_t vat = -1;
+    EXPECT_TRUE(kal::vat_in_gross_cents(c.gross, c.factor, &vat)) << c.gross << " at " << c.factor;
+    EXPECT_EQ(vat, c.vat) << c.gross << " at " << c.factor;
+  }
+  std::int64_t vat = 0;
+  for (double factor : {0.0, -1.23, std::numeric_limits<double>::infinity(), std::nan("")})
+    EXPECT_FALSE(kal::vat_in_gross_cents(100, factor, &vat)) << factor;
+  // Every gross amount up to 999,99 at 23 %, half up in integers; where a net
+  // of two decimals gives the gross back, the gross less its VAT is that net.
+  for (std::int64_t gross = 0; gross <= 99999; ++gross) {
+    ASSERT_TRUE(kal::vat_in_gross_cents(gross, 1.23, &vat));
+    ASSERT_EQ(vat, (gross * 46 + 123) / 246) << "gross " << gross;
+    const double net = toNetto(static_cast<double>(gross) / 100.0, 1.23);
+    if (toBrutto(net, 1.23) == static_cast<double>(gross) / 100.0) {
+      ASSERT_EQ(static_cast<double>(gross - vat) / 100.0, net) << "gross " << gross;
+    }
+  }
+}
+
 TEST_F(Goods, EveryNetAmountAt23PercentAsDecimalArithmeticRoundsIt) {
   const double factor = stawka_vat_przelicznik(1);
   for (std::int64_t net = 1; net <= 99999; ++net) {

@@ -4,12 +4,14 @@
 // pdftoppm.  The table files are the oracle of the printed flag.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -317,6 +319,52 @@ TEST_F(RepairPdf, TheDossierRunsOverAsManyPagesAsItsLinesNeed) {
   EXPECT_TRUE(std::regex_search(text, std::regex("Całkowity koszt: +12,30 zł"))) << text;
   // A 13-character code in two small lines: its first ten and the last three.
   EXPECT_NE(text.find("1234567890"), std::string::npos) << text;
+}
+
+// A repair's invoice of 497,00 at 23 % whose prices no net price of two
+// decimals gives back, its goods named longer than the invoices' columns:
+// both invoices print the VAT and net that follow the gross (92,93 and
+// 404,07 for the whole, each line its own), and pdftotext finds every word
+// of the names whole on the invoices and the dossier, none over another.
+TEST_F(RepairPdf, InvoicesAndTheDossierFollowTheGrossAndKeepWordsWhole) {
+  const std::string names[] = {"Łożysko kulkowe 6204-2RS ZZ ażółć gęślą jaźń",
+                               "Robocizna Müller-Lüdenscheid Françoise Dupré"};
+  Files files = shop(repair(1, "1/2026", 5, 1), document(1, "497.00"), " 1 4 1 123.45 2.00 1\r\n 2 5 1 250.10 1.00 1\r\n");
+  for (auto& [file, content] : files)
+    if (file == "dat/Towary.dat")
+      content += goods_line(4, names[0].c_str(), "L-6204", 100.37, 1, 1) + goods_line(5, names[1].c_str(), "R-1", 203.33, 1, 2);
+  start(files);
+  // Words between blanks and the boxed invoice's bars.
+  const auto words = [](std::string text) {
+    std::replace(text.begin(), text.end(), '|', ' ');
+    std::set<std::string> out;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) out.insert(w);
+    return out;
+  };
+  std::map<std::string, std::string> texts;
+  for (const char* kind : {"Faktura", "Faktura_VAT", "Dossier_Naprawy"}) {
+    SCOPED_TRACE(kind);
+    const std::string pdf = fetch(kind, 1);
+    const std::string text = texts[kind] = text_of(pdf, "-layout");
+    EXPECT_EQ(kaltest::overlapping_words(kaltest::pdf_words(pdf)), "");
+    const std::set<std::string> printed = words(text);
+    for (const std::string& name : names)
+      for (const std::string& word : words(name)) EXPECT_EQ(printed.count(word), 1u) << word << "\n" << text;
+  }
+  const std::string& invoice = texts["Faktura"];
+  for (const char* figures :
+       {"Łożysko kulkowe 6204-2RS ZZ +2 +szt\\. +23% +100,37 +123,45 +200,73 +246,90",
+        "Robocizna Müller-Lüdenscheid +1 +szt\\. +23% +203,33 +250,10 +203,33 +250,10", "razem: +404,07 +92,93 +497,00",
+        "23% +404,07 +92,93 +497,00", "Do zapłaty: +497,00 zł"})
+    EXPECT_TRUE(std::regex_search(invoice, std::regex(figures))) << figures << "\n" << invoice;
+  std::string packed;
+  for (char ch : texts["Faktura_VAT"])
+    if (ch != ' ') packed += ch;
+  for (const char* cells : {"|123,45||123,45|200,73|23|46,17|246,90|", "|N100,37|", "|250,10||250,10|203,33|23|46,77|250,10|",
+                            "|N203,33|", "|404,07|23|92,93|497,00|", "OGÓŁEM|404,07|xx|92,93|497,00|"})
+    EXPECT_NE(packed.find(cells), std::string::npos) << cells << "\n" << texts["Faktura_VAT"];
+  EXPECT_TRUE(std::regex_search(texts["Dossier_Naprawy"], std::regex("Całkowity koszt: +497,00 zł"))) << texts["Dossier_Naprawy"];
 }
 
 // A printout beyond what one reply holds comes as a page that says so, not

@@ -1,12 +1,15 @@
 // Documents inside one process: the numbering of a year's documents, the VAT
-// sums of the printouts (every rate, whatever its Id), the text of the
-// invoice and of the dossier list in their modes, who may print a document,
-// and the line counts of the form's text areas.
+// sums of the printouts (every rate, whatever its Id, and the VAT following
+// the gross), the text of the invoice and of the dossier list in their
+// modes and in every UI language, who may print a document, and the line
+// counts of the form's text areas.
 #include <gtest/gtest.h>
 
 #include <ctime>
 #include <functional>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,9 +18,14 @@
 #include "mages/goods/mgs_Transakcje.hpp"
 #include "mages/goods/mgs_Transakcje0.hpp"
 #include "mages/goods/mgs_Transakcje_pdf.hpp"
+#include "mages/goods/mgs_Transakcje_pdf2.hpp"
+#include "mages/goods/mgs_pdf_text.hpp"
+#include "pdf/pdfpage.hpp"
 #include "server/oo_texts.hpp"
 #include "server/sess.hpp"
+#include "server/texts.hpp"
 #include "server/ustawienia.hpp"
+#include "tests/kal_languages.hpp"
 #include "tests/sess_env.hpp"
 
 namespace {
@@ -77,7 +85,7 @@ class Documents : public ::testing::Test {
     f.nazwa = name;
     ASSERT_EQ(Firmy_tab_insert(_mgs->_Firmy_tab, &f), 0);
   }
-  static void goods(uint32_t id, const char* name, uint32_t rate, uint32_t type = 1) {
+  static void goods(uint32_t id, const std::string& name, uint32_t rate, uint32_t type = 1) {
     Towary g{};
     blank_texts(g);
     g.Id = id;
@@ -208,10 +216,10 @@ TEST_F(Documents, ReceiptModeHasNoVatColumnsAndOneCopyMarker) {
   std::string text;
   mgs_pdf_Transakcje_Faktura(text, 1, 1);
   EXPECT_TRUE(has(text, "(oryginał)\n")) << text;
-  // A label past 32 characters goes on below; the rest past 64 is left out.
-  EXPECT_TRUE(has(text, " 1 Filtr powietrza o bardzo długiej  2 szt. 23%    10,00     12,30    20,00    24,60\n"))
+  // A label past 32 characters goes on below its column, broken at a blank.
+  EXPECT_TRUE(has(text, " 1 Filtr powietrza o bardzo długiej  2 szt. 23%    10,00     12,30    20,00     24,60\n"))
       << text;
-  EXPECT_TRUE(has(text, "\n    nazwie handlowej z kodem\n"));
+  EXPECT_TRUE(has(text, "\n   nazwie handlowej z kodem\n"));
   EXPECT_TRUE(has(text, "Do zapłaty:  24,60 zł\n"));
 
   rachunki_zamiast_faktur = 1;
@@ -222,6 +230,217 @@ TEST_F(Documents, ReceiptModeHasNoVatColumnsAndOneCopyMarker) {
   EXPECT_TRUE(has(text, "długiej  2 szt.     12,30    24,60\n")) << text;
   EXPECT_TRUE(has(text, std::string(48, ' ') + "Razem:   24,60\n\n")) << text;
   EXPECT_FALSE(has(text, "w tym"));
+}
+
+// Prices are stored gross: the VAT of a rate is its gross sum x rate /
+// (100 + rate) rounded, its net the gross less that, and a line's net value
+// is its gross value less its own VAT; so also where no net price of two
+// decimals gives the gross back (123,45 at 23 %).  An exact net stays.  On
+// the text and on the boxed invoice.
+TEST_F(Documents, VatAndNetFollowTheGross) {
+  goods(1, "A", 1);
+  struct Line {
+    double price, count;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Line> lines;
+    const char* total;                // net, VAT and gross of the rate and of the whole
+    std::vector<const char*> rows;    // net unit, gross unit, net value, gross value
+    std::vector<const char*> boxed;   // boxed rows without blanks: gross unit ... gross value, net unit
+  } cases[] = {
+      {"no net of two decimals gives 123,45 back",
+       {{123.45, 1}},
+       "100,37 +23,08 +123,45",
+       {"100,37 +123,45 +100,37 +123,45"},
+       {"|123,45||123,45|100,37|23|23,08|123,45|", "|N100,37|"}},
+      {"four at 25,00", {{25.00, 4}}, "81,30 +18,70 +100,00", {"20,33 +25,00 +81,30 +100,00"},
+       {"|25,00||25,00|81,30|23|18,70|100,00|", "|N20,33|"}},
+      // The VAT of the rate comes from its gross sum (92,93), not from the
+      // lines' VAT added up (46,17 + 46,77).
+      {"a repair's 497,00",
+       {{123.45, 2}, {250.10, 1}},
+       "404,07 +92,93 +497,00",
+       {"100,37 +123,45 +200,73 +246,90", "203,33 +250,10 +203,33 +250,10"},
+       {"|123,45||123,45|200,73|23|46,17|246,90|", "|250,10||250,10|203,33|23|46,77|250,10|"}},
+      {"an exact net", {{12.30, 2}}, "20,00 +4,60 +24,60", {"10,00 +12,30 +20,00 +24,60"},
+       {"|12,30||12,30|20,00|23|4,60|24,60|", "|N10,00|"}},
+  };
+  uint32_t doc = 0, line_id = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++doc;
+    document(doc, std::to_string(doc) + "/FV/2026");
+    for (const Line& l : c.lines) line(++line_id, 1, doc, l.price, l.count);
+    std::string text;
+    mgs_pdf_Faktura_towary(text, doc, 0);
+    EXPECT_TRUE(std::regex_search(text, std::regex(std::string("razem: +") + c.total + "\n"))) << text;
+    EXPECT_TRUE(std::regex_search(text, std::regex(std::string(" 23% +") + c.total + "\n"))) << text;
+    for (const char* row : c.rows)
+      EXPECT_TRUE(std::regex_search(text, std::regex(std::string(" szt\\. 23% +") + row + "\n"))) << row << "\n" << text;
+
+    std::string boxed;
+    mgs_pdf_Faktura_towary2(boxed, doc, nullptr);
+    std::string packed;
+    for (char ch : boxed)
+      if (ch != ' ') packed += ch;
+    const std::string sums = std::regex_replace(c.total, std::regex(" \\+"), "|");
+    const std::string net = sums.substr(0, sums.find('|')), rest = sums.substr(sums.find('|'));
+    std::vector<std::string> wanted(c.boxed.begin(), c.boxed.end());
+    wanted.push_back("|" + net + "|23" + rest + "|");
+    wanted.push_back("OGÓŁEM|" + net + "|xx" + rest + "|");
+    for (const std::string& cells : wanted) EXPECT_TRUE(has(packed, cells)) << cells << "\n" << boxed;
+  }
+}
+
+// The lines of a text in a column: broken at its blanks, a word cut only
+// where it is longer than the column, a letter kept as its character
+// reference one character.
+TEST(TextColumns, LinesBreakAtBlanks) {
+  struct Case {
+    const char* text;
+    std::size_t width;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", 32, {""}},
+      {"Śruba M8", 32, {"Śruba M8"}},
+      {"Filtr powietrza o bardzo długiej nazwie handlowej z kodem", 32,
+       {"Filtr powietrza o bardzo długiej", "nazwie handlowej z kodem"}},
+      {"Łożysko kulkowe 6204-2RS ZZ ażółć gęślą jaźń", 32, {"Łożysko kulkowe 6204-2RS ZZ", "ażółć gęślą jaźń"}},
+      {"Müller-Lüdenscheid Françoise Dupré", 22, {"Müller-Lüdenscheid", "Françoise Dupré"}},
+      {"XL Przeciwzakłóceniowy-filtr-sieciowy", 20, {"XL", "Przeciwzakłóceniowy-", "filtr-sieciowy"}},
+      {"abc  def ", 4, {"abc", "def"}},
+      {"ab &#128512;cd efg", 7, {"ab &#128512;cd", "efg"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(kal::pdftext::lines_of(c.text, c.width), c.lines) << c.text;
+}
+
+// "gr" of an amount in words never stands alone at the start of a line,
+// whatever width breaks it, and the words are the amount's words.
+TEST_F(Documents, GroszeStayWithTheirNumber) {
+  const double amount = 124328.68;
+  const auto word_list = [](const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+  };
+  const std::vector<std::string> words = word_list(mgs_pdf_kwota_slownie(amount, true));
+  ASSERT_EQ(words.back(), "gr");
+  for (int width = 3; width <= 90; ++width) {
+    // The fixed-pitch printouts' wrap and the drawn ones'.
+    const std::function<std::string(const std::string&)> wraps[] = {
+        [&](const std::string& t) { return pdf_text_divided(t, width, width, "CourierNewL2"); },
+        [&](const std::string& t) { return pdf_text_wrapped(t, 10, width * 5); }};
+    for (const auto& wrap : wraps) {
+      const std::string out = mgs_pdf_kwota_slownie_wrapped(amount, true, "", wrap);
+      EXPECT_EQ(word_list(out), words) << width << "\n" << out;
+      EXPECT_FALSE(std::regex_search(out, std::regex("(^|\n)gr($|\n)"))) << width << "\n" << out;
+    }
+  }
+}
+
+namespace {
+
+// The blank-separated words of the text.
+std::set<std::string> words_of(const std::string& text) {
+  std::set<std::string> out;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) out.insert(w);
+  return out;
+}
+
+// The character columns where each text ends on the line, found one after
+// the other; -1 for one not found.
+std::vector<int> ends_of(const std::string& line, const std::vector<std::string>& texts) {
+  std::vector<int> ends;
+  std::size_t from = 0;
+  for (const std::string& t : texts) {
+    const std::size_t at = line.find(t, from);
+    if (at == std::string::npos) {
+      ends.push_back(-1);
+      continue;
+    }
+    from = at + t.size();
+    ends.push_back(static_cast<int>(win_text_chars(std::string_view(line).substr(0, from))) - 1);
+  }
+  return ends;
+}
+
+// The columns where the last n words of the line end.
+std::vector<int> last_word_ends(const std::string& line, std::size_t n) {
+  std::vector<int> ends;
+  std::size_t end = line.find_last_not_of(' ');
+  while (ends.size() < n && end != std::string::npos) {
+    ends.insert(ends.begin(), static_cast<int>(win_text_chars(std::string_view(line).substr(0, end + 1))) - 1);
+    const std::size_t blank = line.find_last_of(' ', end);
+    if (blank == std::string::npos) break;
+    end = line.find_last_not_of(' ', blank);
+  }
+  return ends;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+}  // namespace
+
+// In every UI language the text invoice keeps each word of a long goods
+// name whole (it goes on below its column, broken at its blanks), every
+// heading of the goods table and of the VAT summary ends where the figures
+// of its column end, and a count or figure wider than its column widens the
+// column for every line, heading and all.
+TEST_F(Documents, InvoiceWordsStayWholeAndHeadingsStandOverTheirColumnsInEveryLanguage) {
+  const std::string names[] = {"Łożysko kulkowe 6204-2RS ZZ ażółć gęślą jaźń", "Müller-Lüdenscheid Françoise Dupré",
+                               "Śruba"};
+  goods(1, names[0], 1);
+  goods(2, names[1], 1);
+  goods(3, names[2], 2);
+  document(1, "1/FV/2026");
+  line(1, 1, 1, 123.45, 2);
+  line(2, 2, 1, 123456.78, 1);
+  line(3, 3, 1, 0.50, 1250);
+  for (int lang = 0; lang < 8; ++lang) {
+    SCOPED_TRACE(lang);
+    kal::test::UiLanguage ui(lang);
+    std::string text;
+    mgs_pdf_Transakcje_Faktura(text, 1, 1);
+    const std::set<std::string> words = words_of(text);
+    for (const std::string& name : names)
+      for (const std::string& word : words_of(name)) EXPECT_EQ(words.count(word), 1u) << word << "\n" << text;
+
+    const std::vector<std::string> lines = lines_of(text);
+    const std::string zl = " zł", net = tr(234) + zl, gross = tr(235) + zl;
+    // The goods table: its head, and the three lines numbered 1 to 3 (count,
+    // unit, rate and the four figures end each line).
+    std::size_t head = 0;
+    while (head < lines.size() && lines[head].find(std::string(tr(245)) + " Nazwa_towaru_uslugi_text") == std::string::npos)
+      ++head;
+    ASSERT_LT(head + 2, lines.size()) << text;
+    const std::vector<int> top = ends_of(lines[head], {tr(239), tr(241), tr(242), tr(243), tr(243), tr(112), tr(112)});
+    const std::vector<int> below = ends_of(lines[head + 1], {"VAT", net, gross, net, gross});
+    int rows = 0;
+    for (std::size_t i = head + 2; i < lines.size() && rows < 3; ++i) {
+      if (!std::regex_search(lines[i], std::regex("^ *[123] "))) continue;
+      ++rows;
+      const std::vector<int> ends = last_word_ends(lines[i], 7);
+      EXPECT_EQ(ends, top) << lines[head] << "\n" << lines[i];
+      EXPECT_EQ(std::vector<int>(ends.begin() + 2, ends.end()), below) << lines[head + 1] << "\n" << lines[i];
+    }
+    EXPECT_EQ(rows, 3) << text;
+    // The VAT summary: two heading lines above the totals.
+    std::size_t sum = head;
+    while (sum < lines.size() && lines[sum].find(std::string(tr(237)) + ":") == std::string::npos) ++sum;
+    ASSERT_LT(sum, lines.size()) << text;
+    ASSERT_GE(sum, 2u);
+    const std::vector<int> ends = last_word_ends(lines[sum], 3);
+    EXPECT_EQ(ends_of(lines[sum - 2], {tr(112), tr(236), tr(112)}), ends) << lines[sum - 2] << "\n" << lines[sum];
+    EXPECT_EQ(ends_of(lines[sum - 1], {net, "VAT" + zl, gross}), ends) << lines[sum - 1] << "\n" << lines[sum];
+  }
 }
 
 TEST_F(Documents, LongInvoicesContinueWithTheTotalOnTheLastPage) {

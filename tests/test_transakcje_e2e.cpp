@@ -870,12 +870,12 @@ TEST_F(InvoiceE2E, ALongBoxedInvoiceContinuesWithEveryFigureWhole) {
   EXPECT_EQ(rows, 70);
   EXPECT_EQ(due, 2);
   EXPECT_NE(pages.back().find("DO ZAPŁATY"), std::string::npos);
-  // The net, VAT and gross values of a line of 246 913,56 are whole (the
-  // net unit price is the one whose gross is the line's price again).
+  // The net, VAT and gross values of a line of 246 913,56 are whole (its
+  // VAT is the gross x 23 / 123, its net the gross less that).
   std::string packed;
   for (char ch : pages[0])
     if (ch != ' ') packed += ch;
-  EXPECT_NE(packed.find("|200742,76|23|46170,80|246913,56|"), std::string::npos) << pages[0];
+  EXPECT_NE(packed.find("|200742,73|23|46170,83|246913,56|"), std::string::npos) << pages[0];
 }
 
 // --- the attached text file --------------------------------------------------------------------

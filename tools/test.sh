@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and
-# runs every test.  The benchmarks are not built here (bench/README says how;
-# it also has what this command costs).
+# runs every test.  The benchmarks are built too, so that every target of
+# the project keeps linking, but not run (bench/README says how to run
+# them; it also has what this command costs).
 set -e
 cd "$(dirname "$0")/.."
 CPUS=$(nproc 2>/dev/null || echo 2)
@@ -16,7 +17,7 @@ GENERATOR=""
 if [ ! -f build/CMakeCache.txt ] && command -v ninja >/dev/null 2>&1; then GENERATOR="-G Ninja"; fi
 # Line tables are all the sanitizers' reports need (-g1): files and lines of
 # every frame, without the types and variables that make the build slower.
-cmake -S . -B build $GENERATOR -DCMAKE_BUILD_TYPE=Debug -DKAL_SANITIZE=ON -DKAL_BENCH=OFF \
+cmake -S . -B build $GENERATOR -DCMAKE_BUILD_TYPE=Debug -DKAL_SANITIZE=ON -DKAL_BENCH=ON \
   -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
 cmake --build build -j "$JOBS"
 ctest --test-dir build --output-on-failure -j "$JOBS"

@@ -114,6 +114,32 @@ bool money_product_cents(double a, double b, std::int64_t* cents) {
   return decimal_of(a, &da) && decimal_of(b, &db) && cents_of_product(da, db, cents);
 }
 
+bool vat_in_gross_cents(std::int64_t gross, double factor, std::int64_t* vat) {
+  Decimal f;
+  if (!decimal_of(factor, &f) || f.negative || f.mantissa == 0) return false;
+  // factor = p / q, both whole and at most 10^19, so that gross x (p - q)
+  // stays within 128 bits; the VAT is gross x (p - q) / p.
+  using i128 = __int128;
+  constexpr int kDigits = 19;
+  const i128 limit = static_cast<i128>(pow10(kDigits));
+  i128 p = f.mantissa, q = 1;
+  if (f.exponent >= 0) {
+    if (f.exponent > kDigits) return false;
+    p *= static_cast<i128>(pow10(f.exponent));
+  } else {
+    if (-f.exponent > kDigits) return false;
+    q = static_cast<i128>(pow10(-f.exponent));
+  }
+  if (p > limit) return false;
+  const i128 whole = static_cast<i128>(gross) * (p - q);
+  const i128 magnitude = whole < 0 ? -whole : whole;
+  i128 v = magnitude / p;
+  if ((magnitude % p) * 2 >= p) ++v;
+  if (v > std::numeric_limits<std::int64_t>::max()) return false;
+  *vat = static_cast<std::int64_t>(whole < 0 ? -v : v);
+  return true;
+}
+
 double money_round(double amount) {
   std::int64_t cents = 0;
   if (money_cents(amount, &cents)) return money_of_cents(cents);

@@ -53,6 +53,12 @@ namespace kal {
 bool money_cents(double amount, std::int64_t* cents);
 // a x b in grosze, the same way.
 bool money_product_cents(double a, double b, std::int64_t* cents);
+// The VAT that a gross amount of grosze holds at the VAT factor (1 + rate /
+// 100): gross x (factor - 1) / factor, rounded half away from zero, the
+// factor taken as the decimal it is written as (1.23, 1.235); 123,45 at
+// 1.23 holds 23,08.  Its net is gross less that VAT.  false for a factor
+// that is not finite or not above 0.
+bool vat_in_gross_cents(std::int64_t gross, double factor, std::int64_t* vat);
 // The amount rounded to the grosz; 0.0 for a number that is not finite.
 double money_round(double amount);
 // Grosze as an amount.

@@ -1,10 +1,12 @@
 #include "mages/goods/mgs_Transakcje_pdf.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,11 +70,18 @@ std::int64_t product_cents(double a, double b) {
 }
 void add_cents(double& field, std::int64_t cents) { field = kal::money_of_cents(cents_of(field) + cents); }
 
-// The VAT factor of a goods' rate; a missing rate (factor below 1.0) counts
-// as 22 %, as on the document pages.
-double goods_factor(const Towary& goods) {
-  const double f = stawka_vat_przelicznik(goods.Id_Stawki_VAT);
+// The VAT factor of a rate; a missing rate (factor below 1.0) counts as
+// 22 %, as on the document pages.
+double rate_factor(uint32_t rate_Id) {
+  const double f = stawka_vat_przelicznik(rate_Id);
   return f < 1.0 ? 1.22 : f;
+}
+double goods_factor(const Towary& goods) { return rate_factor(goods.Id_Stawki_VAT); }
+
+// The VAT a gross amount of grosze holds at the factor.
+std::int64_t vat_cents(std::int64_t gross, double factor) {
+  std::int64_t vat = 0;
+  return kal::vat_in_gross_cents(gross, factor, &vat) ? vat : 0;
 }
 
 bool receipt_mode() { return rachunki_zamiast_faktur == 1; }
@@ -132,10 +141,37 @@ std::string amount_in_words(double amount, bool with_grosze) {
   return words;
 }
 
+// The amount in words and tail as wrap breaks it into lines.  The blank
+// between the grosze's last word and "gr_text" is held as a character no
+// wrap breaks at (a full stop, as wide as a blank) while the text is broken,
+// and given back after.
+std::string amount_in_words_wrapped(double amount, bool with_grosze, const std::string& tail,
+                                    const std::function<std::string(const std::string&)>& wrap) {
+  std::string words = amount_in_words(amount, with_grosze);
+  const std::size_t glue = with_grosze ? words.size() - setting("gr_text").size() - 1 : std::string::npos;
+  words += tail;
+  if (glue == std::string::npos || glue >= words.size() || words[glue] != ' ') return wrap(words);
+  // A wrap may drop a blank where it breaks a line, never a full stop: the
+  // glue is found again as the full stop of its number.
+  words[glue] = '.';
+  const auto nth = std::count(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(glue), '.');
+  std::string out = wrap(words);
+  std::ptrdiff_t seen = 0;
+  for (char& c : out)
+    if (c == '.' && seen++ == nth) {
+      c = ' ';
+      break;
+    }
+  return out;
+}
+
 // The text broken into lines of the text page, each letter as wide as the
 // font that draws it.
 std::string wrapped(const std::string& text, int first, int next) {
   return pdf_text_divided(text, first, next, kPdfTextPageFont);
+}
+std::string words_wrapped(double amount, int first, int next) {
+  return amount_in_words_wrapped(amount, true, "", [&](const std::string& t) { return wrapped(t, first, next); });
 }
 
 // The text without its HTML tags.
@@ -163,8 +199,178 @@ void address(std::string& text, const Firmy& f) {
   text += f.kod_pocztowy.str() + " " + trim_sp(f.miasto.c_str()) + "\n";
 }
 
+// --- the tables of the text invoice ------------------------------------------------------
+
+int chars(const std::string& s) { return static_cast<int>(win_text_chars(s)); }
+
+// A column of a fixed-width table: the blanks before it, its width, its
+// alignment and its heading words on each of the two heading lines.  A
+// column that is not shown takes no room.
+struct Column {
+  int gap = 1;
+  int width = 0;
+  bool right = true;
+  std::string head[2];
+  bool shown = true;
+};
+using Columns = std::vector<Column>;
+
+Column hidden() { return Column{0, 0, true, {"", ""}, false}; }
+
+// Widens the column to hold the cell whole, with a blank before it where
+// the column has no gap of its own.
+void hold(Column& c, const std::string& cell) {
+  if (c.shown) c.width = std::max(c.width, chars(cell) + (c.gap == 0 ? 1 : 0));
+}
+void hold(Columns& cols, const std::vector<std::string>& cells) {
+  for (std::size_t i = 0; i < cols.size() && i < cells.size(); ++i) hold(cols[i], cells[i]);
+}
+
+// Widens the columns so that every heading stands over its column, a blank
+// at least after the heading before it on its line: a right-aligned
+// column's heading ends where the column ends (a longer one reaches over
+// the blanks before the column), a left-aligned one's starts where the
+// column starts.
+void fit_headings(Columns& cols) {
+  int end = -1;
+  int head_end[2] = {-2, -2};
+  for (Column& c : cols) {
+    const int start = end + 1 + c.gap;
+    for (int l = 0; l < 2; ++l) {
+      const int n = chars(c.head[l]);
+      if (n > 0 && c.right) c.width = std::max(c.width, std::max(head_end[l] + 2, 0) + n - start);
+    }
+    for (int l = 0; l < 2; ++l) {
+      const int n = chars(c.head[l]);
+      if (n > 0) head_end[l] = c.right ? start + c.width - 1 : start + n - 1;
+    }
+    end = start + c.width - 1;
+  }
+}
+
+// Where column i starts.
+int column_start(const Columns& cols, std::size_t i) {
+  int end = -1;
+  for (std::size_t k = 0; k < i && k < cols.size(); ++k) end += cols[k].gap + cols[k].width;
+  return end + 1 + (i < cols.size() ? cols[i].gap : 0);
+}
+
+// Heading line l (0 or 1) of the columns.
+std::string heading(const Columns& cols, int l) {
+  std::string line;
+  int end = -1;
+  for (const Column& c : cols) {
+    const int start = end + 1 + c.gap;
+    if (const std::string& h = c.head[l]; !h.empty()) {
+      const int at = c.right ? start + c.width - chars(h) : start;
+      line += blanks(at - chars(line)) + h;
+    }
+    end = start + c.width - 1;
+  }
+  return line;
+}
+
+// A line of the cells, one for each column.
+std::string cells_line(const Columns& cols, const std::vector<std::string>& cells) {
+  std::string line;
+  for (std::size_t i = 0; i < cols.size() && i < cells.size(); ++i)
+    if (cols[i].shown)
+      line += blanks(cols[i].gap) + (cols[i].right ? right(cells[i], cols[i].width) : column(cells[i], cols[i].width));
+  return line;
+}
+
+// The goods table: number, name, count, unit, and (on invoices) rate and
+// net unit price, gross unit price, (on invoices) net value, gross value.
+enum GoodsColumn { kNo, kName, kCount, kUnit, kRate, kNetUnit, kGrossUnit, kNet, kGross, kGoodsColumns };
+constexpr int kNameWidth = 32;
+
+// The columns of the goods table in the UI language, as wide as a line of
+// ordinary figures needs.
+Columns goods_columns() {
+  const bool invoice = !receipt_mode();
+  const std::string zl = setting("zl_text");
+  const std::string net = std::string(tr(234)) + " " + zl, gross = std::string(tr(235)) + " " + zl;
+  Columns c(kGoodsColumns);
+  c[kNo] = {0, 2, true, {tr(245), ""}};
+  c[kName] = {1, kNameWidth, false, {setting("Nazwa_towaru_uslugi_text"), ""}};
+  c[kCount] = {0, 3, true, {tr(239), ""}};
+  c[kUnit] = {1, 4, true, {tr(241), ""}};
+  c[kRate] = {1, 3, true, {tr(242), setting("VAT_text")}};
+  c[kNetUnit] = {1, 8, true, {tr(243), net}};
+  c[kGrossUnit] = {1, 9, true, {tr(243), invoice ? gross : zl}};
+  c[kNet] = {1, 8, true, {tr(112), net}};
+  c[kGross] = {1, 8, true, {tr(112), invoice ? gross : zl}};
+  if (!invoice)
+    for (int i : {kRate, kNetUnit, kNet}) c[static_cast<std::size_t>(i)] = hidden();
+  return c;
+}
+
+// One goods line of the table: its cells, and the further lines of its
+// name (broken at its blanks).
+struct GoodsRow {
+  std::vector<std::string> cells;
+  std::vector<std::string> name_rest;
+};
+
+GoodsRow goods_row(unsigned long index, const Towary& goods, const Transakcje_line_figures& f) {
+  GoodsRow r;
+  const std::vector<std::string> name = kal::pdftext::lines_of(goods_label(goods), kNameWidth);
+  r.cells = {std::to_string(index),
+             name.front(),
+             from_gzl0(f.count),
+             cut(unit_name(goods), 4),
+             cut(nz(Stawki_VAT_nazwa(goods.Id_Stawki_VAT)), 3),
+             money(f.net_unit),
+             money(f.gross_unit),
+             money(f.net),
+             money(f.gross)};
+  r.name_rest.assign(name.begin() + 1, name.end());
+  return r;
+}
+
+std::string goods_row_text(const Columns& cols, const GoodsRow& r) {
+  std::string text = cells_line(cols, r.cells) + "\n";
+  for (const std::string& more : r.name_rest) text += blanks(column_start(cols, kName)) + more + "\n";
+  return text;
+}
+
+std::string table_head(const Columns& cols) { return heading(cols, 0) + "\n" + heading(cols, 1) + "\n"; }
+
+// The line into the VAT sums and its gross value into *total.
+void add_line(const Towary& goods, const Transakcje_line_figures& f, double* total) {
+  mgs_Transakcje_sumy_VAT_do(goods.Id_Stawki_VAT, f.gross_unit, f.count, goods.Id_Towary_typy);
+  if (total) *total = kal::money_of_cents(cents_of(*total) + cents_of(f.gross));
+}
+
+// The goods lines of the document in columns that hold them all, one text
+// each; the VAT sums are zeroed first and hold the lines afterwards.  A
+// line whose goods is missing is left out and takes no number.
+struct GoodsTable {
+  Columns cols;
+  std::vector<std::string> rows;
+};
+
+GoodsTable goods_table(uint32_t Id) {
+  mgs_Transakcje_sumy_VAT_init();
+  GoodsTable t;
+  t.cols = goods_columns();
+  std::vector<GoodsRow> rows;
+  for (const Towary_transakcje* line : document_lines(Id)) {
+    const Towary* goods = kal::glue<Towary>::find(line->Id_Towary);
+    if (!goods) continue;
+    const Transakcje_line_figures f = mgs_Transakcje_line_figures(*goods, *line);
+    rows.push_back(goods_row(rows.size() + 1, *goods, f));
+    hold(t.cols, rows.back().cells);
+    add_line(*goods, f, nullptr);
+  }
+  fit_headings(t.cols);
+  for (const GoodsRow& r : rows) t.rows.push_back(goods_row_text(t.cols, r));
+  return t;
+}
+
 // The parts of one copy of the invoice: everything above the goods lines,
-// the lines (one text each, one or two text lines), and the rest.
+// the lines (one text each, one line and the further lines of a long name),
+// and the rest.
 struct InvoiceParts {
   std::string head;
   std::vector<std::string> rows;
@@ -184,29 +390,17 @@ bool invoice_parts(uint32_t Id, int original, InvoiceParts& parts) {
   h += right(tr(251), 15) + ":" + right(setting("Data_sprzedazy_text"), 35) + ": " + from_td(d.data_transkacji) + "\n";
   mgs_pdf_Faktura_dane(h, d.Id_Firmy, d.numer.c_str(), original);
   h += "\n";
-  mgs_pdf_Towary_head(h);
+  GoodsTable table = goods_table(Id);
+  h += table_head(table.cols);
 
-  parts.continuation = number_line(d.numer.c_str()) + copy_marker(original) + "\n";
-  mgs_pdf_Towary_head(parts.continuation);
-
-  mgs_Transakcje_sumy_VAT_init();
-  double total = 0.0;
-  unsigned long n = 0;
-  for (const Towary_transakcje* line : document_lines(Id)) {
-    std::string row;
-    if (mgs_pdf_Faktura_towar(row, n + 1, line, &total) == 0) {
-      ++n;
-      parts.rows.push_back(row);
-    } else if (!row.empty()) {
-      parts.rows.push_back(row);
-    }
-  }
+  parts.continuation = number_line(d.numer.c_str()) + copy_marker(original) + "\n" + table_head(table.cols);
+  parts.rows = std::move(table.rows);
 
   std::string& t = parts.trailer;
   mgs_pdf_Transakcje_sumy_VAT(t);
   const double due = mgs_Transakcje_sumy_VAT.total.brutto;
   t += std::string(tr(253)) + ":  " + money(due) + " " + setting("zl_text") + "\n";
-  t += std::string(tr(220)) + ":     " + wrapped(amount_in_words(due, true), 63, 81) + "\n\n";
+  t += std::string(tr(220)) + ":     " + words_wrapped(due, 63, 81) + "\n\n";
   t += std::string(tr(29)) + ":  " + Formy_platnosci_nazwa(d.Id_Formy_platnosci) + "\n";
   t += std::string(tr(48)) + ": " + from_td(d.termin_platnosci) + "\n";
   if (!d.uwagi.empty()) t += "\n" + std::string(tr(131)) + ":\n" + wrapped(d.uwagi.str(), 81, 81) + "\n";
@@ -252,10 +446,29 @@ void split_lines(const std::string& text, int per_page, std::vector<std::string>
 }  // namespace
 
 std::vector<const Towary_transakcje*> mgs_Transakcje_lines(uint32_t Id) { return document_lines(Id); }
-double mgs_Towary_vat_factor(const Towary& goods) { return goods_factor(goods); }
 std::string mgs_Towary_unit_name(const Towary& goods) { return unit_name(goods); }
 std::string mgs_Towary_invoice_label(const Towary& goods) { return goods_label(goods); }
 std::string mgs_pdf_kwota_slownie(double amount, bool with_grosze) { return amount_in_words(amount, with_grosze); }
+std::string mgs_pdf_kwota_slownie_wrapped(double amount, bool with_grosze, const std::string& tail,
+                                          const std::function<std::string(const std::string&)>& wrap) {
+  return amount_in_words_wrapped(amount, with_grosze, tail, wrap);
+}
+
+Transakcje_line_figures mgs_Transakcje_line_figures(const Towary& goods, const Towary_transakcje& line) {
+  Transakcje_line_figures f;
+  f.count = std::isfinite(line.liczba_sztuk) ? line.liczba_sztuk : 0.0;
+  const double factor = goods_factor(goods);
+  const std::int64_t unit = cents_of(line.cena);
+  const std::int64_t value = product_cents(kal::money_of_cents(unit), f.count);
+  const std::int64_t vat_unit = vat_cents(unit, factor), vat = vat_cents(value, factor);
+  f.gross_unit = kal::money_of_cents(unit);
+  f.vat_unit = kal::money_of_cents(vat_unit);
+  f.net_unit = kal::money_of_cents(unit - vat_unit);
+  f.gross = kal::money_of_cents(value);
+  f.vat = kal::money_of_cents(vat);
+  f.net = kal::money_of_cents(value - vat);
+  return f;
+}
 
 // --- the VAT sums ----------------------------------------------------------------------------
 
@@ -264,15 +477,20 @@ int mgs_Transakcje_sumy_VAT_init() {
   return 0;
 }
 
-int mgs_Transakcje_sumy_VAT_do(uint32_t rate_Id, double net_unit, double gross_unit, double count,
-                               uint32_t goods_type) {
-  const std::int64_t net = product_cents(net_unit, count), gross = product_cents(gross_unit, count);
-  const std::int64_t vat = gross - net;
-  for (Transakcje_suma_VAT* e : {&mgs_Transakcje_sumy_VAT.rates[rate_Id], &mgs_Transakcje_sumy_VAT.total}) {
-    add_cents(e->netto, net);
-    add_cents(e->vat, vat);
-    add_cents(e->brutto, gross);
-  }
+int mgs_Transakcje_sumy_VAT_do(uint32_t rate_Id, double gross_unit, double count, uint32_t goods_type) {
+  const std::int64_t gross = product_cents(gross_unit, count);
+  Transakcje_suma_VAT& rate = mgs_Transakcje_sumy_VAT.rates[rate_Id];
+  Transakcje_suma_VAT& all = mgs_Transakcje_sumy_VAT.total;
+  add_cents(rate.brutto, gross);
+  add_cents(all.brutto, gross);
+  // The VAT of the rate from its gross sum; the document's, the rates' summed.
+  const std::int64_t rate_gross = cents_of(rate.brutto), rate_vat = vat_cents(rate_gross, rate_factor(rate_Id));
+  rate.vat = kal::money_of_cents(rate_vat);
+  rate.netto = kal::money_of_cents(rate_gross - rate_vat);
+  std::int64_t vat = 0;
+  for (const auto& [id, sum] : mgs_Transakcje_sumy_VAT.rates) vat += cents_of(sum.vat);
+  all.vat = kal::money_of_cents(vat);
+  all.netto = kal::money_of_cents(cents_of(all.brutto) - vat);
   const uint32_t services = to_z(ustawienia_get("Typ_towaru_uslugi"));
   const uint32_t parts = to_z(ustawienia_get("Typ_towaru_czesci"));
   if (goods_type == services && goods_type != parts)
@@ -381,24 +599,9 @@ int mgs_pdf_Faktura_dane(std::string& text, uint32_t firm_Id, const char* numer,
 }
 
 int mgs_pdf_Towary_head(std::string& text) {
-  const bool invoice = !receipt_mode();
-  text += std::string(tr(245)) + " " + setting("Nazwa_towaru_uslugi_text") + blanks(11) + tr(239) + " " + tr(241) +
-          "  ";
-  if (invoice) text += tr(242);
-  text += " ";
-  if (invoice) text += std::string(tr(243)) + "  ";
-  text += std::string(tr(243)) + "  ";
-  if (invoice) text += std::string(tr(112)) + "  ";
-  text += std::string(tr(112)) + " \n";
-  const std::string zl = setting("zl_text");
-  text += blanks(44);
-  if (invoice) {
-    text += setting("VAT_text") + " " + tr(234) + " " + zl + " " + tr(235) + " " + zl + " " + tr(234) + " " + zl + " " +
-            tr(235) + " " + zl;
-  } else {
-    text += blanks(6) + " " + zl + " " + blanks(6) + zl;
-  }
-  text += "\n";
+  Columns cols = goods_columns();
+  fit_headings(cols);
+  text += table_head(cols);
   return 0;
 }
 
@@ -409,29 +612,13 @@ int mgs_pdf_Faktura_towar(std::string& text, unsigned long index, const Towary_t
   }
   const Towary* goods = kal::glue<Towary>::find(line->Id_Towary);
   if (!goods) return -5;
-  const bool invoice = !receipt_mode();
-  const double count = std::isfinite(line->liczba_sztuk) ? line->liczba_sztuk : 0.0;
-  const double gross = kal::money_round(line->cena);
-  const double net = toNetto(gross, goods_factor(*goods));
-  const std::int64_t gross_line = product_cents(gross, count), net_line = product_cents(net, count);
-  const std::string label = goods_label(*goods);
-
-  text += fmt("%2lu ", index);
-  text += column(label, 32);
-  text += fmt("%3s", from_gzl0(count));
-  text += " " + right(cut(unit_name(*goods), 4), 4);
-  if (invoice) text += " " + right(cut(nz(Stawki_VAT_nazwa(goods->Id_Stawki_VAT)), 3), 3);
-  if (invoice) text += fmt(" %8s", money(net).c_str());
-  text += fmt(" %9s", money(gross).c_str());
-  if (invoice) text += fmt(" %8s", money(kal::money_of_cents(net_line)).c_str());
-  text += fmt(" %8s", money(kal::money_of_cents(gross_line)).c_str());
-  text += "\n";
-  // The rest of a longer name on a line of its own, cut between characters.
-  if (const std::size_t first = win_text_prefix(label, 32); first < label.size())
-    text += "   " + cut(label.substr(first), 32) + "\n";
-
-  mgs_Transakcje_sumy_VAT_do(goods->Id_Stawki_VAT, net, gross, count, goods->Id_Towary_typy);
-  if (total) *total = kal::money_of_cents(cents_of(*total) + gross_line);
+  const Transakcje_line_figures f = mgs_Transakcje_line_figures(*goods, *line);
+  const GoodsRow row = goods_row(index, *goods, f);
+  Columns cols = goods_columns();
+  hold(cols, row.cells);
+  fit_headings(cols);
+  text += goods_row_text(cols, row);
+  add_line(*goods, f, total);
   return 0;
 }
 
@@ -442,29 +629,34 @@ int mgs_pdf_Transakcje_sumy_VAT(std::string& text) {
     return 0;
   }
   const std::string zl = setting("zl_text");
-  text += "\n";
-  text += blanks(57) + "\n";
-  text += std::string(tr(112)) + " " + tr(236) + " " + tr(112) + " \n";
-  text += blanks(56) + tr(234) + " " + zl + "   " + setting("VAT_text") + " " + zl + " " + tr(235) + " " + zl + "\n";
-  text += blanks(49) + tr(237) + ":" + fmt(" %8s", money(all.netto).c_str()) + fmt(" %8s", money(all.vat).c_str()) +
-          fmt(" %8s", money(all.brutto).c_str()) + "\n";
-  text += blanks(49) + tr(238) + "\n";
-  // Every rate a line used, whatever its Id, so that the rows add up to the
-  // total; a rate whose lines sum to nothing is left out.
+  // A label, then net, VAT and gross: the totals, then every rate a line
+  // used, whatever its Id, so that the rows add up to the total; a rate
+  // whose lines sum to nothing is left out.
+  Columns cols = {{49, 6, false, {"", ""}},
+                  {1, 8, true, {tr(112), std::string(tr(234)) + " " + zl}},
+                  {1, 8, true, {tr(236), setting("VAT_text") + " " + zl}},
+                  {1, 8, true, {tr(112), std::string(tr(235)) + " " + zl}}};
+  std::vector<std::vector<std::string>> rows = {
+      {std::string(tr(237)) + ":", money(all.netto), money(all.vat), money(all.brutto)}};
   for (const auto& [rate, sum] : mgs_Transakcje_sumy_VAT.rates) {
     if (sum.netto == 0.0 && sum.brutto == 0.0) continue;
-    text += blanks(49) + " " + right(cut(nz(Stawki_VAT_nazwa(rate)), 4), 4) + " " + fmt(" %8s", money(sum.netto).c_str()) +
-            fmt(" %8s", money(sum.vat).c_str()) + fmt(" %8s", money(sum.brutto).c_str()) + "\n";
+    rows.push_back({" " + right(cut(nz(Stawki_VAT_nazwa(rate)), 4), 4), money(sum.netto), money(sum.vat),
+                    money(sum.brutto)});
   }
+  for (const auto& r : rows) hold(cols, r);
+  fit_headings(cols);
+  text += "\n";
+  text += blanks(57) + "\n";
+  text += table_head(cols);
+  text += cells_line(cols, rows.front()) + "\n";
+  text += blanks(49) + tr(238) + "\n";
+  for (std::size_t i = 1; i < rows.size(); ++i) text += cells_line(cols, rows[i]) + "\n";
   return 0;
 }
 
 int mgs_pdf_Faktura_towary(std::string& text, uint32_t Id, int /*flag*/) {
-  mgs_Transakcje_sumy_VAT_init();
-  double total = 0.0;
-  unsigned long n = 0;
-  for (const Towary_transakcje* line : document_lines(Id))
-    if (mgs_pdf_Faktura_towar(text, n + 1, line, &total) == 0) ++n;
+  const GoodsTable table = goods_table(Id);
+  for (const std::string& row : table.rows) text += row;
   return mgs_pdf_Transakcje_sumy_VAT(text);
 }
 
@@ -630,10 +822,13 @@ int mgs_pdf_Dossier_towar(std::string& text, unsigned long index, const Towary_t
   const double count = std::isfinite(line->liczba_sztuk) ? line->liczba_sztuk : 0.0;
   const double gross = kal::money_round(line->cena);
   const std::int64_t gross_line = product_cents(gross, count);
+  // A longer name goes on below its column, broken at its blanks.
+  constexpr int kName = 38, kNameAt = 10;
+  const std::vector<std::string> name = kal::pdftext::lines_of(goods->nazwa.str(), kName);
   text += fmt("%2lu ", index);
   text += column(goods->kod.str(), 6);
   text += " ";
-  text += column(goods->nazwa.str(), 38);
+  text += column(name.front(), kName);
   text += " ";
   text += fmt(" %5s", from_gzl0(count));
   text += " " + right(cut(unit_name(*goods), 4), 4);
@@ -645,8 +840,8 @@ int mgs_pdf_Dossier_towar(std::string& text, unsigned long index, const Towary_t
     text += fmt(" %8s", money(kal::money_of_cents(gross_line)).c_str());
   }
   text += "\n";
-  mgs_Transakcje_sumy_VAT_do(goods->Id_Stawki_VAT, toNetto(gross, goods_factor(*goods)), gross, count,
-                             goods->Id_Towary_typy);
+  for (std::size_t i = 1; i < name.size(); ++i) text += blanks(kNameAt) + name[i] + "\n";
+  mgs_Transakcje_sumy_VAT_do(goods->Id_Stawki_VAT, gross, count, goods->Id_Towary_typy);
   if (total) *total = kal::money_of_cents(cents_of(*total) + gross_line);
   return 0;
 }
@@ -672,7 +867,7 @@ int mgs_pdf_Transakcje_Dossier(std::string& text, uint32_t Id) {
     const double total = mgs_Transakcje_sumy_VAT.total.brutto;
     const std::string zl = setting("zl_text");
     text += "\n" + std::string(tr(219)) + ": " + money(total) + " " + zl + "\n";
-    text += std::string(tr(220)) + ":  " + wrapped(amount_in_words(total, true), 63, 81) + "\n\n";
+    text += std::string(tr(220)) + ":  " + words_wrapped(total, 63, 81) + "\n\n";
     text += "\n\n" + blanks(4) + setting("Dossier_sporzadzil_text") + blanks(31) + setting("Dossier_odebral_text") + "\n";
     if (const std::string who = repairer_firm_name(repairer); !who.empty()) text += blanks(4) + who + "\n";
     return 0;

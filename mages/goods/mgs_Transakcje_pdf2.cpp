@@ -58,10 +58,6 @@ int count_lines(const std::string& text) {
   return n;
 }
 
-std::int64_t product_cents(double a, double b) {
-  std::int64_t c = 0;
-  return kal::money_product_cents(a, b, &c) ? c : 0;
-}
 std::int64_t cents_of(double amount) {
   std::int64_t c = 0;
   return kal::money_cents(amount, &c) ? c : 0;
@@ -181,7 +177,8 @@ Invoice gather(uint32_t Id, int page) {
   mgs_pdf_Transakcje_sumy_VAT2(inv.vat);
 
   const double due = mgs_Transakcje_sumy_VAT.total.brutto;
-  const std::string words = pdf_text_divided(mgs_pdf_kwota_slownie(due, true), 63, 81, kFont);
+  const std::string words = mgs_pdf_kwota_slownie_wrapped(
+      due, true, "", [](const std::string& t) { return pdf_text_divided(t, 63, 81, kFont); });
   std::string ext;
   if (Transakcje_ext_tab* et = _mgs ? _mgs->_Transakcje_ext_tab : nullptr)
     if (const Transakcje_ext* e = Transakcje_ext_tab_get_Id_Transakcje(et, Id, VTAB_CMP_EQUAL)) ext = e->s2.str();
@@ -215,26 +212,26 @@ int mgs_pdf_Faktura_towar2(std::string& text, unsigned long index, const Towary_
   }
   const Towary* goods = kal::glue<Towary>::find(line->Id_Towary);
   if (!goods) return -5;
-  const std::string label = mgs_Towary_invoice_label(*goods);
-  const double count = std::isfinite(line->liczba_sztuk) ? line->liczba_sztuk : 0.0;
-  const double gross = kal::money_round(line->cena);
-  const double net = toNetto(gross, mgs_Towary_vat_factor(*goods));
-  const std::int64_t gross_line = product_cents(gross, count), net_line = product_cents(net, count);
-  const std::string part1 = cut(label, 48);
-  const std::string part2 = cut(label.substr(part1.size()), 48);
+  // The name broken at its blanks over the row's two lines, and over more
+  // lines of the row where it needs them.
+  const std::vector<std::string> name = kal::pdftext::lines_of(mgs_Towary_invoice_label(*goods), 48);
+  const auto name_line = [&](std::size_t i) { return column(i < name.size() ? name[i] : "", 48); };
+  const Transakcje_line_figures f = mgs_Transakcje_line_figures(*goods, *line);
   // Figures are never cut: a value wider than its column widens the row.
   text += fmt(" |%2s|%s|        |%9s %s|%10s|%8s|%11s|%11s|%2s|%10s|%11s|\n", from_l(static_cast<long>(index)),
-              column(part1, 48).c_str(), from_gzl0(count), column(mgs_Towary_unit_name(*goods), 5).c_str(),
-              money(gross).c_str(), "",
-              money(gross).c_str(), money(kal::money_of_cents(net_line)).c_str(),
-              cut(nz(Stawki_VAT_nazwa(goods->Id_Stawki_VAT)), 2).c_str(),
-              money(kal::money_of_cents(gross_line - net_line)).c_str(), money(kal::money_of_cents(gross_line)).c_str());
+              name_line(0).c_str(), from_gzl0(f.count), column(mgs_Towary_unit_name(*goods), 5).c_str(),
+              money(f.gross_unit).c_str(), "", money(f.gross_unit).c_str(), money(f.net).c_str(),
+              cut(nz(Stawki_VAT_nazwa(goods->Id_Stawki_VAT)), 2).c_str(), money(f.vat).c_str(),
+              money(f.gross).c_str());
   text += fmt(" |  |%s|        |             . |          |        |N%10s|           |  |          |           |\n",
-              column(part2, 48).c_str(), money(net).c_str());
+              name_line(1).c_str(), money(f.net_unit).c_str());
+  for (std::size_t i = 2; i < name.size(); ++i)
+    text += fmt(" |  |%s|        |               |          |        |           |           |  |          |           |\n",
+                name_line(i).c_str());
   text += " +--+------------------------------------------------+--------+---------------+----------+--------+-------"
           "----+-----------+--+----------+------------\n";
-  mgs_Transakcje_sumy_VAT_do(goods->Id_Stawki_VAT, net, gross, count, goods->Id_Towary_typy);
-  if (total) *total = kal::money_of_cents(cents_of(*total) + gross_line);
+  mgs_Transakcje_sumy_VAT_do(goods->Id_Stawki_VAT, f.gross_unit, f.count, goods->Id_Towary_typy);
+  if (total) *total = kal::money_of_cents(cents_of(*total) + cents_of(f.gross));
   return 0;
 }
 

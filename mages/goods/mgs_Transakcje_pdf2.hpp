@@ -7,7 +7,8 @@
 // the title, the copy marker and the table head); the footer follows the
 // table, never over it, and moves to a further page when it does not fit.
 // The seller is the invoice firm (getFirmaDlaFaktur).  Figures are printed
-// whole.
+// whole; the VAT figures follow the gross ones (mgs_Transakcje_line_figures,
+// mgs_Transakcje_sumy_VAT).
 #pragma once
 
 #include <cstdint>
@@ -34,7 +35,8 @@ std::vector<std::string> mgs_pdf_Faktura_VAT_pages(uint32_t Id, int page);
 // Zeroes the VAT sums, writes the rows of every line and the VAT table;
 // *rows := the lines printed.  0.
 int mgs_pdf_Faktura_towary2(std::string& text, uint32_t Id, int* rows);
-// The three text lines of one goods line; its gross value is added to
+// The text lines of one goods line: two, more where its name (broken at its
+// blanks) needs them, and the rule below; its gross value is added to
 // *total.  0; -4 no line ("Brak danych o transakcji towaru !" written), -5
 // its goods is missing (nothing written).
 int mgs_pdf_Faktura_towar2(std::string& text, unsigned long index, const Towary_transakcje* line, double* total);

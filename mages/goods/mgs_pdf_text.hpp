@@ -1,10 +1,12 @@
 // Small text helpers of the fixed-pitch printouts: printf into a text,
-// blanks, cutting and alignment, counted in characters.
+// blanks, cutting, alignment and word wrap, counted in characters.
 #pragma once
 
 #include <cstdarg>
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "lib/codepage.hpp"
 #include "pdf/appendf.hpp"
@@ -42,6 +44,40 @@ inline std::string right(const std::string& s, int width) {
 inline std::string column(const std::string& s, int width) {
   std::string t = cut(s, static_cast<std::size_t>(width > 0 ? width : 0));
   return t + blanks(width - static_cast<int>(win_text_chars(t)));
+}
+
+// The text broken into lines of at most width characters at its blanks
+// (the blanks where a line ends, and at the text's end, are left out); only
+// a word longer than a line is cut, where the line ends.  One empty line
+// for an empty text.
+inline std::vector<std::string> lines_of(std::string_view text, std::size_t width) {
+  std::vector<std::string> lines;
+  if (width == 0) width = 1;
+  const std::size_t last = text.find_last_not_of(' ');
+  text = text.substr(0, last == std::string_view::npos ? 0 : last + 1);
+  for (;;) {
+    if (win_text_chars(text) <= width) {
+      lines.emplace_back(text);
+      return lines;
+    }
+    const std::size_t fit = win_text_prefix(text, width);
+    // The line ends at the last blank that follows a word and leaves room;
+    // without one the word is cut.
+    std::size_t end = fit, next = fit;
+    const std::size_t blank = text[fit] == ' ' ? fit : text.substr(0, fit).find_last_of(' ');
+    if (blank != std::string_view::npos) {
+      const std::size_t word_end = text.substr(0, blank).find_last_not_of(' ');
+      if (word_end != std::string_view::npos) {
+        end = word_end + 1;
+        next = blank;
+      }
+    }
+    lines.emplace_back(text.substr(0, end));
+    text.remove_prefix(next);
+    const std::size_t word = text.find_first_not_of(' ');
+    if (word == std::string_view::npos) return lines;
+    text.remove_prefix(word);
+  }
 }
 
 }  // namespace kal::pdftext

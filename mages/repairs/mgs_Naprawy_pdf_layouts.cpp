@@ -390,9 +390,7 @@ int makePdfContentsTowar(int y, int index, uint32_t line_Id, double* sum, uint32
   const bool free_of_charge = gross < 0.001 && !warranty.empty();
   for (int i = 0; i < (free_of_charge ? 3 : 5); ++i) fitted_text(cells[i], kGoodsColumns[2 + i], y, 10, column_width(2 + i));
   if (free_of_charge) fitted_text(warranty, 375, y, 10, kRight - 375);
-  // A goods without a usable rate falls back to the default factor.
-  const double factor = mgs_Towary_vat_factor(*goods);
-  mgs_Transakcje_sumy_VAT_do(goods->Id_Stawki_VAT, toNetto(gross, factor), gross, count, goods->Id_Towary_typy);
+  mgs_Transakcje_sumy_VAT_do(goods->Id_Stawki_VAT, gross, count, goods->Id_Towary_typy);
   if (sum) {
     std::int64_t before = 0;
     kal::money_cents(*sum, &before);
@@ -515,7 +513,8 @@ TotalCost total_cost(double total, double parts, double services) {
       t.breakdown_below = true;
     }
   }
-  const std::string words = pdf_text_wrapped(mgs_pdf_kwota_slownie(total, true) + ".", 11, kRight - t.value_x);
+  const std::string words = mgs_pdf_kwota_slownie_wrapped(
+      total, true, ".", [&](const std::string& w) { return pdf_text_wrapped(w, 11, kRight - t.value_x); });
   for (std::size_t at = 0; at <= words.size();) {
     const std::size_t end = std::min(words.find('\n', at), words.size());
     t.words.push_back(words.substr(at, end - at));
