@@ -3,8 +3,8 @@
 // given to another row, a reload after a colleague's delivery, a link
 // followed again after its record was accepted or deleted, the memory of
 // acted forms after many posts, a refused post's typed values, a printout
-// reloaded after its document was deleted.  Each row on a workshop of its
-// own; A is "szef", B "ewa".
+// reloaded after its document was deleted, a save on the page an earlier
+// save returned.  Each row on a workshop of its own; A is "szef", B "ewa".
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -365,6 +365,40 @@ const std::vector<Case>& cases() {
          ASSERT_EQ(std::stoi(field(before, "Transakcje", "2", "flags")) & 1, 1) << b.body();
          printout.follow_href(invoice);
          EXPECT_EQ(two_users::changes(before, w.snapshot()), Lines{});
+       }},
+      // A saves the card's remark and stays on the page the save returned;
+      // B changes the remark and a trip's km; A types only the invoice
+      // number there and saves: B's remark and km stay.
+      {"StaysOnThePageTheCardSaveReturned",
+       [](Workshop& w, Tab& a, Tab& b) {
+         open_card(a, "1");
+         a.press("Zatwierdź", {{"Karty_uwagi", "uwaga A"}});
+         ASSERT_EQ(field(w.snapshot(), "Karty", "1", "uwagi"), "uwaga A") << a.body();
+         open_card(b, "1");
+         b.press("Zatwierdź", {{"Karty_uwagi", "uwaga B"}, {"Dojazdy_dojazd_w_km" + row_of(b, "Dojazdy_Id", "1"), "55"}});
+         a.press("Zatwierdź", {{"Karty_numer_FVAT", "FV/7/2026"}});
+         EXPECT_FALSE(a.refused()) << a.body();
+         const Snapshot s = w.snapshot();
+         EXPECT_EQ(field(s, "Karty", "1", "uwagi"), "uwaga B");
+         EXPECT_EQ(field(s, "Dojazdy", "1", "dojazd_w_km"), "55.00");
+         EXPECT_EQ(field(s, "Karty", "1", "numer_FVAT"), "FV/7/2026");
+       }},
+      // A's count 2 by "Przelicz" on a repair's parts; B's count 4; A, on
+      // the page his "Przelicz" returned, types only the price: the count
+      // stays 4 and the stock moves no more.
+      {"StaysOnThePagePrzeliczReturned",
+       [](Workshop& w, Tab& a, Tab& b) {
+         open_parts(a, "3");
+         const std::string olej = row_of(a, "Towary_transakcje_Id", "8");
+         a.press("Przelicz", {{"Towary_transakcje_sztuk" + olej, "2"}});
+         ASSERT_EQ(field(w.snapshot(), "Towary_transakcje", "8", "liczba_sztuk"), "2.00") << a.body();
+         open_parts(b, "3");
+         b.press("Przelicz", {{"Towary_transakcje_sztuk" + row_of(b, "Towary_transakcje_Id", "8"), "4"}});
+         a.press("Przelicz", {{"Towary_transakcje_brutto" + row_of(a, "Towary_transakcje_Id", "8"), "31,00"}});
+         EXPECT_FALSE(a.refused()) << a.body();
+         const Snapshot s = w.snapshot();
+         EXPECT_EQ(field(s, "Towary_transakcje", "8", "liczba_sztuk"), "4.00");
+         EXPECT_EQ(field(s, "Towary", "4", "liczba_sztuk"), "17.00") << "Olej: 20 with one used, then 4";
        }},
   };
   return all;
