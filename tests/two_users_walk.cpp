@@ -547,10 +547,9 @@ class Walker {
   // field what its form showed there (a value other than the stored one:
   // a rate shown for two rows, the first option of a list shown with none
   // chosen), each with what the form showed.
-  Lines wrote_shown(const Node& n, const Step& s, const Lines& d) const {
+  Lines wrote_shown(const Node& n, const Step& s, const Lines& d) {
     Lines out;
-    const std::vector<Form> all = kal::tabs::forms(n.tab.page());
-    const Pressed p = find_button(all, s);
+    const Pressed p = find_button(parsed(n.tab).forms, s);
     if (!p.form) return out;
     for (const std::string& l : d) {
       const Change ch = parse(l);
@@ -566,6 +565,22 @@ class Walker {
     return out;
   }
 
+  // The links and forms of a page the walk takes steps from, read once
+  // (the sanitizers make reading a page slow).
+  struct Parsed {
+    std::string page;
+    std::vector<kal::tabs::Link> links;
+    std::vector<Form> forms;
+  };
+  const Parsed& parsed(const Tab& t) {
+    if (parsed_.page != t.page()) {
+      parsed_.page = t.page();
+      parsed_.links = kal::tabs::links(t.page());
+      parsed_.forms = kal::tabs::forms(t.page());
+    }
+    return parsed_;
+  }
+
   // A link or button that names a record by a parameter (whatever its
   // name) must carry the record's stamp: the record is named when the step
   // changed it, or when the page it led to edits it (a field "<table>_Id"
@@ -577,7 +592,7 @@ class Walker {
     std::string carried;
     if (!s.press) {
       int k = 0;
-      for (const kal::tabs::Link& l : kal::tabs::links(n.tab.page())) {
+      for (const kal::tabs::Link& l : parsed(n.tab).links) {
         if (!walkable(l.href) || link_key(l.href) != s.where || k++ != s.nth) continue;
         const std::size_t q = l.href.find('?');
         for (const auto& [name, value] : parameters(q == std::string::npos ? "" : l.href.substr(q + 1))) {
@@ -587,8 +602,7 @@ class Walker {
         break;
       }
     } else {
-      const std::vector<Form> all = kal::tabs::forms(n.tab.page());
-      const Pressed p = find_button(all, s);
+      const Pressed p = find_button(parsed(n.tab).forms, s);
       if (!p.form) return;
       for (const Control& c : p.form->controls) {
         if (c.name == "form_shown") carried = c.value;
@@ -598,7 +612,17 @@ class Walker {
     const auto id = [](const std::string& v) {
       return !v.empty() && v.size() <= 10 && v != "0" && std::all_of(v.begin(), v.end(), ::isdigit);
     };
-    if (std::none_of(sent.begin(), sent.end(), [&](const auto& p) { return id(p.second); })) return;
+    // A parameter named after its table whose stamp it carries needs no
+    // more looking.
+    const std::set<std::string> stamps = carried_stamps(carried);
+    Params named;
+    for (const auto& [name, value] : sent) {
+      if (!id(value)) continue;
+      const std::string own = referenced_table(name);
+      if (own.empty() || !stamps.count("#" + own + "." + std::to_string(std::stoul(value))))
+        named.emplace_back(name, value);
+    }
+    if (named.empty()) return;
     // The records it changed (a parameter of no table's name names only the
     // one record it changed of a table: not the stock counts every line
     // moves), and those the page it led to edits.
@@ -622,12 +646,10 @@ class Walker {
             const std::string table = named_table(c.name);
             if (!table.empty()) edited[table].insert(c.value);
           }
-    const std::set<std::string> stamps = carried_stamps(carried);
     const auto there = [&](const std::string& table, const std::string& key) {
       return (last_.count(table) && last_.at(table).count(key)) || leaves(d, table, key);
     };
-    for (const auto& [name, value] : sent) {
-      if (!id(value)) continue;
+    for (const auto& [name, value] : named) {
       const std::string own = referenced_table(name);
       for (const auto* names : {&changed, &edited})
         for (const auto& [table, keys] : *names) {
@@ -808,6 +830,7 @@ class Walker {
   int probes_ = 0;
   std::map<std::string, Found> saves_;
   std::set<std::string> unstamped_seen_;
+  Parsed parsed_;
 };
 
 // The walk kept beside the test program is the walk of these programs: the
