@@ -14,6 +14,10 @@
 // Every page is reached again by its *road*: the links followed and buttons
 // pressed from the menu, each found again on the page before by what it is
 // (a link's address without the session, a button's form, name and caption).
+// On the way it notes what a page alone shows: the lists of a button's form
+// shown with no option chosen, what a button pressed alone wrote of what its
+// form showed, and every link and button that names a record by one of its
+// parameters without carrying that record's stamp.
 //
 // The walk is made once per build of the program and the test (it is kept
 // beside the test program, see walk()); the shards of the test then take
@@ -92,6 +96,18 @@ struct Field {
 // makes the values of two users differ.  Empty when there is none.
 std::string changed_value(const kal::tabs::Form& form, const kal::tabs::Control& c, int salt);
 
+// Whether a stored value holds what was typed: the same text, the same
+// number, the day of a date, the minutes of a clock time, a box's mark.
+bool stores(const std::string& typed, const std::string& type, const std::string& stored);
+
+// The lists of the step's form (on the page) shown with no option chosen:
+// a browser shows and sends their first option.
+std::vector<std::string> unchosen_lists(const std::string& page, const Step& s);
+
+// The names of the stamps ("#Karty.1") in a "form_shown" value as a form
+// or a link carries it.
+std::set<std::string> carried_stamps(const std::string& form_shown);
+
 // What the form shows in the field, as typed (a box: its value when ticked,
 // else empty).
 std::string shown_value(const kal::tabs::Form& form, const kal::tabs::Control& c);
@@ -115,12 +131,30 @@ struct Found {
   bool link = false;
   Lines alone;                // what it changed alone
   std::vector<Field> fields;  // a save: the fields it stores alone
+  // The lists of the button's form shown with no option chosen.
+  std::vector<std::string> unchosen;
+  // An action's changes that wrote into a field of its form what the form
+  // showed there, with nothing typed (a value other than the one stored).
+  Lines wrote_shown;
 
   std::string name() const;  // "page / button"
 };
 
+// A link or button that names a record by one of its parameters (any name:
+// "id=1", a hidden field beside a row's button) without the stamp of that
+// record in what it carries ("#Karty.1" in its "form_shown").  It names the
+// record when the record is what it changed, or what the page it led to
+// edits (a field "<table>_Id" of that page's forms holds the Id).
+struct Unstamped {
+  Found at;            // the page, the road to it, the link or button
+  std::string record;  // "Karty[1]"
+  std::string by;      // the parameter: "id=1"
+  std::string how;     // "it changed the record" or "the page it led to edits the record"
+};
+
 struct Walk {
   std::vector<Found> actions, saves;
+  std::vector<Unstamped> unstamped;
   std::vector<std::string> skipped;  // what the walk left out, and why
   int pages = 0, requests = 0;
 };
@@ -179,6 +213,14 @@ Change parse(const std::string& line);
 // The records (table, key) a step's form (on the page) or link names by an
 // Id: fields and parameters "<table>_Id" and "<table>_Id.<row>".
 std::set<std::pair<std::string, std::string>> named_records(const std::string& page, const Step& s);
+
+// The table a field or parameter "<table>_Id" (or "<table>_Id.<row>")
+// names; empty for any other name.
+std::string named_table(const std::string& name);
+// The table a field or parameter refers to by its name: "<table>_Id" as
+// named_table, or "..._Id_<table>" ("Karty_Id_Naprawy",
+// "Naprawy_Id_Firmy__klient", "Usun_Id_Dojazdy.2"); empty for any other.
+std::string referenced_table(const std::string& name);
 
 // Whether a diff removes the record or marks it deleted.
 bool leaves(const Lines& diff, const std::string& table, const std::string& key);

@@ -7,8 +7,9 @@
 // corrected after Back, a list's "Zaplanuj" loaded anew, the links and
 // buttons that name their record otherwise than by "<table>_Id" (a card's
 // "id", a cycle's "OK", "Przywróć", a pick's choice) after their record
-// changed or left, a deleted repair found by its number.  Each row on a
-// workshop of its own; A is "szef", B "ewa".
+// changes or left, a deleted repair found by its number, a save on the
+// page an earlier save returned.  Each row on a workshop of its own; A is
+// "szef", B "ewa".
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -419,15 +420,15 @@ const std::vector<Case>& cases() {
          EXPECT_EQ(two_users::changes(before, w.snapshot()), Lines{});
        }},
       // A saves the card's remark and stays on the page the save returned;
-      // B changes the remark and a trip's distance; A types only the invoice
-      // number there and saves: B's values stay.
+      // B changes the remark and a trip's km; A types only the invoice
+      // number there and saves: B's remark and km stay.
       {"StaysOnThePageTheCardSaveReturned",
        [](Workshop& w, Tab& a, Tab& b) {
          open_card(a, "1");
-         const std::string trip = row_of(a, "Dojazdy_Id", "1");
          a.press("Zatwierdź", {{"Karty_uwagi", "uwaga A"}});
+         ASSERT_EQ(field(w.snapshot(), "Karty", "1", "uwagi"), "uwaga A") << a.body();
          open_card(b, "1");
-         b.press("Zatwierdź", {{"Karty_uwagi", "uwaga B"}, {"Dojazdy_dojazd_w_km" + trip, "55"}});
+         b.press("Zatwierdź", {{"Karty_uwagi", "uwaga B"}, {"Dojazdy_dojazd_w_km" + row_of(b, "Dojazdy_Id", "1"), "55"}});
          a.press("Zatwierdź", {{"Karty_numer_FVAT", "FV/7/2026"}});
          EXPECT_FALSE(a.refused()) << a.body();
          const Snapshot s = w.snapshot();
@@ -435,14 +436,15 @@ const std::vector<Case>& cases() {
          EXPECT_EQ(field(s, "Dojazdy", "1", "dojazd_w_km"), "55.00");
          EXPECT_EQ(field(s, "Karty", "1", "numer_FVAT"), "FV/7/2026");
        }},
-      // A's count 2 on a repair's parts page ("Przelicz"), B's 4; A types
-      // only the price on the page A's "Przelicz" returned: the count stays
-      // 4 and the stock moves no further.
+      // A's count 2 by "Przelicz" on a repair's parts; B's count 4; A, on
+      // the page his "Przelicz" returned, types only the price: the count
+      // stays 4 and the stock moves no more.
       {"StaysOnThePagePrzeliczReturned",
        [](Workshop& w, Tab& a, Tab& b) {
          open_parts(a, "3");
          const std::string olej = row_of(a, "Towary_transakcje_Id", "8");
          a.press("Przelicz", {{"Towary_transakcje_sztuk" + olej, "2"}});
+         ASSERT_EQ(field(w.snapshot(), "Towary_transakcje", "8", "liczba_sztuk"), "2.00") << a.body();
          open_parts(b, "3");
          b.press("Przelicz", {{"Towary_transakcje_sztuk" + row_of(b, "Towary_transakcje_Id", "8"), "4"}});
          ASSERT_EQ(field(w.snapshot(), "Towary_transakcje", "8", "liczba_sztuk"), "4.00") << b.body();

@@ -136,6 +136,21 @@ bool positive(const std::string& v) { return !v.empty() && v != "0" && std::all_
 
 }  // namespace
 
+std::string named_table(const std::string& name) { return table_of(name, table_names()); }
+
+std::string referenced_table(const std::string& name) {
+  const std::string own = named_table(name);
+  if (!own.empty()) return own;
+  std::string rest = name.substr(0, name.find('.'));
+  for (std::size_t at = rest.rfind("Id_"); at != std::string::npos; at = at == 0 ? std::string::npos : rest.rfind("Id_", at - 1)) {
+    if (at != 0 && rest[at - 1] != '_') continue;
+    std::string table = rest.substr(at + 3);
+    table = table.substr(0, table.find("__"));
+    return table_names().count(table) ? table : "";
+  }
+  return "";
+}
+
 std::set<std::pair<std::string, std::string>> named_records(const std::string& page, const Step& s) {
   std::set<std::pair<std::string, std::string>> out;
   auto add = [&](const std::string& name, const std::string& value) {

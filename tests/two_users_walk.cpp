@@ -70,6 +70,22 @@ bool of_the_session(const std::string& name) {
   return name == "sess_code" || name == "s" || name == "form_shown" || name.rfind("fk_", 0) == 0;
 }
 
+// A parameter's value as the program reads it: "%xx" escapes and "+"
+// decoded.
+std::string url_decoded(const std::string& v) {
+  std::string out;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (v[i] == '%' && i + 2 < v.size() && std::isxdigit(static_cast<unsigned char>(v[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(v[i + 2]))) {
+      out += static_cast<char>(std::strtol(v.substr(i + 1, 2).c_str(), nullptr, 16));
+      i += 2;
+    } else {
+      out += v[i] == '+' ? ' ' : v[i];
+    }
+  }
+  return out;
+}
+
 // The text with every number a '#'.
 std::string digits_hashed(const std::string& s) {
   std::string out;
@@ -229,9 +245,15 @@ void write_walk(std::ostream& out, const Walk& w) {
       out << "field " << esc(fd.name) << " " << esc(fd.type) << "\n";
       for (const std::string& l : fd.effect) out << "effect " << esc(l) << "\n";
     }
+    for (const std::string& u : f.unchosen) out << "unchosen " << esc(u) << "\n";
+    for (const std::string& l : f.wrote_shown) out << "wrote " << esc(l) << "\n";
   };
   for (const Found& f : w.actions) found("action", f);
   for (const Found& f : w.saves) found("save", f);
+  for (const Unstamped& u : w.unstamped) {
+    found("unstamped", u.at);
+    out << "names " << esc(u.record) << " " << esc(u.by) << " " << esc(u.how) << "\n";
+  }
   for (const std::string& s : w.skipped) out << "skipped " << esc(s) << "\n";
   out << "end\n";
 }
@@ -246,10 +268,21 @@ bool read_walk(std::istream& in, Walk& w) {
     if (t[0] == "counts" && t.size() == 3) {
       w.pages = std::atoi(t[1].c_str()), w.requests = std::atoi(t[2].c_str());
     } else if (t[0] == "found" && t.size() == 4) {
-      auto& list = t[1] == "action" ? w.actions : w.saves;
-      list.emplace_back();
-      f = &list.back();
+      if (t[1] == "unstamped") {
+        w.unstamped.emplace_back();
+        f = &w.unstamped.back().at;
+      } else {
+        auto& list = t[1] == "action" ? w.actions : w.saves;
+        list.emplace_back();
+        f = &list.back();
+      }
       f->link = t[2] == "1", f->page = t[3];
+    } else if (f && t[0] == "unchosen" && t.size() == 2) {
+      f->unchosen.push_back(t[1]);
+    } else if (f && t[0] == "wrote" && t.size() == 2) {
+      f->wrote_shown.push_back(t[1]);
+    } else if (t[0] == "names" && t.size() == 4 && !w.unstamped.empty()) {
+      w.unstamped.back().record = t[1], w.unstamped.back().by = t[2], w.unstamped.back().how = t[3];
     } else if (f && t[0] == "road") {
       f->road.push_back(step_of(t));
     } else if (f && t[0] == "act") {
@@ -289,35 +322,22 @@ bool log_in_page(const Tab& t) {
   return false;
 }
 
-// Whether a change line stored the value typed: the same text, the same
-// number, the day of a date, the minutes of a clock time, a box's mark.
-bool stores(const std::string& typed, const std::string& type, const std::string& stored) {
-  if (typed == stored) return true;
-  if (type == "checkbox") return typed.empty() ? stored == "0" || stored == "N" : stored == "1" || stored == "T";
-  std::smatch m;
-  static const std::regex date_pl("^(\\d{2})[.-](\\d{2})[.-](\\d{4})$"), date_iso("^(\\d{4})-(\\d{2})-(\\d{2})$");
-  static const std::regex clock("^(\\d{1,2})[:.,](\\d{2})$"), number("^-?[0-9 ]+([.,][0-9]+)?$");
-  int y = 0, mo = 0, d = 0;
-  if (std::regex_match(typed, m, date_pl)) y = std::stoi(m[3]), mo = std::stoi(m[2]), d = std::stoi(m[1]);
-  if (std::regex_match(typed, m, date_iso)) y = std::stoi(m[1]), mo = std::stoi(m[2]), d = std::stoi(m[3]);
-  if (y > 0 && !stored.empty() && std::all_of(stored.begin(), stored.end(), ::isdigit)) {
-    const std::time_t at = static_cast<std::time_t>(std::stoll(stored));
-    std::tm tm{};
-    localtime_r(&at, &tm);
-    return tm.tm_year + 1900 == y && tm.tm_mon + 1 == mo && tm.tm_mday == d;
-  }
-  // "8:30" is stored as minutes; "2,00" may be a time or an amount.
-  if (std::regex_match(typed, m, clock) && stored == std::to_string(std::stoi(m[1]) * 60 + std::stoi(m[2])))
-    return true;
-  if (std::regex_match(typed, number)) {
-    std::string t;
-    for (char c : typed)
-      if (c != ' ') t += c == ',' ? '.' : c;
-    char* end = nullptr;
-    const double a = std::strtod(t.c_str(), &end), b = std::strtod(stored.c_str(), nullptr);
-    return !stored.empty() && std::abs(a - b) < 0.005;
-  }
-  return false;
+// How well a control's name names the field of a change line: 3 for
+// "..._<table>_<field>", 2 for the record's key ("ukryj_faktury" names the
+// setting) or a row's box named by its table and the record's key
+// ("Towary_check_4" marks "Towary[4]"), 1 for "..._<field>", else 0.
+int name_score(const std::string& control, const Change& ch) {
+  const std::string bare = control.substr(0, control.find('.'));
+  const auto ends = [&](const std::string& tail) {
+    return bare == tail ||
+           (bare.size() > tail.size() && bare.compare(bare.size() - tail.size(), tail.size(), tail) == 0 &&
+            (bare[bare.size() - tail.size() - 1] == '_' || bare[bare.size() - tail.size() - 1] == '.'));
+  };
+  if (ends(ch.table + "_" + ch.field)) return 3;
+  if (bare == ch.key) return 2;
+  if (bare.rfind(ch.table + "_", 0) == 0 && bare.size() > ch.table.size() + ch.key.size() + 1 && ends(ch.key))
+    return 2;
+  return ends(ch.field) ? 1 : 0;
 }
 
 class Walker {
@@ -432,11 +452,17 @@ class Walker {
     }
     // The buttons, each once (on the first page that shows it; a caption
     // that removed a record elsewhere waits until everything else was
-    // walked, so that it removes nothing the walk still needs).  Each is
-    // pressed again with every field of its form changed: what it stores.
+    // walked, so that it removes nothing the walk still needs), once in a
+    // form of a new record and once in a form of a stored one (the same
+    // "Zatwierdź" of a dictionary's new and edit pages).  Each is pressed
+    // again with every field of its form changed: what it stores.
     std::map<std::string, int> count;
     const std::vector<Form> all = kal::tabs::forms(page);
-    for (const Form& f : all)
+    for (const Form& f : all) {
+      bool stored = false;
+      for (const Control& c : f.controls)
+        stored = stored || (c.type == "hidden" && c.name.find('.') == std::string::npos && !named_table(c.name).empty() &&
+                            !c.value.empty() && c.value != "0");
       for (std::size_t i = 0; i < f.controls.size(); ++i) {
         const Control& c = f.controls[i];
         if (!is_button(c)) continue;
@@ -445,7 +471,7 @@ class Walker {
         s.where = link_key(c.formaction.empty() ? f.action : c.formaction);
         s.name = c.name, s.caption = c.value;
         s.nth = count[s.where + "\n" + s.name + "\n" + s.caption]++;
-        if (!buttons_.insert(button_key(s)).second) continue;
+        if (!buttons_.insert(button_key(s) + (stored ? "\nstored" : "")).second) continue;
         if (removing_.count(digits_hashed(s.caption))) {
           deferred_.emplace_back(n, s);
           continue;
@@ -455,6 +481,7 @@ class Walker {
         learn(n, s, t);
         if (!removing_.count(digits_hashed(s.caption))) probe(n, s, f);
       }
+    }
   }
 
   static std::string button_key(const Step& s) {
@@ -478,6 +505,7 @@ class Walker {
     ++out_.requests;
     const Lines d = look();
     trace(n, s, d, t);
+    check_stamps(n, s, t, d);
     if (!d.empty()) {
       if (s.typed.empty())
         found(n, s, d);
@@ -502,6 +530,10 @@ class Walker {
     f.step = s;
     f.link = !s.press;
     f.alone = d;
+    if (s.press) {
+      f.unchosen = unchosen_lists(n.tab.page(), s);
+      f.wrote_shown = wrote_shown(n, s, d);
+    }
     out_.actions.push_back(f);
     for (const std::string& l : d)
       if (const Change c = parse(l); c.added) made_here_[n.id].insert(c.table + "[" + c.key + "]");
@@ -510,6 +542,136 @@ class Walker {
       const Change c = parse(l);
       if (s.press && (c.removed || (c.field == "flags" && c.to != c.from)))
         removing_.insert(digits_hashed(s.caption));
+    }
+  }
+
+  // The changes of a button pressed with nothing typed that wrote into a
+  // field what its form showed there (a value other than the stored one:
+  // a rate shown for two rows, the first option of a list shown with none
+  // chosen), each with what the form showed.
+  Lines wrote_shown(const Node& n, const Step& s, const Lines& d) {
+    Lines out;
+    const Pressed p = find_button(parsed(n.tab).forms, s);
+    if (!p.form) return out;
+    for (const std::string& l : d) {
+      const Change ch = parse(l);
+      // The backup job fills in an empty backup path by itself, and the
+      // request that runs beside it writes the settings.
+      if (ch.field.empty() || ch.field == "flags" || (ch.table == "ustawienia" && ch.key == "backup_path")) continue;
+      for (const Control* c : editable(*p.form))
+        if (name_score(c->name, ch) >= 2 && c->type != "checkbox" && stores(shown_value(*p.form, *c), c->type, ch.to)) {
+          out.push_back(l + " (the form showed '" + shown_value(*p.form, *c) + "' in " + c->name + ")");
+          break;
+        }
+    }
+    return out;
+  }
+
+  // The links and forms of a page the walk takes steps from, read once
+  // (the sanitizers make reading a page slow).
+  struct Parsed {
+    std::string page;
+    std::vector<kal::tabs::Link> links;
+    std::vector<Form> forms;
+  };
+  const Parsed& parsed(const Tab& t) {
+    if (parsed_.page != t.page()) {
+      parsed_.page = t.page();
+      parsed_.links = kal::tabs::links(t.page());
+      parsed_.forms = kal::tabs::forms(t.page());
+    }
+    return parsed_;
+  }
+
+  // A link or button that names a record by a parameter (whatever its
+  // name) must carry the record's stamp: the record is named when the step
+  // changed it, or when the page it led to edits it (a field "<table>_Id"
+  // of its forms, not a row's, holds the Id).  A parameter "<table>_Id"
+  // names a record of that table only.  Each link shape and button is
+  // noted once per record kind.
+  void check_stamps(const Node& n, const Step& s, const Tab& t, const Lines& d) {
+    Params sent;
+    std::string carried;
+    if (!s.press) {
+      int k = 0;
+      for (const kal::tabs::Link& l : parsed(n.tab).links) {
+        if (!walkable(l.href) || link_key(l.href) != s.where || k++ != s.nth) continue;
+        const std::size_t q = l.href.find('?');
+        for (const auto& [name, value] : parameters(q == std::string::npos ? "" : l.href.substr(q + 1))) {
+          if (name == "form_shown") carried = url_decoded(value);
+          else if (!of_the_session(name)) sent.emplace_back(name, value);
+        }
+        break;
+      }
+    } else {
+      const Pressed p = find_button(parsed(n.tab).forms, s);
+      if (!p.form) return;
+      for (const Control& c : p.form->controls) {
+        if (c.name == "form_shown") carried = c.value;
+        else if (c.type == "hidden" && !of_the_session(c.name)) sent.emplace_back(c.name, c.value);
+      }
+    }
+    const auto id = [](const std::string& v) {
+      return !v.empty() && v.size() <= 10 && v != "0" && std::all_of(v.begin(), v.end(), ::isdigit);
+    };
+    // A parameter named after its table whose stamp it carries needs no
+    // more looking.
+    const std::set<std::string> stamps = carried_stamps(carried);
+    Params named;
+    for (const auto& [name, value] : sent) {
+      if (!id(value)) continue;
+      const std::string own = referenced_table(name);
+      if (own.empty() || !stamps.count("#" + own + "." + std::to_string(std::stoul(value))))
+        named.emplace_back(name, value);
+    }
+    if (named.empty()) return;
+    // The records it changed (a parameter of no table's name names only the
+    // one record it changed of a table: not the stock counts every line
+    // moves), and those the page it led to edits.
+    std::map<std::string, std::set<std::string>> changed, edited;
+    for (const std::string& l : d) {
+      const Change c = parse(l);
+      if (!c.added && !c.table.empty()) changed[c.table].insert(c.key);
+    }
+    std::map<std::string, std::string> changed_one;
+    for (const auto& [table, keys] : changed)
+      if (keys.size() == 1 && table != "Towary_magazyn" && table != "Magazyny" && table != "ustawienia")
+        changed_one[table] = *keys.begin();
+    for (const std::string& l : d) {
+      const Change c = parse(l);
+      if (c.table == "Towary" && (c.field.rfind("ostatni", 0) == 0 || c.field == "liczba_sztuk")) changed_one.erase(c.table);
+    }
+    if (t.status() == 200 && !is_pdf(t))
+      for (const Form& f : kal::tabs::forms(t.page()))
+        for (const Control& c : f.controls)
+          if (c.name.find('.') == std::string::npos && id(c.value)) {
+            const std::string table = named_table(c.name);
+            if (!table.empty()) edited[table].insert(c.value);
+          }
+    const auto there = [&](const std::string& table, const std::string& key) {
+      return (last_.count(table) && last_.at(table).count(key)) || leaves(d, table, key);
+    };
+    for (const auto& [name, value] : named) {
+      const std::string own = referenced_table(name);
+      for (const auto* names : {&changed, &edited})
+        for (const auto& [table, keys] : *names) {
+          if ((!own.empty() && table != own) || !keys.count(value) || !there(table, value)) continue;
+          if (own.empty() && names == &changed && (!changed_one.count(table) || changed_one.at(table) != value))
+            continue;
+          // A side record keyed by its owner's Id ("Transakcje_ext") goes with
+          // the owner's stamp.
+          const std::string key = std::to_string(std::stoul(value));
+          if (stamps.count("#" + table + "." + key)) continue;
+          if (table.size() > 4 && table.compare(table.size() - 4, 4, "_ext") == 0 &&
+              stamps.count("#" + table.substr(0, table.size() - 4) + "." + key))
+            continue;
+          if (!unstamped_seen_.insert(button_key(s) + "\n" + name + "\n" + table).second) continue;
+          Unstamped u;
+          u.at.page = label(n), u.at.road = n.road, u.at.step = s, u.at.link = !s.press, u.at.alone = d;
+          u.record = table + "[" + value + "]", u.by = name + "=" + value;
+          u.how = names == &changed ? "it changed the record" : "the page it led to edits the record";
+          out_.unstamped.push_back(std::move(u));
+        }
     }
   }
 
@@ -564,23 +726,13 @@ class Walker {
     f.step = s;
     f.step.typed.clear();
     f.alone = d;
+    f.unchosen = unchosen_lists(n.tab.page(), s);
     const std::vector<Form> all = kal::tabs::forms(n.tab.page());
     const Pressed p = find_button(all, f.step);
     // A change line belongs to the field whose typed value it stored; among
     // several, or when it stored none of them (a value the page computed or
     // wrote otherwise), to the field named after it: "..._Naprawy_opis"
     // stores "Naprawy[3].opis", "ukryj_faktury" the setting of that name.
-    const auto name_score = [](const std::string& control, const Change& ch) {
-      const std::string bare = control.substr(0, control.find('.'));
-      const auto ends = [&](const std::string& tail) {
-        return bare == tail ||
-               (bare.size() > tail.size() && bare.compare(bare.size() - tail.size(), tail.size(), tail) == 0 &&
-                (bare[bare.size() - tail.size() - 1] == '_' || bare[bare.size() - tail.size() - 1] == '.'));
-      };
-      if (ends(ch.table + "_" + ch.field)) return 3;
-      if (bare == ch.key) return 2;
-      return ends(ch.field) ? 1 : 0;
-    };
     std::map<std::string, std::vector<std::string>> effect;
     for (const std::string& l : d) {
       const Change ch = parse(l);
@@ -690,6 +842,8 @@ class Walker {
   bool new_page_ = false;
   int probes_ = 0;
   std::map<std::string, Found> saves_;
+  std::set<std::string> unstamped_seen_;
+  Parsed parsed_;
 };
 
 // The walk kept beside the test program is the walk of these programs: the
@@ -792,6 +946,36 @@ std::string Found::name() const { return page + " / " + step.text(); }
 
 // --- values ----------------------------------------------------------------------------------
 
+bool stores(const std::string& typed, const std::string& type, const std::string& stored) {
+  if (typed == stored) return true;
+  if (type == "checkbox") return typed.empty() ? stored == "0" || stored == "N" : stored == "1" || stored == "T";
+  std::smatch m;
+  static const std::regex date_pl("^(\\d{2})[.-](\\d{2})[.-](\\d{4})$"), date_iso("^(\\d{4})-(\\d{2})-(\\d{2})$");
+  static const std::regex clock("^(\\d{1,2})[:.,](\\d{2})$"), number("^-?[0-9 ]+([.,][0-9]+)?$");
+  int y = 0, mo = 0, d = 0;
+  if (std::regex_match(typed, m, date_pl)) y = std::stoi(m[3]), mo = std::stoi(m[2]), d = std::stoi(m[1]);
+  if (std::regex_match(typed, m, date_iso)) y = std::stoi(m[1]), mo = std::stoi(m[2]), d = std::stoi(m[3]);
+  if (y > 0 && !stored.empty() && std::all_of(stored.begin(), stored.end(), ::isdigit)) {
+    const std::time_t at = static_cast<std::time_t>(std::stoll(stored));
+    std::tm tm{};
+    localtime_r(&at, &tm);
+    return tm.tm_year + 1900 == y && tm.tm_mon + 1 == mo && tm.tm_mday == d;
+  }
+  // "8:30" is stored as minutes; "2,00" may be a time or an amount.
+  if (std::regex_match(typed, m, clock) && stored == std::to_string(std::stoi(m[1]) * 60 + std::stoi(m[2])))
+    return true;
+  if (std::regex_match(typed, number)) {
+    std::string t;
+    for (char c : typed)
+      if (c != ' ') t += c == ',' ? '.' : c;
+    char* end = nullptr;
+    const double a = std::strtod(t.c_str(), &end), b = std::strtod(stored.c_str(), nullptr);
+    return !stored.empty() && std::abs(a - b) < 0.005;
+  }
+  return false;
+}
+
+
 std::vector<const Control*> editable(const Form& form) {
   std::vector<const Control*> out;
   std::set<std::string> names;
@@ -799,6 +983,74 @@ std::vector<const Control*> editable(const Form& form) {
     if (c.name.empty() || !names.insert(c.name).second) continue;
     if (c.type == "text" || c.type == "textarea" || c.type == "select" || c.type == "checkbox" || c.type == "radio")
       out.push_back(&c);
+  }
+  return out;
+}
+
+std::vector<std::string> unchosen_lists(const std::string& page, const Step& s) {
+  std::vector<std::string> out;
+  const std::vector<Form> all = kal::tabs::forms(page);
+  const Pressed p = find_button(all, s);
+  if (!p.form) return out;
+  // The lists of the page that mark no option, by name.
+  std::set<std::string> bare;
+  const std::string low = kal::tabs::lower(page);
+  for (std::size_t at = low.find("<select"); at != std::string::npos; at = low.find("<select", at + 7)) {
+    const std::size_t head = low.find('>', at), end = low.find("</select", at);
+    if (head == std::string::npos || end == std::string::npos) break;
+    const std::string tag = low.substr(at, head - at);
+    bool chosen = false, options = false;
+    for (std::size_t o = low.find("<option", head); o != std::string::npos && o < end; o = low.find("<option", o + 7)) {
+      options = true;
+      const std::size_t close = low.find('>', o);
+      const std::string otag = low.substr(o, close - o);
+      for (std::size_t w = otag.find("selected"); w != std::string::npos; w = otag.find("selected", w + 8)) {
+        const char before = otag[w - 1], after = w + 8 < otag.size() ? otag[w + 8] : ' ';
+        if (std::isspace(static_cast<unsigned char>(before)) &&
+            (std::isspace(static_cast<unsigned char>(after)) || after == '=' || after == '/'))
+          chosen = true;
+      }
+    }
+    if (chosen || !options || tag.find(" disabled") != std::string::npos) continue;
+    // The name as the page writes it (case kept).
+    std::size_t n = low.find("name=", at);
+    while (n != std::string::npos && n < head && !std::isspace(static_cast<unsigned char>(low[n - 1])))
+      n = low.find("name=", n + 5);
+    if (n == std::string::npos || n > head) continue;
+    std::size_t from = n + 5, to;
+    if (page[from] == '"' || page[from] == '\'') {
+      to = page.find(page[from], from + 1);
+      ++from;
+    } else {
+      to = page.find_first_of(" >\t\r\n", from);
+    }
+    bare.insert(kal::pages::html_unescape(page.substr(from, to - from)));
+  }
+  std::set<std::string> named;
+  for (const Control& c : p.form->controls)
+    if (c.type == "select" && bare.count(c.name) && named.insert(c.name).second) out.push_back(c.name);
+  return out;
+}
+
+std::set<std::string> carried_stamps(const std::string& form_shown) {
+  std::set<std::string> out;
+  std::size_t at = 0;
+  while (at < form_shown.size()) {
+    std::size_t comma = form_shown.find(',', at);
+    if (comma == std::string::npos) comma = form_shown.size();
+    const std::string entry = form_shown.substr(at, comma - at);
+    at = comma + 1;
+    const std::string escaped = entry.substr(0, entry.find_first_of(":!~"));
+    std::string name;
+    for (std::size_t i = 0; i < escaped.size(); ++i) {
+      if (escaped[i] == '%' && i + 2 < escaped.size()) {
+        name += static_cast<char>(std::strtol(escaped.substr(i + 1, 2).c_str(), nullptr, 16));
+        i += 2;
+      } else {
+        name += escaped[i];
+      }
+    }
+    if (!name.empty() && name[0] == '#') out.insert(name);
   }
   return out;
 }
