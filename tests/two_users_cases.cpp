@@ -7,7 +7,7 @@
 // corrected after Back, a list's "Zaplanuj" loaded anew, the links and
 // buttons that name their record otherwise than by "<table>_Id" (a card's
 // "id", a cycle's "OK", "Przywróć", a pick's choice) after their record
-// changes or left, a deleted repair found by its number, a save on the
+// changed or left, a deleted repair found by its number, a save on the
 // page an earlier save returned.  Each row on a workshop of its own; A is
 // "szef", B "ewa".
 #include <gtest/gtest.h>
