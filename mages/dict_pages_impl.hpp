@@ -405,7 +405,28 @@ struct dict {
       return 0;
     }
     if (is(action, "Zatwierdz_button")) {
-      Tab* t = G::tab();
+      // The record an earlier press of this form added takes what was
+      // changed since (Back, a correction); still one record.
+      const auto made = G::correct_made("", "", [](const T& stored, const T& r) {
+        std::string msg, why;
+        const int code = validate(msg, &r);
+        if (code != 0 && code != 1) {
+          infoDisplay(msg.c_str());
+          return true;
+        }
+        if (D::refused(&stored, r, why)) {
+          errorDisplay(why.c_str());
+          return true;
+        }
+        if (!finite(r)) return true;
+        D::changing(stored, r);
+        return false;
+      });
+      if (made == G::made::stored) {
+        sess_nav_set(D::new_page, "");
+        return save() ? after(D::after_new, D::new_page) : 0;
+      }
+      Tab* t = made == G::made::none ? G::tab() : nullptr;
       std::uint32_t id = 0;
       if (t && next_id(t, &id)) {
         T r{};

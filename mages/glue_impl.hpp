@@ -16,10 +16,12 @@
 #include "lib/convert.hpp"
 #include "mages/glue.hpp"
 #include "mages/goods/mgs_Towary.hpp"
+#include "mages/mgs_form_shown.hpp"
 #include "mages/mgs_vv.hpp"
 #include "server/form_dates.hpp"
 #include "server/form_values.hpp"
 #include "server/html_form.hpp"
+#include "server/msgs.hpp"
 #include "server/serv.hpp"
 #include "server/sess.hpp"
 
@@ -397,6 +399,78 @@ struct glue {
       }
     });
     return refused ? -4 : rc;
+  }
+
+  // A form that made a record of this table, sent again with values
+  // changed since (Back, a correction), changes the record its earlier
+  // press made: still one record.  made_before gives that record's Id, or
+  // 0: when no earlier press of the form made one (*refused false: the page
+  // makes it), or when this press must store nothing (*refused true, said:
+  // a form that named no page, a record that has left since).
+  static std::uint32_t made_before(bool* refused) {
+    *refused = false;
+    const std::vector<form_made_record> all = form_made(M::name);
+    if (all.empty()) return 0;
+    *refused = true;
+    const form_made_record last = all.back();
+    if (!form_page_named()) {
+      // A form that does not say what it showed: the same press again.
+      infoDisplay(msg(m::form_repeated));
+      return 0;
+    }
+    if (last.left || !find(last.id)) {
+      std::printf("mgs_%s: the record Id=%lu this form made has left, nothing stored\n", M::name,
+                  static_cast<unsigned long>(last.id));
+      errorDisplay(msg(m::form_record_replaced));
+      return 0;
+    }
+    *refused = false;
+    return last.id;
+  }
+  // What the page says of the correction of the record id, var_changes_stored
+  // having been before when it started.
+  static void say_corrected(std::uint32_t id, std::size_t before) {
+    if (var_changes_stored() == before) {
+      // Nothing changed since (a page of the form older than the press
+      // that made it): what that press left.
+      infoDisplay(msg(m::form_repeated));
+      return;
+    }
+    std::printf("mgs_%s: the record Id=%lu this form made before is corrected\n", M::name,
+                static_cast<unsigned long>(id));
+    infoDisplay(msg(m::record_corrected, {M::name, std::to_string(id)}).c_str());
+  }
+
+  // The correction of a form's own record (made_before) by the form's save
+  // (save_typed).  refuses(stored, would_be) says why the record may not
+  // take what was typed and is true then.  none: the form made no record
+  // yet (the page makes it); stored: the record took what changed (or
+  // nothing had); not_stored: refused or not written (said).
+  enum class made { none, stored, not_stored };
+  template <class Refuses>
+  static made correct_made(const char* prefix, const char* suffix, Refuses&& refuses) {
+    bool refused = false;
+    const std::uint32_t id = made_before(&refused);
+    if (refused) return made::not_stored;
+    if (id == 0) return made::none;
+    T would_be = *find(id);
+    M::for_each_field([&](auto f) {
+      using F = decltype(f);
+      if constexpr (F::pos != 0) {
+        const std::string var = var_name(prefix, F::name(), suffix);
+        if (var_typed(var.c_str())) read_field<F>(would_be, var.c_str());
+      }
+    });
+    if (refuses(*find(id), would_be)) return made::not_stored;
+    sess_put(key_var().c_str(), from_z(id));
+    const std::size_t before = var_changes_stored();
+    if (save_typed(id, prefix, suffix) < 0) return made::not_stored;
+    if (var_changes_stored() != before && glue_root<T>::save() != 0) {
+      errorDisplay(msg(m::file_not_written, {std::string(M::name) + ".dat"}).c_str());
+      return made::not_stored;
+    }
+    say_corrected(id, before);
+    return made::stored;
   }
 
   // An action that gives the listed record e of the table t (one of those

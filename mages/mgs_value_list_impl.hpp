@@ -11,7 +11,7 @@
 #include "lib/convert.hpp"
 #include "lib/hashtbl.hpp"
 #include "lib/txt_utils.hpp"
-#include "mages/glue.hpp"
+#include "mages/glue_impl.hpp"
 #include "mages/mgs_pages.hpp"
 #include "mages/mgs_value_list.hpp"
 #include "server/form_labels.hpp"
@@ -157,7 +157,24 @@ struct value_list {
     }
     if (is(action, "Zatwierdz_button")) {
       reset_actions();
-      if (not_empty(var_s(var("nazwa").c_str()))) {
+      // The name an earlier press of this form added takes what was changed
+      // since (Back, a correction); still one name.  A name another entry
+      // has is not taken.
+      const auto made = kal::glue<T>::correct_made("", "", [](const T& stored, const T& r) {
+        if (!not_empty(r.nazwa.c_str())) {
+          infoDisplay(vv("Nazwa nie może być pusta !"));
+          return true;
+        }
+        const T* same = named(r.nazwa.c_str());
+        return same && same->Id != stored.Id;
+      });
+      if (made == kal::glue<T>::made::stored) {
+        go_back();
+        return 0;
+      }
+      if (made != kal::glue<T>::made::none) {
+        // said
+      } else if (not_empty(var_s(var("nazwa").c_str()))) {
         if (nowy() == 0) {
           go_back();
           return 0;

@@ -238,6 +238,10 @@ struct scaffold {
       const char* captions[6] = {cancel(), confirm(), "", "", "", ""};
       return display(captions, texts_of(params));
     }
+    // The record an earlier press of this form added takes what was changed
+    // since (Back, a correction); still one record.
+    if (G::correct_made("", "", [](const T&, const T& r) { return refused_not_finite(r); }) != G::made::none)
+      return list(params);
     Tab* t = G::tab();
     if (!t) return 0;
     std::uint32_t id = 0;

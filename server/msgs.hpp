@@ -42,6 +42,7 @@ enum id : int {
   form_record_gone,  // a form whose record or draft the session no longer holds
   form_record_replaced,  // a form of a record deleted since, or whose Id now names a newer record
   form_repeated,  // a rendered form posted again after it acted: nothing done a second time
+  record_corrected,  // a form that added a record sent again with values changed, the record corrected: %1 its table, %2 its Id
   value_refused,  // a value of a form refused: %1 the field's label, %2 why (one of the below)
   value_not_number,  // %1 the text
   value_out_of_range,  // %1 the text, %2 the range

@@ -13,6 +13,7 @@ constexpr MsgEntry kCzech[] = {
     {m::form_record_gone, "Formulář patří k zakázce nebo dokladu, které relace už neuchovává - nic nebylo uloženo. Otevřete jej znovu !"},
     {m::form_record_replaced, "Formulář patří k záznamu, který byl smazán nebo jehož číslo nyní nese nový záznam - nic nebylo uloženo !"},
     {m::form_repeated, "Tento formulář už byl odeslán: nic nebylo provedeno podruhé, stránka ukazuje stav po prvním odeslání."},
+    {m::record_corrected, "Tento formulář už přidal záznam %2 (%1): byl opraven o to, co se od té doby změnilo, nový záznam nebyl přidán."},
     {m::value_refused, "V poli %1: %2 - nic nebylo uloženo !"},
     {m::value_not_number, "to není číslo ('%1')"},
     {m::value_out_of_range, "číslo '%1' je mimo rozsah (%2)"},

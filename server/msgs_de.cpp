@@ -13,6 +13,7 @@ constexpr MsgEntry kGerman[] = {
     {m::form_record_gone, "Das Formular gehört zu einem Auftrag oder Dokument, das die Sitzung nicht mehr hält - nichts wurde gespeichert. Öffnen Sie es erneut !"},
     {m::form_record_replaced, "Das Formular gehört zu einem Datensatz, der gelöscht wurde oder dessen Nummer jetzt ein neuer Datensatz trägt - nichts wurde gespeichert !"},
     {m::form_repeated, "Dieses Formular wurde bereits gesendet: nichts wurde ein zweites Mal getan, die Seite zeigt den Stand nach dem ersten Senden."},
+    {m::record_corrected, "Dieses Formular hat den Datensatz %2 (%1) bereits angelegt: er wurde um das seither Geänderte korrigiert, kein neuer Datensatz wurde angelegt."},
     {m::value_refused, "Im Feld %1: %2 - nichts wurde gespeichert !"},
     {m::value_not_number, "das ist keine Zahl ('%1')"},
     {m::value_out_of_range, "die Zahl '%1' liegt außerhalb des Bereichs (%2)"},

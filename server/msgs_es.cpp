@@ -14,6 +14,7 @@ constexpr MsgEntry kSpanish[] = {
     {m::form_record_gone, "El formulario pertenece a una orden o documento que la sesión ya no conserva - no se ha guardado nada. Ábralo de nuevo !"},
     {m::form_record_replaced, "El formulario pertenece a un registro eliminado o cuyo número corresponde ahora a un registro nuevo - no se ha guardado nada !"},
     {m::form_repeated, "Este formulario ya se había enviado: no se ha hecho nada por segunda vez, la página muestra el estado tras el primer envío."},
+    {m::record_corrected, "Este formulario ya había añadido el registro %2 (%1): se ha corregido con lo que ha cambiado desde entonces, no se ha añadido ningún registro nuevo."},
     {m::value_refused, "En el campo %1: %2 - no se ha guardado nada !"},
     {m::value_not_number, "no es un número ('%1')"},
     {m::value_out_of_range, "el número '%1' está fuera de rango (%2)"},

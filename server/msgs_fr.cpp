@@ -14,6 +14,7 @@ constexpr MsgEntry kFrench[] = {
     {m::form_record_gone, "Le formulaire concerne un ordre ou un document que la session ne garde plus - rien n'a été enregistré. Rouvrez-le !"},
     {m::form_record_replaced, "Le formulaire concerne un enregistrement supprimé ou dont le numéro désigne maintenant un nouvel enregistrement - rien n'a été enregistré !"},
     {m::form_repeated, "Ce formulaire a été envoyé auparavant: rien n'a été refait, la page montre le résultat du premier envoi."},
+    {m::record_corrected, "Ce formulaire a ajouté l'enregistrement %2 (%1) auparavant: il a été corrigé de ce qui a changé depuis, aucun nouvel enregistrement n'a été ajouté."},
     {m::value_refused, "Dans le champ %1: %2 - rien n'a été enregistré !"},
     {m::value_not_number, "ce n'est pas un nombre ('%1')"},
     {m::value_out_of_range, "le nombre '%1' est hors limites (%2)"},

@@ -13,6 +13,7 @@ constexpr MsgEntry kItalian[] = {
     {m::form_record_gone, "Il modulo appartiene a un ordine o documento che la sessione non conserva piu' - non e' stato salvato nulla. Riaprilo !"},
     {m::form_record_replaced, "Il modulo riguarda un record eliminato o il cui numero indica ora un nuovo record - non e' stato salvato nulla !"},
     {m::form_repeated, "Questo modulo e' gia' stato inviato: nulla e' stato fatto una seconda volta, la pagina mostra lo stato dopo il primo invio."},
+    {m::record_corrected, "Questo modulo ha gia' aggiunto il record %2 (%1): e' stato corretto con cio' che e' cambiato da allora, nessun nuovo record e' stato aggiunto."},
     {m::value_refused, "Nel campo %1: %2 - non e' stato salvato nulla !"},
     {m::value_not_number, "non e' un numero ('%1')"},
     {m::value_out_of_range, "il numero '%1' e' fuori intervallo (%2)"},

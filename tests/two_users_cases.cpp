@@ -792,6 +792,70 @@ const std::vector<Case>& cases() {
          EXPECT_EQ(std::stoi(field(s, "Naprawy", "9", "flags")) & 4, 4);
          EXPECT_EQ(std::stoi(field(s, "Naprawy", "10", "flags")) & 4, 0);
        }},
+      // A form that added a record (a firm, a means of transport), pressed
+      // again after Back with a value changed: the same record takes it,
+      // the field a colleague changed in between stays his, the page says
+      // so and not in red.
+      {"FormsThatAddedARecordCorrectedAfterBack",
+       [](Workshop& w, Tab& a, Tab& b) {
+         struct Made {
+           const char* name;
+           std::function<void(Tab&)> open_new;
+           std::string table, var, field, first, second;
+           std::function<void(Tab&, const std::string&)> open_edit;
+           std::string colleague_var, colleague_field, colleague_value;
+         };
+         const Made made[] = {
+             {"firm",
+              [](Tab& t) {
+                t.open("firmy.htm", {{"n_10", "l"}});
+                t.press("Nowy Kontrahent");
+              },
+              "Firmy", "Firmy_nazwa", "nazwa", "Firma Nowa", "Firma Nowsza",
+              [](Tab& t, const std::string& id) { t.open("firma.htm", {{"n_19", "e"}, {"Firmy_Id", id}}); },
+              "Firmy_telefon", "telefon", "222 333 444"},
+             {"means of transport", [](Tab& t) { t.open("Srodki_transportu.htm", {{"n_222", "n"}}); },
+              "Srodki_transportu", "Srodki_transportu_nazwa", "nazwa", "Bus", "Bus duży",
+              [](Tab& t, const std::string& id) {
+                t.open("Srodki_transportu.htm", {{"n_221", "e"}, {"Srodki_transportu_Id", id}});
+              },
+              "Srodki_transportu_nr_rej", "nr_rej", "WX 12345"},
+         };
+         for (const Made& m : made) {
+           SCOPED_TRACE(m.name);
+           m.open_new(a);
+           Tab back = a;
+           const Snapshot start = w.snapshot();
+           a.press("Zatwierdź", {{m.var, m.first}});
+           const std::string id = kal::tabs::added(two_users::changes(start, w.snapshot()), m.table);
+           ASSERT_FALSE(id.empty()) << a.body();
+           m.open_edit(b, id);
+           b.press("Zatwierdź", {{m.colleague_var, m.colleague_value}});
+           ASSERT_EQ(field(w.snapshot(), m.table, id, m.colleague_field), m.colleague_value) << b.body();
+           back.press("Zatwierdź", {{m.var, m.second}});
+           EXPECT_FALSE(back.refused()) << back.body();
+           EXPECT_FALSE(two_users::told_repeated(back)) << back.body();
+           EXPECT_TRUE(back.shows("poprawiono")) << back.body();
+           const Snapshot s = w.snapshot();
+           EXPECT_EQ(kal::tabs::added(two_users::changes(start, s), m.table), id) << "one record";
+           EXPECT_EQ(field(s, m.table, id, m.field), m.second);
+           EXPECT_EQ(field(s, m.table, id, m.colleague_field), m.colleague_value);
+         }
+       }},
+      // A repair a colleague deleted, opened (shown in red): its link that
+      // issues a service card issues none and says so in red.
+      {"DeletedRepairsCardLinkActsOnNothing",
+       [](Workshop& w, Tab& a, Tab& b) {
+         open_repair(b, "6");
+         b.press("Usuń");
+         const Snapshot before = w.snapshot();
+         ASSERT_EQ(std::stoi(field(before, "Naprawy", "6", "flags")) & 1, 1) << b.body();
+         open_repair(a, "6");
+         EXPECT_TRUE(a.refused()) << "not shown as deleted: " << a.body();
+         a.follow_href(link_holding(a, "n_213=n&Karty_Id_Naprawy=6"));
+         EXPECT_TRUE(a.refused()) << a.body();
+         EXPECT_EQ(two_users::changes(before, w.snapshot()), Lines{}) << a.body();
+       }},
   };
   return all;
 }

@@ -436,7 +436,25 @@ int mgs_Users_new(const char* action_arg) {
   }
   // The password typed now, else the one typed before for this form.
   const std::string password = posted_password();
-  if (is(action, "Zatwierdz_button")) {
+  bool refused = false;
+  const uint32_t made = is(action, "Zatwierdz_button") ? kal::glue<Users>::made_before(&refused) : 0;
+  if (made != 0) {
+    // The user an earlier press of this form added takes what was changed
+    // since (Back, a correction), as the user's own page would store it;
+    // still one user.
+    Users_tab* t = users();
+    Users_ref* found = t ? Users_tab_gets_Id(t, made, VTAB_CMP_EQUAL) : nullptr;
+    if (!found) return -1;
+    const std::size_t before = kal::var_changes_stored();
+    forget_kept();
+    const int rc = zatwierdz_button_clicked(found);
+    Users_ref_delete(&found);
+    kal::glue<Users>::say_corrected(made, before);
+    return rc;
+  }
+  if (refused) {
+    sess_nav_set(kNew, "n");
+  } else if (is(action, "Zatwierdz_button")) {
     Users u{};
     u.Id = var_z("Users_Id");
     u.user_name = var_s("Users_user_name");

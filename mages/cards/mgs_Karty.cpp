@@ -617,6 +617,12 @@ int mgs_Karty_new(const char* action_arg) {
       mgs_Naprawy_refuse();
     return 0;
   }
+  // A repair marked deleted is only shown: no card is issued for it.
+  if (repair && (repair->flags & NAPRAWY_FLAG_USUNIETA) && !card_of_repair(repair_Id)) {
+    std::printf("mgs_Karty_new(): the repair %s is deleted, no card issued\n", repair->numer.c_str());
+    errorDisplay(kal::msg(kal::m::repair_shown_deleted, {kal::html_text(repair->numer.view())}).c_str());
+    return 0;
+  }
   sess_nav_set(kNew, "");
   sess_nav_set(kEdit, "e");
   sess_nav_set(kRepair, "");

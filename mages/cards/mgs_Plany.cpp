@@ -188,7 +188,23 @@ int mgs_Plany_new(const char* action_arg) {
     back_id = kList;
     return 0;
   }
-  if (action == "Zatwierdź") {
+  // The plan an earlier press of this form added takes what was changed
+  // since (Back, a correction); still one plan.
+  const auto made = action == "Zatwierdź" ? G::correct_made("", "", [](const Plany&, const Plany& r) {
+    if (std::isfinite(r.koszt)) return false;
+    errorDisplay(kal::msg(kal::m::plan_cost_not_number));
+    return true;
+  }) : G::made::none;
+  if (made == G::made::stored) {
+    G::set_by_action<&Plany::czas_modyfikacji>(var_z("Plany_Id"), static_cast<std::int64_t>(std::time(nullptr)));
+    kal::dict_save<Plany>();
+    sess_nav_set(kNew, "");
+    back_id = kList;
+    return 0;
+  }
+  if (made == G::made::not_stored) {
+    sess_nav_set(kNew, "n");
+  } else if (action == "Zatwierdź") {
     Plany r{};
     G::clear(r);
     Plany_tab* t = G::tab();

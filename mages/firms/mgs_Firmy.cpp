@@ -255,7 +255,24 @@ int mgs_Firmy_new(const char* action_arg) {
     }
   }
 
-  if (is(action, "Zatwierdz_button")) {
+  // The firm an earlier press of this form added takes what was changed
+  // since (Back, a correction); still one firm.
+  const auto made = is(action, "Zatwierdz_button") ? kal::glue<Firmy>::correct_made("", "", [](const Firmy&, const Firmy& f) {
+    std::string msg;
+    const int rc = Firmy_validate(msg, &f);
+    if (rc == 0 || rc == 1) return false;
+    errorDisplay(msg.c_str());
+    return true;
+  }) : kal::glue<Firmy>::made::none;
+  if (made == kal::glue<Firmy>::made::stored) {
+    sess_nav_set(kPageRepairNew, "n");
+    sess_nav_set(kPageNew, "l");
+    back_id = last_page_id;
+    return 0;
+  }
+  if (made == kal::glue<Firmy>::made::not_stored) {
+    sess_nav_set(kPageNew, "n");
+  } else if (is(action, "Zatwierdz_button")) {
     uint32_t id = 0;
     if (Firmy_tab* t = glue_root<Firmy>::tab(); !t || Firmy_tab_max_Id(t, &id) != 0) id = 0;
     id += 1;

@@ -751,6 +751,36 @@ int mgs_Czesci_Naprawy_list(uint32_t Id) {
 
 // --- new and edit -------------------------------------------------------------------------------
 
+namespace {
+
+// "Zatwierdź" of the new goods form whose earlier press stored the goods,
+// sent again with values changed since (Back, a correction): those goods
+// take what changed, still one record, and the page goes where the first
+// press went.  False when the form stored none before, or when nothing is
+// stored now (said).
+bool correct_made_goods() {
+  bool refused = false;
+  const uint32_t id = kal::glue<Towary>::made_before(&refused);
+  if (id == 0) return false;
+  Towary form{};
+  mgs_Towary_from_ht(&form, "", "");
+  std::string msg;
+  if (kal::var_typed("Towary_nazwa") && Towary_validate(msg, &form) < 0) {
+    errorDisplay(msg.c_str());
+    return false;
+  }
+  const std::size_t before = kal::var_changes_stored();
+  const Towary* stored = kal::glue<Towary>::find(id);
+  if (!store_carried(id, stored ? stored->flags : 0, false)) return false;
+  kal::glue<Towary>::say_corrected(id, before);
+  sess_put("Towary_Id", from_z(id));
+  sess_nav_set(kPageNew, "l");
+  back_id = last_page_id;
+  return true;
+}
+
+}  // namespace
+
 int mgs_Towary_new(const char* action_arg) {
   const std::string action = action_arg ? action_arg : "";
   mgs_Towary_cena(0, action.c_str());
@@ -765,6 +795,11 @@ int mgs_Towary_new(const char* action_arg) {
     sess_put("Towary_Id_Towary_typy", type.c_str());
     sess_put("Towary_Id_Stawki_VAT", ustawienia_get("Podstawowy_VAT"));
     sess_put("Towary_Id_Jednostki_metryczne", "1");
+  } else if (is(action, "Zatwierdz_button") && correct_made_goods()) {
+    return 0;
+  } else if (is(action, "Zatwierdz_button") && !kal::form_made("Towary").empty()) {
+    // said why nothing was stored
+    sess_nav_set(kPageNew, "n");
   } else if (is(action, "Zatwierdz_button")) {
     Towary t{};
     mgs_Towary_from_ht(&t, "", "");

@@ -27,6 +27,7 @@
 #include "mages/goods/mgs_pdf_text.hpp"
 #include "mages/mages.hpp"
 #include "mages/repairs/mgs_Naprawy.hpp"
+#include "mages/repairs/mgs_Naprawy0.hpp"
 #include "pdf/pdfpage.hpp"
 #include "platform/textfile.hpp"
 #include "server/msgs.hpp"
@@ -784,6 +785,18 @@ int mgs_Transakcje_pdf_flow(const char* name, uint32_t Id, const char* file, mgs
   // dates.
   if (std::string_view(var_s("a")) == "wystaw") {
     sess_put("a", "");
+    // The document of a repair marked deleted is not issued: the repair is
+    // only shown until it is restored.
+    const Naprawy* deleted = nullptr;
+    kal::glue<Naprawy>::each_in_id_order([&](const Naprawy& r) {
+      if (r.Id_Transakcje == Id && (r.flags & NAPRAWY_FLAG_USUNIETA)) deleted = &r;
+    });
+    if (deleted) {
+      std::printf("mgs_Transakcje_pdf(Id=%ld): the document of the deleted repair %s is not issued\n",
+                  static_cast<long>(Id), deleted->numer.c_str());
+      error_page(kal::msg(kal::m::repair_shown_deleted, {deleted->numer.str()}));
+      return 0;
+    }
     const Transakcje* doc = kal::glue<Transakcje>::find(Id);
     if (doc && (doc->flags & TRANSAKCJE_FLAG_DELETED) && mgs_Transakcje_wystaw(Id) == 1) {
       error_page(kal::msg(kal::m::file_not_saved, {"dat/Transakcje.dat"}));

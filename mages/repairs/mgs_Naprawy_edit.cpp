@@ -446,7 +446,9 @@ int mgs_Naprawy_edit(const char* action_in) {
     break;
   }
 
-  // 1. A planned follow-up.
+  // 1. A planned follow-up (none of a repair marked deleted: it is only
+  // shown, as said above).
+  if (action == "plan" && (stored(Id)->flags & NAPRAWY_FLAG_USUNIETA)) clear_action();
   if (action == "plan") {
     Id = plan(Id);
     edit_action();
