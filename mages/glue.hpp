@@ -49,9 +49,11 @@
 //
 // Besides the named members, kal::glue<T> (mages/glue_impl.hpp) offers what a
 // table's own members build on: create_keyed (a new record under a key the
-// caller gives, for records keyed by their parent), update_carried (an
-// existing record takes only the fields the request itself carries) and
-// put_field (one field of the records of a result set from a staged record).
+// caller gives, for records keyed by their parent), save_typed (a form's
+// save: the fields its user typed), save_typed_as (one such field read by
+// the page itself), set_computed and set_by_action (a value computed from
+// typed ones, or set by an action), correct_made (a form that added a
+// record, sent again after Back, corrects it) and move_references.
 //
 // Form variables.  Field F of a record lives in the session variable
 // prefix + T + "_" + F + suffix ("Formy_platnosci_nazwa";
