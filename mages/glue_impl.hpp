@@ -22,6 +22,7 @@
 #include "server/form_values.hpp"
 #include "server/html_form.hpp"
 #include "server/msgs.hpp"
+#include "server/page_out.hpp"
 #include "server/serv.hpp"
 #include "server/sess.hpp"
 
