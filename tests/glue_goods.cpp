@@ -131,7 +131,7 @@ TEST_F(GoodsGlue, ANumberThatIsNotFiniteIsNeverStored) {
           {{"Towary_Id", "1"}, {"Towary_nazwa", "Olej"}});
     });
     EXPECT_EQ(rc, -4) << bad;
-    EXPECT_EQ(one, -4) << bad;
+    EXPECT_EQ(one, 0) << bad;  // nobody typed it: not written
     EXPECT_EQ(created, -4) << bad;
     EXPECT_NE(out.find("mgs_Towary_update(Id=1): Towary_cena_sprzedazy is not a finite number"), std::string::npos)
         << out;

@@ -422,11 +422,8 @@ TEST_F(CustomFields, ASaveKeepsWhatTheFormDoesNotCarry) {
   EXPECT_EQ(slots["t03"], "1700000000");
   EXPECT_EQ(_mgs->_Sprzet_ext_tab->size, 1);
 
-  // A firm set by its own member.
-  page([] {
-    sess_put("SerwisNew_Sprzet_ext_i02", "42");
-    EXPECT_EQ(mgs_Sprzet_ext_update_i02(5), 0);
-  });
+  // A field set by its own member, when the request typed it.
+  page([] { EXPECT_EQ(mgs_Sprzet_ext_update_i02(5), 0); }, {{"SerwisNew_Sprzet_ext_i02", "42"}});
   EXPECT_EQ(Sprzet_ext_tab_get_Id_Serwis(_mgs->_Sprzet_ext_tab, 5, VTAB_CMP_EQUAL)->i02, 42);
 }
 

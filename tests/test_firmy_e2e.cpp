@@ -218,6 +218,7 @@ TEST_F(FirmyE2E, CreateFindEditAndDeleteAFirm) {
   EXPECT_EQ(counter(page), "1 - 20 ze znalezionych 121");
 
   // A second firm of the same name is refused on the new page.
+  post("/firma.htm", {{"n_9", "Nowy Kontrahent"}});
   page = post("/firma.htm", create);
   EXPECT_NE(page.find("już istnieje w bazie"), std::string::npos);
   EXPECT_NE(page.find("<FONT COLOR=\"RED\">\nFirma o nazwie"), std::string::npos) << page;

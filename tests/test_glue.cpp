@@ -227,52 +227,62 @@ TEST_F(Glue, CreateTakesTheNextIdAndSavesTheFile) {
   EXPECT_NE(read_bytes("dat/Firmy.dat").find(" 43 'Zakład Łódź"), std::string::npos);
 }
 
-TEST_F(Glue, UpdatesWriteTheStagedValues) {
+TEST_F(Glue, UpdatesWriteWhatTheRequestTyped) {
   add_form(1, "Przelew");
   add_form(2, "Gotówka");
-  page([&] {
-    sess_put("Formy_platnosciNew.Formy_platnosci_Id", "2");
-    sess_put("Formy_platnosciNew.Formy_platnosci_nazwa", "Gotówka z góry");
-    EXPECT_EQ(mgs_Formy_platnosci_update_nazwa(2), 0);
-  });
+  page([&] { EXPECT_EQ(mgs_Formy_platnosci_update_nazwa(2), 0); },
+       {{"Formy_platnosciNew.Formy_platnosci_Id", "2"}, {"Formy_platnosciNew.Formy_platnosci_nazwa", "Gotówka z góry"}});
   EXPECT_STREQ(Formy_platnosci_nazwa(2), "Gotówka z góry");
   // The per-field members leave the file to the caller.
   EXPECT_FALSE(std::filesystem::exists("dat/Formy_platnosci.dat"));
+  // A value the page put and nobody typed is not written.
+  page([&] {
+    sess_put("Formy_platnosciNew.Formy_platnosci_nazwa", "Weksel");
+    EXPECT_EQ(mgs_Formy_platnosci_update_nazwa(2), 0);
+  });
+  EXPECT_STREQ(Formy_platnosci_nazwa(2), "Gotówka z góry");
 
   // A missing Id: the console line with the Id, nothing changed, no file.
   std::string out = console([&] {
     page([&] {
       EXPECT_EQ(mgs_Formy_platnosci_update_nazwa(7), 0);
       EXPECT_EQ(mgs_Formy_platnosci_update(7), 0);
-    });
+    }, {{"Formy_platnosciNew.Formy_platnosci_nazwa", "Czek"}});
   });
   EXPECT_NE(out.find("mgs_Formy_platnosci_update_nazwa(Id=7): Brak w bazie !\n"), std::string::npos) << out;
   EXPECT_NE(out.find("mgs_Formy_platnosci_update(Id=7): Brak Formy_platnosci w bazie !\n"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists("dat/Formy_platnosci.dat"));
   EXPECT_EQ(_mgs->_Formy_platnosci_tab->size, 2);
 
-  // The whole update re-keys the record to the staged Id and saves.
-  page([&] {
-    sess_put("Formy_platnosciNew.Formy_platnosci_Id", "9");
-    sess_put("Formy_platnosciNew.Formy_platnosci_nazwa", "Czek");
-    EXPECT_EQ(mgs_Formy_platnosci_update(1), 0);
-  });
+  // The whole update re-keys the record to the staged Id, takes what was
+  // typed and saves.
+  page([&] { EXPECT_EQ(mgs_Formy_platnosci_update(1), 0); },
+       {{"Formy_platnosciNew.Formy_platnosci_Id", "9"}, {"Formy_platnosciNew.Formy_platnosci_nazwa", "Czek"}});
   EXPECT_STREQ(Formy_platnosci_nazwa(9), "Czek");
   EXPECT_STREQ(Formy_platnosci_nazwa(1), "błąd Formy_platnosci !");
   EXPECT_NE(read_bytes("dat/Formy_platnosci.dat").find(" 9 'Czek'"), std::string::npos);
 
   // The firms' updates read the plain form variables.
   add_firm(firm(5, "Stara"));
+  Firmy f = full_firm();
+  f.Id = 5;
+  Params typed;
   page([&] {
-    Firmy f = full_firm();
-    f.Id = 5;
     mgs_Firmy_to_ht(&f, "", "");
+    for (const char* name : {"Firmy_Id", "Firmy_nazwa", "Firmy_opis", "Firmy_NIP", "Firmy_ulica", "Firmy_kod_pocztowy",
+                             "Firmy_miasto", "Firmy_bank_nazwa", "Firmy_konto", "Firmy_telefon", "Firmy_email",
+                             "Firmy_www_page", "Firmy_nr_gadu_gadu", "Firmy_nr_skype", "Firmy_Id_Firmy_typy",
+                             "Firmy_Id_Panstwa", "Firmy_czas_modyfikacji", "Firmy_flags"})
+      typed.emplace_back(name, var_s(name));
+    mgs_Firmy_del_ht("", "");
+  });
+  page([&] {
     EXPECT_EQ(mgs_Firmy_update(5), 0);
     Firmy got{};
     mgs_Firmy_get(5, &got, "", "");
     EXPECT_EQ(diff(got, f), "");
-  });
-  out = console([&] { page([&] { EXPECT_EQ(mgs_Firmy_update_flags(6), 0); }); });
+  }, typed);
+  out = console([&] { page([&] { EXPECT_EQ(mgs_Firmy_update_flags(6), 0); }, {{"Firmy_flags", "1"}}); });
   EXPECT_NE(out.find("mgs_Firmy_update_flags(Id=6): Brak w bazie !\n"), std::string::npos) << out;
 }
 

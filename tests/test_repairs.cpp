@@ -435,14 +435,15 @@ TEST_F(Repairs, SavingTheFormWritesWhatTheRequestCarriesIntoTheRepairItHolds) {
   EXPECT_NE(read_bytes("dat/Naprawy.dat").find("'nowy opis'"), std::string::npos);
   // B's line is as it was.
   EXPECT_STREQ(stored(2)->opis_uszkodzenia.c_str(), "cieknie");
-  // What a page of the request itself computes is written.
+  // What a page of the request put and nobody typed is not written (an
+  // action's value has a call of its own).
   page([&] {
     sess_put("NaprawyNew_Naprawy_flags", "4");
     sess_put("NaprawyNew_Naprawy_Id_Naprawy_stany", "3");
     EXPECT_EQ(mgs_Naprawy_update(1), 0);
   });
-  EXPECT_EQ(stored(1)->flags, 4);
-  EXPECT_EQ(stored(1)->Id_Naprawy_stany, 3u);
+  EXPECT_EQ(stored(1)->flags, held.flags);
+  EXPECT_EQ(stored(1)->Id_Naprawy_stany, held.Id_Naprawy_stany);
 
   // A missing repair: said, nothing written.
   const std::string missing = console([&] { page([&] { EXPECT_EQ(mgs_Naprawy_update(5), -1); }); });
@@ -458,13 +459,10 @@ TEST_F(Repairs, FieldUpdatesAndLookUps) {
     EXPECT_EQ(mgs_Naprawy_update_data_odpowiedzi(1), 0);
   });
   EXPECT_EQ(stored(1)->data_odpowiedzi, 0);
-  page([&] { mgs_Naprawy_update_data_odpowiedzi(1); }, {{"NaprawyNew_Naprawy_data_odpowiedzi", "05.03.2024"}});
+  page([&] { mgs_Naprawy_update_data_odpowiedzi(1); }, {{"NaprawyNew_Naprawy_data_odpowiedzi", "06.03.2024"}});
   EXPECT_NE(stored(1)->data_odpowiedzi, 0);
 
-  page([&] {
-    sess_put("Serwis.Naprawy_typ", "ciągnik");
-    EXPECT_EQ(mgs_Naprawy_update_typ(3, "Serwis."), 0);
-  });
+  page([&] { EXPECT_EQ(mgs_Naprawy_update_typ(3, "Serwis."), 0); }, {{"Serwis.Naprawy_typ", "ciągnik"}});
   EXPECT_STREQ(stored(3)->typ.c_str(), "ciągnik");
 
   const std::string said = console([&] {

@@ -196,7 +196,8 @@ int mgs_Plany_new(const char* action_arg) {
     return true;
   }) : G::made::none;
   if (made == G::made::stored) {
-    G::set_by_action<&Plany::czas_modyfikacji>(var_z("Plany_Id"), static_cast<std::int64_t>(std::time(nullptr)));
+    const uint32_t id = var_z("Plany_Id");  // the plan corrected
+    G::set_by_action<&Plany::czas_modyfikacji>(id, static_cast<std::int64_t>(std::time(nullptr)));
     kal::dict_save<Plany>();
     sess_nav_set(kNew, "");
     back_id = kList;

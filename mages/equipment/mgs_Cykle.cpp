@@ -181,8 +181,8 @@ int mgs_Serwis_Cykle_update(std::uint32_t Id_Serwis) {
   // A stored cycle takes what the form typed.
   const std::uint32_t id = c->Id;
   sess_put("CykleNew.Cykle_Id", from_z(id));
-  if (kal::var_typed("Cykle_data_start")) mgs_Cykle_update_data_start(id);
-  if (kal::var_typed("Cykle_okres1")) mgs_Cykle_update_okres1(id);
+  kal::glue<Cykle>::save_typed(id, "", "", {"data_start"});
+  kal::glue<Cykle>::save_typed_as<&Cykle::okres1>(id, "Cykle_okres1", days);
   glue_root<Cykle>::save();
   return 0;
 }

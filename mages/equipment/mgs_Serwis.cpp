@@ -456,10 +456,8 @@ int mgs_Serwis_edit(const char* action_arg) {
     }
     if (mgs_Serwis_Cykle_refused()) return mgs_Serwis_display(kPageEdit, Id);
     finish_form_actions();
-    if (kal::var_typed("NaprawyNew_Naprawy_Id_Towary__przyjety")) {
-      sess_put("SerwisNew_Serwis_Id_Towary__przyjety", var_s("NaprawyNew_Naprawy_Id_Towary__przyjety"));
-      mgs_Serwis_update_Id_Towary__przyjety(Id);
-    }
+    kal::glue<Serwis>::save_typed_as<&Serwis::Id_Towary__przyjety>(
+        Id, "NaprawyNew_Naprawy_Id_Towary__przyjety", var_z("NaprawyNew_Naprawy_Id_Towary__przyjety"));
     mgs_Serwis_update_typed(Id, serwis_typed::all);
     glue_root<Serwis>::save();
     if (is_in_post_or_get("Cykle_data_start") || is_in_post_or_get("Cykle_okres1")) mgs_Serwis_Cykle_update(Id);

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <iterator>
 #include <type_traits>
+#include <utility>
 
 #include "db/mgs.hpp"
 #include "lib/convert.hpp"
@@ -31,6 +33,16 @@
 #include "server/ustawienia.hpp"
 
 namespace {
+
+// The custom fields of equipment that hold a firm, by slot.
+constexpr std::int32_t Sprzet_ext::*kFirmSlots[] = {&Sprzet_ext::i00, &Sprzet_ext::i01, &Sprzet_ext::i02,
+                                                    &Sprzet_ext::i03, &Sprzet_ext::i04, &Sprzet_ext::i05,
+                                                    &Sprzet_ext::i06, &Sprzet_ext::i07, &Sprzet_ext::i08};
+// The firm picked for the slot of equipment id's custom fields.
+template <std::size_t... I>
+void set_firm_slot(std::uint32_t id, int slot, std::int32_t firm, std::index_sequence<I...>) {
+  ((slot == static_cast<int>(I) ? (void)kal::glue<Sprzet_ext>::set_by_action<kFirmSlots[I]>(id, firm) : void()), ...);
+}
 
 constexpr int kPage = MGS_PAGE_NaprawaE;  // 31
 using G = kal::glue<Naprawy>;
@@ -496,19 +508,16 @@ int mgs_Naprawy_edit(const char* action_in) {
       char var[40];
       std::snprintf(var, sizeof var, "SerwisNew_Sprzet_ext_i%02d", slot);
       sess_put(var, var_s("Id_Firmy"));
-      int (*const updates[])(std::uint32_t) = {mgs_Sprzet_ext_update_i00, mgs_Sprzet_ext_update_i01,
-                                               mgs_Sprzet_ext_update_i02, mgs_Sprzet_ext_update_i03,
-                                               mgs_Sprzet_ext_update_i04, mgs_Sprzet_ext_update_i05,
-                                               mgs_Sprzet_ext_update_i06, mgs_Sprzet_ext_update_i07,
-                                               mgs_Sprzet_ext_update_i08};
-      if (kal::glue<Sprzet_ext>::find(s->Id)) {
-        updates[slot](s->Id);
-        mgs_save_Sprzet_ext(_mgs);
-      } else {
+      const std::int32_t firm = var_i("Id_Firmy");  // the pick
+      if (!kal::glue<Sprzet_ext>::find(s->Id)) {
         // Equipment without custom fields yet: its record is made from the
-        // form now, the chosen firm with it, before the page reads the
-        // equipment's record back into the form.
+        // form now, before the page reads the equipment's record back into
+        // the form.
         mgs_Sprzet_ext_update(s->Id);
+      }
+      if (kal::glue<Sprzet_ext>::find(s->Id)) {
+        set_firm_slot(s->Id, slot, firm, std::make_index_sequence<std::size(kFirmSlots)>{});
+        mgs_save_Sprzet_ext(_mgs);
       }
     }
     edit_action();

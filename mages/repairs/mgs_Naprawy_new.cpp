@@ -225,8 +225,8 @@ long nowa_naprawa_wstawienie(uint32_t Id_Serwis, uint32_t client, int planned) {
   mgs_Serwis_update_typed(Id_Serwis, serwis_typed::but_numbers);
   sess_put("SerwisNew_Serwis_Id_Naprawy__ostatnia", from_z(repair));
   sess_put("SerwisNew_Serwis_Id_Firmy__klient", from_z(client));
-  mgs_Serwis_update_Id_Naprawy__ostatnia(Id_Serwis);
-  mgs_Serwis_update_Id_Firmy__klient(Id_Serwis);
+  kal::glue<Serwis>::set_by_action<&Serwis::Id_Naprawy__ostatnia>(Id_Serwis, repair);
+  kal::glue<Serwis>::set_by_action<&Serwis::Id_Firmy__klient>(Id_Serwis, client);
   if (glue_root<Serwis>::save() != 0) refuse(kal::msg(kal::m::file_not_written, {"Serwis.dat"}));
 
   if (mgs_Naprawy_replace_serwis_zewnetrzny_Id(repair, "", 0, static_cast<int32_t>(Id_Serwis)) != 0)
@@ -503,7 +503,7 @@ int mgs_Naprawy_new(const char* action_arg) {
       const uint32_t Id = var_z("Naprawy_Id");
       if (planned) {
         sess_put("NaprawyNew_Naprawy_Id_Naprawy_stany", "20");
-        mgs_Naprawy_update_Id_Naprawy_stany(Id);
+        kal::glue<Naprawy>::set_by_action<&Naprawy::Id_Naprawy_stany>(Id, 20u);
         if (glue_root<Naprawy>::save() != 0) refuse(kal::msg(kal::m::file_not_written, {"Naprawy.dat"}));
       }
       sess_nav_set(kPageEdit, "e");
