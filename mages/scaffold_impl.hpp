@@ -231,8 +231,13 @@ struct scaffold {
     return true;
   }
 
+  // A value of the request the form screen refused (server/form_values.hpp):
+  // the page's button does not act, the form is shown again.
+  static bool request_refused() { return !kal::form_values_refused().empty() || !kal::form_dates_refused().empty(); }
+
   static int new_page(hashtbl* params) {
-    const std::string action = get_page_param_s(params, (name() + "_action").c_str());
+    std::string action = get_page_param_s(params, (name() + "_action").c_str());
+    if (action == confirm() && request_refused()) action.clear();
     if (action == cancel()) return list(params);
     if (action != confirm()) {
       const char* captions[6] = {cancel(), confirm(), "", "", "", ""};
@@ -267,7 +272,8 @@ struct scaffold {
   }
 
   static int edit(hashtbl* params) {
-    const std::string action = get_page_param_s(params, (name() + "_action").c_str());
+    std::string action = get_page_param_s(params, (name() + "_action").c_str());
+    if (action == confirm() && request_refused()) action.clear();
     if (action == cancel()) return list(params);
     const std::uint32_t id = get_page_param_z(params, (name() + "_Id").c_str());
     if (id == 4294967295u) {

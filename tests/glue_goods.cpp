@@ -277,7 +277,8 @@ TEST_F(GoodsGlue, CurrencyAndDocumentTypePagesOfTheOlderLayout) {
   // A rate that is no finite number is stored neither new nor edited.
   out = run([](hashtbl* p) { return mgs_Waluty_new(nullptr, p); },
             {{"Waluty_action", "Zatwierdź"}, {"Waluty_nazwa", "USD"}, {"Waluty_przelicznik", "1e999"}});
-  EXPECT_NE(out.find("Waluty_przelicznik: to nie jest liczba !"), std::string::npos) << out;
+  // (the form screen refuses it: the form is shown again, with the name)
+  EXPECT_NE(out.find("NAME=\"Waluty_nazwa\" VALUE=\"USD\""), std::string::npos) << out;
   EXPECT_EQ(_mgs->_Waluty_tab->size, 1);
   run([](hashtbl* p) { return mgs_Waluty_edit(nullptr, p); },
       {{"Waluty_action", "Zatwierdź"}, {"Waluty_Id", "1"}, {"Waluty_nazwa", "EUR"}, {"Waluty_przelicznik", "nan"}});
