@@ -449,9 +449,10 @@ struct glue {
   // nothing had); not_stored: refused or not written (said).
   enum class made { none, stored, not_stored };
   template <class Refuses>
-  static made correct_made(const char* prefix, const char* suffix, Refuses&& refuses) {
+  static made correct_made(const char* prefix, const char* suffix, Refuses&& refuses, std::uint32_t* made_id = nullptr) {
     bool refused = false;
     const std::uint32_t id = made_before(&refused);
+    if (made_id) *made_id = id;
     if (refused) return made::not_stored;
     if (id == 0) return made::none;
     T would_be = *find(id);
@@ -463,7 +464,6 @@ struct glue {
       }
     });
     if (refuses(*find(id), would_be)) return made::not_stored;
-    sess_put(key_var().c_str(), from_z(id));
     const std::size_t before = var_changes_stored();
     if (save_typed(id, prefix, suffix) < 0) return made::not_stored;
     if (var_changes_stored() != before && glue_root<T>::save() != 0) {

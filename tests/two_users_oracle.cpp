@@ -231,7 +231,18 @@ Lines not_stored(const Lines& effect, const Snapshot& before, const Snapshot& no
     if (c.field.empty()) continue;
     const std::string* was = field_of(before, c.table, c.key, c.field);
     const std::string* is = field_of(now, c.table, c.key, c.field);
-    if (was && is && *is == *was) out.push_back(c.table + "[" + c.key + "]." + c.field + " stays '" + *is + "'");
+    if (!was || !is || *is != *was) continue;
+    // A save that makes its record (an acceptance) made another one this
+    // time, when a colleague's made the record of that key first.
+    bool in_its_own = false;
+    if (const auto t = now.find(c.table); t != now.end())
+      for (const auto& [key, fields] : t->second) {
+        const auto old = before.find(c.table);
+        if (old != before.end() && old->second.count(key)) continue;
+        const auto v = fields.find(c.field);
+        in_its_own = in_its_own || (v != fields.end() && v->second != *was);
+      }
+    if (!in_its_own) out.push_back(c.table + "[" + c.key + "]." + c.field + " stays '" + *is + "'");
   }
   return out;
 }

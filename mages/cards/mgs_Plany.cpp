@@ -190,13 +190,13 @@ int mgs_Plany_new(const char* action_arg) {
   }
   // The plan an earlier press of this form added takes what was changed
   // since (Back, a correction); still one plan.
+  uint32_t id = 0;  // the plan an earlier press of the form added
   const auto made = action == "Zatwierdź" ? G::correct_made("", "", [](const Plany&, const Plany& r) {
     if (std::isfinite(r.koszt)) return false;
     errorDisplay(kal::msg(kal::m::plan_cost_not_number));
     return true;
-  }) : G::made::none;
+  }, &id) : G::made::none;
   if (made == G::made::stored) {
-    const uint32_t id = var_z("Plany_Id");  // the plan corrected
     G::set_by_action<&Plany::czas_modyfikacji>(id, static_cast<std::int64_t>(std::time(nullptr)));
     kal::dict_save<Plany>();
     sess_nav_set(kNew, "");

@@ -384,6 +384,23 @@ int mgs_Serwis_new(const char* action_arg) {
   }
   if (is(action, "Zatwierdz_button")) {
     if (mgs_Serwis_Cykle_refused()) return mgs_Serwis_display(kPageNew, 0);
+    // The equipment an earlier press of this form added takes what was
+    // changed since (Back, a correction), as its own page stores it; still
+    // one item.
+    bool refused = false;
+    if (const std::uint32_t made = kal::glue<Serwis>::made_before(&refused); made != 0) {
+      finish_form_actions();
+      const std::size_t before = kal::var_changes_stored();
+      kal::glue<Serwis>::save_typed_as<&Serwis::Id_Towary__przyjety>(
+          made, "NaprawyNew_Naprawy_Id_Towary__przyjety", var_z("NaprawyNew_Naprawy_Id_Towary__przyjety"));
+      mgs_Serwis_update_typed(made, serwis_typed::all);
+      glue_root<Serwis>::save();
+      mgs_Serwis_Cykle_update(made);
+      mgs_Sprzet_ext_update(made);
+      kal::glue<Serwis>::say_corrected(made, before);
+      return mgs_Serwis_list("l");
+    }
+    if (refused) return mgs_Serwis_list("l");
     finish_form_actions();
     sess_put("SerwisNew_Serwis_Id_Towary__przyjety", var_s("NaprawyNew_Naprawy_Id_Towary__przyjety"));
     const int rc = mgs_Serwis_create();

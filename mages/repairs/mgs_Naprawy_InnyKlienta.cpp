@@ -6,6 +6,7 @@
 #include "lib/convert.hpp"
 #include "lib/hashtbl.hpp"
 #include "lib/txt_utils.hpp"
+#include "mages/glue_impl.hpp"
 #include "mages/goods/mgs_Towary0.hpp"
 #include "mages/mgs_picks.hpp"
 #include "server/form_labels.hpp"
@@ -72,6 +73,20 @@ int InntKlienta_nowy() {
     errorDisplay(kal::msg(kal::m::name_no_goods_table));
     return -1;
   }
+  // The model an earlier press of this form added takes what was changed
+  // since (Back, a correction); still one model.
+  uint32_t id = 0;
+  const auto made = kal::glue<Towary>::correct_made(kPrefix, "", [](const Towary&, const Towary& would_be) {
+    if (not_empty(would_be.nazwa.c_str())) return false;
+    errorDisplay(tr(168));
+    return true;
+  }, &id);
+  if (made == kal::glue<Towary>::made::stored) {
+    mgs_Towary_del_ht(kPrefix, "");
+    sess_put("NaprawyNew_Naprawy_Id_Towary__przyjety", from_z(id));
+    return 0;
+  }
+  if (made == kal::glue<Towary>::made::not_stored) return -1;
   Towary r{};
   mgs_Towary_from_ht(&r, kPrefix, "");
   const std::string name = r.nazwa.str();
