@@ -227,32 +227,6 @@ void keep_only(hashtbl* vars, Keep&& keep) {
   hashtbl_sort(vars);
 }
 
-void encode(std::string& out, std::string_view text) {
-  static const char hex[] = "0123456789ABCDEF";
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7f || c == '%' || c == '&' || c == '=') {
-      out += '%';
-      out += hex[b >> 4];
-      out += hex[b & 15];
-    } else {
-      out += c;
-    }
-  }
-}
-
-std::string decode(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      out += static_cast<char>(std::strtoul(std::string(text.substr(i + 1, 2)).c_str(), nullptr, 16));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
 
 // Puts the group's live variables away under owner ("<age>;name=value&...").
 void put_away(hashtbl* vars, const group_desc& g, const std::string& owner) {
@@ -260,9 +234,9 @@ void put_away(hashtbl* vars, const group_desc& g, const std::string& owner) {
   for (std::uint32_t i = 0; i < vars->size; ++i) {
     const std::string_view k = vars->keys[i];
     if (!g.member(k)) continue;
-    encode(blob, k);
+    form_text_escape(blob, k);
     blob += '=';
-    encode(blob, vars->values[i]);
+    form_text_escape(blob, vars->values[i]);
     blob += '&';
   }
   hashtbl_put(vars, kept_name(g, owner).c_str(), blob.c_str());
@@ -304,8 +278,8 @@ bool take_out(hashtbl* vars, const group_desc& g, const std::string& owner) {
     const std::string_view pair = rest.substr(0, amp);
     const std::size_t eq = pair.find('=');
     if (eq != std::string_view::npos) {
-      const std::string name = decode(pair.substr(0, eq));
-      if (g.member(name)) hashtbl_put(vars, name.c_str(), decode(pair.substr(eq + 1)).c_str());
+      const std::string name = form_text_unescape(pair.substr(0, eq));
+      if (g.member(name)) hashtbl_put(vars, name.c_str(), form_text_unescape(pair.substr(eq + 1)).c_str());
     }
     if (amp == std::string_view::npos) break;
     rest.remove_prefix(amp + 1);
@@ -564,6 +538,33 @@ void put_trail_into_page() {
 
 }  // namespace
 
+void form_text_escape(std::string& out, std::string_view text) {
+  static const char hex[] = "0123456789ABCDEF";
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7f || c == '%' || c == '&' || c == '=' || c == ';') {
+      out += '%';
+      out += hex[b >> 4];
+      out += hex[b & 15];
+    } else {
+      out += c;
+    }
+  }
+}
+
+std::string form_text_unescape(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      out += static_cast<char>(std::strtoul(std::string(text.substr(i + 1, 2)).c_str(), nullptr, 16));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 void form_keys_take(hashtbl* vars, hashtbl* request) {
   request_state& s = now();
   s = request_state{};
@@ -641,16 +642,16 @@ bool form_keys_put(char letter, const std::string& key, const char* name, const 
       const std::size_t amp = rest.find('&');
       const std::string_view pair = rest.substr(0, amp);
       const std::size_t eq = pair.find('=');
-      if (eq != std::string_view::npos && decode(pair.substr(0, eq)) != name) {
+      if (eq != std::string_view::npos && form_text_unescape(pair.substr(0, eq)) != name) {
         out.append(pair);
         out += '&';
       }
       if (amp == std::string_view::npos) break;
       rest.remove_prefix(amp + 1);
     }
-    encode(out, name);
+    form_text_escape(out, name);
     out += '=';
-    encode(out, value);
+    form_text_escape(out, value);
     out += '&';
     hashtbl_put(vars, kept_name(*g, owner).c_str(), out.c_str());
     return true;

@@ -25,10 +25,17 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "lib/hashtbl.hpp"
 
 namespace kal {
+
+// A text kept in the session's own variables (name=value pairs joined by
+// '&' and ';'): the bytes that would end or split it written as "%XX", and
+// back.
+void form_text_escape(std::string& out, std::string_view text);
+std::string form_text_unescape(std::string_view text);
 
 // Before the request's values join the session's (sess_start): the families
 // the request names get their records' variables.

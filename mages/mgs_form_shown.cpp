@@ -487,32 +487,6 @@ void keep_newest(hashtbl* vars, const char* prefix, std::size_t most) {
 
 // A name or value in a remembered list: the bytes that separate its parts
 // as "%" and two hexadecimal digits.
-void put_escaped(std::string& out, std::string_view text) {
-  static const char hex[] = "0123456789ABCDEF";
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7f || c == '%' || c == '&' || c == '=' || c == ';') {
-      out += '%';
-      out += hex[b >> 4];
-      out += hex[b & 15];
-    } else {
-      out += c;
-    }
-  }
-}
-
-std::string unescaped(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      out += static_cast<char>(std::strtoul(std::string(text.substr(i + 1, 2)).c_str(), nullptr, 16));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
 
 // The text after the age ("<age>;...").
 std::string_view after_age(std::string_view text) {
@@ -583,12 +557,12 @@ void note_made(bool acted) {
   std::string base = std::to_string(next_age(vars)) + ";" + r.form_page + ";";
   for (const auto& [name, e] : form_shown_entries()) {
     if (name.empty() || name[0] == '@' || name[0] == '#') continue;
-    put_escaped(base, name);
+    form_text_escape(base, name);
     if (const char* sent = hashtbl_get_ptr(page_params00, name.c_str())) {
       std::string value = sent;
       value.erase(std::remove(value.begin(), value.end(), '\r'), value.end());
       base += '=';
-      put_escaped(base, value);
+      form_text_escape(base, value);
     }
     base += '&';
   }
@@ -683,7 +657,7 @@ void compare_with_last_sent(hashtbl* request) {
     const std::string_view pair = rest.substr(0, rest.find('&'));
     rest.remove_prefix(std::min(rest.size(), pair.size() + 1));
     const std::size_t eq = pair.find('=');
-    const auto it = entries.find(unescaped(pair.substr(0, eq)));
+    const auto it = entries.find(form_text_unescape(pair.substr(0, eq)));
     // A field that names a record names it as the form does now.
     if (it == entries.end() || kind_of_field(it->first)) continue;
     // On a stored record's page, a text or a list sent as the page showed
@@ -701,7 +675,7 @@ void compare_with_last_sent(hashtbl* request) {
     if (eq == std::string_view::npos)
       e.how = shown_entry::kind::absent;
     else
-      e.value = unescaped(pair.substr(eq + 1));
+      e.value = form_text_unescape(pair.substr(eq + 1));
     it->second = std::move(e);
     changed = true;
   }
