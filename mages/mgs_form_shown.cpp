@@ -651,7 +651,6 @@ void compare_with_last_sent(hashtbl* request) {
   const char* text = hashtbl_get_ptr(request, form_shown_name);
   if (!text) return;
   std::map<std::string, shown_entry> entries = form_shown_read(text);
-  const bool stored_record_page = r.owner.compare(0, 2, "@:") == 0;
   bool changed = false;
   while (!rest.empty()) {
     const std::string_view pair = rest.substr(0, rest.find('&'));
@@ -660,11 +659,10 @@ void compare_with_last_sent(hashtbl* request) {
     const auto it = entries.find(form_text_unescape(pair.substr(0, eq)));
     // A field that names a record names it as the form does now.
     if (it == entries.end() || kind_of_field(it->first)) continue;
-    // On a stored record's page, a text or a list sent as the page showed
-    // it was not touched: the page, older than that request, pressed as it
-    // was shown, stores nothing of it.  (A new record's draft is corrected
-    // by what changed since its last press, whatever the page showed.)
-    if (stored_record_page && it->second.how == shown_entry::kind::value && !it->second.box) {
+    // A text or a list sent as the page showed it was not touched: the
+    // page, older than that request, pressed as it was shown, stores
+    // nothing of it (nor corrects a record it made with it).
+    if (it->second.how == shown_entry::kind::value && !it->second.box) {
       if (const char* sent = hashtbl_get_ptr(request, it->first.c_str())) {
         std::string v = sent;
         v.erase(std::remove(v.begin(), v.end(), '\r'), v.end());

@@ -74,12 +74,12 @@ constexpr int kShards = 4;
 
 // Findings still open on the two acceptance forms, the new repair's
 // ("Przyjmij", "Zaplanuj na dzień" of p.htm?n_30=n) and the planned
-// repair's ("Przyjmij" of plan.htm): a press from the page as first shown,
-// after an earlier press of it accepted the repair, corrects that repair
-// with what the page showed; a planned repair accepted after a colleague
-// changed its equipment finds its equipment by the numbers typed and may
-// store the typed numbers nowhere.  They are printed, not failed, until
-// they are mended; every other finding fails.
+// repair's ("Przyjmij" of plan.htm): a planned repair accepted after a
+// colleague changed its equipment finds its equipment by the numbers typed
+// and may store the typed numbers nowhere; a new repair's acceptance
+// corrected after Back, or saved beside a colleague's acceptance of the
+// same equipment, does not always keep both users' values.  They are
+// printed, not failed, until they are mended; every other finding fails.
 bool known_finding(const std::string& text) {
   const bool new_repair = text.find("(n_30) of naprawa.htm") != std::string::npos &&
                           text.find("p.htm \"Naprawa - Nowa\"") != std::string::npos;
