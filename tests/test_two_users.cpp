@@ -72,29 +72,6 @@ using two_users::Workshop;
 
 constexpr int kShards = 4;
 
-// Findings still open on the two acceptance forms, the new repair's
-// ("Przyjmij", "Zaplanuj na dzień" of p.htm?n_30=n) and the planned
-// repair's ("Przyjmij" of plan.htm): a planned repair accepted after a
-// colleague changed its equipment finds its equipment by the numbers typed
-// and may store the typed numbers nowhere; a new repair's acceptance
-// corrected after Back, or saved beside a colleague's acceptance of the
-// same equipment, does not always keep both users' values.  They are
-// printed, not failed, until they are mended; every other finding fails.
-bool known_finding(const std::string& text) {
-  const bool new_repair = text.find("(n_30) of naprawa.htm") != std::string::npos &&
-                          text.find("p.htm \"Naprawa - Nowa\"") != std::string::npos;
-  const bool planned = text.find("[Przyjmij] (n_31) of naprawa.htm") != std::string::npos &&
-                       text.find("] plan.htm \"") != std::string::npos;
-  return new_repair || planned;
-}
-#define TWO_USERS_FAIL(text)                                                        \
-  do {                                                                              \
-    const std::string finding_text = (text);                                        \
-    if (known_finding(finding_text))                                                \
-      std::printf("KNOWN (open) %s\n", finding_text.c_str());                      \
-    else                                                                            \
-      ADD_FAILURE() << finding_text;                                                \
-  } while (0)
 
 // --- a shard's server --------------------------------------------------------------------------
 
@@ -252,9 +229,9 @@ bool twice(Bench& b, const Found& f) {
   const Snapshot s2 = b.snapshot();
   const Lines d2 = two_users::changes(s1, s2);
   if (!d2.empty())
-    TWO_USERS_FAIL(two_users::finding(f, "twice", "the second post changed the tables again", d2, &again));
+    ADD_FAILURE() << two_users::finding(f, "twice", "the second post changed the tables again", d2, &again);
   else if (says(again) && two_users::red(again))
-    TWO_USERS_FAIL(two_users::finding(f, "twice", "the second post was refused in red", {}, &again));
+    ADD_FAILURE() << two_users::finding(f, "twice", "the second post was refused in red", {}, &again);
 
   Tab fresh = b.w().a();
   if (!b.at(true, fresh, f.road)) return true;
@@ -263,22 +240,22 @@ bool twice(Bench& b, const Found& f) {
   const Snapshot s4 = b.snapshot();
   const Lines d4 = two_users::changes(s3, s4);
   if (!d4.empty())
-    TWO_USERS_FAIL(two_users::finding(f, "after Back", "posted again after Back, it acted a second time", d4,
-                                        &back));
+    ADD_FAILURE() << two_users::finding(f, "after Back", "posted again after Back, it acted a second time", d4,
+                                        &back);
   else if (says(back) && two_users::red(back))
-    TWO_USERS_FAIL(two_users::finding(f, "after Back", "posted again after Back, it was refused in red", {}, &back));
+    ADD_FAILURE() << two_users::finding(f, "after Back", "posted again after Back, it was refused in red", {}, &back);
   // A link that makes a record, followed from the page loaded anew: a new
   // intent, another record.
   if (!f.link || !adds_only(f.alone) || !two_users::take(fresh, f.step)) return true;
   const Lines d5 = two_users::changes(s4, b.snapshot());
   b.compared("a link that makes a record, from the page loaded anew");
   if (says(fresh) && two_users::red(fresh))
-    TWO_USERS_FAIL(two_users::finding(f, "from the page loaded anew", "it was refused in red", d5, &fresh));
+    ADD_FAILURE() << two_users::finding(f, "from the page loaded anew", "it was refused in red", d5, &fresh);
   else if (two_users::told_repeated(fresh))
-    TWO_USERS_FAIL(two_users::finding(f, "from the page loaded anew", "it was told it was sent already", d5, &fresh));
+    ADD_FAILURE() << two_users::finding(f, "from the page loaded anew", "it was told it was sent already", d5, &fresh);
   else if (std::none_of(d5.begin(), d5.end(), [](const std::string& l) { return two_users::parse(l).added; }))
-    TWO_USERS_FAIL(two_users::finding(f, "from the page loaded anew", "it made no record: the page kept a mark of "
-                                        "its own that it had acted", d5, &fresh));
+    ADD_FAILURE() << two_users::finding(f, "from the page loaded anew", "it made no record: the page kept a mark of "
+                                        "its own that it had acted", d5, &fresh);
   return true;
 }
 
@@ -329,12 +306,12 @@ bool colleague_did_the_same(Bench& b, const Found& f) {
   const Lines undone = two_users::undone(theirs, s0, s2);
   const std::string variant = "after a colleague did the same";
   if (!undone.empty())
-    TWO_USERS_FAIL(two_users::finding(f, variant, "it undid the colleague's change", undone, &a));
+    ADD_FAILURE() << two_users::finding(f, variant, "it undid the colleague's change", undone, &a);
   else if (!overlap(mine, theirs).empty())
-    TWO_USERS_FAIL(two_users::finding(f, variant, "it acted again on what the colleague's same action changed",
-                                        mine, &a));
+    ADD_FAILURE() << two_users::finding(f, variant, "it acted again on what the colleague's same action changed",
+                                        mine, &a);
   else if (mine.empty() && state_or_removal(theirs) && says(a) && !two_users::red(a))
-    TWO_USERS_FAIL(two_users::finding(f, variant, "it changed nothing and said nothing in red", theirs, &a));
+    ADD_FAILURE() << two_users::finding(f, variant, "it changed nothing and said nothing in red", theirs, &a);
   return true;
 }
 
@@ -354,8 +331,8 @@ bool colleague_saved_another_field(Bench& b, const Found& f, const Found& save, 
   const Snapshot s2 = b.snapshot();
   const Lines undone = two_users::undone(theirs, s0, s2);
   if (!undone.empty())
-    TWO_USERS_FAIL(two_users::finding(f, "after a colleague saved " + g.name,
-                                        "it undid the colleague's change", undone, &a));
+    ADD_FAILURE() << two_users::finding(f, "after a colleague saved " + g.name,
+                                        "it undid the colleague's change", undone, &a);
   return true;
 }
 
@@ -447,9 +424,9 @@ bool after_leaving(Bench& b, const Found& f, const Found& leaver, const std::str
   if (!two_users::take(post, f.step)) return true;  // the page no longer offers it
   const Lines mine = two_users::changes(s1, b.snapshot());
   if (!mine.empty())
-    TWO_USERS_FAIL(two_users::finding(f, variant, "it acted on a record that left", mine, &post));
+    ADD_FAILURE() << two_users::finding(f, variant, "it acted on a record that left", mine, &post);
   else if (says(post) && !two_users::red(post) && how != Leaving::posted_again)
-    TWO_USERS_FAIL(two_users::finding(f, variant, "it changed nothing but said nothing in red", {}, &post));
+    ADD_FAILURE() << two_users::finding(f, variant, "it changed nothing but said nothing in red", {}, &post);
   return true;
 }
 
@@ -535,23 +512,24 @@ bool back_changed(Bench& b, const Found& f, const Field* stored_field, bool stat
     const Lines d = two_users::changes(s0, s1);
     const std::string variant = "a state button with " + field.name + " = '" + first + "' typed";
     if (two_users::red(a))
-      TWO_USERS_FAIL(two_users::finding(f, variant, "it was refused in red", d, &a));
+      ADD_FAILURE() << two_users::finding(f, variant, "it was refused in red", d, &a);
     else if (!d.empty() && took(field, first, d).empty())
-      TWO_USERS_FAIL(two_users::finding(f, variant, "it changed the state but dropped what was typed on its form", d,
-                                          &a));
+      ADD_FAILURE() << two_users::finding(f, variant, "it changed the state but dropped what was typed on its form", d,
+                                          &a);
   }
   if (!two_users::not_stored(field.effect, s0, s1).empty()) return true;  // the button does not store it here
+  const Lines effect = two_users::on_made(field.effect, s0, s1);
   if (!two_users::take(back, typing(f.step, {{field.name, second}}))) return false;
   const Snapshot s2 = b.snapshot();
-  const Lines lost = two_users::not_stored(field.effect, s1, s2);
+  const Lines lost = two_users::not_stored(effect, s1, s2);
   const std::string variant = "after Back with " + field.name + " changed";
   if (!lost.empty())
-    TWO_USERS_FAIL(two_users::finding(f, variant, "the value changed after Back was not stored", lost, &back));
+    ADD_FAILURE() << two_users::finding(f, variant, "the value changed after Back was not stored", lost, &back);
   else if (two_users::red(back))
-    TWO_USERS_FAIL(two_users::finding(f, variant, "it was refused in red", two_users::changes(s1, s2), &back));
+    ADD_FAILURE() << two_users::finding(f, variant, "it was refused in red", two_users::changes(s1, s2), &back);
   else if (two_users::told_repeated(back))
-    TWO_USERS_FAIL(two_users::finding(f, variant, "it was told it was sent already", two_users::changes(s1, s2),
-                                        &back));
+    ADD_FAILURE() << two_users::finding(f, variant, "it was told it was sent already", two_users::changes(s1, s2),
+                                        &back);
   return true;
 }
 
@@ -575,16 +553,16 @@ void on_the_returned_page(Bench& b, const Found& save, const Field& f, const Fie
                               " after a colleague saved " + g.name;
   const Lines undone = two_users::undone(theirs, before_theirs, s4);
   if (!undone.empty())
-    TWO_USERS_FAIL(two_users::finding(save, variant, "A's save put back what the colleague changed", undone,
-                                        &returned));
+    ADD_FAILURE() << two_users::finding(save, variant, "A's save put back what the colleague changed", undone,
+                                        &returned);
   if (f3 != f_stored) {
     const Lines lost = two_users::not_stored(f.effect, s3, s4);
     if (!lost.empty())
-      TWO_USERS_FAIL(two_users::finding(save, variant, "A's own change was not stored", lost, &returned));
+      ADD_FAILURE() << two_users::finding(save, variant, "A's own change was not stored", lost, &returned);
   }
   if (two_users::red(returned))
-    TWO_USERS_FAIL(two_users::finding(save, variant, "A's save was refused in red", two_users::changes(s3, s4),
-                                        &returned));
+    ADD_FAILURE() << two_users::finding(save, variant, "A's save was refused in red", two_users::changes(s3, s4),
+                                        &returned);
 }
 
 // A saves G, opens the form again; B opens it, saves G otherwise; A, on the
@@ -628,11 +606,11 @@ bool both_fields(Bench& b, const Found& save, const Field& f, const Field& g) {
   const Lines undone = two_users::undone(theirs, s1b, s3);
   const Lines lost = two_users::not_stored(f.effect, s2, s3);
   if (!undone.empty())
-    TWO_USERS_FAIL(two_users::finding(save, variant, "A's save put back what the colleague changed", undone, &a2));
+    ADD_FAILURE() << two_users::finding(save, variant, "A's save put back what the colleague changed", undone, &a2);
   if (!lost.empty())
-    TWO_USERS_FAIL(two_users::finding(save, variant, "A's own change was not stored", lost, &a2));
+    ADD_FAILURE() << two_users::finding(save, variant, "A's own change was not stored", lost, &a2);
   if (two_users::red(a2))
-    TWO_USERS_FAIL(two_users::finding(save, variant, "A's save was refused in red", two_users::changes(s2, s3), &a2));
+    ADD_FAILURE() << two_users::finding(save, variant, "A's save was refused in red", two_users::changes(s2, s3), &a2);
   if (undone.empty()) on_the_returned_page(b, save, f, g, a, theirs, s1b, f1);
   return true;
 }
@@ -657,13 +635,13 @@ bool through_another_form(Bench& b, const Found& save, const Field& f, const Fie
   const std::string variant = "field " + f.name + " while a colleague stored " + og.name + " through " + other.name();
   const Lines undone = two_users::undone(theirs, s0, s2), lost = two_users::not_stored(f.effect, s1, s2);
   if (!undone.empty())
-    TWO_USERS_FAIL(two_users::finding(save, variant,
+    ADD_FAILURE() << two_users::finding(save, variant,
                                         "A's save put back what the colleague stored through the other form (the page "
                                         "showed it as " + g.name + ")",
-                                        undone, &a));
-  if (!lost.empty()) TWO_USERS_FAIL(two_users::finding(save, variant, "A's own change was not stored", lost, &a));
+                                        undone, &a);
+  if (!lost.empty()) ADD_FAILURE() << two_users::finding(save, variant, "A's own change was not stored", lost, &a);
   if (two_users::red(a))
-    TWO_USERS_FAIL(two_users::finding(save, variant, "A's save was refused in red", two_users::changes(s1, s2), &a));
+    ADD_FAILURE() << two_users::finding(save, variant, "A's save was refused in red", two_users::changes(s1, s2), &a);
   return true;
 }
 
@@ -688,14 +666,14 @@ bool after_a_colleagues_action(Bench& b, const Found& save, const Field* f, cons
       (f ? "field " + f->name : std::string("pressed untouched")) + " after a colleague's " + act.name();
   const Lines undone = two_users::undone(theirs, s0, s2);
   if (!undone.empty())
-    TWO_USERS_FAIL(two_users::finding(save, variant, "A's save put back what the colleague's action changed", undone,
-                                        &a));
+    ADD_FAILURE() << two_users::finding(save, variant, "A's save put back what the colleague's action changed", undone,
+                                        &a);
   if (f) {
     const Lines lost = two_users::not_stored(f->effect, s1, s2);
-    if (!lost.empty()) TWO_USERS_FAIL(two_users::finding(save, variant, "A's own change was not stored", lost, &a));
+    if (!lost.empty()) ADD_FAILURE() << two_users::finding(save, variant, "A's own change was not stored", lost, &a);
   }
   if (two_users::red(a))
-    TWO_USERS_FAIL(two_users::finding(save, variant, "A's save was refused in red", two_users::changes(s1, s2), &a));
+    ADD_FAILURE() << two_users::finding(save, variant, "A's save was refused in red", two_users::changes(s1, s2), &a);
   return true;
 }
 
@@ -718,9 +696,9 @@ bool untouched_list(Bench& b, const Found& f, const Found& save, const Field& li
   b.compared("a list shown with no option chosen");
   const Lines undone = two_users::undone(theirs, s0, s2);
   if (!undone.empty())
-    TWO_USERS_FAIL(two_users::finding(
+    ADD_FAILURE() << two_users::finding(
         f, "the list " + list.name + " shown with no option chosen, untouched, after a colleague chose '" + v + "'",
-        "it stored the option the list showed first over the colleague's choice", undone, &a));
+        "it stored the option the list showed first over the colleague's choice", undone, &a);
   return true;
 }
 
@@ -822,17 +800,17 @@ bool made_and_corrected(Bench& b, const Found& f) {
            two_users::stores(v2, "text", t->second.at(key).at(m.field));
   };
   if (two_users::red(back))
-    TWO_USERS_FAIL(two_users::finding(f, variant, "it was refused in red", d, &back));
+    ADD_FAILURE() << two_users::finding(f, variant, "it was refused in red", d, &back);
   else if (two_users::told_repeated(back))
-    TWO_USERS_FAIL(two_users::finding(f, variant, "it was told it was sent already", d, &back));
+    ADD_FAILURE() << two_users::finding(f, variant, "it was told it was sent already", d, &back);
   else if (adds && again.empty())
-    TWO_USERS_FAIL(two_users::finding(f, variant, "it added nothing: a changed post is a new intent", d, &back));
+    ADD_FAILURE() << two_users::finding(f, variant, "it added nothing: a changed post is a new intent", d, &back);
   else if (adds && !holds(again))
-    TWO_USERS_FAIL(two_users::finding(f, variant, "the record it added does not hold the changed value", d, &back));
+    ADD_FAILURE() << two_users::finding(f, variant, "the record it added does not hold the changed value", d, &back);
   else if (!adds && !again.empty())
-    TWO_USERS_FAIL(two_users::finding(f, variant, "it made a second record instead of changing the first", d, &back));
+    ADD_FAILURE() << two_users::finding(f, variant, "it made a second record instead of changing the first", d, &back);
   else if (!adds && !holds(m.key))
-    TWO_USERS_FAIL(two_users::finding(f, variant, "the record it made does not hold the changed value", d, &back));
+    ADD_FAILURE() << two_users::finding(f, variant, "the record it made does not hold the changed value", d, &back);
   return true;
 }
 
@@ -1095,9 +1073,9 @@ TEST(TwoUsersWalk, ButtonsPressedUntouchedWriteNothingTheyOnlyShowed) {
     if (!f.wrote_shown.empty()) {
       std::string lists;
       for (const std::string& u : f.unchosen) lists += (lists.empty() ? "" : ", ") + u;
-      TWO_USERS_FAIL(two_users::finding(
+      ADD_FAILURE() << two_users::finding(
           f, "pressed with nothing touched" + (lists.empty() ? "" : "; shown with no option chosen: " + lists),
-          "it wrote what the form showed over what was stored", f.wrote_shown));
+          "it wrote what the form showed over what was stored", f.wrote_shown);
     }
 }
 
@@ -1107,10 +1085,10 @@ TEST(TwoUsersWalk, ButtonsPressedUntouchedWriteNothingTheyOnlyShowed) {
 // button it pressed.
 TEST(TwoUsersWalk, EveryLinkAndButtonThatNamesARecordCarriesItsStamp) {
   for (const two_users::Unstamped& u : two_users::walk().unstamped)
-    TWO_USERS_FAIL(two_users::finding(u.at, "the stamp of " + u.record,
+    ADD_FAILURE() << two_users::finding(u.at, "the stamp of " + u.record,
                                         "it names " + u.record + " by " + u.by + " (" + u.how +
                                             ") but carries no stamp of it",
-                                        u.at.alone));
+                                        u.at.alone);
 }
 
 // The walk reaches the pages of every kind of record, and finds their

@@ -233,6 +233,13 @@ Lines undone(const Lines& colleague, const Snapshot& before, const Snapshot& now
 // the field is where it was before.
 Lines not_stored(const Lines& effect, const Snapshot& before, const Snapshot& now);
 
+// The effect of a field as stored on the record a save made between
+// before and now, where the walk's save made a record of another key (its
+// lines name that key) than the same save made here: a line whose record
+// the save left as it was, of a table the save made one record of, names
+// that record instead.
+Lines on_made(const Lines& effect, const Snapshot& before, const Snapshot& now);
+
 // Whether the page says in red that something was refused; whether it says
 // that the form was sent already.
 bool red(const Tab& t);

@@ -842,6 +842,28 @@ const std::vector<Case>& cases() {
            EXPECT_EQ(field(s, m.table, id, m.colleague_field), m.colleague_value);
          }
        }},
+      // A follow-up planned for repair 1 (its item is equipment 1), shown
+      // with "Przyjmij"; a colleague changes the item's date of sale on the
+      // equipment page; A types the registration number and accepts: the
+      // item takes A's number and keeps the colleague's date.
+      {"PlannedRepairAcceptedAfterAColleagueChangedItsItem",
+       [](Workshop& w, Tab& a, Tab& b) {
+         b.open("sprzet.htm", {{"n_23", "e"}, {"Serwis_Id", "1"}});
+         b.press("Zatwierdź", {{"SerwisNew_Serwis_nr_rej", "PL 100"}});
+         a.open("naprawy.htm", {{"n_6", "l"}});
+         const Snapshot start = w.snapshot();
+         a.follow("n_31=plan&Naprawy_Id=1&");
+         ASSERT_FALSE(kal::tabs::added(two_users::changes(start, w.snapshot()), "Naprawy").empty()) << a.body();
+         b.open("sprzet.htm", {{"n_23", "e"}, {"Serwis_Id", "1"}});
+         b.press("Zatwierdź", {{"SerwisNew_Serwis_data_sprzedazy", "2026-03-04"}});
+         const std::string theirs = field(w.snapshot(), "Serwis", "1", "data_sprzedazy");
+         ASSERT_NE(theirs, field(start, "Serwis", "1", "data_sprzedazy")) << b.body();
+         a.press("Przyjmij", {{"SerwisNew_Serwis_nr_rej", "PL 777"}});
+         EXPECT_FALSE(a.refused()) << a.body();
+         const Snapshot s = w.snapshot();
+         EXPECT_EQ(field(s, "Serwis", "1", "nr_rej"), "PL 777") << a.body();
+         EXPECT_EQ(field(s, "Serwis", "1", "data_sprzedazy"), theirs);
+       }},
       // A repair a colleague deleted, opened (shown in red): its link that
       // issues a service card issues none and says so in red.
       {"DeletedRepairsCardLinkActsOnNothing",

@@ -208,18 +208,76 @@ bool has_record(const Snapshot& s, const std::string& table, const std::string& 
   return t != s.end() && t->second.count(key) > 0;
 }
 
+// Whether the record of the key in now is the one before had there: it
+// holds the same values in at least as many of its fields (those filled in
+// either) as it holds others.  A table that gives a freed key to its next
+// record (a planned repair accepted frees its number) gives it to a record
+// of other values.
+bool same_record(const Snapshot& before, const Snapshot& now, const std::string& table, const std::string& key) {
+  const auto& was = before.at(table).at(key);
+  const auto& is = now.at(table).at(key);
+  auto blank = [](const std::string* v) { return !v || v->empty() || *v == "0"; };
+  int same = 0, other = 0;
+  auto count = [&](const std::string& name) {
+    const auto a = was.find(name), b = is.find(name);
+    const std::string* x = a == was.end() ? nullptr : &a->second;
+    const std::string* y = b == is.end() ? nullptr : &b->second;
+    if (blank(x) && blank(y)) return;
+    if (x && y && *x == *y) ++same;
+    else ++other;
+  };
+  for (const auto& [name, value] : was) count(name);
+  for (const auto& [name, value] : is)
+    if (!was.count(name)) count(name);
+  return same >= other;
+}
+
 }  // namespace
 
 Lines undone(const Lines& colleague, const Snapshot& before, const Snapshot& now) {
+  // The keys that records of other values took: the records kept under the
+  // same key in other tables (a repair's extension and annual inspection)
+  // are of those records too.
+  std::set<std::string> taken_again;
+  for (const std::string& l : colleague) {
+    const Change c = parse(l);
+    if (c.removed && has_record(now, c.table, c.key) && has_record(before, c.table, c.key) &&
+        !same_record(before, now, c.table, c.key))
+      taken_again.insert(c.key);
+  }
   Lines out;
   for (const std::string& l : colleague) {
     const Change c = parse(l);
     if (c.added && !has_record(now, c.table, c.key)) out.push_back(l + ", but it is gone");
-    if (c.removed && has_record(now, c.table, c.key)) out.push_back(l + ", but it is back");
+    if (c.removed && has_record(now, c.table, c.key) && !taken_again.count(c.key))
+      out.push_back(l + ", but it is back");
     if (c.field.empty()) continue;
     const std::string* was = field_of(before, c.table, c.key, c.field);
     const std::string* is = field_of(now, c.table, c.key, c.field);
     if (was && is && *is == *was && *is != c.to) out.push_back(l + ", but it is '" + *is + "' again");
+  }
+  return out;
+}
+
+Lines on_made(const Lines& effect, const Snapshot& before, const Snapshot& now) {
+  std::map<std::string, std::vector<std::string>> made;
+  for (const auto& [table, records] : now) {
+    const auto old = before.find(table);
+    for (const auto& [key, fields] : records)
+      if (old == before.end() || !old->second.count(key)) made[table].push_back(key);
+  }
+  Lines out;
+  for (const std::string& l : effect) {
+    const Change c = parse(l);
+    const auto m = made.find(c.table);
+    const std::string* was = field_of(before, c.table, c.key, c.field);
+    const std::string* is = field_of(now, c.table, c.key, c.field);
+    const bool touched = !was || !is || *was != *is;
+    if (c.field.empty() || touched || m == made.end() || m->second.size() != 1) {
+      out.push_back(l);
+      continue;
+    }
+    out.push_back(c.table + "[" + m->second[0] + "]." + c.field + ": '" + c.from + "' -> '" + c.to + "'");
   }
   return out;
 }

@@ -186,8 +186,14 @@ std::uint32_t plan(std::uint32_t Id) {
   r.flags = 0;
   r.Id_Transakcje = 0;
   r.numer = numbers_with_year() ? Naprawy_new_numer(1) : from_z(key);
+  // The follow-up is of the same item: named by its Id, so that it is found
+  // whatever numbers the item has by the time the goods come in.
+  const Serwis* item = Serwis_get_by_Naprawy_Id(Id);
+  const std::uint32_t item_id = item ? item->Id : 0;
   mgs_Naprawy_to_ht(&r, "NaprawyNew_", "");
   if (mgs_Naprawy_create(key) != 0) return Id;
+  if (item_id != 0 && mgs_Naprawy_replace_serwis_zewnetrzny_Id(key, "", 0, static_cast<std::int32_t>(item_id)) != 0)
+    errorDisplay(kal::msg(kal::m::file_not_written, {"Naprawy_ext.dat"}).c_str());
   sess_put("Naprawy_Id", from_z(key));
   mgs_Naprawy_roczna_create();
   return key;
