@@ -1,6 +1,8 @@
 // The bodies of tests/kal_pages.hpp, compiled once for every test program.
 #include "tests/kal_pages.hpp"
 
+#include <sodium.h>
+
 namespace kal::pages {
 
 std::string percent_encode(const std::string& bytes) {
@@ -238,7 +240,7 @@ bool Site::take_code(const std::string& body) {
   return true;
 }
 
-std::string users_file(const std::vector<UserRow>& users) {
+std::string users_file(const std::vector<UserRow>& users, HashCost cost) {
   _pagemgr = pagemgr_new();
   for (const UserRow& u : users) {
     Users row{};
@@ -246,8 +248,13 @@ std::string users_file(const std::vector<UserRow>& users) {
     row.user_name = u.name;
     row.created_time = 1700000000;
     row.Id_User_types = u.type;
+    char hash[crypto_pwhash_STRBYTES] = {};
+    if (cost == HashCost::least && sodium_init() >= 0 &&
+        crypto_pwhash_str(hash, u.password, std::strlen(u.password), crypto_pwhash_OPSLIMIT_MIN,
+                          crypto_pwhash_MEMLIMIT_MIN) == 0)
+      row.user_passwd = hash;
     Users_tab_insert(_pagemgr->_Users_tab, &row);
-    users_set_password(u.id, u.password);
+    if (cost == HashCost::program) users_set_password(u.id, u.password);
   }
   kal::TextOut out;
   Users_tab_save(out, _pagemgr->_Users_tab);

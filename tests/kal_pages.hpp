@@ -125,6 +125,10 @@ struct UserRow {
   const char* password;
   std::uint32_t type;
 };
-std::string users_file(const std::vector<UserRow>& users);
+// How the passwords are hashed: at the least cost the hash allows (the
+// program checks such a hash at every log-in in no time), or as the program
+// hashes them (the tests of what a log-in costs the server).
+enum class HashCost { least, program };
+std::string users_file(const std::vector<UserRow>& users, HashCost cost = HashCost::least);
 
 }  // namespace kal::pages

@@ -258,9 +258,9 @@ TEST(LoginHashBudget, RemembersABoundedNumberOfNames) {
 // fetches the style sheet.
 TEST(LoginHashingE2E, WrongPasswordsFromManyAddressesHoldNobodyUp) {
   kal::e2e::Server::Options o;
-  o.files = {{"dat/Users.dat", kal::pages::users_file({{1, "jan", "tajne1", 1},
-                                                        {2, "ola", "tajne2", 2},
-                                                        {3, "ewa", "tajne3", 2}})}};
+  o.files = {{"dat/Users.dat",
+              kal::pages::users_file({{1, "jan", "tajne1", 1}, {2, "ola", "tajne2", 2}, {3, "ewa", "tajne3", 2}},
+                                     kal::pages::HashCost::program)}};
   kal::e2e::Server srv(o);
   ASSERT_TRUE(srv.start()) << srv.log();
   const std::vector<std::string> names = {"jan", "ola", "ewa"};
@@ -345,7 +345,8 @@ class LoginDesks : public ::testing::Test {
     kal::e2e::Server::Options o;
     o.files = {{"dat/Users.dat", kal::pages::users_file({{1, "adm", "adm-tajne", 1},
                                                           {2, "wrk", "wrk-tajne", 2},
-                                                          {3, "oth", "oth-tajne", 3}})}};
+                                                          {3, "oth", "oth-tajne", 3}},
+                                                         kal::pages::HashCost::program)}};
     srv = std::make_unique<kal::e2e::Server>(o);
     ASSERT_TRUE(srv->start()) << srv->log();
   }

@@ -308,7 +308,8 @@ std::string logged_in(kal::e2e::Server& srv, const std::string& name, const std:
 }
 
 std::string users() {
-  return kal::pages::users_file({{1, "adm", "adm-tajne", 1}, {3, "oth", "oth-tajne", 3}});
+  return kal::pages::users_file({{1, "adm", "adm-tajne", 1}, {3, "oth", "oth-tajne", 3}},
+                                kal::pages::HashCost::program);
 }
 
 // Whether a page of the session's code is a page of a logged-in user.
@@ -403,7 +404,8 @@ TEST(SessionCodesE2E, OneUsersRequestsNeverFillItsSession) {
 // is shown.
 TEST(SessionCodesE2E, ShapedNamesNoPageShowsNeverReachTheSession) {
   kal::e2e::Server::Options o;
-  o.files = {{"dat/Users.dat", kal::pages::users_file({{1, "adm", "adm-tajne", 1}, {2, "wrk", "wrk-tajne", 2}})}};
+  o.files = {{"dat/Users.dat", kal::pages::users_file({{1, "adm", "adm-tajne", 1}, {2, "wrk", "wrk-tajne", 2}},
+                                                      kal::pages::HashCost::program)}};
   kal::e2e::Server srv(o);
   ASSERT_TRUE(srv.start()) << srv.log();
   const std::string wrk = logged_in(srv, "wrk", "wrk-tajne", "127.0.0.4");
