@@ -14,7 +14,10 @@
 # A suite named in SHARDS runs as n CTest tests ("Suite/shard-1-of-n" ...),
 # each running every n-th of its cases (GoogleTest's own sharding), so that
 # a suite that takes many minutes runs beside the others instead of after
-# them.  PROPERTIES are set on every CTest test of the program.
+# them.  "Prefix/*=n" in SHARDS takes the suites whose names start with
+# "Prefix/" together, as n CTest tests ("Prefix" when n is 1): a typed suite
+# of a few seconds per table then starts its program a few times instead of
+# once per table.  PROPERTIES are set on every CTest test of the program.
 #
 # As with gtest_discover_tests' PRE_TEST mode, the suites are read from the
 # program ("--gtest_list_tests") when CTest runs and the program is newer

@@ -1,7 +1,8 @@
 # Run by CTest (see kal_gtest_suites.cmake): lists the suites of the test
 # program KAL_PROGRAM and writes to KAL_TESTS_FILE one CTest test per suite,
 # and one of its own for each case named in KAL_OWN_PROCESS; a suite named in
-# KAL_SHARDS ("Suite=n") as n tests of every n-th case each.
+# KAL_SHARDS ("Suite=n") as n tests of every n-th case each, the suites of a
+# common prefix ("Prefix/*=n") together.
 execute_process(
   COMMAND "${KAL_PROGRAM}" --gtest_list_tests
   WORKING_DIRECTORY "${KAL_WORKING_DIR}"
@@ -55,7 +56,39 @@ function(add_one name filter)
     " SKIP_RETURN_CODE 77 ENVIRONMENT \"${environment}\" ${KAL_PROPERTIES})\n")
   set(script "${script}" PARENT_SCOPE)
 endfunction()
+# A KAL_SHARDS entry "Prefix/*=n" takes every suite whose name starts with
+# "Prefix/" (one per table of a typed suite) together: n tests of every n-th
+# of their cases, named "Prefix" (n = 1) or "Prefix/shard-k-of-n".
+set(grouped)
+foreach(entry IN LISTS KAL_SHARDS)
+  if(entry MATCHES "^(.+)/\\*=([0-9]+)$")
+    set(prefix "${CMAKE_MATCH_1}")
+    set(shards ${CMAKE_MATCH_2})
+    set(any FALSE)
+    foreach(suite IN LISTS suites)
+      string(FIND "${suite}" "${prefix}/" at)
+      if(at EQUAL 0 AND cases_${suite} GREATER 0 AND NOT own_${suite})
+        list(APPEND grouped "${suite}")
+        set(any TRUE)
+      endif()
+    endforeach()
+    if(any AND shards GREATER 1)
+      math(EXPR last "${shards} - 1")
+      foreach(index RANGE ${last})
+        math(EXPR number "${index} + 1")
+        add_one("${prefix}/shard-${number}-of-${shards}" "${prefix}/*"
+          "GTEST_TOTAL_SHARDS=${shards}" "GTEST_SHARD_INDEX=${index}")
+      endforeach()
+    elseif(any)
+      add_one("${prefix}" "${prefix}/*")
+    endif()
+  endif()
+endforeach()
 foreach(suite IN LISTS suites)
+  list(FIND grouped "${suite}" at)
+  if(NOT at EQUAL -1)
+    continue()
+  endif()
   if(cases_${suite} GREATER 0)
     set(filter "${suite}.*")
     if(own_${suite})

@@ -7,6 +7,7 @@ g++
 cmake
 make
 ninja-build
+lld
 pkg-config
 libsodium-dev
 libgtest-dev
