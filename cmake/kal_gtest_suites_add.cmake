@@ -58,15 +58,24 @@ function(add_one name filter)
 endfunction()
 # A KAL_SHARDS entry "Prefix/*=n" takes every suite whose name starts with
 # "Prefix/" (one per table of a typed suite) together: n tests of every n-th
-# of their cases, named "Prefix" (n = 1) or "Prefix/shard-k-of-n".
+# of their cases, named "Prefix" (n = 1) or "Prefix/shard-k-of-n".  "*=n"
+# takes every suite of a program (one without OWN_PROCESS cases) together,
+# named after the program.
 set(grouped)
 foreach(entry IN LISTS KAL_SHARDS)
-  if(entry MATCHES "^(.+)/\\*=([0-9]+)$")
-    set(prefix "${CMAKE_MATCH_1}")
-    set(shards ${CMAKE_MATCH_2})
+  if(entry MATCHES "^((.+)/)?\\*=([0-9]+)$")
+    set(prefix "${CMAKE_MATCH_2}")
+    set(shards ${CMAKE_MATCH_3})
+    # "*=1": every suite of the program, as one test named after it.
+    set(pattern "${prefix}/")
+    set(name "${prefix}")
+    if(prefix STREQUAL "")
+      set(pattern "")
+      string(REGEX REPLACE "^test_" "" name "${program_name}")
+    endif()
     set(any FALSE)
     foreach(suite IN LISTS suites)
-      string(FIND "${suite}" "${prefix}/" at)
+      string(FIND "${suite}" "${pattern}" at)
       if(at EQUAL 0 AND cases_${suite} GREATER 0 AND NOT own_${suite})
         list(APPEND grouped "${suite}")
         set(any TRUE)
@@ -76,11 +85,11 @@ foreach(entry IN LISTS KAL_SHARDS)
       math(EXPR last "${shards} - 1")
       foreach(index RANGE ${last})
         math(EXPR number "${index} + 1")
-        add_one("${prefix}/shard-${number}-of-${shards}" "${prefix}/*"
+        add_one("${name}/shard-${number}-of-${shards}" "${pattern}*"
           "GTEST_TOTAL_SHARDS=${shards}" "GTEST_SHARD_INDEX=${index}")
       endforeach()
     elseif(any)
-      add_one("${prefix}" "${prefix}/*")
+      add_one("${name}" "${pattern}*")
     endif()
   endif()
 endforeach()
