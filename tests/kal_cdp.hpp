@@ -145,6 +145,10 @@ namespace detail {
 // processes it started, when this goes.
 struct Chromium {
   std::string dir, buf;
+  // A context a browser of the program left, with its page (blank, its
+  // history forgotten), which the next browser of the same size takes.
+  std::string spare_context, spare_session;
+  int spare_width = 0, spare_height = 0;
   pid_t pid = -1;
   int out = -1, in = -1, next_id = 0;
   bool in_use = false, ended = false;
@@ -246,6 +250,7 @@ class Browser {
         if (!shared || !shared->running() || attempt > 0) shared = std::make_unique<detail::Chromium>(1280, 900);
         chromium_ = shared.get();
         chromium_->in_use = true;
+        if (take_spare(width, height)) break;
         open_context(width, height);
         if (!ok_) chromium_->in_use = false;
       }
@@ -263,6 +268,7 @@ class Browser {
   ~Browser() {
     if (!chromium_ || own_) return;
     chromium_->in_use = false;
+    if (keep_as_spare()) return;
     // The context's pages close with it; a Chromium that does not answer is
     // not taken again.
     if (context_.empty() ||
@@ -425,6 +431,32 @@ class Browser {
     }
   }
 
+  // Leaves the context, its page blank and its history forgotten, for the
+  // next browser of the program (a new context costs the browser a second of
+  // processor time); false when it can't be left so.
+  bool keep_as_spare() {
+    if (!ok_ || context_.empty() || !chromium_->spare_context.empty()) return false;
+    if (!open("about:blank")) return false;
+    if (call("Page.resetNavigationHistory", "{}", true).empty()) return false;
+    chromium_->spare_context = context_;
+    chromium_->spare_session = session_;
+    chromium_->spare_width = width_;
+    chromium_->spare_height = height_;
+    return true;
+  }
+  bool take_spare(int width, int height) {
+    if (chromium_->spare_context.empty() || chromium_->spare_width != width || chromium_->spare_height != height)
+      return false;
+    context_ = chromium_->spare_context;
+    session_ = chromium_->spare_session;
+    chromium_->spare_context.clear();
+    chromium_->spare_session.clear();
+    width_ = width;
+    height_ = height;
+    ok_ = true;
+    return true;
+  }
+
   // A context of the shared Chromium with a page of width x height pixels.
   void open_context(int width, int height) {
     if (chromium_->pid <= 0) return;
@@ -436,6 +468,8 @@ class Browser {
                                         ",\"height\":" + std::to_string(height) + "}"),
         "targetId");
     if (target.empty()) return;
+    width_ = width;
+    height_ = height;
     attach(target);
   }
   void attach(const std::string& target) {
@@ -450,6 +484,7 @@ class Browser {
   std::unique_ptr<detail::Chromium> own_;
   detail::Chromium* chromium_ = nullptr;
   std::string context_, session_;
+  int width_ = 0, height_ = 0;
   bool ok_ = false, loaded_ = false;
   std::vector<std::string> dialogs_, errors_;
 };
