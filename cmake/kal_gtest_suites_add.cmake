@@ -1,8 +1,9 @@
 # Run by CTest (see kal_gtest_suites.cmake): lists the suites of the test
-# program KAL_PROGRAM and writes to KAL_TESTS_FILE one CTest test per suite,
-# and one of its own for each case named in KAL_OWN_PROCESS; a suite named in
-# KAL_SHARDS ("Suite=n") as n tests of every n-th case each, the suites of a
-# common prefix ("Prefix/*=n") together.
+# program KAL_PROGRAM and writes to KAL_TESTS_FILE its CTest tests: its
+# suites together as one, a test of its own for each case named in
+# KAL_OWN_PROCESS, a suite named in KAL_SHARDS ("Suite=n") as n tests of
+# every n-th case each, the suites of a common prefix ("Prefix/*=n")
+# together; with KAL_APART a test per suite.
 execute_process(
   COMMAND "${KAL_PROGRAM}" --gtest_list_tests
   WORKING_DIRECTORY "${KAL_WORKING_DIR}"
@@ -58,24 +59,15 @@ function(add_one name filter)
 endfunction()
 # A KAL_SHARDS entry "Prefix/*=n" takes every suite whose name starts with
 # "Prefix/" (one per table of a typed suite) together: n tests of every n-th
-# of their cases, named "Prefix" (n = 1) or "Prefix/shard-k-of-n".  "*=n"
-# takes every suite of a program (one without OWN_PROCESS cases) together,
-# named after the program.
+# of their cases, named "Prefix" (n = 1) or "Prefix/shard-k-of-n".
 set(grouped)
 foreach(entry IN LISTS KAL_SHARDS)
-  if(entry MATCHES "^((.+)/)?\\*=([0-9]+)$")
-    set(prefix "${CMAKE_MATCH_2}")
-    set(shards ${CMAKE_MATCH_3})
-    # "*=1": every suite of the program, as one test named after it.
-    set(pattern "${prefix}/")
-    set(name "${prefix}")
-    if(prefix STREQUAL "")
-      set(pattern "")
-      string(REGEX REPLACE "^test_" "" name "${program_name}")
-    endif()
+  if(entry MATCHES "^(.+)/\\*=([0-9]+)$")
+    set(prefix "${CMAKE_MATCH_1}")
+    set(shards ${CMAKE_MATCH_2})
     set(any FALSE)
     foreach(suite IN LISTS suites)
-      string(FIND "${suite}" "${pattern}" at)
+      string(FIND "${suite}" "${prefix}/" at)
       if(at EQUAL 0 AND cases_${suite} GREATER 0 AND NOT own_${suite})
         list(APPEND grouped "${suite}")
         set(any TRUE)
@@ -85,14 +77,19 @@ foreach(entry IN LISTS KAL_SHARDS)
       math(EXPR last "${shards} - 1")
       foreach(index RANGE ${last})
         math(EXPR number "${index} + 1")
-        add_one("${name}/shard-${number}-of-${shards}" "${pattern}*"
+        add_one("${prefix}/shard-${number}-of-${shards}" "${prefix}/*"
           "GTEST_TOTAL_SHARDS=${shards}" "GTEST_SHARD_INDEX=${index}")
       endforeach()
     elseif(any)
-      add_one("${name}" "${pattern}*")
+      add_one("${prefix}" "${prefix}/*")
     endif()
   endif()
 endforeach()
+# The other suites: a suite named in KAL_SHARDS ("Suite=n") as n tests, the
+# rest together as one test named after the program ("test_texts": "texts"),
+# or after its suite when it is the only one; with KAL_APART a test each.
+set(together)
+set(together_own)
 foreach(suite IN LISTS suites)
   list(FIND grouped "${suite}" at)
   if(NOT at EQUAL -1)
@@ -117,12 +114,29 @@ foreach(suite IN LISTS suites)
         add_one("${suite}/shard-${number}-of-${shards}" "${filter}"
           "GTEST_TOTAL_SHARDS=${shards}" "GTEST_SHARD_INDEX=${index}")
       endforeach()
-    else()
+    elseif(KAL_APART)
       add_one("${suite}" "${filter}")
+    else()
+      list(APPEND together "${suite}")
+      list(APPEND together_own ${own_${suite}})
     endif()
   endif()
   foreach(case IN LISTS own_${suite})
     add_one("${case}" "${case}")
   endforeach()
 endforeach()
+list(LENGTH together count)
+if(count GREATER 0)
+  set(name "${together}")
+  if(count GREATER 1)
+    string(REGEX REPLACE "^test_" "" name "${program_name}")
+  endif()
+  list(TRANSFORM together APPEND ".*")
+  list(JOIN together ":" filter)
+  if(together_own)
+    list(JOIN together_own ":" own)
+    string(APPEND filter "-${own}")
+  endif()
+  add_one("${name}" "${filter}")
+endif()
 file(WRITE "${KAL_TESTS_FILE}" "${script}")
