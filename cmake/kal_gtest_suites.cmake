@@ -6,8 +6,8 @@
 # Registers the GoogleTest program's tests with CTest: one CTest test runs
 # every suite of the program in one process ("<program>
 # --gtest_filter=A.*:B.*"), named after the program without "test_" (after
-# its suite when it has one), and the program's output lists each case with
-# its result.  Starting a sanitized test program costs about half a second
+# the suite when the program has only one), and the program's output lists
+# each case with its result.  Starting a sanitized test program costs about half a second
 # of processor time, which was spent on every case when each one ran in a
 # process of its own, and on every suite when each suite did.  APART makes
 # it one CTest test per suite ("Suite", "Prefix/Suite", "Suite/0"), for a

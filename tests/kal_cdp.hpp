@@ -432,8 +432,8 @@ class Browser {
   }
 
   // Leaves the context, its page blank and its history forgotten, for the
-  // next browser of the program (a new context costs the browser a second of
-  // processor time); false when it can't be left so.
+  // next browser of the program (a new context costs Chromium most of a
+  // second of processor time); false when it can't be left so.
   bool keep_as_spare() {
     if (!ok_ || context_.empty() || !chromium_->spare_context.empty()) return false;
     if (!open("about:blank")) return false;
