@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "db/vtab_departures.hpp"
 #include "db/vtab_file.hpp"
 #include "lib/console.hpp"
 #include "platform/commit.hpp"
@@ -114,6 +115,108 @@ int run_loads(std::vector<load_job>& jobs) {
   return failed;
 }
 
+// --- the departures of keys, on disk -----------------------------------------------------------
+//
+// How often a record of each key left its table (db/vtab_departures.hpp),
+// kept beside the tables so that a form shown before a restart still tells
+// its record from a newer one of the same Id.  A line a table that had
+// departures: its name, how often it was emptied, then "<key>:<count>" for
+// each key, separated by blanks.  Written with the tables a request saves,
+// in the same commit.
+
+template <class T>
+constexpr bool keyed_by_z() {
+  return std::is_same_v<typename vtab_meta<T>::key_kind, vtab_kind_z>;
+}
+
+std::string departures_text() {
+  std::string text;
+  auto line = [&](const char* name, const vtab_departures& d) {
+    if (d.by_key.empty() && d.emptied == 0) return;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> keys(d.by_key.begin(), d.by_key.end());
+    std::sort(keys.begin(), keys.end());
+    text += name;
+    text += ' ' + std::to_string(d.emptied);
+    for (const auto& [key, count] : keys) text += ' ' + std::to_string(key) + ':' + std::to_string(count);
+    text += '\n';
+  };
+#define MGS_X_LINE(T) \
+  if constexpr (keyed_by_z<T>()) line(#T, vtab_departures_of<T>());
+  MGS_TABLES(MGS_X_LINE, MGS_X_LINE)
+#undef MGS_X_LINE
+  return text;
+}
+
+// Writes the departures when any changed since they were written last: with
+// the request's commit (a commit that does not land leaves them to be
+// written again).  0, or 1 when the file could not be written.
+int save_departures() {
+  std::vector<vtab_departures*> changed;
+#define MGS_X_CHANGED(T) \
+  if constexpr (keyed_by_z<T>()) if (vtab_departures_of<T>().unsaved) changed.push_back(&vtab_departures_of<T>());
+  MGS_TABLES(MGS_X_CHANGED, MGS_X_CHANGED)
+#undef MGS_X_CHANGED
+  if (changed.empty()) return 0;
+  const std::string path = kal::path_join(MGS_DATA_PATH, mgs_departures_file);
+  if (kal::write_text_file(path, departures_text()) != 0) return 1;
+  for (vtab_departures* d : changed) d->unsaved = false;
+  kal::commit_on_abort([changed] {
+    for (vtab_departures* d : changed) d->unsaved = true;
+  });
+  return 0;
+}
+
+// The number of the text; false for anything but plain decimal digits of
+// an unsigned 32-bit number.
+bool u32_of(std::string_view text, std::uint32_t* out) {
+  if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  const unsigned long long n = std::stoull(std::string(text));
+  if (n > UINT32_MAX) return false;
+  *out = static_cast<std::uint32_t>(n);
+  return true;
+}
+
+void load_departures() {
+  std::string text;
+  if (kal::read_text_file(kal::path_join(MGS_DATA_PATH, mgs_departures_file), text) != 0) return;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    const std::size_t blank = line.find(' ');
+    const std::string_view name = line.substr(0, blank);
+    vtab_departures* d = nullptr;
+#define MGS_X_FIND(T) \
+  if constexpr (keyed_by_z<T>()) if (name == #T) d = &vtab_departures_of<T>();
+    MGS_TABLES(MGS_X_FIND, MGS_X_FIND)
+#undef MGS_X_FIND
+    if (!d || blank == std::string_view::npos) {
+      std::printf("mgs_load() %s: a line of no table left out\n", mgs_departures_file);
+      continue;
+    }
+    line.remove_prefix(blank + 1);
+    std::uint32_t emptied = 0;
+    const std::size_t first = line.find(' ');
+    if (!u32_of(line.substr(0, first), &emptied)) continue;
+    // A count read is never less than one the program holds already.
+    d->emptied = std::max(d->emptied, emptied);
+    line.remove_prefix(first == std::string_view::npos ? line.size() : first + 1);
+    while (!line.empty()) {
+      const std::size_t next = line.find(' ');
+      const std::string_view pair = line.substr(0, next);
+      line.remove_prefix(next == std::string_view::npos ? line.size() : next + 1);
+      const std::size_t colon = pair.find(':');
+      std::uint32_t key = 0, count = 0;
+      if (colon == std::string_view::npos || !u32_of(pair.substr(0, colon), &key) ||
+          !u32_of(pair.substr(colon + 1), &count))
+        continue;
+      std::uint32_t& held = d->by_key[key];
+      held = std::max(held, count);
+    }
+  }
+}
+
 template <class T>
 int save_table(typename vtab_meta<T>::tab* tab) {
   // The repairs export goes first, whether the table's file can then be
@@ -134,7 +237,7 @@ int save_table(typename vtab_meta<T>::tab* tab) {
     kal::TextOut out(path, kal::TextOut::disk_form);
     out.stream();
     vtab_api<T>::tab_save(out, tab);
-    if (vtab_file_commit(out, own_file ? &tab->damaged : nullptr) == 0) return 0;
+    if (vtab_file_commit(out, own_file ? &tab->damaged : nullptr) == 0) return own_file ? save_departures() : 0;
   }
   std::printf("Can't open table date file '%s' to write !\n", path.c_str());
   return 1;
@@ -173,7 +276,9 @@ int mgs_load(mgs* root) {
 #define MGS_X_LOAD(T) jobs.push_back(load_job_of<T>(root->_##T##_tab));
   MGS_TABLES(MGS_X_LOAD, MGS_X_LOAD)
 #undef MGS_X_LOAD
-  return run_loads(jobs);
+  const int failed = run_loads(jobs);
+  load_departures();
+  return failed;
 }
 
 #define MGS_X_SAVE(T) \

@@ -75,6 +75,11 @@ extern const char* MGS_DATA_PATH;
 // Sets MGS_DATA_PATH to a copy of path (NULL: "dat").
 void setMGS_DATA_PATH(const char* path);
 
+// The file beside the tables that keeps how often a record of each key
+// left its table (db/vtab_departures.hpp): written with the tables a
+// request saves, read by mgs_load.
+inline constexpr const char* mgs_departures_file = "Odejscia.txt";
+
 // A new root holding a new empty table in every slot; NULL when memory runs
 // out (nothing is kept then).
 mgs* mgs_new();

@@ -13,6 +13,17 @@
 struct vtab_departures {
   std::unordered_map<std::uint32_t, std::uint32_t> by_key;
   std::uint32_t emptied = 0;
+  // Changed since the counts were last written to disk.
+  bool unsaved = false;
+  // A record of the key left.
+  void left(std::uint32_t key) {
+    ++by_key[key];
+    unsaved = true;
+  }
+  void all_left() {
+    ++emptied;
+    unsaved = true;
+  }
   // Both counts of a key as one number.
   std::uint64_t of(std::uint32_t key) const {
     const auto it = by_key.find(key);

@@ -340,7 +340,7 @@ struct vtab_engine {
       L* e = static_cast<L*>(r->listelem);
       if (e == nullptr) continue;
       if constexpr (std::is_same_v<typename M::key_kind, vtab_kind_z>)
-        if (e->row) ++vtab_departures_of<T>().by_key[e->row->*(M::key_member)];
+        if (e->row) vtab_departures_of<T>().left(e->row->*(M::key_member));
       delete_idxs(e, tab);
       if (e == tab->first) tab->first = e->next;
       if (e == tab->last) tab->last = e->prev;
@@ -365,7 +365,7 @@ struct vtab_engine {
   }
 
   static int remove_all(Tab* tab) {
-    if (tab->first) ++vtab_departures_of<T>().emptied;
+    if (tab->first) vtab_departures_of<T>().all_left();
     destroy_idxs(tab);
     list_delete(&tab->first);
     tab->last = nullptr;
@@ -634,7 +634,7 @@ struct vtab_engine {
       if constexpr (std::is_same_v<typename M::key_kind, vtab_kind_z> && std::is_same_v<V, std::uint32_t> &&
                     std::is_arithmetic_v<A>)
         if (pos == 0 && e->row && e->row->*m != static_cast<std::uint32_t>(value)) {
-          ++vtab_departures_of<T>().by_key[e->row->*m];
+          vtab_departures_of<T>().left(e->row->*m);
           vtab_inserts().note(M::name, static_cast<std::uint32_t>(value), e->row->*m);
         }
       if (slot < 0) {

@@ -34,4 +34,10 @@ console_capture::console_capture(std::string& into) : outer_(capture) { capture 
 
 console_capture::~console_capture() { capture = outer_; }
 
+bool console_few::print() { return ++count_ <= most_; }
+
+console_few::~console_few() {
+  if (count_ > most_) console_printf("%s: %u more not said\n", what_, count_ - most_);
+}
+
 }  // namespace kal

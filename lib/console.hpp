@@ -24,4 +24,22 @@ class console_capture {
   std::string* outer_;
 };
 
+// The lines a loop over what a request carries would print, one for each
+// item: the first few are printed, the rest only counted, and the count said
+// when the object goes, so that a request of thousands of items logs a few
+// lines.
+class console_few {
+ public:
+  explicit console_few(const char* what, unsigned most = 5) : what_(what), most_(most) {}
+  ~console_few();
+  console_few(const console_few&) = delete;
+  console_few& operator=(const console_few&) = delete;
+  // Whether this item's line is to be printed (counts it either way).
+  bool print();
+
+ private:
+  const char* what_;
+  unsigned most_, count_ = 0;
+};
+
 }  // namespace kal

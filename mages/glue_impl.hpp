@@ -422,7 +422,7 @@ struct glue {
     if (last.left || !find(last.id)) {
       std::printf("mgs_%s: the record Id=%lu this form made has left, nothing stored\n", M::name,
                   static_cast<unsigned long>(last.id));
-      errorDisplay(msg(m::form_record_replaced));
+      errorDisplay(msg(m::made_record_left, {html_text(std::string(M::name) + " " + std::to_string(last.id))}).c_str());
       return 0;
     }
     *refused = false;

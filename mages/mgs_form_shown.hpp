@@ -157,6 +157,12 @@ struct form_made_record {
 };
 std::vector<form_made_record> form_made(std::string_view table);
 
+// Whether a request of this session made the record of the table with that
+// Id (and it is still that record), whichever draft or page it ran for: a
+// form whose variables name a record its session made (a form that says
+// nothing of what it showed, carried on under a new draft) made it.
+bool form_made_in_session(std::string_view table, std::uint32_t id);
+
 // Whether the request's form or link named the rendered page it belongs to
 // (and acts: no repeat, no record that left), so that what it changed since
 // can be told.  A request of a draft that made a record whose form names no

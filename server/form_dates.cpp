@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <set>
 
+#include "lib/console.hpp"
 #include "lib/convert.hpp"
 #include "server/form_labels.hpp"
 #include "server/form_values.hpp"
@@ -95,6 +96,7 @@ bool form_dates_screen(hashtbl* request) {
   std::vector<refused_date>& list = refused();
   list.clear();
   if (!request) return false;
+  kal::console_few said("request variables refused");
   for (std::uint32_t i = 0; i < request->size; ++i) {
     const char* name = request->keys[i];
     const char* value = request->values[i];
@@ -102,7 +104,7 @@ bool form_dates_screen(hashtbl* request) {
     const bool date = is_form_date(name);
     if (!date && !is_form_clock(name)) continue;
     if (date ? date_text_valid(value) : clock_text_valid(value, is_form_clock_end(name))) continue;
-    std::printf("request variable %s='%s' refused: no %s\n", name, value, date ? "date" : "time");
+    if (said.print()) std::printf("request variable %s='%.80s' refused: no %s\n", name, value, date ? "date" : "time");
     list.push_back({name, value, !date});
   }
   return !list.empty();

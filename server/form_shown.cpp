@@ -73,6 +73,7 @@ std::string form_shown_text(const std::vector<std::pair<std::string, shown_entry
         break;
       case shown_entry::kind::typed: out += '!'; break;
       case shown_entry::kind::absent: out += '~'; break;
+      case shown_entry::kind::secret: out += '*'; break;
     }
   }
   return out;
@@ -84,7 +85,7 @@ std::map<std::string, shown_entry> form_shown_read(std::string_view text) {
     const std::size_t comma = text.find(',');
     const std::string_view entry = text.substr(0, comma);
     text.remove_prefix(comma == std::string_view::npos ? text.size() : comma + 1);
-    const std::size_t mark = entry.find_first_of(":^!~");
+    const std::size_t mark = entry.find_first_of(":^!~*");
     if (mark == std::string_view::npos || mark == 0) continue;
     std::string name;
     shown_entry e;
@@ -95,7 +96,9 @@ std::map<std::string, shown_entry> form_shown_read(std::string_view text) {
       e.box = entry[mark] == '^';
     } else {
       if (!rest.empty()) continue;
-      e.how = entry[mark] == '!' ? shown_entry::kind::typed : shown_entry::kind::absent;
+      e.how = entry[mark] == '!'   ? shown_entry::kind::typed
+              : entry[mark] == '*' ? shown_entry::kind::secret
+                                   : shown_entry::kind::absent;
     }
     out[name] = std::move(e);
   }

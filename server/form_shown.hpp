@@ -20,7 +20,8 @@
 // what a request had typed (a refused save shown again), so that the value
 // it carries counts as typed; "name~" that it sends nothing unless the user
 // acts (an unticked box); "name^value" that it is a box shown ticked, which
-// sends its value only while it stays ticked.  Read back, names and values go through the same
+// sends its value only while it stays ticked; "name*" that it is a password
+// field, shown empty, whose value is never kept beyond its request.  Read back, names and values go through the same
 // decoding as a request's own values (utf82win), so that they compare
 // with them byte for byte.
 #pragma once
@@ -42,7 +43,10 @@ inline constexpr const char* form_shown_name = "form_shown";
 inline constexpr std::size_t form_shown_max = 1u << 24;
 
 struct shown_entry {
-  enum class kind { value, typed, absent };
+  // secret: a password field, shown empty; what it sends is typed when it
+  // is not empty, and never kept beyond its request (nor in what a form's
+  // earlier press sent, nor in the key of a press that acted).
+  enum class kind { value, typed, absent, secret };
   kind how = kind::value;
   std::string value;
   // A box shown ticked (how is value): a form sent without it was sent

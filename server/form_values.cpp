@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "lib/console.hpp"
 #include "lib/codepage.hpp"
 #include "lib/convert.hpp"
 #include "server/form_dates.hpp"
@@ -218,6 +219,7 @@ bool form_values_screen(hashtbl* request) {
   std::vector<refused_value>& list = refused();
   list.clear();
   if (!request) return false;
+  kal::console_few said("request variables refused");
   for (std::uint32_t i = 0; i < request->size; ++i) {
     const char* name = request->keys[i];
     const std::string_view value = request->values[i] ? request->values[i] : "";
@@ -229,7 +231,7 @@ bool form_values_screen(hashtbl* request) {
       why = msg(m::text_too_long, {std::to_string(length), std::to_string(max)});
     for (std::size_t r = 0; e && why.empty() && r < e->rules.size(); ++r) why = e->rules[r](value);
     if (why.empty()) continue;
-    std::printf("request variable %s refused: %zu bytes, not taken\n", name, value.size());
+    if (said.print()) std::printf("request variable %s refused: %zu bytes, not taken\n", name, value.size());
     list.push_back({name, std::move(why)});
   }
   return !list.empty();

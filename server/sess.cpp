@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib/console.hpp"
 #include "lib/convert.hpp"
 #include "pagemgr/pagemgr.hpp"
 #include "platform/commit.hpp"
@@ -70,11 +71,13 @@ void strip(hashtbl* t, Pick&& pick, const char* why, const char* what = "sess_st
   if (!any) return;
   auto pairs = pairs_of(t);
   hashtbl_clear(t);
+  kal::console_few said(what);
   for (const auto& [k, v] : pairs)
-    if (pick(k.c_str()))
-      std::printf("%s '%.80s' %s: %s\n", what, k.c_str(), k.size() > 80 ? "(cut)" : "ignored", why);
-    else
+    if (pick(k.c_str())) {
+      if (said.print()) std::printf("%s '%.80s' %s: %s\n", what, k.c_str(), k.size() > 80 ? "(cut)" : "ignored", why);
+    } else {
       hashtbl_append(t, k.c_str(), v.c_str());
+    }
   hashtbl_sort(t);
 }
 

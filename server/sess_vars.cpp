@@ -163,7 +163,7 @@ bool typed(const std::string& n, std::string_view value, const char* held) {
     const shown_entry& e = it->second;
     // A field the form showed sending nothing (an unticked box, a list
     // without options) sent empty is as it was.
-    if (e.how == shown_entry::kind::absent) return !value.empty();
+    if (e.how == shown_entry::kind::absent || e.how == shown_entry::kind::secret) return !value.empty();
     return e.how != shown_entry::kind::value || !form_shown_same(e.value, value);
   }
   const bool same = held && std::string_view(held) == value;
