@@ -150,8 +150,11 @@ const std::vector<family_desc>& families() {
       {'K', {MGS_PAGE_KartyN}, {MGS_PAGE_KartyE}, {"card"}, "id", never},
       // The list's "Dodaj" opens a blank form, a draft of its own.
       {'U', {MGS_PAGE_UsersN}, {MGS_PAGE_UsersE}, {"user"}, "Users_Id", list_button<kAdd>, true},
-      {'M', {MGS_PAGE_Srodki_transportuN}, {MGS_PAGE_Srodki_transportuE}, {"transport"}, "Srodki_transportu_Id", never},
-      {'C', {MGS_PAGE_Serwisanci_kosztyN}, {MGS_PAGE_Serwisanci_kosztyE}, {"rates"}, "Serwisanci_koszty_Id", never},
+      // Each press of the list's "Dodaj" opens a form of its own.
+      {'M', {MGS_PAGE_Srodki_transportuN}, {MGS_PAGE_Srodki_transportuE}, {"transport"}, "Srodki_transportu_Id",
+       list_button<kAdd>},
+      {'C', {MGS_PAGE_Serwisanci_kosztyN}, {MGS_PAGE_Serwisanci_kosztyE}, {"rates"}, "Serwisanci_koszty_Id",
+       list_button<kAdd>},
   };
   return all;
 }
@@ -190,11 +193,14 @@ std::string named_by_id(const family_desc& f, hashtbl* request) {
 // "fs|<group>|<owner>"      the variables put away for that owner
 // "fs|seq"                  the last number handed out (drafts, age of what was put away)
 
-// Stored records kept per group; the drafts of new records are kept apart,
-// so that opening records never drops a draft (a new sale with its lines
-// while repairs are looked up): only too many drafts drop the oldest draft.
-constexpr std::size_t kKeptPerGroup = 16;
-constexpr std::size_t kDraftsPerGroup = 64;
+// The variables put away stay as long as the session: opening any number of
+// records, jumps and picks drops no draft.  Only when all of them together
+// would take more than a share of what the session may hold (or more
+// variables than its table has room for) do the oldest go: first those of
+// stored records, which their pages read again from the table, and only
+// then drafts.
+constexpr std::size_t kKeptBytes = sess_max_bytes / 2;
+constexpr std::size_t kKeptMost = sess_capacity / 4;
 
 std::string own_name(const group_desc& g) { return std::string("fs|own|") + g.name; }
 std::string kept_name(const group_desc& g, const std::string& owner) { return std::string("fs|") + g.name + "|" + owner; }
@@ -228,6 +234,52 @@ void keep_only(hashtbl* vars, Keep&& keep) {
 }
 
 
+// Whether a session variable holds variables put away ("fs|<group>|<letter>:<key>"),
+// and whether for a draft.
+bool kept_var(std::string_view name, bool* draft) {
+  if (!starts(name, "fs|") || starts(name, "fs|own|")) return false;
+  const std::size_t bar = name.find('|', 3);
+  if (bar == std::string_view::npos || !group_named(name.substr(3, bar - 3))) return false;
+  *draft = name.size() > bar + 3 && name[bar + 2] == ':' && name[bar + 3] == 'd';
+  return true;
+}
+
+// The oldest variables put away go while those kept are beyond their
+// bounds: stored records' first, then drafts'.
+void drop_oldest_kept(hashtbl* vars) {
+  struct kept_one {
+    bool draft;
+    unsigned long age;
+    std::string name;
+    std::size_t bytes;
+  };
+  std::vector<kept_one> all;
+  std::size_t bytes = 0;
+  for (std::uint32_t i = 0; i < vars->size; ++i) {
+    bool draft = false;
+    if (!kept_var(vars->keys[i], &draft)) continue;
+    const std::size_t n = std::strlen(vars->keys[i]) + std::strlen(vars->values[i]);
+    all.push_back({draft, std::strtoul(vars->values[i], nullptr, 10), vars->keys[i], n});
+    bytes += n;
+  }
+  if (bytes <= kKeptBytes && all.size() <= kKeptMost) return;
+  // Records before drafts, each oldest first.
+  std::sort(all.begin(), all.end(), [](const kept_one& a, const kept_one& b) {
+    return a.draft != b.draft ? !a.draft : a.age < b.age;
+  });
+  std::vector<std::string> gone;
+  std::size_t count = all.size();
+  for (const kept_one& k : all) {
+    if (bytes <= kKeptBytes && count <= kKeptMost) break;
+    gone.push_back(k.name);
+    bytes -= k.bytes;
+    --count;
+    if (k.draft) std::printf("form_keys: the session holds too much, the oldest draft put away (%s) is dropped\n", k.name.c_str());
+  }
+  std::sort(gone.begin(), gone.end());
+  keep_only(vars, [&](std::string_view k) { return !std::binary_search(gone.begin(), gone.end(), std::string(k)); });
+}
+
 // Puts the group's live variables away under owner ("<age>;name=value&...").
 void put_away(hashtbl* vars, const group_desc& g, const std::string& owner) {
   std::string blob = std::to_string(next_seq(vars)) + ";";
@@ -241,26 +293,7 @@ void put_away(hashtbl* vars, const group_desc& g, const std::string& owner) {
   }
   hashtbl_put(vars, kept_name(g, owner).c_str(), blob.c_str());
 
-  // The oldest go when too many are kept: records among records, drafts
-  // among drafts.
-  const std::string prefix = std::string("fs|") + g.name + "|";
-  std::vector<std::pair<unsigned long, std::string>> records, drafts;
-  for (std::uint32_t i = 0; i < vars->size; ++i) {
-    const std::string_view k = vars->keys[i];
-    if (!starts(k, prefix)) continue;
-    // "fs|<group>|<letter>:<key>"
-    const bool draft = k.size() > prefix.size() + 2 && k[prefix.size() + 2] == 'd';
-    (draft ? drafts : records).emplace_back(std::strtoul(vars->values[i], nullptr, 10), vars->keys[i]);
-  }
-  std::vector<std::string> gone;
-  for (auto* list : {&records, &drafts}) {
-    const std::size_t most = list == &records ? kKeptPerGroup : kDraftsPerGroup;
-    if (list->size() <= most) continue;
-    std::sort(list->begin(), list->end());
-    for (std::size_t i = 0; i < list->size() - most; ++i) gone.push_back((*list)[i].second);
-  }
-  if (gone.empty()) return;
-  keep_only(vars, [&](std::string_view k) { return std::find(gone.begin(), gone.end(), k) == gone.end(); });
+  drop_oldest_kept(vars);
 }
 
 // Empties the group's live variables and takes out those kept for owner;
@@ -604,8 +637,19 @@ void form_keys_page_ran(int page) {
   // carries for it, even when the page before used a group the two
   // families share.
   const family_desc* f = family_of_page(page);
-  const auto carried = f && f != s.target ? s.carried.find(f->letter) : s.carried.end();
-  if (hashtbl* vars = sess_get_ht(); vars && carried != s.carried.end()) take_carried(vars, *f, carried->second);
+  hashtbl* vars = sess_get_ht();
+  if (!f || f == s.target || !vars) return;
+  const auto carried = s.carried.find(f->letter);
+  if (carried != s.carried.end()) take_carried(vars, *f, carried->second);
+  // A page of a stored record handed the request (the repairs list's
+  // barcode jump) runs for the record the request chose, whose Id it put:
+  // the record the groups held is put away first, so that its page held in
+  // another tab keeps its own form.
+  if (!has(f->edit_pages, page)) return;
+  const char* chosen = hashtbl_get_ptr(vars, f->id_var);
+  const std::uint32_t id = chosen ? to_z(chosen) : 0;
+  const std::string held = held_key(vars, *f);
+  if (id != 0 && !held.empty() && held != "r" + std::to_string(id)) switch_to(vars, *f, "r" + std::to_string(id), false);
 }
 
 const char* form_keys_refusal() { return now().refusal.c_str(); }

@@ -159,6 +159,13 @@ enum id : int {
   acceptance_not_open,  // %1 the menu's caption that opens a new repair
   acceptance_done,  // %1 the repair's number, %2 the menu's caption that opens a new repair
   acceptance_corrected,  // an acceptance sent again with values changed, its repair corrected: %1 its number
+  acceptance_not_allowed,  // a correction of an acceptance whose repair the user may not change: %1 the repair linked
+  // a correction of an acceptance that typed an owner other than the existing customer the repair has: %1 the
+  // repair linked
+  acceptance_owner_not_corrected,
+  // a correction of a record its form added, which left meanwhile: %1 the record as named (linked to its page
+  // where that shows it)
+  made_record_left,
   acceptance_pick_goods,  // %1 what is accepted, %2 the button that adds a name
   annual_not_saved,
   owner_not_saved,

@@ -185,26 +185,31 @@ int mgs_Towary_transakcje_unappend(const char* n_text, int type) {
   long n = to_l(n_text);
   if (n < 1) return -1;
   const long count = line_count(type);
+  // A line the draft no longer holds (the page is older than the press that
+  // stored the draft's lines, or than the one that removed it) is not
+  // removed from anything, and the page says so.
+  const auto gone = [&](const char* shown) {
+    std::printf("mgs_Towary_transakcje_unappend(%ld, %d): line %s is not on the draft, nothing removed\n", n, type,
+                shown && shown[0] ? shown : "(no Id)");
+    errorDisplay(kal::msg(kal::m::line_gone, {std::to_string(n)}).c_str());
+    return -1;
+  };
+  const char* shown = get_post_or_get_s(("Usun_Id_Towary_transakcje." + std::to_string(n)).c_str());
   if (count == 0) {
     set_line_count(type, "0");
-    return 0;
+    return gone(shown);
   }
   // The line the page showed as number n, by the Id its form carries; a
   // form that carries none (a page made before lines had Ids) names it by
   // its place.
-  if (const char* shown = get_post_or_get_s(("Usun_Id_Towary_transakcje." + std::to_string(n)).c_str());
-      shown && shown[0]) {
+  if (shown && shown[0]) {
     long at = 0;
     while (at < count && std::string_view(var_s(("Towary_transakcje_Id" + line_suffix(at, type)).c_str())) != shown)
       ++at;
-    if (at == count) {
-      std::printf("mgs_Towary_transakcje_unappend(%ld, %d): line Id=%s is gone, nothing removed\n", n, type, shown);
-      errorDisplay(kal::msg(kal::m::line_gone, {std::to_string(n)}).c_str());
-      return -1;
-    }
+    if (at == count) return gone(shown);
     n = at + 1;
   }
-  if (n > count) return -1;
+  if (n > count) return gone(shown);
   for (long i = n - 1; i <= count - 2; ++i)
     for (const char* field : kLineFields) set_previous_dynamic(field, i, letter(type));
   mgs_Towary_transakcje_del_ht2(line_suffix(count - 1, type).c_str());

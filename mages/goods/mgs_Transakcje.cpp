@@ -624,7 +624,17 @@ void correct_made_document(const kal::form_made_record& made, int type) {
   if (made.left || !d || d->Id_Transakcje_typy != static_cast<uint32_t>(type)) {
     std::printf("mgs_Transakcje_new(%d): the document Id=%lu this form stored has left, nothing stored\n", type,
                 static_cast<unsigned long>(made.id));
-    errorDisplay(kal::msg(kal::m::form_record_replaced));
+    // Named by its number and linked to its page while it is there (marked
+    // deleted, or another type's now).
+    std::string named = "Transakcje " + std::to_string(made.id);
+    if (d) {
+      const bool purchase = d->Id_Transakcje_typy == TRANSAKCJE_DOSTAWA;
+      named = std::string("<A HREF=\"") + (purchase ? "dostawa.htm" : "sprzedaz.htm") + "?n_" +
+              std::to_string(purchase ? kPagePurchaseEdit : kPageSaleEdit) + "=e&Transakcje_Id=" +
+              std::to_string(made.id) + "&sess_code=" + kal::html_attr(get_sess_code()) + "\">" +
+              kal::html_text(d->numer.view()) + "</A>";
+    }
+    errorDisplay(kal::msg(kal::m::made_record_left, {named}).c_str());
     return;
   }
   const uint32_t id = made.id;

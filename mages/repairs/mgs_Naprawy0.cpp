@@ -60,18 +60,18 @@ int mgs_Naprawy_update(uint32_t Id) {
     std::printf("mgs_Naprawy_update(Id=%ld): Brak Naprawy w bazie !\n", static_cast<long>(Id));
     return -1;
   }
+  // The session holds the repair form of the repair the request is for
+  // (mages/mgs_form_keys.hpp), or none at all when it no longer keeps a copy
+  // of it: what the form typed is stored all the same, as what it typed is
+  // told by the form itself.
   const std::uint32_t held = var_z("NaprawyNew_Naprawy_Id");
-  if (held != Id) {
+  if (held != Id && held != 0) {
     std::printf("mgs_Naprawy_update(Id=%ld): the form holds repair Id=%ld, nothing saved\n", static_cast<long>(Id),
                 static_cast<long>(held));
-    // A form whose copy the session no longer keeps holds no repair at all:
-    // it is too old, not another repair's.
-    if (held == 0)
-      errorDisplay(kal::msg(kal::m::form_record_gone));
-    else
-      errorDisplay(kal::msg(kal::m::repair_foreign_form, {std::to_string(Id), std::to_string(held)}).c_str());
+    errorDisplay(kal::msg(kal::m::repair_foreign_form, {std::to_string(Id), std::to_string(held)}).c_str());
     return -1;
   }
+  if (held == 0) sess_put("NaprawyNew_Naprawy_Id", from_z(Id));
 
   // The repair's copies of the equipment data, from the values of the
   // equipment form that the request typed: its number goes into the

@@ -384,7 +384,9 @@ int Naprawy_save_html(std::uint32_t Id) {
     std::printf("Naprawy_save_html(Id=%ld): Brak w bazie !\n", static_cast<long>(Id));
     return -1;
   }
-  if (var_z("NaprawyNew_Naprawy_Id") != Id) return mgs_Naprawy_update(Id);  // refuses and says so
+  if (var_z("NaprawyNew_Naprawy_Id") != Id && var_z("NaprawyNew_Naprawy_Id") != 0)
+    return mgs_Naprawy_update(Id);  // refuses and says so
+  if (var_z("NaprawyNew_Naprawy_Id") == 0) sess_put("NaprawyNew_Naprawy_Id", from_z(Id));
 
   // The equipment: the fields the request carries, and its custom fields.
   if (const Serwis* s = Serwis_get_by_Naprawy_Id(Id)) {

@@ -17,6 +17,7 @@
 #include "mages/goods/mgs_Towary0.hpp"
 #include "mages/glue_impl.hpp"
 #include "mages/mgs_form_shown.hpp"
+#include "mages/repairs/mgs_Naprawy.hpp"
 #include "mages/repairs/mgs_Naprawy0.hpp"
 #include "mages/repairs/mgs_Naprawy_edit.hpp"
 #include "mages/repairs/mgs_Naprawy_fields.hpp"
@@ -81,6 +82,18 @@ bool repair_stored(uint32_t Id) {
   return Id && t && Naprawy_tab_get_Id(t, Id, VTAB_CMP_EQUAL);
 }
 
+// The repair this draft's acceptance made (kal::form_made, noted when the
+// acceptance committed), or the one the form's variables name when an
+// acceptance of this session made it (a form that says nothing of what it
+// showed, its variables carried on under a draft of its own): a form is
+// accepted once.  0 when it made none.
+uint32_t made_repair() {
+  const std::vector<kal::form_made_record> made = kal::form_made("Naprawy");
+  if (!made.empty()) return made.back().id;
+  const uint32_t named = var_z("Naprawy_Id");
+  return kal::form_made_in_session("Naprawy", named) ? named : 0;
+}
+
 bool goods_exists(uint32_t Id) {
   Towary_tab* t = glue_root<Towary>::tab();
   return Id && t && Towary_tab_get_Id(t, Id, VTAB_CMP_EQUAL);
@@ -134,7 +147,6 @@ int mgs_Naprawa_Czysc(std::time_t time, uint32_t goods) {
   sess_put("NaprawyNew_Naprawy_nr_rej", "");
   sess_put("SerwisNew_Serwis_nr_rej", "");
   sess_put("NaprawyNew_Naprawy_Id_Towary__przyjety", from_z(goods));
-  sess_put("NaprawyNew_przyjmowanie", "1");
   const std::string today = from_td(t);
   sess_put("NaprawyNew_Naprawy_data_wplywu", today.c_str());
   sess_put("NaprawyNew_Naprawy_data_odpowiedzi", today.c_str());
@@ -217,7 +229,6 @@ long nowa_naprawa_wstawienie(uint32_t Id_Serwis, uint32_t client, int planned) {
     return -1;
   }
   const uint32_t repair = var_z("Naprawy_Id");
-  sess_put("NaprawyNew_przyjmowanie", "2");
 
   sess_put("SerwisNew_Naprawy_roczna_Id_Serwis", from_z(Id_Serwis));
   if (mgs_Naprawy_roczna_create() != 0) refuse(kal::msg(kal::m::annual_not_saved));
@@ -246,7 +257,7 @@ uint32_t nowy_wlasciciel() {
 }
 
 long nowy_serwis(uint32_t client, int planned) {
-  if (std::strcmp(var_s("NaprawyNew_przyjmowanie"), "1") != 0) return 0;
+  if (made_repair() != 0) return 0;
   sess_put("SerwisNew_Serwis_Id", "0");
   sess_put("SerwisNew_Serwis_Id_Firmy__klient", from_z(client));
   sess_put("SerwisNew_Serwis_Id_Towary__przyjety", var_s("NaprawyNew_Naprawy_Id_Towary__przyjety"));
@@ -272,8 +283,8 @@ int mgs_Naprawy_new_przyjmij(int planned, int* rc_out) {
   clear_search_pages();
 
   // A form is accepted once (the page shows the repair it made instead).
-  if (std::strcmp(var_s("NaprawyNew_przyjmowanie"), "2") == 0) {
-    refuse(kal::msg(kal::m::acceptance_done, {Naprawy_numer(var_z("Naprawy_Id")), U("menu_Nowe_Zlecenie")}));
+  if (const uint32_t made = made_repair()) {
+    refuse(kal::msg(kal::m::acceptance_done, {Naprawy_numer(made), U("menu_Nowe_Zlecenie")}));
     return done(-1, 0);
   }
 
@@ -340,12 +351,39 @@ int mgs_Naprawy_new_przyjmij(int planned, int* rc_out) {
 
 namespace {
 
+// The owner fields of the form typed with other values than the firm of
+// that Id holds.
+std::vector<std::string> owner_typed_otherwise(uint32_t firm_id) {
+  std::vector<std::string> out;
+  const Firmy* f = kal::glue<Firmy>::find(firm_id);
+  vtab_meta<Firmy>::for_each_field([&](auto field) {
+    using F = decltype(field);
+    if constexpr (F::pos != 0) {
+      const std::string var = std::string("Wlasciciel.Firmy_") + F::name();
+      if (!kal::var_typed(var.c_str())) return;
+      const char* held = f ? kal::glue<Firmy>::field_text<F>(*f) : "";
+      if (std::strcmp(held, var_s(var.c_str())) != 0) out.push_back(var);
+    }
+  });
+  return out;
+}
+
+// The repair's number linked to its page, for a message.
+std::string repair_link(uint32_t Id) {
+  return "<A HREF=\"naprawa.htm?n_" + std::to_string(kPageEdit) + "=e&Naprawy_Id=" + std::to_string(Id) +
+         "&sess_code=" + kal::html_attr(get_sess_code()) + "\">" + kal::html_text(Naprawy_numer(Id)) + "</A>";
+}
+
 // "Przyjmij" (or "Zaplanuj na dzień") of a draft whose acceptance made its
 // repair already, sent again with values changed since (Back, a
 // correction): the repair it made, its equipment and the owner it made take
 // what changed since (kal::form_made: the form is compared with what the
-// acceptance sent); still one repair.  1 when corrected, -1 when the repair
-// has left (said in red, nothing stored), 0 when the draft made no repair.
+// acceptance sent); still one repair.  A correction is an edit of the
+// repair: refused to whom the repair's page refuses it, and refused whole
+// when it typed an owner it cannot store (the repair's owner is a firm
+// this form did not make: storing it would change another customer).  1
+// when corrected, -1 when nothing was stored (said in red), 0 when the
+// draft made no repair.
 int correct_acceptance() {
   const std::vector<kal::form_made_record> made = kal::form_made("Naprawy");
   if (made.empty()) return 0;
@@ -353,21 +391,44 @@ int correct_acceptance() {
   if (r.left || !repair_stored(r.id)) {
     std::printf("mgs_Naprawy_new(): the repair Id=%lu this form made has left, nothing stored\n",
                 static_cast<unsigned long>(r.id));
-    refuse(kal::msg(kal::m::form_record_replaced));
+    errorDisplay(kal::msg(kal::m::made_record_left,
+                          {repair_stored(r.id) ? repair_link(r.id) : "Naprawy " + std::to_string(r.id)})
+                     .c_str());
     return -1;
+  }
+  if (mgs_Naprawy_allow_current(r.id) != 1) {
+    std::printf("mgs_Naprawy_new(): the repair Id=%lu this form made is not this user's to change, nothing stored\n",
+                static_cast<unsigned long>(r.id));
+    errorDisplay(kal::msg(kal::m::acceptance_not_allowed, {repair_link(r.id)}).c_str());
+    return -1;
+  }
+  // The owner the repair will have: the one the form picked, else its own.
+  const Naprawy* repair = kal::glue<Naprawy>::find(r.id);
+  uint32_t owner = repair ? repair->Id_Firmy__klient : 0;
+  if (kal::var_typed("NaprawyNew_Naprawy_Id_Firmy__klient") && firm(var_z("NaprawyNew_Naprawy_Id_Firmy__klient")))
+    owner = var_z("NaprawyNew_Naprawy_Id_Firmy__klient");
+  bool owner_made = false;
+  for (const kal::form_made_record& f : kal::form_made("Firmy")) owner_made = owner_made || (!f.left && f.id == owner);
+  if (!owner_made) {
+    const std::vector<std::string> otherwise = owner_typed_otherwise(owner);
+    if (!otherwise.empty()) {
+      std::printf("mgs_Naprawy_new(): the owner typed (%s ...) is not the firm Id=%lu of the repair Id=%lu, which this "
+                  "form did not make: nothing stored\n",
+                  otherwise.front().c_str(), static_cast<unsigned long>(owner), static_cast<unsigned long>(r.id));
+      errorDisplay(kal::msg(kal::m::acceptance_owner_not_corrected, {repair_link(r.id)}).c_str());
+      return -1;
+    }
   }
   sess_put("Naprawy_Id", from_z(r.id));
   sess_put("NaprawyNew_Naprawy_Id", from_z(r.id));
   const std::size_t changed_before = kal::var_changes_stored();
-  // The owner the acceptance made, when the repair is still his.
-  if (const Naprawy* repair = kal::glue<Naprawy>::find(r.id))
-    for (const kal::form_made_record& f : kal::form_made("Firmy")) {
-      if (f.left || f.id != repair->Id_Firmy__klient) continue;
-      const std::size_t before = kal::var_changes_stored();
-      if (kal::glue<Firmy>::save_typed(f.id, "Wlasciciel.", "") >= 0 && kal::var_changes_stored() != before &&
-          glue_root<Firmy>::save() != 0)
-        refuse(kal::msg(kal::m::file_not_written, {"Firmy.dat"}));
-    }
+  // The owner the acceptance made, when the repair is (to be) still his.
+  if (owner_made) {
+    const std::size_t before = kal::var_changes_stored();
+    if (kal::glue<Firmy>::save_typed(owner, "Wlasciciel.", "") >= 0 && kal::var_changes_stored() != before &&
+        glue_root<Firmy>::save() != 0)
+      refuse(kal::msg(kal::m::file_not_written, {"Firmy.dat"}));
+  }
   if (Naprawy_save_html(r.id) != 0) return 1;  // it said why
   if (kal::var_changes_stored() == changed_before) {
     // Nothing changed since (a page of the draft older than the one that
@@ -448,17 +509,14 @@ int mgs_Naprawy_new(const char* action_arg) {
     }
   }
 
-  // A session that never opened the form may accept it all the same.
-  if (!var_s("NaprawyNew_przyjmowanie")[0]) sess_put("NaprawyNew_przyjmowanie", "1");
-
-  // The form was accepted already (the same form posted again, a reload, the
-  // browser's Back): the repair it made is shown, and nothing is made again.
-  if (std::strcmp(var_s("NaprawyNew_przyjmowanie"), "2") == 0 && var_z("Naprawy_Id") != 0 &&
-      repair_stored(var_z("Naprawy_Id"))) {
+  // The form was accepted already (the same form posted again without
+  // saying what it showed, a reload, the browser's Back): the repair it
+  // made is shown, and nothing is made again.
+  if (const uint32_t made = made_repair(); made != 0 && repair_stored(made)) {
     if (page == kPageNew && (action == U("Przyjmij_towar_button") || action == U("Zaplanuj_na_dzien_button")))
       infoDisplay(
-          kal::msg(kal::m::acceptance_done, {kal::html_text(Naprawy_numer(var_z("Naprawy_Id"))), U("menu_Nowe_Zlecenie")})
-              .c_str());
+          kal::msg(kal::m::acceptance_done, {kal::html_text(Naprawy_numer(made)), U("menu_Nowe_Zlecenie")}).c_str());
+    sess_put("Naprawy_Id", from_z(made));
     sess_nav_set(kPageEdit, "e");
     back_id = kPageEdit;
     return 0;

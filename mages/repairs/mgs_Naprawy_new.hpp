@@ -6,10 +6,12 @@
 // shows it.
 //
 // The form lives in the repair form ("NaprawyNew_"), the equipment form
-// ("SerwisNew_") and the owner form ("Wlasciciel.") variables;
-// "NaprawyNew_przyjmowanie" is "1" while the form may still be accepted and
-// "2" once its repair is inserted: a form is accepted once (a reload or a
-// second click says so and changes nothing); "Nowa Naprawa" starts the next.
+// ("SerwisNew_") and the owner form ("Wlasciciel.") variables, kept per
+// draft (mages/mgs_form_keys.hpp).  A draft is accepted once: the repair
+// its acceptance made is known where that request committed
+// (kal::form_made); a reload or a second click says so and changes
+// nothing, a press with values changed since corrects that repair;
+// "Nowa Naprawa" starts the next draft.
 //
 // An acceptance either completes or writes nothing: the equipment data are
 // checked (required fields, a model for new equipment) and an owner is known
@@ -45,7 +47,7 @@ int Naprawa_init_vars();
 // "szacunkowa_data_offset" days later, the sale date "sprzedazy_data_offset"
 // days earlier (each within 0..36500 days); state 1, kind 1; the receiving
 // employee and repairer from "przyjmujacy2" and "wykonawca2";
-// "NaprawyNew_przyjmowanie" "1", "Nzaawansowane" "0".  0.
+// "Nzaawansowane" "0".  0.
 int mgs_Naprawa_Czysc(std::time_t time, uint32_t goods);
 // The acceptance of the form.  1 with *rc 1 (equipment chosen or found), 2
 // (new equipment) or 3 (new owner and equipment); 0 with *rc -1, or -3 when
