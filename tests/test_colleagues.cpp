@@ -33,9 +33,6 @@ struct Row {
   Params second;
   std::string second_button;
   Lines both;
-  // The page keeps state of the record beyond the form (the repair's): a
-  // form whose kept copy the session put away is refused in red instead.
-  bool refused_when_put_away = false;
 };
 
 std::function<void(Tab&)> page(const std::string& path, const Params& fields) {
@@ -54,8 +51,7 @@ const std::vector<Row>& rows() {
        {{"NaprawyNew_Naprawy_opis_naprawy", "wymiana klocków"}}, "Zatwierdź",
        {{"NaprawyNew_Naprawy_opis_uszkodzenia", "piszczy przy hamowaniu"}}, "Zatwierdź",
        {"Naprawy[1].opis_naprawy: '' -> 'wymiana klocków'",
-        "Naprawy[1].opis_uszkodzenia: 'Opis A' -> 'piszczy przy hamowaniu'"},
-       true},
+        "Naprawy[1].opis_uszkodzenia: 'Opis A' -> 'piszczy przy hamowaniu'"}},
       {"Equipment", page("sprzet.htm", {{"n_23", "e"}, {"Serwis_Id", "1"}}), {{"SerwisNew_Serwis_kolor", "zielony"}},
        "Zatwierdź", {{"SerwisNew_Serwis_nr_silnika", "S-77"}}, "Zatwierdź",
        {"Serwis[1].kolor: 'czerwony' -> 'zielony'", "Serwis[1].nr_silnika: '' -> 'S-77'"}},
@@ -169,11 +165,6 @@ TEST_P(Colleagues, BothChangesOfDifferentFieldsStay) {
   b.press(row.first_button, row.first);
   a.press(row.second_button, row.second);
   const Lines changes = diff(before, shop.snapshot());
-  if (GetParam().between && row.refused_when_put_away) {
-    EXPECT_EQ(changes, Lines{});
-    EXPECT_TRUE(a.red() && b.red()) << a.body();
-    return;
-  }
   EXPECT_EQ(missing(changes, row.both), Lines{}) << "what changed: " << testing::PrintToString(changes);
 }
 

@@ -133,7 +133,11 @@ std::string other_value(const Tab& t, const Step& s, const std::string& field, i
   const std::vector<kal::tabs::Form> all = kal::tabs::forms(t.page());
   const two_users::Pressed p = two_users::find_button(all, s);
   const kal::tabs::Control* c = p.form ? p.form->field(field) : nullptr;
-  return c ? two_users::changed_value(*p.form, *c, salt) : "";
+  if (!c) return "";
+  // A value the field cannot take otherwise (a text at its length limit)
+  // is no change.
+  const std::string v = two_users::changed_value(*p.form, *c, salt);
+  return v == two_users::shown_value(*p.form, *c) ? "" : v;
 }
 
 // The changes to records both lists change: the same field of one record,
@@ -724,9 +728,13 @@ Made made_of(const Snapshot& after, const Lines& changes, const kal::tabs::Form&
         if (!ctl || (ctl->type != "text" && ctl->type != "textarea") || value.size() < 2 ||
             (letters ? !alpha : !digits))
           continue;
-        for (const auto& [field, stored] : after.at(c.table).at(c.key))
+        for (const auto& [field, stored] : after.at(c.table).at(c.key)) {
+          // A number typed is not what a key or a reference to another
+          // record holds by chance (a row's own Id of 13).
+          if (!letters && (field == "Id" || field.rfind("Id_", 0) == 0)) continue;
           if (letters ? two_users::stores(value, ctl->type, stored) : stored == value)
             return {c.table, c.key, field, name, value};
+        }
       }
     }
   return {};
