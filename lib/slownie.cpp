@@ -6,11 +6,13 @@
 // ("einundzwanzig"), with a blank after the hundreds ("vierhundert dreißig").
 #include "lib/slownie.hpp"
 
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
 #include "lib/slownie_lang.hpp"
 #include "lib/txt_utils.hpp"
+#include "server/msgs.hpp"
 #include "server/oo_texts.hpp"
 #include "server/texts.hpp"
 #include "server/texts_table.hpp"
@@ -242,6 +244,27 @@ int liczba_slownie(std::string& out, int32_t number) {
   else
     out += whole_words(number);
   return 0;
+}
+
+std::string kwota_slownie(std::int64_t amount_grosze, std::string_view unit, const char* grosze) {
+  std::string out;
+  if (amount_grosze < 0) {
+    out = kal::msg(kal::m::amount_minus);
+    out += ' ';
+  }
+  // Held apart from the sign: -INT64_MIN has no int64.
+  const std::uint64_t magnitude =
+      amount_grosze < 0 ? 0 - static_cast<std::uint64_t>(amount_grosze) : static_cast<std::uint64_t>(amount_grosze);
+  const std::uint64_t whole = magnitude / 100;
+  liczba_slownie(out, static_cast<int32_t>(whole > INT32_MAX ? INT32_MAX : whole));
+  out += ' ';
+  out += unit;
+  if (!grosze) return out;
+  out += "  ";
+  liczba_slownie(out, static_cast<int32_t>(magnitude % 100));
+  out += ' ';
+  out += grosze;
+  return out;
 }
 
 const char* liczba_999_slownie(int number) {

@@ -4,10 +4,19 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Appends the number in words of the current UI language to out ("zero" for
 // 0); a negative number appends nothing.  0.
 int liczba_slownie(std::string& out, int32_t number);
+
+// An amount of grosze in words as documents print it: the whole units in
+// words, a blank and unit; when grosze is given, two blanks, the grosze in
+// words, a blank and grosze.  A negative amount is the language's word for
+// minus and the words of its absolute value ("minus pięćdziesiąt zł  zero
+// gr").  Whole units beyond the 32 bits of liczba_slownie are said as its
+// largest number.
+std::string kwota_slownie(std::int64_t amount_grosze, std::string_view unit, const char* grosze);
 
 // The words for number modulo 1000 ("" for a negative number).  The result
 // stays valid until the next call.

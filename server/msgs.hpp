@@ -125,6 +125,7 @@ enum id : int {
   line_value_range,  // why a line is refused: %1 the largest amount
   line_refused,  // %1 where, %2 why (one of the three above)
   total_refused,  // %1 the largest amount
+  amount_minus,  // the word before a negative amount in words ("minus")
   document_foreign_form,
   document_other_list,
   document_number_taken,  // %1 the number

@@ -86,6 +86,7 @@ constexpr MsgEntry kCzech[] = {
     {m::line_value_range, "hodnota položky (cena krát počet kusů) je mimo rozsah částek (nejvýše %1)"},
     {m::line_refused, "%1: %2 - nic nebylo uloženo !"},
     {m::total_refused, "Součet dokladu by byl mimo rozsah částek (nejvýše %1) - nic nebylo uloženo !"},
+    {m::amount_minus, "mínus"},
     {m::document_foreign_form, "Formulář obsahuje jiný doklad: otevřete doklad znovu, nic nebylo uloženo !"},
     {m::document_other_list, "Tento doklad patří do jiného seznamu: otevřete jej z jeho seznamu, nic nebylo změněno !"},
     {m::document_number_taken, "Doklad s číslem %1 už je uložen: druhý nebyl uložen !"},

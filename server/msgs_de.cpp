@@ -86,6 +86,7 @@ constexpr MsgEntry kGerman[] = {
     {m::line_value_range, "der Wert der Position (Preis mal Stückzahl) liegt außerhalb des Betragsbereichs (höchstens %1)"},
     {m::line_refused, "%1: %2 - nichts wurde gespeichert !"},
     {m::total_refused, "Die Summe des Dokuments läge außerhalb des Betragsbereichs (höchstens %1) - nichts wurde gespeichert !"},
+    {m::amount_minus, "minus"},
     {m::document_foreign_form, "Das Formular enthält ein anderes Dokument: öffnen Sie das Dokument erneut, nichts wurde gespeichert !"},
     {m::document_other_list, "Dieses Dokument gehört zu einer anderen Liste: öffnen Sie es aus seiner Liste, nichts wurde geändert !"},
     {m::document_number_taken, "Das Dokument mit der Nummer %1 ist bereits gespeichert: kein zweites gespeichert !"},

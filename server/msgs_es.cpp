@@ -87,6 +87,7 @@ constexpr MsgEntry kSpanish[] = {
     {m::line_value_range, "el valor de la línea (precio por cantidad) está fuera del rango de importes (como máximo %1)"},
     {m::line_refused, "%1: %2 - no se ha guardado nada !"},
     {m::total_refused, "El total del documento quedaría fuera del rango de importes (como máximo %1) - no se ha guardado nada !"},
+    {m::amount_minus, "menos"},
     {m::document_foreign_form, "El formulario contiene otro documento: abra el documento de nuevo, no se ha guardado nada !"},
     {m::document_other_list, "Este documento pertenece a otra lista: ábralo desde su lista, no se ha cambiado nada !"},
     {m::document_number_taken, "El documento número %1 ya está guardado: no se ha guardado otro !"},

@@ -87,6 +87,7 @@ constexpr MsgEntry kFrench[] = {
     {m::line_value_range, "la valeur de la ligne (prix fois quantité) sort de la plage des montants (au plus %1)"},
     {m::line_refused, "%1: %2 - rien n'a été enregistré !"},
     {m::total_refused, "Le total du document sortirait de la plage des montants (au plus %1) - rien n'a été enregistré !"},
+    {m::amount_minus, "moins"},
     {m::document_foreign_form, "Le formulaire contient un autre document: rouvrez le document, rien n'a été enregistré !"},
     {m::document_other_list, "Ce document fait partie d'une autre liste: ouvrez-le depuis sa liste, rien n'a été modifié !"},
     {m::document_number_taken, "Le document numéro %1 est enregistré: aucun second n'a été enregistré !"},

@@ -86,6 +86,7 @@ constexpr MsgEntry kItalian[] = {
     {m::line_value_range, "il valore della riga (prezzo per quantita') e' fuori dall'intervallo degli importi (al massimo %1)"},
     {m::line_refused, "%1: %2 - non e' stato salvato nulla !"},
     {m::total_refused, "Il totale del documento sarebbe fuori dall'intervallo degli importi (al massimo %1) - non e' stato salvato nulla !"},
+    {m::amount_minus, "meno"},
     {m::document_foreign_form, "Il modulo contiene un altro documento: riapri il documento, non e' stato salvato nulla !"},
     {m::document_other_list, "Questo documento appartiene a un'altra lista: aprilo dalla sua lista, non e' stato cambiato nulla !"},
     {m::document_number_taken, "Il documento numero %1 e' gia' salvato: non ne e' stato salvato un secondo !"},

@@ -163,7 +163,21 @@ TEST(Prices, VatHeldInAGrossAmount) {
     EXPECT_TRUE(kal::vat_in_gross_cents(c.gross, c.factor, &vat)) << c.gross << " at " << c.factor;
     EXPECT_EQ(vat, c.vat) << c.gross << " at " << c.factor;
   }
+  // a / b in grosze, half away from zero in decimal.
+  struct Quotient {
+    double a, b;
+    std::int64_t cents;
+  } const quotients[] = {{25.00, 1.23, 2033}, {497.00, 1.23, 40407}, {-25.00, 1.23, -2033},
+                         {0.01, 2.0, 1},      {-0.01, 2.0, -1},      {1e-20, 1.23, 0},
+                         {900719925474.09, 1.0, 90071992547409}};
+  for (const Quotient& q : quotients) {
+    std::int64_t cents = -7;
+    EXPECT_TRUE(kal::money_quotient_cents(q.a, q.b, &cents)) << q.a << " / " << q.b;
+    EXPECT_EQ(cents, q.cents) << q.a << " / " << q.b;
+  }
   std::int64_t vat = 0;
+  for (double b : {0.0, std::numeric_limits<double>::infinity(), std::nan("")})
+    EXPECT_FALSE(kal::money_quotient_cents(1.0, b, &vat)) << b;
   for (double factor : {0.0, -1.23, std::numeric_limits<double>::infinity(), std::nan("")})
     EXPECT_FALSE(kal::vat_in_gross_cents(100, factor, &vat)) << factor;
   // Every gross amount up to 999,99 at 23 %, half up in integers; where a net
@@ -218,9 +232,18 @@ TEST_F(Goods, PriceButtonsOfTheGoodsForm) {
   page([] { mgs_Towary_cena(0, "Na brutto"); }, form);
   EXPECT_EQ(var("Towary_brutto"), "20,30");
   EXPECT_EQ(var("Towary_marza"), "10,00");
-  // Gross to net.
-  page([] { mgs_Towary_cena(0, "Na netto"); }, form);
-  EXPECT_EQ(var("Towary_cena_sprzedazy"), "100,00");
+  // Gross to net: the gross as typed over the factor, to the grosz, even
+  // where no net gives that gross back (20,33 x 1,23 is 25,01; toNetto
+  // would say 20,34, which gives 25,02).
+  struct Net {
+    const char *rate, *gross, *net;
+  } const nets[] = {{"1", "123,00", "100,00"}, {"1", "25,00", "20,33"},  {"1", "497,00", "404,07"},
+                    {"1", "-25,00", "-20,33"}, {"4", "247,00", "200,00"}, {"3", "0,01", "0,01"}};
+  for (const Net& n : nets) {
+    page([] { mgs_Towary_cena(0, "Na netto"); },
+         with({{"Towary_Id_Stawki_VAT", n.rate}, {"Towary_brutto", n.gross}}));
+    EXPECT_EQ(var("Towary_cena_sprzedazy"), n.net) << n.gross << " at rate " << n.rate;
+  }
   // The sale price from the purchase price and the margin, then the gross.
   page([] { mgs_Towary_cena(0, "Przelicz"); }, with({{"Towary_ostatnia_cena_kupna", "80"}}));
   EXPECT_EQ(var("Towary_cena_sprzedazy"), "100,00");

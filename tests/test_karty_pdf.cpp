@@ -1,8 +1,8 @@
 // The printed service card through the real program, read back by qpdf and
 // poppler: the title with the number, the client, the service and part lines
 // of the repair's document, the trips, the total (trips + the document's
-// gross lines + the additional cost); content never reaches the signature
-// block, a long card continues on a second page with the signatures at its
+// gross lines + the additional cost); the logo stands clear of the title
+// bar; content never reaches the signature block, a long card continues on a second page with the signatures at its
 // end; a worker prints only the cards he may open; a card that does not
 // exist is an error page.
 #include <gtest/gtest.h>
@@ -58,11 +58,41 @@ std::vector<std::pair<std::string, std::string>> files(int extra_trips, const st
 
 using kaltest::Word;
 
+// What is wrong with the logo and the title bar of the card's first page:
+// a rule of the bar inside the logo's box (from its placement in the page's
+// content), or the bar's two rules not found.  Empty when the logo stands
+// clear.
+std::string logo_in_the_title_bar(const std::string& pdf) {
+  const std::string qdf =
+      kaltest::run("qpdf --qdf --object-streams=disable " + kaltest::shell_quote(pdf) + " -", false).out;
+  const std::size_t first = qdf.find("%% Contents for page 1\n");
+  if (first == std::string::npos) return "no page";
+  const std::string page = qdf.substr(first, qdf.find("%% Page 2\n", first) - first);
+  std::smatch logo;
+  if (!std::regex_search(page, logo, std::regex("q (\\d+) 0 0 (\\d+) (-?\\d+) (-?\\d+) cm /Im0 Do Q")))
+    return "no logo";
+  const int bottom = std::stoi(logo[4]), top = bottom + std::stoi(logo[2]);
+  std::string wrong;
+  int rules = 0;
+  const std::regex rule("1\\.5 w\\s+-?\\d+ (-?\\d+) 505 0 re\\s+S");
+  for (auto it = std::sregex_iterator(page.begin(), page.end(), rule); it != std::sregex_iterator(); ++it) {
+    ++rules;
+    const int y = std::stoi((*it)[1]);
+    if (y + 1 >= bottom && y - 1 <= top)
+      wrong += "a rule at " + std::to_string(y) + " in the logo's box " + std::to_string(bottom) + ".." +
+               std::to_string(top) + "; ";
+  }
+  if (rules < 2) wrong += std::to_string(rules) + " rules";
+  return wrong;
+}
+
 class CardPdf : public ::testing::Test {
  protected:
   void start(int extra_trips, const std::string& users = "", const std::string& user = "",
-             const std::string& password = "") {
-    site_ = std::make_unique<Site>(files(extra_trips, users));
+             const std::string& password = "", const std::vector<std::pair<std::string, std::string>>& settings = {}) {
+    auto f = files(extra_trips, users);
+    if (!settings.empty()) f.push_back({"ustawienia.txt", kal::pages::settings_with(settings)});
+    site_ = std::make_unique<Site>(f);
     ASSERT_TRUE(site_->start(user, password)) << site_->log();
   }
   std::string fetch(unsigned id) {
@@ -95,6 +125,18 @@ TEST_F(CardPdf, TheCardWithItsLinesTripsAndTotal) {
   // The total: trips 116.35 + lines 150.00 + additional 10.05.
   EXPECT_TRUE(has(text, "276,40")) << text;
   EXPECT_TRUE(std::regex_search(kaltest::run("pdfinfo " + kaltest::shell_quote(pdf)).out, std::regex("Pages: +1\n")));
+
+  EXPECT_EQ(logo_in_the_title_bar(pdf), "");
+}
+
+// A logo too tall for the room above the title bar (150 points from 50
+// below the page's top edge): the bar and the card go down below it.
+TEST_F(CardPdf, ATallLogoPushesTheTitleBarDown) {
+  start(0, "", "", "", {{"Logo_wysokosc", "300"}, {"Logo_pozycja_y", "-100"}});
+  const std::string pdf = fetch(1);
+  ASSERT_EQ(body_.rfind("%PDF", 0), 0u) << body_.substr(0, 300);
+  EXPECT_EQ(logo_in_the_title_bar(pdf), "");
+  EXPECT_TRUE(has(text_of(pdf), "K A R T A U S Ł U G nr K/1"));
 }
 
 // With no trips at all, and with 40 more: the signature captions are never

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -190,6 +191,42 @@ TEST(LiczbaSlownie, AppendsAndSkipsNegativeNumbers) {
   EXPECT_EQ(liczba_slownie(out, -5), 0);
   EXPECT_EQ(liczba_slownie(out, INT32_MIN), 0);
   EXPECT_EQ(out, "Razem: dwanaście");
+}
+
+// An amount of grosze in words, as the documents print it: a negative one is
+// the language's word for minus and the words of its absolute value.
+TEST(KwotaSlownie, SaysTheSignInEachLanguage) {
+  struct Amount {
+    int language;
+    std::int64_t grosze;
+    const char* gr;  // nullptr: without the grosze
+    const char8_t* words;
+  } const cases[] = {
+      {PL, -5000, "gr", u8"minus pięćdziesiąt PLN  zero gr"},
+      {PL, 5000, "gr", u8"pięćdziesiąt PLN  zero gr"},
+      {PL, -12345, "gr", u8"minus sto dwadzieścia trzy PLN  czterdzieści pięć gr"},
+      {PL, -7, "gr", u8"minus zero PLN  siedem gr"},
+      {PL, -5000, nullptr, u8"minus pięćdziesiąt PLN"},
+      {PL, 0, "gr", u8"zero PLN  zero gr"},
+      {EN, -5000, "gr", u8"minus fifty PLN  zero gr"},
+      {DE, -5000, "gr", u8"minus fünfzig PLN  null gr"},
+      {CS, -5000, "gr", u8"mínus padesát PLN  nula gr"},
+      {FR, -5000, "gr", u8"moins cinquante PLN  zéro gr"},
+      {IT, -5000, "gr", u8"meno cinquanta PLN  zero gr"},
+      {ES, -5000, "gr", u8"menos cincuenta PLN  cero gr"},
+      {RU, -5000, "gr", u8"минус пятьдесят PLN  ноль gr"},
+      // Whole units beyond 32 bits said as liczba_slownie's largest number,
+      // either way.
+      {PL, INT64_MIN, nullptr,
+       u8"minus dwa miliardy sto czterdzieści siedem milionów czterysta osiemdziesiąt trzy tysiące sześćset "
+       u8"czterdzieści siedem PLN"},
+  };
+  for (const Amount& c : cases) {
+    LangGuard g(c.language);
+    std::string got = kwota_slownie(c.grosze, "PLN", c.gr);
+    if (c.language != RU) got = iconv_to_utf8(c.language == ES ? "ISO-8859-1" : "CP1250", got);
+    EXPECT_EQ(got, u8(c.words)) << kLangCode[c.language] << " " << c.grosze;
+  }
 }
 
 namespace {

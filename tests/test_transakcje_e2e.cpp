@@ -878,6 +878,43 @@ TEST_F(InvoiceE2E, ALongBoxedInvoiceContinuesWithEveryFigureWhole) {
   EXPECT_NE(packed.find("|200742,73|23|46170,83|246913,56|"), std::string::npos) << pages[0];
 }
 
+// A return of two pieces at 25,00 to a buyer whose name is as long as the
+// firm form takes, sold by a firm with a long name too: both layouts say
+// the amount due in words after "minus", and the boxed one carries each
+// name whole over as many lines as it needs.
+TEST_F(InvoiceE2E, ANegativeTotalInWordsAndLongNamesWhole) {
+  const std::string buyer =
+      "Przedsiębiorstwo Handlowo-Usługowe Transport i Spedycja Międzynarodowa Zbigniew Kowalczyk i Wspólnicy Sp. "
+      "Jawna Oddz. 2";
+  const std::string seller =
+      "Zakład Naprawczy Pojazdów Samochodowych i Maszyn Rolniczych Warsztat Ząbek Spółka z Ograniczoną "
+      "Odpowiedzialnością";
+  ASSERT_EQ(buyer.size(), 119u);  // one byte a letter in Windows-1250
+  std::string settings = read_file(KAL_SOURCE_DIR "/data/ustawienia.txt");
+  settings = std::regex_replace(settings, std::regex("\nNazwa_firmy_dla_faktur [^\r]*\r"),
+                                "\nNazwa_firmy_dla_faktur " + seller + "\r");
+  const std::string firms = firms_file() +
+                            " 8 '" + buyer + "' '' '' 'Krótka 5' '00-001' 'Warszawa' '' '' '' '' '' '' '' '' 1 1 0 0\r\n"
+                            " 9 '" + seller + "' '' '725-000-00-09' 'Polna 9' '90-002' 'Łódź' '' '' '' '' '' '' '' '' "
+                            "1 1 0 0\r\n";
+  start({{"ustawienia.txt", settings},
+         {"dat/Firmy.dat", firms},
+         {"dat/Transakcje.dat", kHead + document(1, year_number(1), 1, 8, "-50.00")},
+         {"dat/Towary_transakcje.dat", kHead + line(1, 1, 1, "25.00", "-2.00")}});
+  const auto collapsed = [](const std::string& t) { return std::regex_replace(t, std::regex("\\s+"), " "); };
+  for (const char* kind : {"Faktura", "Faktura_VAT"}) {
+    SCOPED_TRACE(kind);
+    const std::vector<std::string> pages = invoice(1, "", kind);
+    ASSERT_EQ(pages.size(), 2u);
+    for (const std::string& t : pages) {
+      EXPECT_TRUE(std::regex_search(t, std::regex("(Do zapłaty|DO ZAPŁATY): +-50,00 zł"))) << t;
+      EXPECT_TRUE(std::regex_search(t, std::regex("(Słownie|SŁOWNIE): +minus pięćdziesiąt zł +zero gr"))) << t;
+      if (std::string(kind) != "Faktura_VAT") continue;
+      for (const std::string& name : {buyer, seller}) EXPECT_NE(collapsed(t).find(name), std::string::npos) << name << "\n" << t;
+    }
+  }
+}
+
 // --- the attached text file --------------------------------------------------------------------
 
 TEST_F(DocsE2E, TheAttachedTextIsReadAndWrittenInMazoviaInsideItsDirectory) {

@@ -1,5 +1,6 @@
 #include "mages/cards/mgs_Karty_pdf.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -39,6 +40,11 @@ constexpr int kContentEnd = 548;
 // Where content goes on at the top of a further page.
 constexpr int kContinued = 40;
 constexpr int kEnglish = 1;
+// The rules above and below the title "K A R T A  U S Ł U G  nr".
+constexpr int kTitleBarTop = 59;
+constexpr int kTitleBarBottom = 81;
+// The room kept between the logo and the title bar.
+constexpr int kLogoGap = 3;
 
 // The pages finished before the one being drawn (none: one page only).
 std::vector<std::string>* g_earlier = nullptr;
@@ -75,6 +81,30 @@ bool room(int* y, int need) {
   rule("1.5", -10, 25, 505);
   *y = kContinued;
   return true;
+}
+
+// Where the logo and the title bar go.  The logo stands where its settings
+// place it unless it would reach into the title bar; then it is lifted to
+// stand above the bar (offset < 0), and where the page has no room for it
+// there, the bar and everything below it go down (shift) to stand under it.
+struct LogoPlace {
+  int offset = 0;  // the logo this much lower than its settings say
+  int shift = 0;   // the title bar and what follows this much lower
+};
+LogoPlace logo_place() {
+  LogoPlace place;
+  if (!pdf_use_img_logo) return place;
+  // From the page's top edge, the rules' width included.
+  const int bar_top = PDF.margin + kTitleBarTop - 1, bar_bottom = PDF.margin + kTitleBarBottom + 1;
+  const int logo_bottom = pdf_logo_pos_y + pdf_logo_height;
+  const int logo_top = logo_bottom - pdf_logo_height / 2;
+  if (logo_bottom <= bar_top - kLogoGap || logo_top >= bar_bottom + kLogoGap) return place;
+  const int lift = logo_bottom - (bar_top - kLogoGap);
+  if (lift <= logo_top)
+    place.offset = -lift;
+  else
+    place.shift = logo_bottom + kLogoGap - bar_top;
+  return place;
 }
 
 void trips_header(int y) {
@@ -163,16 +193,16 @@ int makePdfContentsKarta(uint32_t Id, const Naprawy_fields* bundle_in, std::vect
   }
   Naprawy_fields bundle = bundle_in ? *bundle_in : Naprawy_fields{};
   // The own firm.
-  if (pdf_use_img_logo) pdf_append_img_logo(0);
+  const LogoPlace logo = logo_place();
+  if (pdf_use_img_logo) pdf_append_img_logo(logo.offset);
   makePdfContentsWlasneDaneDouble(0, 10, bundle);
   // The title.
-  y = 60;
   g_title = std::string("                     K A R T A  U S Ł U G  nr ") + card.numer.str();
-  text(g_title, 70, 60, 12);
-  rule("1.5", -10, 59, 505);
-  rule("1.5", -10, 81, 505);
+  text(g_title, 70, kTitleBarTop + 1 + logo.shift, 12);
+  rule("1.5", -10, kTitleBarTop + logo.shift, 505);
+  rule("1.5", -10, kTitleBarBottom + logo.shift, 505);
   // The ordering customer: the repair's client, else the card's.
-  y = 90;
+  y = kTitleBarBottom + 9 + logo.shift;
   if (card.Id_Naprawy == 0) mgs_Firmy_get(card.Id_Zleceniodawca, &bundle._Firmy__klient, "", "__klient");
   makePdfContentsWlascicielDouble("Zleceniodawca", &y, 75, bundle);
   // The lines of the repair's sale document: services, then parts.

@@ -114,6 +114,28 @@ bool money_product_cents(double a, double b, std::int64_t* cents) {
   return decimal_of(a, &da) && decimal_of(b, &db) && cents_of_product(da, db, cents);
 }
 
+bool money_quotient_cents(double a, double b, std::int64_t* cents) {
+  Decimal da, db;
+  if (!decimal_of(a, &da) || !decimal_of(b, &db) || db.mantissa == 0) return false;
+  // a / b x 100 = da.mantissa x 10^shift / db.mantissa.
+  const int shift = da.exponent + 2 - db.exponent;
+  u128 num = da.mantissa, den = db.mantissa;  // each below 10^17
+  if (shift >= 0) {
+    if (shift > 21) return false;
+    num *= pow10(shift);
+  } else if (-shift > 21) {
+    num = 0;  // below a thousandth of a grosz
+  } else {
+    den *= pow10(-shift);
+  }
+  u128 q = num / den;
+  if ((num % den) * 2 >= den) ++q;
+  if (q > static_cast<u128>(std::numeric_limits<std::int64_t>::max())) return false;
+  const auto magnitude = static_cast<std::int64_t>(q);
+  *cents = da.negative != db.negative ? -magnitude : magnitude;
+  return true;
+}
+
 bool vat_in_gross_cents(std::int64_t gross, double factor, std::int64_t* vat) {
   Decimal f;
   if (!decimal_of(factor, &f) || f.negative || f.mantissa == 0) return false;
@@ -258,7 +280,18 @@ int mgs_Towary_set_netto() {
     errorDisplay(kal::msg(kal::m::goods_no_vat));
     return -1;
   }
-  const double net = toNetto(var_g("Towary_brutto"), factor);
+  // The net price is the gross as typed divided by the factor, to the grosz;
+  // toNetto would move it a grosz where no net gives that gross back.
+  std::int64_t cents = 0;
+  if (!kal::money_quotient_cents(var_g("Towary_brutto"), factor, &cents) || !kal::cents_held(cents)) {
+    // Only a factor below 1 (a negative rate) takes a gross held out of range.
+    errorDisplay(kal::form_value_refusal("Towary_brutto", kal::msg(kal::m::value_out_of_range,
+                                                                   {kal::form_shown_text(var_s("Towary_brutto")),
+                                                                    kal::money_range_text()}))
+                     .c_str());
+    return -1;
+  }
+  const double net = kal::money_of_cents(cents);
   put_money("Towary_cena_sprzedazy", net);
   put_money("Towary_marza", calc_marza(net, var_g("Towary_ostatnia_cena_kupna")));
   return 0;

@@ -35,7 +35,9 @@ double calc_marza(double sale, double purchase);
 //
 // From the net price: the gross by the rate and the margin.  0; -1 refused.
 int mgs_Towary_set_brutto();
-// From the gross price: the net price by the rate (toNetto) and the margin.
+// From the gross price: the net price, the gross as typed divided by the
+// rate's factor and rounded to the grosz (25,00 at 23 % is 20,33, though
+// 20,33 gives 25,01 back), and the margin.
 // Without a rate the prices stay as they are, with a message in red.  0; -1
 // refused.
 int mgs_Towary_set_netto();
@@ -53,6 +55,8 @@ namespace kal {
 bool money_cents(double amount, std::int64_t* cents);
 // a x b in grosze, the same way.
 bool money_product_cents(double a, double b, std::int64_t* cents);
+// a / b in grosze, the same way; false when b is 0 or either is not finite.
+bool money_quotient_cents(double a, double b, std::int64_t* cents);
 // The VAT that a gross amount of grosze holds at the VAT factor (1 + rate /
 // 100): gross x (factor - 1) / factor, rounded half away from zero, the
 // factor taken as the decimal it is written as (1.23, 1.235); 123,45 at

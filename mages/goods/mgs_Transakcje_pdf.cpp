@@ -117,29 +117,12 @@ std::vector<const Towary_transakcje*> document_lines(uint32_t Id) {
   return out;
 }
 
-// The words of an amount: the whole złoty, the currency, and with grosze the
-// grosze in words and the setting "gr_text".  The grosze are the last two
-// digits of the money text, or the last one when the first of them is 0.
-// The whole złoty of an amount: the leading number of its money text.
-int32_t whole_zloty(double amount) {
-  const long whole = to_l(money(amount).c_str());
-  return static_cast<int32_t>(whole > INT32_MAX ? INT32_MAX : whole);
-}
-
+// The words of an amount as its money text shows it: the whole złoty and the
+// currency, and with grosze the grosze in words and the setting "gr_text"; a
+// negative amount after the language's word for minus.
 std::string amount_in_words(double amount, bool with_grosze) {
-  const std::string text = money(amount);
-  std::string words;
-  liczba_slownie(words, whole_zloty(amount));
-  words += " ";
-  words += setting("zl_text");
-  if (!with_grosze) return words;
-  std::string gr = text.size() >= 2 ? text.substr(text.size() - 2) : text;
-  if (gr.size() == 2 && gr[0] == '0') gr = gr.substr(1);
-  words += "  ";
-  liczba_slownie(words, static_cast<int32_t>(to_l(gr.c_str())));
-  words += " ";
-  words += setting("gr_text");
-  return words;
+  const std::string gr = setting("gr_text");
+  return kwota_slownie(cents_of(amount), setting("zl_text"), with_grosze ? gr.c_str() : nullptr);
 }
 
 // The amount in words and tail as wrap breaks it into lines.  The blank

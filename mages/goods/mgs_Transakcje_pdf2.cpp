@@ -29,7 +29,7 @@ namespace {
 constexpr char kFont[] = "CourierNewL2";
 constexpr int kWidth = 89;          // the text width of the blocks in size 9
 constexpr int kTableX = -22;
-constexpr int kTableY = 338;
+constexpr int kPartiesY = 198;
 constexpr int kTableLeading = 7;    // size 6
 constexpr int kTextLeading = 10;    // size 9
 constexpr int kContinuationY = 30;  // the table on a further page
@@ -45,6 +45,15 @@ using kal::pdftext::right;
 std::string padded(const std::string& s) {
   const int chars = static_cast<int>(win_text_chars(s));
   return chars >= kWidth ? s + "\n" : s + blanks(kWidth - chars) + "\n";
+}
+// A labelled line of the parties' block: the value broken at its blanks
+// over as many lines as it needs, each further line under the first.
+std::string labelled(const std::string& label, const std::string& value) {
+  const int indent = static_cast<int>(win_text_chars(label));
+  std::string out;
+  for (const std::string& line : kal::pdftext::lines_of(value, static_cast<std::size_t>(std::max(kWidth - indent, 20))))
+    out += padded((out.empty() ? label : blanks(indent)) + line);
+  return out;
 }
 std::string money(double amount) { return from_gzl(kal::money_round(amount)); }
 std::string setting(const char* key) { return ustawienia_get(key); }
@@ -148,21 +157,19 @@ Invoice gather(uint32_t Id, int page) {
   std::string& p = inv.parties;
   p += padded(blanks(35) + inv.marker);
   p += padded("");
-  p += padded(fmt("  SPRZEDAWCA     : %-50s", seller.nazwa.c_str()));
-  p += padded(fmt("   adres         : %s %s, %s", seller.kod_pocztowy.c_str(), seller.miasto.c_str(),
-                  seller.ulica.c_str()));
-  p += padded(fmt("   NIP           : %s", seller.NIP.c_str()));
-  p += padded("");
-  p += padded(fmt("  NABYWCA        : %-50s", buyer.nazwa.c_str()));
-  p += padded(fmt("   adres         : %s %s, %s", buyer.kod_pocztowy.c_str(), buyer.miasto.c_str(),
-                  buyer.ulica.c_str()));
-  p += padded(fmt("   NIP           : %s", buyer.NIP.c_str()));
-  p += padded("");
+  const auto firm = [&p](const char* label, const Firmy& f) {
+    p += labelled(label, f.nazwa.str());
+    p += labelled("   adres         : ", f.kod_pocztowy.str() + " " + f.miasto.str() + ", " + f.ulica.str());
+    p += labelled("   NIP           : ", f.NIP.str());
+    p += padded("");
+  };
+  firm("  SPRZEDAWCA     : ", seller);
+  firm("  NABYWCA        : ", buyer);
   const char* note = doc.Id_Formy_platnosci == 4 ? "1 dzień upływa" : "";
   p += padded(fmt("  SPOSÓB ZAPŁATY : %-22s   Termin: %s %s", nz(Formy_platnosci_nazwa(doc.Id_Formy_platnosci)),
                   note, from_td(doc.termin_platnosci)));
-  p += padded(fmt("    Bank         : %-50s", seller.bank_nazwa.c_str()));
-  p += padded(fmt("    nr konta     : %-50s", seller.konto.c_str()));
+  p += labelled("    Bank         : ", seller.bank_nazwa.str());
+  p += labelled("    nr konta     : ", seller.konto.str());
   p += padded("");
   p += padded("");
 
@@ -275,10 +282,12 @@ std::vector<std::string> mgs_pdf_Faktura_VAT_pages(uint32_t Id, int page_nr) {
   }
   pdfContentsAppendText(page, inv.head.c_str(), 0, 0, kFont, 9);
   pdfContentsAppendText(page, inv.title.c_str(), 0, 180, kFont, 14);
-  pdfContentsAppendText(page, inv.parties.c_str(), 0, 198, kFont, 9);
+  pdfContentsAppendText(page, inv.parties.c_str(), 0, kPartiesY, kFont, 9);
 
-  // The table, in whole rows per page; the VAT table stays in one piece.
-  int y = kTableY;
+  // The table, in whole rows per page, on the parties' last (blank) line,
+  // lower as long names take more lines; the VAT table stays in one piece.
+  const int table_y = kPartiesY + kTextLeading * (count_lines(inv.parties) - 1);
+  int y = table_y;
   std::string block = box_head();
   auto fits = [&](const std::string& more) {
     return y + kTableLeading * (count_lines(block) + count_lines(more)) <= kBottom;
@@ -300,7 +309,7 @@ std::vector<std::string> mgs_pdf_Faktura_VAT_pages(uint32_t Id, int page_nr) {
   const int table_end = y + kTableLeading * count_lines(block);
 
   // The footer below the table: where the rows put it, never over the table.
-  int footer_y = pages.empty() ? std::max(static_cast<int>(inv.rows.size()) * 20 + 428, table_end) : table_end;
+  int footer_y = pages.empty() ? std::max(static_cast<int>(inv.rows.size()) * 20 + table_y + 90, table_end) : table_end;
   if (footer_y + kTextLeading * count_lines(inv.footer) > kBottom) {
     pages.push_back(page);
     page = continuation(inv);
