@@ -178,6 +178,7 @@ char* vtab_put_g(char* p, double value) {
   // within 0.001 of that k / 100, rounding to hundredths gives k: its digits
   // are the text, without the general conversion.  The sign comes from the
   // sign bit, so that -0.0 reads "-0.00" as the conversion writes it.
+  static_assert(vtab_file_decimals('g') == 2, "the short road writes hundredths");
   const double a = std::fabs(value);
   if (a < 1e13) {
     const auto k = static_cast<uint64_t>(a * 100.0 + 0.5);
@@ -192,11 +193,22 @@ char* vtab_put_g(char* p, double value) {
     }
   }
   char buf[vtab_put_max_g];
-  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 2);
+  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, vtab_file_decimals('g'));
   const std::size_t n = r.ec == std::errc() ? static_cast<std::size_t>(r.ptr - buf) : 0;
   for (std::size_t pad = n; pad < 4; ++pad) *p++ = ' ';
   std::memcpy(p, buf, n);
   return p + n;
+}
+
+double vtab_kept_g(double value) {
+  if (!std::isfinite(value)) return value;
+  char buf[vtab_put_max_g];
+  const char* end = vtab_put_g(buf, value);
+  const char* p = buf;
+  while (p < end && *p == ' ') ++p;
+  double kept = value;
+  std::from_chars(p, end, kept);
+  return kept;
 }
 
 namespace {

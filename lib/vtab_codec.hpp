@@ -74,6 +74,14 @@ int vtab_to_file_f(kal::TextOut& file, float value);
 // more, whose length does not fit its 7 digits.
 int vtab_to_file_x(kal::TextOut& file, const vtab_bin* value);
 
+// The decimals a number field keeps in its file: a g or f field its
+// hundredths ("%4.2f"), the integer kinds none.  A value with more decimals
+// reads back rounded.
+constexpr int vtab_file_decimals(char kind) { return kind == 'g' || kind == 'f' ? 2 : 0; }
+// The value a g field holds once its file is written and read again (a value
+// that is not finite as it is).
+double vtab_kept_g(double value);
+
 // The same fields written straight into a buffer of the caller, for a whole
 // table at a time: each writes the bare field at p, in the same bytes as the
 // writer above, and returns the place after it.  The buffer must have room for

@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "db/vtab_key_map.hpp"
 #include "lib/convert.hpp"
+#include "lib/vtab_codec.hpp"
 #include "mages/glue.hpp"
 #include "mages/goods/mgs_Towary.hpp"
 #include "mages/mgs_form_shown.hpp"
@@ -151,7 +153,8 @@ struct glue {
 
   // The screen of the table's form values (server/form_values.hpp): the
   // fields of the form, the text limits the description gives, the amounts
-  // (what the money format holds), the whole numbers (but clock times)
+  // (what the money format holds, with no more decimals than the table's
+  // file keeps), the whole numbers (but clock times)
   // within the description's range, and the Ids of warehouses, units, VAT
   // rates and goods, which must name a record (or be 0).
   static bool form_values() {
@@ -163,6 +166,7 @@ struct glue {
         if (D::text_limit(F::pos) > 0) form_text_field(var, D::text_limit(F::pos));
       } else if constexpr (F::letter == 'g') {
         form_field_rule(var, form_amount_rule(money_held, money_range_text));
+        form_field_rule(var, form_decimals_rule(vtab_file_decimals(F::letter)));
       } else if constexpr (F::letter == 'i') {
         if (D::form(F::pos) != glue_form::tmin)
           form_field_rule(var, form_integer_rule(D::int_range(F::pos).min, D::int_range(F::pos).max));
@@ -524,11 +528,17 @@ struct glue {
 
   // A value the page computed from what its user typed (a price from a
   // typed margin, a total, a cost, a stock count), written into the stored
-  // record.  0 for a missing record (*found false), else the update's
-  // result.
+  // record.  A number is stored as its file keeps it (a margin of 33.3333 %
+  // as 33.33, hours of 20 minutes as 0.33), so that what is computed from
+  // it now is what is computed from it after a restart.  0 for a missing
+  // record (*found false), else the update's result.
   template <auto Member, class V>
   static int set_computed(std::uint32_t id, V value, bool* found = nullptr) {
-    return set_field<Member>(id, value, found);
+    using Field = std::remove_cvref_t<decltype(std::declval<T&>().*Member)>;
+    if constexpr (std::is_same_v<Field, double>)
+      return set_field<Member>(id, vtab_kept_g(static_cast<double>(value)), found);
+    else
+      return set_field<Member>(id, value, found);
   }
   // A value an action sets (a state, flags, a number or a date given, a
   // link to another record, a pick, the time of a change), written into the

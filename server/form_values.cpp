@@ -198,6 +198,41 @@ form_rule form_number_rule() {
   };
 }
 
+int form_number_decimals(std::string_view text) {
+  if (!form_number_text(text, nullptr)) return -1;
+  // The digits of the number and the power of ten of the last one.
+  std::string digits;
+  long long power = 0;
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '-' || text[i] == '+')) ++i;
+  for (; i < text.size() && is_digit(text[i]); ++i) digits += text[i];
+  if (i < text.size() && (text[i] == ',' || text[i] == '.'))
+    for (++i; i < text.size() && is_digit(text[i]); ++i) digits += text[i], --power;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    long long exponent = 0;
+    for (; i < text.size() && is_digit(text[i]); ++i)
+      if (exponent < 1000000) exponent = exponent * 10 + (text[i] - '0');
+    power += negative ? -exponent : exponent;
+  }
+  // Zeros at the end write no decimals; a zero has none.
+  std::size_t end = digits.size();
+  while (end > 0 && digits[end - 1] == '0') --end, ++power;
+  if (end == 0 || power >= 0) return 0;
+  return -power > 1000000 ? 1000000 : static_cast<int>(-power);
+}
+
+form_rule form_decimals_rule(int most) {
+  return [most](std::string_view text) -> std::string {
+    const int decimals = form_number_decimals(text);
+    if (decimals < 0) return msg(m::value_not_number, {form_shown_text(text)});
+    if (decimals > most) return msg(m::value_too_many_decimals, {form_shown_text(text), std::to_string(most)});
+    return "";
+  };
+}
+
 form_rule form_integer_rule(long long min, long long max) {
   return [min, max](std::string_view text) -> std::string {
     long long v = 0;

@@ -92,6 +92,17 @@ form_rule form_reference_rule(const char* table, bool (*exists)(std::uint32_t));
 // Whether the text is a number so written; its value in *value.
 bool form_number_text(std::string_view text, double* value);
 
+// The decimals a number field keeps in its table file (vtab_file_decimals
+// of lib/vtab_codec.hpp): a number typed with more of them would be held as
+// typed and read back rounded after a restart, so it is refused.  The rule
+// takes a number so written with no more than most decimals, counted on the
+// number as written ("0,330" has two, "1500e-3" one, "1e-3" three),
+// whatever its value.
+form_rule form_decimals_rule(int most);
+// The decimals of the number the text writes (trailing zeros left out, a
+// power of ten counted in); -1 when the text is no number.
+int form_number_decimals(std::string_view text);
+
 struct refused_value {
   std::string name;  // the variable
   std::string why;   // page text

@@ -46,6 +46,7 @@ enum id : int {
   value_refused,  // a value of a form refused: %1 the field's label, %2 why (one of the below)
   value_not_number,  // %1 the text
   value_out_of_range,  // %1 the text, %2 the range
+  value_too_many_decimals,  // %1 the text, %2 the most decimals its field keeps
   value_not_integer,  // %1 .. %2 the range, %3 the text
   value_not_id,  // %1 the text
   value_no_record,  // %1 the Id, %2 the table

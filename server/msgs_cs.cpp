@@ -17,6 +17,7 @@ constexpr MsgEntry kCzech[] = {
     {m::value_refused, "V poli %1: %2 - nic nebylo uloženo !"},
     {m::value_not_number, "to není číslo ('%1')"},
     {m::value_out_of_range, "číslo '%1' je mimo rozsah (%2)"},
+    {m::value_too_many_decimals, "číslo '%1' má příliš mnoho desetinných míst (nejvýše %2)"},
     {m::value_not_integer, "to není celé číslo od %1 do %2 ('%3')"},
     {m::value_not_id, "'%1' není číslo Id"},
     {m::value_no_record, "v tabulce %2 není záznam Id=%1"},

@@ -17,6 +17,7 @@ constexpr MsgEntry kGerman[] = {
     {m::value_refused, "Im Feld %1: %2 - nichts wurde gespeichert !"},
     {m::value_not_number, "das ist keine Zahl ('%1')"},
     {m::value_out_of_range, "die Zahl '%1' liegt außerhalb des Bereichs (%2)"},
+    {m::value_too_many_decimals, "die Zahl '%1' hat zu viele Nachkommastellen (höchstens %2)"},
     {m::value_not_integer, "das ist keine ganze Zahl von %1 bis %2 ('%3')"},
     {m::value_not_id, "'%1' ist keine Id"},
     {m::value_no_record, "in der Tabelle %2 gibt es keinen Datensatz Id=%1"},

@@ -18,6 +18,7 @@ constexpr MsgEntry kSpanish[] = {
     {m::value_refused, "En el campo %1: %2 - no se ha guardado nada !"},
     {m::value_not_number, "no es un número ('%1')"},
     {m::value_out_of_range, "el número '%1' está fuera de rango (%2)"},
+    {m::value_too_many_decimals, "el número '%1' tiene demasiados decimales (como máximo %2)"},
     {m::value_not_integer, "no es un número entero de %1 a %2 ('%3')"},
     {m::value_not_id, "'%1' no es un Id"},
     {m::value_no_record, "la tabla %2 no tiene el registro Id=%1"},

@@ -18,6 +18,7 @@ constexpr MsgEntry kFrench[] = {
     {m::value_refused, "Dans le champ %1: %2 - rien n'a été enregistré !"},
     {m::value_not_number, "ce n'est pas un nombre ('%1')"},
     {m::value_out_of_range, "le nombre '%1' est hors limites (%2)"},
+    {m::value_too_many_decimals, "le nombre '%1' a trop de décimales (au plus %2)"},
     {m::value_not_integer, "ce n'est pas un nombre entier entre %1 et %2 ('%3')"},
     {m::value_not_id, "'%1' n'est pas un Id"},
     {m::value_no_record, "la table %2 n'a pas d'enregistrement Id=%1"},

@@ -17,6 +17,7 @@ constexpr MsgEntry kItalian[] = {
     {m::value_refused, "Nel campo %1: %2 - non e' stato salvato nulla !"},
     {m::value_not_number, "non e' un numero ('%1')"},
     {m::value_out_of_range, "il numero '%1' e' fuori intervallo (%2)"},
+    {m::value_too_many_decimals, "il numero '%1' ha troppi decimali (al massimo %2)"},
     {m::value_not_integer, "non e' un numero intero da %1 a %2 ('%3')"},
     {m::value_not_id, "'%1' non e' un Id"},
     {m::value_no_record, "nella tabella %2 non c'e' il record Id=%1"},

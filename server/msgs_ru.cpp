@@ -17,6 +17,7 @@ constexpr MsgEntry kRussian[] = {
     {m::value_refused, "В поле %1: %2 - ничего не сохранено !"},
     {m::value_not_number, "это не число ('%1')"},
     {m::value_out_of_range, "число '%1' вне диапазона (%2)"},
+    {m::value_too_many_decimals, "у числа '%1' слишком много знаков после запятой (не больше %2)"},
     {m::value_not_integer, "это не целое число от %1 до %2 ('%3')"},
     {m::value_not_id, "'%1' не является Id"},
     {m::value_no_record, "в таблице %2 нет записи Id=%1"},

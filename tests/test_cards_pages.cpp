@@ -323,6 +323,12 @@ TEST_F(CardsPages, TripTimesWithADotOrACommaAndTimesThatAreNone) {
   EXPECT_EQ(trips["1"][tEnd], "645");
   EXPECT_EQ(trips["1"][tHours], "2.25");
   EXPECT_TRUE(has(page, "NAME=\"Dojazdy_godz_rozpoczecia.0\" VALUE=\"8:30\"")) << page;
+  // Twenty minutes are the 0.33 hours the file keeps: the labour shown and
+  // stored is 0.33 x 40, as it is after a restart.
+  page = confirm("8:00", "8:20");
+  EXPECT_EQ(rows_of(site_.dat("Dojazdy"))["1"][tHours], "0.33");
+  EXPECT_TRUE(has(page, "0:20 godz. &nbsp; 13,20 zł")) << page;
+  EXPECT_EQ(rows_of(site_.dat("Karty"))["1"][cZysk], "13.20");
 
   // What is no time is refused in red with its field, and nothing of the
   // request is stored: neither the trips nor the card.

@@ -85,6 +85,64 @@ TEST(FormValueRules, RulesSayWhyAndTakeWhatTheFieldHolds) {
   }
 }
 
+// A number typed with more decimals than its table file keeps is stored as
+// typed and read back rounded after a restart: the screen refuses it,
+// wherever a form types it (the line of a document, a new sale's row, a
+// stored document's row, a complaint's row, the goods, a card, a trip, a
+// protocol's row), whatever kind of number its field holds.
+TEST(FormValueRules, NumbersHaveNoMoreDecimalsThanTheirFilesKeep) {
+  const std::pair<const char*, int> decimals[] = {
+      {"0,33", 2}, {"0,330", 2}, {"0,333", 3}, {" 12 ", 0},   {"1e-3", 3},   {"1500e-3", 1},
+      {"12,3456e2", 2}, {"-0,005", 3}, {"0,000", 0}, {"", 0}, {"12,5x", -1},
+  };
+  for (const auto& [text, n] : decimals) EXPECT_EQ(kal::form_number_decimals(text), n) << text;
+
+  struct Case {
+    const char* name;
+    const char* value;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"Towary_transakcje_liczba_sztuk", "0,333", true},
+      {"Towary_transakcje_liczba_sztuk", "0,33", false},
+      {"Towary_transakcje_liczba_sztuk", "1e-3", true},
+      {"Towary_transakcje_liczba_sztuk", "1500e-3", false},
+      {"Towary_transakcje_cena", "99,999", true},
+      {"Towary_transakcje_liczba_sztuk.2s", "0,333", true},
+      {"Towary_transakcje_cena.0s", "99,990", false},
+      {"Towary_transakcje_liczba_sztuk.0r", "1,005", true},
+      {"Towary_transakcje_sztuk.2", "2,255", true},
+      {"Towary_transakcje_sztuk.2", "2,25", false},
+      {"Towary_transakcje_brutto.1", "10,805", true},
+      {"Towary_transakcje_brutto", "12,30", false},
+      {"Towary_brutto", "12,345", true},
+      {"Towary_cena_sprzedazy", "10,001", true},
+      {"Towary_marza", "33,333", true},
+      {"Towary_liczba_sztuk", "3,125", true},
+      {"Towary_liczba_sztuk", "3,5", false},
+      {"Karty_koszt_brutto", "10,055", true},
+      {"Dojazdy_dojazd_w_km.0", "12,345", true},
+      {"Dojazdy_dojazd_w_km.0", "12,5", false},
+      {"Serwis_zewnetrzny_liczba_sztuk", "0,125", true},
+      {"Srodki_transportu_stawka_za_km_brutto", "1,755", true},
+      {"NaprawyNew_Naprawy_szacunkowa_wycena", "150,005", true},
+      // Whole numbers and texts as before.
+      {"Cykle_okres1", "30", false},
+      {"Towary_nazwa", "0,333", false},
+  };
+  hashtbl* request = hashtbl_new(4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + "=" + c.value);
+    hashtbl_clear(request);
+    hashtbl_put(request, c.name, c.value);
+    EXPECT_EQ(kal::form_values_screen(request), c.refused);
+    if (c.refused && !kal::form_values_refused().empty())
+      EXPECT_EQ(kal::form_values_refused()[0].why,
+                "liczba '" + std::string(c.value) + "' ma za dużo miejsc po przecinku (najwyżej 2)");
+  }
+  hashtbl_delete(&request);
+}
+
 TEST(FormValueRules, VariablesFindTheLimitsOfTheirForms) {
   // The limits the tables' declarations and the page shapes give, found
   // under every prefix, line number and role the forms use.
@@ -390,7 +448,7 @@ TEST(Numbers, EveryNumberAFormStoresIsRefusedBeyondItsFormat) {
       {"Cykle_okres1", {{"n_23", "e"}, {"Serwis_Id", "7"}}, "/sprzet.htm",
        {{"n_23", "ok"}, {"SerwisNew_Serwis_Id", "7"}}, "45", "Cykle"},
   };
-  const char* const bad[] = {"1e308", "12,345,67", "99999999999999999", "abc", "1 234"};
+  const char* const bad[] = {"1e308", "12,345,67", "99999999999999999", "abc", "1 234", "12,345"};
   Site site(files());
   ASSERT_TRUE(site.start("szef", "tajne")) << site.log();
   const std::map<std::string, std::string> captions = {{"ok", site.setting("Zatwierdz_button")},

@@ -151,8 +151,9 @@ TEST_F(GoodsCsv, ImportUpdatesByNameAndAddsNewGoods) {
         {3, "X", "", "", "", "", 0, 0, 0, "", 1, 4, 1, 10}},
        "1. Zaktualizowano: Olej<br>\n2. Zaktualizowano: Klocki<br>\n3. Zaimportowano: X<br>\n",
        seed_rates},
-      {"numbers with a comma or a point; no number reads as 0, a number beyond doubles is left out",
-       "h\nOlej;;;;;\"1,5\";2.75;abc\nKlocki;;;;;1e999;-3,5\n",
+      {"numbers with a comma or a point, held as the file keeps them; no number reads as 0, a number beyond "
+       "doubles is left out",
+       "h\nOlej;;;;;\"1,504\";2.75;abc\nKlocki;;;;;1e999;-3,5\n",
        {with(olej, [](Want& w) {
           w.kupno = 1.5;
           w.sprzedaz = 2.75;

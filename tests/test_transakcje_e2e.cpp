@@ -164,6 +164,15 @@ class DocsE2E : public ::testing::Test {
     for (auto& f : extra) o.files.push_back(std::move(f));
     srv_ = std::make_unique<Server>(o);
     ASSERT_TRUE(srv_->start()) << srv_->log();
+    login();
+  }
+  // The program stopped and started again on its files as they are.
+  void restart() {
+    ASSERT_EQ(srv_->stop(), 0) << srv_->log();
+    ASSERT_TRUE(srv_->restart()) << srv_->log();
+    login();
+  }
+  void login() {
     // No user yet: the log-in lets everybody in as administrator.
     HttpReply r = srv_->post("/login.htm", "action=" + url_encode(setting("Wejscie_text")));
     std::smatch m;
@@ -787,6 +796,92 @@ TEST_F(InvoiceE2E, AnIssuedInvoiceIssuedAgainKeepsItsNumberAndDates) {
   ASSERT_FALSE(invoice(1, "?a=wystaw").empty());
   const auto after = table("Transakcje").at(1);
   for (int field : {1, 2, 3, 9}) EXPECT_EQ(after[field], before[field]) << field;
+}
+
+// A count or a price typed with more decimals than the table file keeps is
+// refused in red wherever a line is typed, and nothing is stored; the
+// invoice of lines typed as the file keeps them reads the same after a
+// restart as before it.
+TEST_F(InvoiceE2E, TypedLinesKeepTheDecimalsOfTheirFileAndPrintTheSameAfterARestart) {
+  start();
+  const std::string too_many = " ma za dużo miejsc po przecinku (najwyżej 2) - nic nie zostało zapisane !";
+  get("/sprzedaz.htm?n_3=Nowa%20Sprzeda%C5%BC");
+  auto add_line = [&](const char* goods, const char* count, const char* price) {
+    return post("/sprzedaz.htm", {{"n_3", setting("Dodaj_button")},
+                                  {"Towary_transakcje_Id_Towary", goods},
+                                  {"Towary_transakcje_liczba_sztuk", count},
+                                  {"Towary_transakcje_cena", price}});
+  };
+  std::string page = add_line("1", "0,333", "99,99");
+  EXPECT_NE(page.find("<FONT COLOR=\"RED\">\nW polu " + setting("Sztuk_text") + ": liczba '0,333'" + too_many),
+            std::string::npos)
+      << page;
+  EXPECT_EQ(page.find("VALUE=\"" + setting("Usun_sp_button") + "1.\""), std::string::npos) << "no line 1";
+  page = add_line("1", "0,33", "99,99");
+  page = add_line("2", "1,5", "10,80");
+  EXPECT_NE(page.find("VALUE=\"" + setting("Usun_sp_button") + "2.\""), std::string::npos) << page;
+  post("/sprzedaz.htm", {{"n_3", setting("Zatwierdz_button")},
+                         {"Transakcje_numer", year_number(1)},
+                         {"Transakcje_Id_Firmy", "5"},
+                         {"Transakcje_Id_Formy_platnosci", "1"}});
+  ASSERT_EQ(table("Transakcje").size(), 1u);
+
+  // A stored document's rows, and the line its edit page adds.
+  struct Typed {
+    const char* what;
+    Params form;
+    const char* refusal;
+  };
+  const std::vector<Typed> typed = {
+      {"a row's count",
+       {{"n_84", "Przelicz_button"}, {"Towary_transakcje_Id.2", "2"}, {"Towary_transakcje_sztuk.2", "2,255"}},
+       "W polu Ilość, wiersz 2: liczba '2,255'"},
+      {"a row's price",
+       {{"n_84", "Przelicz_button"}, {"Towary_transakcje_Id.1", "1"}, {"Towary_transakcje_brutto.1", "99,995"}},
+       "W polu Cena brutto sprzedaży, wiersz 1: liczba '99,995'"},
+      {"a line added",
+       {{"n_84", "Dodaj_towar_usluge_button"}, {"Towary_transakcje_Id_Towary", "3"},
+        {"Towary_transakcje_liczba_sztuk", "0,125"}, {"Towary_transakcje_brutto", "100,00"}},
+       "W polu Ilość: liczba '0,125'"},
+  };
+  post("/sprzedaz.htm", {{"n_84", "e"}, {"Transakcje_Id", "1"}, {"a", "n"}});
+  auto files = [&] {
+    std::vector<std::string> all;
+    for (const char* t : {"Transakcje", "Towary_transakcje", "Towary", "Towary_magazyn"})
+      all.push_back(read_file(srv_->file(std::string("dat/") + t + ".dat")));
+    return all;
+  };
+  const auto before = files();
+  for (const Typed& t : typed) {
+    SCOPED_TRACE(t.what);
+    Params form = t.form;
+    form.emplace_back("Transakcje_Id", "1");
+    form[0].second = setting(form[0].second);
+    page = post("/sprzedaz.htm", form);
+    EXPECT_NE(page.find(t.refusal + too_many), std::string::npos) << page;
+    EXPECT_EQ(files(), before);
+  }
+  post("/sprzedaz.htm", {{"n_84", setting("Przelicz_button")},
+                         {"Transakcje_Id", "1"},
+                         {"Towary_transakcje_Id.2", "2"},
+                         {"Towary_transakcje_sztuk.2", "2,25"}});
+  std::vector<std::string> got;
+  for (const auto& [id, l] : table("Towary_transakcje")) got.push_back(l[1] + " " + l[3] + " " + l[4]);
+  EXPECT_EQ(got, (std::vector<std::string>{"1 99.99 0.33", "2 10.80 2.25"}));
+  // 0.33 x 99.99 = 33.00 and 2.25 x 10.80 = 24.30.
+  EXPECT_EQ(table("Transakcje").at(1)[4], "57.30");
+
+  // The invoice as printed (a first printout marks the document printed),
+  // then after a restart on the files as written.
+  invoice(1);
+  const std::vector<std::string> printed = invoice(1);
+  ASSERT_FALSE(printed.empty());
+  EXPECT_TRUE(std::regex_search(printed[0], std::regex("Filtr A +0,33 +szt\\. +23% +81,29 +99,99 +26,83 +33,00")))
+      << printed[0];
+  EXPECT_TRUE(std::regex_search(printed[0], std::regex("Do zapłaty: +57,30 zł"))) << printed[0];
+  restart();
+  EXPECT_EQ(invoice(1), printed);
+  EXPECT_EQ(table("Transakcje").at(1)[4], "57.30");
 }
 
 // --- the boxed invoice -----------------------------------------------------------------------

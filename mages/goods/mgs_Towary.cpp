@@ -9,6 +9,7 @@
 #include <string>
 
 #include "lib/convert.hpp"
+#include "lib/vtab_codec.hpp"
 #include "mages/goods/mgs_Stawki_VAT0.hpp"
 #include "mages/goods/mgs_Towary0.hpp"
 #include "mages/glue_impl.hpp"
@@ -186,12 +187,17 @@ namespace {
 // the goods' gross price (besides the goods' own fields) is an amount; the
 // prices and counts of a line (the line's own fields and the gross prices
 // and counts typed into the rows of a stored document) must be numbers, and
-// line_refused bounds them, saying which line.
+// line_refused bounds them, saying which line.  None of them has more
+// decimals than the file of the number fields they are stored in keeps.
 const bool form_numbers_known = [] {
+  const int decimals = vtab_file_decimals('g');
   form_name_rule("Towary_brutto", form_amount_rule(money_held, money_range_text));
+  form_name_rule("Towary_brutto", form_decimals_rule(decimals));
   for (const char* name : {"Towary_transakcje_cena", "Towary_transakcje_liczba_sztuk", "Towary_transakcje_brutto",
-                           "Towary_transakcje_sztuk"})
+                           "Towary_transakcje_sztuk"}) {
     form_name_rule(name, form_number_rule());
+    form_name_rule(name, form_decimals_rule(decimals));
+  }
   return true;
 }();
 }  // namespace

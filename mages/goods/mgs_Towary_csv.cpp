@@ -15,6 +15,7 @@
 #include "lib/convert.hpp"
 #include "lib/csv.hpp"
 #include "lib/txt_utils.hpp"
+#include "lib/vtab_codec.hpp"
 #include "mages/glue_impl.hpp"
 #include "mages/goods/mgs_Towary.hpp"
 #include "mages/goods/mgs_Towary_import.hpp"
@@ -187,9 +188,9 @@ int Towar_csv_manage(uint32_t line, uint32_t column, const char* text) {
       row->*c.text = text;
       break;
     case Kind::number: {
-      // Read as a form reads it (no number is 0); what the money format
-      // cannot hold is left out.
-      const double value = to_gzl(text);
+      // Read as a form reads it (no number is 0) and held as the table file
+      // keeps it; what the money format cannot hold is left out.
+      const double value = vtab_kept_g(to_gzl(text));
       if (!kal::money_held(value)) {
         std::printf("Towar_csv_manage(): line %lu column %lu: '%s' is no amount the table holds, left out\n",
                     static_cast<unsigned long>(line), static_cast<unsigned long>(column), text);

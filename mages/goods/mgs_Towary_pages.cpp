@@ -14,6 +14,7 @@
 #include "lib/hashtbl.hpp"
 #include "lib/qq.hpp"
 #include "lib/txt_utils.hpp"
+#include "lib/vtab_codec.hpp"
 #include "lib/vtab_lang.hpp"
 #include "mages/firms/mgs_Jednostki_metryczne0.hpp"
 #include "mages/glue_impl.hpp"
@@ -809,7 +810,7 @@ int mgs_Towary_new(const char* action_arg) {
     t.Id = max + 1;
     // A new goods is never born deleted or marked, whatever the form held.
     t.flags = 0;
-    t.marza = calc_marza(t.cena_sprzedazy, t.ostatnia_cena_kupna);
+    t.marza = vtab_kept_g(calc_marza(t.cena_sprzedazy, t.ostatnia_cena_kupna));  // as its file keeps it
     std::string msg;
     const int rc = Towary_validate(msg, &t);
     if (rc == 0 && (!tab || max == kBadId)) {

@@ -15,6 +15,7 @@
 #include "lib/convert.hpp"
 #include "lib/csv.hpp"
 #include "lib/txt_utils.hpp"
+#include "lib/vtab_codec.hpp"
 #include "mages/glue_impl.hpp"
 #include "mages/goods/mgs_Towary_import.hpp"
 #include "mages/mgs_idle_jobs.hpp"
@@ -194,7 +195,9 @@ int Towar_wfmag_manage(uint32_t line, uint32_t column, const char* text) {
                     static_cast<unsigned long>(line), static_cast<unsigned long>(column), cell.c_str());
         break;
       }
-      if (row->*c->number != value) row->*c->number = value;
+      // Held as the table file keeps it.
+      const double kept = vtab_kept_g(value);
+      if (row->*c->number != kept) row->*c->number = kept;
       break;
     }
     case Kind::vat:
