@@ -519,30 +519,18 @@ struct glue {
   static int save_typed_as(std::uint32_t id, const char* var, V value) {
     if (!kal::var_typed(var)) return 0;
     kal::var_stored(var);
-    return set_field<Member>(id, value);
+    return set_by_action<Member>(id, value);
   }
 
-  // A value the page computed from what its user typed (a price from a
-  // typed margin, a total, a cost, a stock count), written into the stored
-  // record.  0 for a missing record (*found false), else the update's
-  // result.
-  template <auto Member, class V>
-  static int set_computed(std::uint32_t id, V value, bool* found = nullptr) {
-    return set_field<Member>(id, value, found);
-  }
-  // A value an action sets (a state, flags, a number or a date given, a
-  // link to another record, a pick, the time of a change), written into the
-  // stored record.  As set_computed.
+  // A value the page's action sets, not one its user typed into the field:
+  // a state, flags, a number or a date given, a link to another record, a
+  // pick, the time of a change, or a value computed from what was typed or
+  // stored (a price from a typed margin, a total, a cost, a stock count).
+  // Written into the stored record with that Id; a number that is not
+  // finite is never stored (said on the console, -4).  0 for a missing
+  // record (*found false), else the update's result.
   template <auto Member, class V>
   static int set_by_action(std::uint32_t id, V value, bool* found = nullptr) {
-    return set_field<Member>(id, value, found);
-  }
-
- private:
-  // Sets one field of the stored record with that Id directly.  0 for a
-  // missing record (*found false), else the update's result.
-  template <auto Member, class V>
-  static int set_field(std::uint32_t id, V value, bool* found = nullptr) {
     Tab* t = tab();
     Ref* ref = t ? by_id(t, id) : nullptr;
     const bool any = ref && ref->size > 0;
@@ -552,7 +540,16 @@ struct glue {
       M::for_each_field([&](auto f) {
         using F = decltype(f);
         if constexpr (std::is_same_v<std::remove_cv_t<decltype(F::member)>, std::remove_cv_t<decltype(Member)>>) {
-          if constexpr (F::member == Member) rc = F::ops::update(t, ref, value);
+          if constexpr (F::member == Member) {
+            if constexpr (F::letter == 'g') {
+              if (!std::isfinite(static_cast<double>(value))) {
+                say_not_finite((std::string("set of ") + M::name).c_str(), id, F::pos);
+                rc = -4;
+                return;
+              }
+            }
+            rc = F::ops::update(t, ref, value);
+          }
         }
       });
     }
@@ -560,7 +557,6 @@ struct glue {
     return rc;
   }
 
- public:
   // The form's save of the staged record (mgs_T_update): the key first (a
   // staged Id other than the record's re-keys it), then the fields the
   // request typed; whatever else changed since the form was shown (a

@@ -2,7 +2,7 @@
 // through the glue's save (kal::glue<T>::save_typed, mgs_T_update,
 // mgs_T_update_F: only the fields the request typed), and a value it
 // computed from them or an action set through a call named for that
-// (set_computed, set_by_action, the mgs_T_upd_F members).  These tests read
+// (set_by_action, the mgs_T_upd_F members).  These tests read
 // the page modules and fail on any other write of a stored field, and on a
 // named call that takes its value straight from a request variable: both
 // would store a field its user never changed over a colleague's change.
@@ -140,7 +140,7 @@ TEST(WritePath, TheReadingFindsRawWritesAndNamedCallsFedByTheRequest) {
       {"kal::glue<Towary>::update_carried(id, \"\", \"\");", 1},
       {"kal::glue<Karty>::set_by_action<&Karty::Id_Zleceniodawca>(id, to_z(get_post_or_get_s(\"Id\")));", 1},
       {"mgs_Serwis_upd_Id_Firmy__klient(Id, var_z(\"Id_Firmy\"));", 1},
-      {"kal::glue<Karty>::set_computed<&Karty::suma_brutto>(id, income);", 0},
+      {"kal::glue<Karty>::set_by_action<&Karty::suma_brutto>(id, income);", 0},
       {"mgs_Naprawy_upd_Id_Firmy__klient(Id, firm);", 0},
       {"kal::glue<Towary>::save_typed(id, \"\", \"\");", 0},
       {"// Towary_tab_update_cena(t, ref, price);", 0},
