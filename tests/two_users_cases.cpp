@@ -878,6 +878,31 @@ const std::vector<Case>& cases() {
          EXPECT_TRUE(a.refused()) << a.body();
          EXPECT_EQ(two_users::changes(before, w.snapshot()), Lines{}) << a.body();
        }},
+      // The hand-over of finished repair 6 stores the collection date only
+      // where its user typed it: a colleague's date stays under a form that
+      // showed another one untouched.
+      {"HandOverKeepsAColleaguesCollectionDate",
+       [](Workshop& w, Tab& a, Tab& b) {
+         open_repair(a, "6");
+         open_repair(b, "6");
+         b.press("Zatwierdź", {{"NaprawyNew_Naprawy_data_odbioru", "20.01.2026"}});
+         const std::string theirs = std::to_string(kal::shop::day(20));
+         ASSERT_EQ(field(w.snapshot(), "Naprawy", "6", "data_odbioru"), theirs) << b.body();
+         a.press("Wydaj sprzęt");
+         const Snapshot s = w.snapshot();
+         EXPECT_EQ(field(s, "Naprawy", "6", "Id_Naprawy_stany"), "7") << a.body();
+         EXPECT_EQ(field(s, "Naprawy", "6", "data_odbioru"), theirs);
+       }},
+      {"HandOverStoresTheCollectionDateTyped",
+       [](Workshop& w, Tab& a, Tab& b) {
+         open_repair(a, "6");
+         open_repair(b, "6");
+         b.press("Zatwierdź", {{"NaprawyNew_Naprawy_data_odbioru", "20.01.2026"}});
+         a.press("Wydaj sprzęt", {{"NaprawyNew_Naprawy_data_odbioru", "25.01.2026"}});
+         const Snapshot s = w.snapshot();
+         EXPECT_EQ(field(s, "Naprawy", "6", "Id_Naprawy_stany"), "7") << a.body();
+         EXPECT_EQ(field(s, "Naprawy", "6", "data_odbioru"), std::to_string(kal::shop::day(25)));
+       }},
   };
   return all;
 }
