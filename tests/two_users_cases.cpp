@@ -903,6 +903,34 @@ const std::vector<Case>& cases() {
          EXPECT_EQ(field(s, "Naprawy", "6", "Id_Naprawy_stany"), "7") << a.body();
          EXPECT_EQ(field(s, "Naprawy", "6", "data_odbioru"), std::to_string(kal::shop::day(25)));
        }},
+      // An item without an owner is listed with the client of its repairs
+      // (Alfa, of repair 1 on the same model and numbers); drawing the list
+      // stores nothing of it, so the next save of the equipment file leaves
+      // the item without an owner.
+      {"EquipmentListStoresNoOwnerItShows",
+       [](Workshop& w, Tab& a, Tab& b) {
+         b.open("sprzet.htm", {{"n_22", "l"}});
+         b.press("Nowy sprzęt");
+         b.press("Zatwierdź", {{"NaprawyNew_Naprawy_Id_Towary__przyjety", "1"},
+                               {"SerwisNew_Serwis_nr_rej", "AA 111"},
+                               {"SerwisNew_Serwis_nr_ramy", "RA1"}});
+         const Snapshot made = w.snapshot();
+         std::string item;
+         for (const auto& [key, r] : made.at("Serwis"))
+           if (key != "1" && r.at("nr_rej") == "AA 111") item = key;
+         ASSERT_NE(item, "") << b.body();
+         ASSERT_EQ(field(made, "Serwis", item, "Id_Firmy__klient"), "0") << b.body();
+         a.open("sprzet.htm", {{"n_22", "l"}});
+         const std::size_t row = a.page().find("Serwis_Id=" + item);
+         ASSERT_NE(row, std::string::npos) << a.body();
+         EXPECT_NE(a.page().substr(row, a.page().find("<tr", row) - row).find("Firmy_Id=3"), std::string::npos)
+             << "the item's row shows no owner: " << a.body();
+         b.open("sprzet.htm", {{"n_23", "e"}, {"Serwis_Id", "2"}});
+         b.press("Zatwierdź", {{"SerwisNew_Serwis_przebieg", "2500"}});
+         const Snapshot s = w.snapshot();
+         ASSERT_EQ(field(s, "Serwis", "2", "przebieg"), "2500") << b.body();
+         EXPECT_EQ(field(s, "Serwis", item, "Id_Firmy__klient"), "0");
+       }},
   };
   return all;
 }

@@ -230,15 +230,15 @@ const Naprawy* Naprawy_by_numbers::find_last(uint32_t goods_id, const char* nr_r
   return nullptr;
 }
 
+std::uint32_t Serwis_owner_shown(const Serwis& record) {
+  if (record.Id_Firmy__klient != 0) return record.Id_Firmy__klient;
+  const Naprawy* repair =
+      mgs_Naprawy_find_by_fields(record.Id_Towary__przyjety, record.nr_rej.c_str(), record.nr_ramy.c_str());
+  return repair ? repair->Id_Firmy__klient : 0;
+}
+
 int Serwis_fix0(Serwis* record) {
   if (!record || record->Id_Firmy__klient != 0) return 0;
-  const Naprawy* repair =
-      mgs_Naprawy_find_by_fields(record->Id_Towary__przyjety, record->nr_rej.c_str(), record->nr_ramy.c_str());
-  if (!repair || repair->Id_Firmy__klient == 0) return 0;
-  const std::uint32_t owner = repair->Id_Firmy__klient;
-  // The stored record only when it has no owner either.
-  if (const Serwis* stored = G::find(record->Id); stored && stored->Id_Firmy__klient == 0)
-    G::set_by_action<&Serwis::Id_Firmy__klient>(record->Id, owner);
-  record->Id_Firmy__klient = owner;
-  return 1;
+  record->Id_Firmy__klient = Serwis_owner_shown(*record);
+  return record->Id_Firmy__klient != 0 ? 1 : 0;
 }

@@ -103,8 +103,11 @@ class Naprawy_by_numbers {
   std::unique_ptr<numbers> by_nr_rej_;
 };
 
-// An item of equipment without an owner takes the client of the first repair
-// of its goods and numbers (mgs_Naprawy_find_by_fields): the stored record and
-// the given one (when it is another copy) get it; nothing is saved and no
-// form variable changes.  1 when the owner was filled, else 0.
+// The owner the equipment list shows of an item: its own, else, for an item
+// without one, the client of the first repair of its goods and numbers
+// (mgs_Naprawy_find_by_fields); 0 for none.  Only shown: the list stores
+// nothing of it.
+std::uint32_t Serwis_owner_shown(const Serwis& record);
+// A copy of an item without an owner takes the owner shown; no stored record
+// and no form variable changes.  1 when the owner was filled, else 0.
 int Serwis_fix0(Serwis* record);
