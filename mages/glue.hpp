@@ -53,7 +53,10 @@
 // save: the fields its user typed), save_typed_as (one such field read by
 // the page itself), set_by_action (a value an action sets or the page
 // computed, not typed into the field), correct_made (a form that added a
-// record, sent again after Back, corrects it) and move_references.
+// record, sent again after Back, corrects it) and move_references.  These
+// and the named members are the only writes of a stored field a page can
+// compile: the table's changing members take a key only the glue makes
+// (vtab_write_key), and every record a page is given is read-only.
 //
 // Form variables.  Field F of a record lives in the session variable
 // prefix + T + "_" + F + suffix ("Formy_platnosci_nazwa";

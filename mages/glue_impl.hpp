@@ -65,10 +65,11 @@ struct glue {
     with_key([&](auto f) { ref = decltype(f)::ops::gets(t, id, code); });
     return ref;
   }
-  static T* find(std::uint32_t id) {
+  // The stored record with that Id, read-only (NULL when none has it).
+  static const T* find(std::uint32_t id) {
     Tab* t = tab();
     if (!t) return nullptr;
-    T* row = nullptr;
+    const T* row = nullptr;
     with_key([&](auto f) { row = decltype(f)::ops::get(t, id, VTAB_CMP_EQUAL); });
     return row;
   }
@@ -81,7 +82,7 @@ struct glue {
     Ref* ref = by_id(t, 0, VTAB_CMP_GE);
     if (!ref) return false;
     for (tab_ref_elem* e = ref->first; e; e = e->next)
-      if (T* row = vtab_row<T>(e)) fn(*row);
+      if (const T* row = vtab_row<T>(e)) fn(*row);
     vtab_api<T>::ref_delete(&ref);
     return true;
   }
@@ -323,28 +324,6 @@ struct glue {
     return s.ref && s.ref->size > 0;
   }
 
-  // Sets field Pos of the records of ref from the staged record.  The setter
-  // of every field is made once, in one table: a visit of every field for
-  // each position made a number of functions that grew with the square of
-  // the table's width, for a minute of compiling a wide table's pages.
-  template <int Pos>
-  static int put_field(Ref* ref, const T& rec) {
-    static_assert(Pos >= 0 && Pos < M::field_count);
-    return field_setters()[Pos](ref, rec);
-  }
-  using field_setter = int (*)(Ref*, const T&);
-  static const std::array<field_setter, M::field_count>& field_setters() {
-    static const std::array<field_setter, M::field_count> setters = [] {
-      std::array<field_setter, M::field_count> a{};
-      M::for_each_field([&](auto f) {
-        using F = decltype(f);
-        a[F::pos] = [](Ref* ref, const T& rec) { return F::ops::update(tab(), ref, arg_of<F>(rec)); };
-      });
-      return a;
-    }();
-    return setters;
-  }
-
   // One field of the form's save: the stored record takes the staged
   // variable's value when the request typed it, and keeps what is stored
   // otherwise.  The staging prefix defaults to the table's own.
@@ -394,7 +373,7 @@ struct glue {
             refused = true;
           } else {
             kal::var_stored(var.c_str());
-            rc = F::ops::update(tab(), s.ref, arg_of<F>(s.rec));
+            rc = F::ops::update(tab(), s.ref, arg_of<F>(s.rec), vtab_write_key{});
           }
         }
       }
@@ -485,7 +464,7 @@ struct glue {
       return false;
     }
     int rc = -1;
-    with_key([&](auto f) { rc = decltype(f)::ops::update(t, one, id); });
+    with_key([&](auto f) { rc = decltype(f)::ops::update(t, one, id, vtab_write_key{}); });
     vtab_api<T>::ref_delete(&one);
     return rc == 0;
   }
@@ -503,7 +482,8 @@ struct glue {
       if constexpr (std::is_same_v<std::remove_cv_t<decltype(F::member)>, std::remove_cv_t<decltype(Member)>>) {
         if constexpr (F::member == Member) {
           Ref* ref = F::ops::gets(t, from, VTAB_CMP_EQUAL);
-          if (ref && ref->size > 0 && F::ops::update(t, ref, to) == 0) moved = static_cast<int>(ref->size);
+          if (ref && ref->size > 0 && F::ops::update(t, ref, to, vtab_write_key{}) == 0)
+            moved = static_cast<int>(ref->size);
           if (ref) vtab_api<T>::ref_delete(&ref);
         }
       }
@@ -548,12 +528,29 @@ struct glue {
                 return;
               }
             }
-            rc = F::ops::update(t, ref, value);
+            rc = F::ops::update(t, ref, value, vtab_write_key{});
           }
         }
       });
     }
     if (ref) vtab_api<T>::ref_delete(&ref);
+    return rc;
+  }
+  // The same for a field the caller names at run time (the column of an
+  // import); 0 when member is no field of the table.
+  template <class V, class A>
+  static int set_by_action(std::uint32_t id, V T::*member, A value, bool* found = nullptr) {
+    int rc = 0;
+    bool named = false;
+    M::for_each_field([&](auto f) {
+      using F = decltype(f);
+      if constexpr (std::is_same_v<std::remove_cv_t<decltype(F::member)>, V T::*>) {
+        if (!named && F::member == member) {
+          named = true;
+          rc = set_by_action<F::member>(id, value, found);
+        }
+      }
+    });
     return rc;
   }
 
@@ -578,7 +575,7 @@ struct glue {
       const std::string var = var_name(own.c_str(), F::name(), "");
       const bool typed = F::pos != 0 && kal::var_typed(var.c_str());
       if (typed) kal::var_stored(var.c_str());
-      if (F::pos == 0 || typed) rc = F::ops::update(tab(), s.ref, arg_of<F>(s.rec));
+      if (F::pos == 0 || typed) rc = F::ops::update(tab(), s.ref, arg_of<F>(s.rec), vtab_write_key{});
     });
     glue_root<T>::save();
     return rc;
@@ -739,6 +736,31 @@ struct glue {
     }
     hashtbl_delete(&h);
     return 0;
+  }
+
+ private:
+  // Sets field Pos of the records of ref from the staged record.  The setter
+  // of every field is made once, in one table: a visit of every field for
+  // each position made a number of functions that grew with the square of
+  // the table's width, for a minute of compiling a wide table's pages.
+  template <int Pos>
+  static int put_field(Ref* ref, const T& rec) {
+    static_assert(Pos >= 0 && Pos < M::field_count);
+    return field_setters()[Pos](ref, rec);
+  }
+  using field_setter = int (*)(Ref*, const T&);
+  static const std::array<field_setter, M::field_count>& field_setters() {
+    static const std::array<field_setter, M::field_count> setters = [] {
+      std::array<field_setter, M::field_count> a{};
+      M::for_each_field([&](auto f) {
+        using F = decltype(f);
+        a[F::pos] = [](Ref* ref, const T& rec) {
+          return F::ops::update(tab(), ref, arg_of<F>(rec), vtab_write_key{});
+        };
+      });
+      return a;
+    }();
+    return setters;
   }
 };
 

@@ -61,7 +61,7 @@ bool mgs_Serwis_update_typed(uint32_t Id, serwis_typed which);
 // (slot i2), else the first whose registration number equals the repair's
 // and whose frame number equals it exactly.  NULL for a repair that does not
 // exist, and when nothing is found.
-Serwis* Serwis_get_by_Naprawy_Id(uint32_t repair_id);
+const Serwis* Serwis_get_by_Naprawy_Id(uint32_t repair_id);
 
 // The same for the rows of a list, many repairs one after another: the
 // equipment of the registration numbers the rows show is gathered in one pass
@@ -83,8 +83,8 @@ class Serwis_by_repairs {
 // The first / last repair, in the order of the registration-number query,
 // with that registration number, received goods and frame number (NULL texts
 // count as empty); NULL when none.
-Naprawy* mgs_Naprawy_find_by_fields(uint32_t goods_id, const char* nr_rej, const char* nr_ramy);
-Naprawy* mgs_Naprawy_find_last_by_fields(uint32_t goods_id, const char* nr_rej, const char* nr_ramy);
+const Naprawy* mgs_Naprawy_find_by_fields(uint32_t goods_id, const char* nr_rej, const char* nr_ramy);
+const Naprawy* mgs_Naprawy_find_last_by_fields(uint32_t goods_id, const char* nr_rej, const char* nr_ramy);
 
 // mgs_Naprawy_find_last_by_fields for the rows of a list: the repairs of the
 // registration numbers the rows show are gathered in one pass over the

@@ -70,7 +70,7 @@ int Towary_update(uint32_t Id, const double* delta, const double* purchase, cons
   return 0;
 }
 
-Towary_magazyn* Towary_magazyn_select(uint32_t Id_Towary, uint32_t Id_Magazyny) {
+const Towary_magazyn* Towary_magazyn_select(uint32_t Id_Towary, uint32_t Id_Magazyny) {
   Towary_magazyn_tab* t = glue_root<Towary_magazyn>::tab();
   if (!t) return nullptr;
   for (Towary_magazyn_listelem* e = t->first; e; e = e->next)

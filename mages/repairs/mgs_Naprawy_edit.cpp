@@ -55,7 +55,7 @@ bool is_caption(const std::string& action, const char* key) {
 bool numbers_with_year() { return setting("numer_naprawy_z_rokiem") == "1"; }
 
 Naprawy_tab* repairs() { return _mgs ? _mgs->_Naprawy_tab : nullptr; }
-Naprawy* stored(std::uint32_t Id) { return repairs() ? Naprawy_tab_get_Id(repairs(), Id, VTAB_CMP_EQUAL) : nullptr; }
+const Naprawy* stored(std::uint32_t Id) { return repairs() ? Naprawy_tab_get_Id(repairs(), Id, VTAB_CMP_EQUAL) : nullptr; }
 
 std::int64_t today() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
@@ -228,7 +228,7 @@ std::uint32_t accept_planned(std::uint32_t Id) {
 
 // "Usun_button".
 void remove_repair(std::uint32_t Id) {
-  Naprawy* r = stored(Id);
+  const Naprawy* r = stored(Id);
   if (!r) return;
   std::uint32_t lo = 0, hi = 0;
   Naprawy_tab_max_Id_lo(repairs(), &lo);
