@@ -12,6 +12,7 @@
 
 #include "db/Firmy.hpp"
 #include "db/Towary_magazyn.hpp"
+#include "db/vtab_write.hpp"
 
 namespace {
 
@@ -95,7 +96,7 @@ void bench_stock(long n) {
     for (long i = 0; i < q; ++i) {
       uint32_t k = keys[static_cast<size_t>(i)];
       Towary_magazyn_ref* ref = Towary_magazyn_tab_gets_Id(tab, k, VTAB_CMP_EQUAL);
-      Towary_magazyn_tab_update_Id(tab, ref, k + static_cast<uint32_t>(n));
+      Towary_magazyn_tab_update_Id(tab, ref, k + static_cast<uint32_t>(n), vtab_writer());
       Towary_magazyn_ref_delete(&ref);
     }
   }

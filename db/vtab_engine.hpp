@@ -46,6 +46,10 @@ struct vtab_engine {
     return 0;
   }
 
+  // The record of an element, to change: the engine's own business (the
+  // list hands its records out read-only).
+  static T& own(L* e) { return *const_cast<T*>(e->row); }
+
   // Unlinks the element from its neighbours and frees it with its record; the
   // table's first, last, size and indexes are the caller's business.
   static int listelem_delete(L** elem) {
@@ -53,7 +57,7 @@ struct vtab_engine {
     L* e = *elem;
     if (e->prev) e->prev->next = e->next;
     if (e->next) e->next->prev = e->prev;
-    delete_row(&e->row);
+    delete e->row;
     delete e;
     *elem = nullptr;
     return 0;
@@ -63,7 +67,7 @@ struct vtab_engine {
     if (first == nullptr) return 0;
     for (L* e = *first; e != nullptr;) {
       L* next = e->next == e ? nullptr : e->next;
-      delete_row(&e->row);
+      delete e->row;
       delete e;
       e = next;
     }
@@ -319,7 +323,7 @@ struct vtab_engine {
     int failed = 0;
     const tab_ref_elem* e = ref->first;
     for (int32_t n = ref->size; e != nullptr && n > 0; e = e->next, --n) {
-      T* row = vtab_row<T>(e);
+      const T* row = vtab_row<T>(e);
       if (row == nullptr || insert(tab, row) != 0) ++failed;
     }
     return failed;
@@ -524,7 +528,7 @@ struct vtab_engine {
   }
 
   template <class V, class A>
-  static T* get(Tab* tab, int pos, V T::*m, A value, int code, const char* member) {
+  static const T* get(Tab* tab, int pos, V T::*m, A value, int code, const char* member) {
     // The common look-ups take the first hit straight away.  Numbers with a
     // fraction keep the full query: a NaN compares equal to everything, and
     // only the walk says which of several such nodes comes first.
@@ -546,7 +550,7 @@ struct vtab_engine {
     }
     Ref* ref = gets(tab, pos, m, value, code, member);
     if (ref == nullptr) return nullptr;
-    T* row = vtab_row<T>(ref->first);
+    const T* row = vtab_row<T>(ref->first);
     ref_delete(&ref);
     return row;
   }
@@ -638,11 +642,11 @@ struct vtab_engine {
           vtab_inserts().note(M::name, static_cast<std::uint32_t>(value), e->row->*m);
         }
       if (slot < 0) {
-        if (!h->store(e->row->*m)) ++failed;
+        if (!h->store(own(e).*m)) ++failed;
         continue;
       }
       unindex(e, tab, slot);
-      if (!h->store(e->row->*m) || vtree_search(e, &root(tab, slot), index_cmp(slot), nullptr) == nullptr)
+      if (!h->store(own(e).*m) || vtree_search(e, &root(tab, slot), index_cmp(slot), nullptr) == nullptr)
         ++failed;
     }
     return failed;
@@ -742,7 +746,7 @@ struct vtab_engine {
   T##_ref* T##_tab_gets_##F(T##_tab* tab, vtab_kind_##k::arg value, int code) {                         \
     return vtab_engine<T>::gets(tab, vtab_meta<T>::f_##F, &T::F, value, code, #T "_tab_gets_" #F);     \
   }                                                                                                    \
-  T* T##_tab_get_##F(T##_tab* tab, vtab_kind_##k::arg value, int code) {                                \
+  const T* T##_tab_get_##F(T##_tab* tab, vtab_kind_##k::arg value, int code) {                          \
     return vtab_engine<T>::get(tab, vtab_meta<T>::f_##F, &T::F, value, code, #T "_tab_gets_" #F);      \
   }                                                                                                    \
   T##_ref* T##_tab_sub_##F(T##_tab* tab, vtab_kind_##k::arg low, vtab_kind_##k::arg high) {             \
@@ -751,7 +755,8 @@ struct vtab_engine {
   int T##_tab_min_##F(T##_tab* tab, vtab_kind_##k::out* out) {                                         \
     return vtab_engine<T>::minmax(tab, vtab_meta<T>::f_##F, &T::F, out, false);                        \
   }                                                                                                    \
-  VTAB_MAXDEF_##r(T, F, k) int T##_tab_update_##F(T##_tab* tab, T##_ref* ref, vtab_kind_##k::arg value) { \
+  VTAB_MAXDEF_##r(T, F, k) int T##_tab_update_##F(T##_tab* tab, T##_ref* ref, vtab_kind_##k::arg value, \
+                                                   vtab_write_key) {                                     \
     return vtab_engine<T>::update(tab, vtab_meta<T>::f_##F, &T::F, ref, value);                        \
   }
 #define VTAB_MAXDEF_key(T, F, k)                                        \
@@ -768,7 +773,8 @@ struct vtab_engine {
 #define VTAB_UPDDEF_key_nomax(T, F, k)
 #define VTAB_UPDDEF_mkey(T, F, k)
 #define VTAB_UPDDEF_midx(T, F, k)                                                                     \
-  int T##_tab_upd_##F(T##_tab* tab, vtab_meta<T>::key_kind::arg key, vtab_kind_##k::arg value) {     \
+  int T##_tab_upd_##F(T##_tab* tab, vtab_meta<T>::key_kind::arg key, vtab_kind_##k::arg value,       \
+                      vtab_write_key) {                                                               \
     return vtab_engine<T>::upd(tab, vtab_meta<T>::f_##F, &T::F, key, value);                         \
   }
 #define VTAB_UPDDEF_col(T, F, k) VTAB_UPDDEF_midx(T, F, k)
@@ -777,7 +783,7 @@ struct vtab_engine {
 #define VTAB_GENDEF_2(T)                                                                       \
   int T##_tab_remove_all(T##_tab* tab) { return vtab_engine<T>::remove_all(tab); }             \
   T##_FIELDS(VTAB_X_UPDDEF, T)                                                                 \
-  int T##_tab_update(T##_tab* tab, const T* row) { return vtab_engine<T>::update_row(tab, row); }
+  int T##_tab_update(T##_tab* tab, const T* row, vtab_write_key) { return vtab_engine<T>::update_row(tab, row); }
 
 #define VTAB_DEFINE_MEMBERS(T, gen)                                                           \
   static_assert(vtab_meta<T>::generation == gen, #T ": declared and defined generations differ"); \

@@ -9,3 +9,5 @@ std::string vtab_dword_hex(const void* p) {
   std::snprintf(buf, sizeof buf, "%08X", static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(p) & 0xFFFFFFFFu));
   return buf;
 }
+
+vtab_write_key vtab_writer() { return {}; }

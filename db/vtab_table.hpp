@@ -16,7 +16,22 @@
 namespace kal {
 class TextIn;
 class TextOut;
+template <class T, class D>
+struct glue;
 }  // namespace kal
+
+// What the members that change stored fields take besides their arguments
+// (<T>_tab_update_<F>, <T>_tab_upd_<F>, <T>_tab_update): only the page glue
+// (kal::glue, mages/glue_impl.hpp) and the database layer can make one, the
+// latter with vtab_writer() from db/vtab_write.hpp, which no page includes.
+// A page writes a stored field through the glue's calls; the records it is
+// given (queries, vtab_row, the list of a table) are read-only.
+class vtab_write_key {
+  vtab_write_key() = default;
+  template <class T, class D>
+  friend struct kal::glue;
+  friend vtab_write_key vtab_writer();
+};
 
 // One hit of a query: the table's list element (not a copy), NULL once the
 // record has been removed.  One type for every table.
@@ -25,10 +40,12 @@ struct tab_ref_elem {
   tab_ref_elem* next;
 };
 
-// A record in its table's list, in load and insertion order.
+// A record in its table's list, in load and insertion order.  Read-only to
+// whoever walks the list: a stored field changes through the members that
+// take a vtab_write_key.
 template <class R>
 struct vtab_listelem {
-  R* row;  // owned
+  const R* row;  // owned
   vtab_listelem* prev;
   vtab_listelem* next;
 };
@@ -41,9 +58,10 @@ struct vtab_ref {
   int32_t size;
 };
 
-// The record of a hit; NULL for a hit whose record has been removed.
+// The record of a hit (read-only); NULL for a hit whose record has been
+// removed.
 template <class R>
-R* vtab_row(const tab_ref_elem* e) {
+const R* vtab_row(const tab_ref_elem* e) {
   return e && e->listelem ? static_cast<vtab_listelem<R>*>(e->listelem)->row : nullptr;
 }
 
@@ -232,10 +250,11 @@ struct vtab_field {
 // The members of one field.
 #define VTAB_X_FIELDDECL(T, F, k, r)                                                                     \
   T##_ref* T##_tab_gets_##F(T##_tab* tab, vtab_kind_##k::arg value, int code);                           \
-  T* T##_tab_get_##F(T##_tab* tab, vtab_kind_##k::arg value, int code);                                  \
+  const T* T##_tab_get_##F(T##_tab* tab, vtab_kind_##k::arg value, int code);                            \
   T##_ref* T##_tab_sub_##F(T##_tab* tab, vtab_kind_##k::arg low, vtab_kind_##k::arg high);               \
   int T##_tab_min_##F(T##_tab* tab, vtab_kind_##k::out* out);                                            \
-  VTAB_MAXDECL_##r(T, F, k) int T##_tab_update_##F(T##_tab* tab, T##_ref* ref, vtab_kind_##k::arg value);
+  VTAB_MAXDECL_##r(T, F, k) int T##_tab_update_##F(T##_tab* tab, T##_ref* ref, vtab_kind_##k::arg value, \
+                                                   vtab_write_key);
 #define VTAB_MAXDECL_key(T, F, k) int T##_tab_max_##F(T##_tab* tab, vtab_kind_##k::out* out);
 #define VTAB_MAXDECL_key_nomax(T, F, k)
 #define VTAB_MAXDECL_mkey(T, F, k) VTAB_MAXDECL_key(T, F, k)
@@ -248,14 +267,14 @@ struct vtab_field {
 #define VTAB_UPDDECL_key_nomax(T, F, k)
 #define VTAB_UPDDECL_mkey(T, F, k)
 #define VTAB_UPDDECL_midx(T, F, k) \
-  int T##_tab_upd_##F(T##_tab* tab, vtab_meta<T>::key_kind::arg key, vtab_kind_##k::arg value);
+  int T##_tab_upd_##F(T##_tab* tab, vtab_meta<T>::key_kind::arg key, vtab_kind_##k::arg value, vtab_write_key);
 #define VTAB_UPDDECL_col(T, F, k) VTAB_UPDDECL_midx(T, F, k)
 
 #define VTAB_GENDECL_1(T)
 #define VTAB_GENDECL_2(T)                    \
   int T##_tab_remove_all(T##_tab* tab);      \
   T##_FIELDS(VTAB_X_UPDDECL, T)              \
-  int T##_tab_update(T##_tab* tab, const T* row);
+  int T##_tab_update(T##_tab* tab, const T* row, vtab_write_key);
 
 // The field's members as pointers, for code generated over the fields; one
 // form a generation.
@@ -277,7 +296,8 @@ struct vtab_field {
 #define VTAB_OPSMAX_mkey(T, F) &T##_tab_max_##F
 #define VTAB_OPSMAX_midx(T, F) &T##_tab_max_##F
 #define VTAB_OPSMAX_col(T, F) &T##_tab_max_##F
-#define VTAB_NOUPD(T, k) static_cast<int (*)(T##_tab*, vtab_meta<T>::key_kind::arg, vtab_kind_##k::arg)>(nullptr)
+#define VTAB_NOUPD(T, k) \
+  static_cast<int (*)(T##_tab*, vtab_meta<T>::key_kind::arg, vtab_kind_##k::arg, vtab_write_key)>(nullptr)
 #define VTAB_OPSUPD_key(T, F, k) VTAB_NOUPD(T, k)
 #define VTAB_OPSUPD_key_nomax(T, F, k) VTAB_NOUPD(T, k)
 #define VTAB_OPSUPD_mkey(T, F, k) VTAB_NOUPD(T, k)
@@ -374,7 +394,7 @@ struct vtab_field {
   };
 #define VTAB_API_REMOVE_ALL_1(T) static_cast<int (*)(T##_tab*)>(nullptr)
 #define VTAB_API_REMOVE_ALL_2(T) &T##_tab_remove_all
-#define VTAB_API_UPDATE_1(T) static_cast<int (*)(T##_tab*, const T*)>(nullptr)
+#define VTAB_API_UPDATE_1(T) static_cast<int (*)(T##_tab*, const T*, vtab_write_key)>(nullptr)
 #define VTAB_API_UPDATE_2(T) &T##_tab_update
 
 // The whole declaration: types, metadata, members.  Besides its list and its

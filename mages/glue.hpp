@@ -51,9 +51,12 @@
 // table's own members build on: create_keyed (a new record under a key the
 // caller gives, for records keyed by their parent), save_typed (a form's
 // save: the fields its user typed), save_typed_as (one such field read by
-// the page itself), set_computed and set_by_action (a value computed from
-// typed ones, or set by an action), correct_made (a form that added a
-// record, sent again after Back, corrects it) and move_references.
+// the page itself), set_by_action (a value an action sets or the page
+// computed, not typed into the field), correct_made (a form that added a
+// record, sent again after Back, corrects it) and move_references.  These
+// and the named members are the only writes of a stored field a page can
+// compile: the table's changing members take a key only the glue makes
+// (vtab_write_key), and every record a page is given is read-only.
 //
 // Form variables.  Field F of a record lives in the session variable
 // prefix + T + "_" + F + suffix ("Formy_platnosci_nazwa";

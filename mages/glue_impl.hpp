@@ -67,10 +67,11 @@ struct glue {
     with_key([&](auto f) { ref = decltype(f)::ops::gets(t, id, code); });
     return ref;
   }
-  static T* find(std::uint32_t id) {
+  // The stored record with that Id, read-only (NULL when none has it).
+  static const T* find(std::uint32_t id) {
     Tab* t = tab();
     if (!t) return nullptr;
-    T* row = nullptr;
+    const T* row = nullptr;
     with_key([&](auto f) { row = decltype(f)::ops::get(t, id, VTAB_CMP_EQUAL); });
     return row;
   }
@@ -83,7 +84,7 @@ struct glue {
     Ref* ref = by_id(t, 0, VTAB_CMP_GE);
     if (!ref) return false;
     for (tab_ref_elem* e = ref->first; e; e = e->next)
-      if (T* row = vtab_row<T>(e)) fn(*row);
+      if (const T* row = vtab_row<T>(e)) fn(*row);
     vtab_api<T>::ref_delete(&ref);
     return true;
   }
@@ -327,28 +328,6 @@ struct glue {
     return s.ref && s.ref->size > 0;
   }
 
-  // Sets field Pos of the records of ref from the staged record.  The setter
-  // of every field is made once, in one table: a visit of every field for
-  // each position made a number of functions that grew with the square of
-  // the table's width, for a minute of compiling a wide table's pages.
-  template <int Pos>
-  static int put_field(Ref* ref, const T& rec) {
-    static_assert(Pos >= 0 && Pos < M::field_count);
-    return field_setters()[Pos](ref, rec);
-  }
-  using field_setter = int (*)(Ref*, const T&);
-  static const std::array<field_setter, M::field_count>& field_setters() {
-    static const std::array<field_setter, M::field_count> setters = [] {
-      std::array<field_setter, M::field_count> a{};
-      M::for_each_field([&](auto f) {
-        using F = decltype(f);
-        a[F::pos] = [](Ref* ref, const T& rec) { return F::ops::update(tab(), ref, arg_of<F>(rec)); };
-      });
-      return a;
-    }();
-    return setters;
-  }
-
   // One field of the form's save: the stored record takes the staged
   // variable's value when the request typed it, and keeps what is stored
   // otherwise.  The staging prefix defaults to the table's own.
@@ -398,7 +377,7 @@ struct glue {
             refused = true;
           } else {
             kal::var_stored(var.c_str());
-            rc = F::ops::update(tab(), s.ref, arg_of<F>(s.rec));
+            rc = F::ops::update(tab(), s.ref, arg_of<F>(s.rec), vtab_write_key{});
           }
         }
       }
@@ -489,7 +468,7 @@ struct glue {
       return false;
     }
     int rc = -1;
-    with_key([&](auto f) { rc = decltype(f)::ops::update(t, one, id); });
+    with_key([&](auto f) { rc = decltype(f)::ops::update(t, one, id, vtab_write_key{}); });
     vtab_api<T>::ref_delete(&one);
     return rc == 0;
   }
@@ -507,7 +486,8 @@ struct glue {
       if constexpr (std::is_same_v<std::remove_cv_t<decltype(F::member)>, std::remove_cv_t<decltype(Member)>>) {
         if constexpr (F::member == Member) {
           Ref* ref = F::ops::gets(t, from, VTAB_CMP_EQUAL);
-          if (ref && ref->size > 0 && F::ops::update(t, ref, to) == 0) moved = static_cast<int>(ref->size);
+          if (ref && ref->size > 0 && F::ops::update(t, ref, to, vtab_write_key{}) == 0)
+            moved = static_cast<int>(ref->size);
           if (ref) vtab_api<T>::ref_delete(&ref);
         }
       }
@@ -523,36 +503,21 @@ struct glue {
   static int save_typed_as(std::uint32_t id, const char* var, V value) {
     if (!kal::var_typed(var)) return 0;
     kal::var_stored(var);
-    return set_field<Member>(id, value);
+    return set_by_action<Member>(id, value);
   }
 
-  // A value the page computed from what its user typed (a price from a
-  // typed margin, a total, a cost, a stock count), written into the stored
-  // record.  A number is stored as its file keeps it (a margin of 33.3333 %
-  // as 33.33, hours of 20 minutes as 0.33), so that what is computed from
-  // it now is what is computed from it after a restart.  0 for a missing
+  // A value the page's action sets, not one its user typed into the field:
+  // a state, flags, a number or a date given, a link to another record, a
+  // pick, the time of a change, or a value computed from what was typed or
+  // stored (a price from a typed margin, a total, a cost, a stock count).
+  // Written into the stored record with that Id, a number as its file
+  // keeps it (a margin of 33.3333 % as 33.33, hours of 20 minutes as 0.33),
+  // so that what is computed from it now is what is computed from it after
+  // a restart; a number that is not finite is never stored (said on the
+  // console, -4).  0 for a missing
   // record (*found false), else the update's result.
   template <auto Member, class V>
-  static int set_computed(std::uint32_t id, V value, bool* found = nullptr) {
-    using Field = std::remove_cvref_t<decltype(std::declval<T&>().*Member)>;
-    if constexpr (std::is_same_v<Field, double>)
-      return set_field<Member>(id, vtab_kept_g(static_cast<double>(value)), found);
-    else
-      return set_field<Member>(id, value, found);
-  }
-  // A value an action sets (a state, flags, a number or a date given, a
-  // link to another record, a pick, the time of a change), written into the
-  // stored record.  As set_computed.
-  template <auto Member, class V>
   static int set_by_action(std::uint32_t id, V value, bool* found = nullptr) {
-    return set_field<Member>(id, value, found);
-  }
-
- private:
-  // Sets one field of the stored record with that Id directly.  0 for a
-  // missing record (*found false), else the update's result.
-  template <auto Member, class V>
-  static int set_field(std::uint32_t id, V value, bool* found = nullptr) {
     Tab* t = tab();
     Ref* ref = t ? by_id(t, id) : nullptr;
     const bool any = ref && ref->size > 0;
@@ -562,15 +527,43 @@ struct glue {
       M::for_each_field([&](auto f) {
         using F = decltype(f);
         if constexpr (std::is_same_v<std::remove_cv_t<decltype(F::member)>, std::remove_cv_t<decltype(Member)>>) {
-          if constexpr (F::member == Member) rc = F::ops::update(t, ref, value);
+          if constexpr (F::member == Member) {
+            if constexpr (F::letter == 'g') {
+              if (!std::isfinite(static_cast<double>(value))) {
+                say_not_finite((std::string("set of ") + M::name).c_str(), id, F::pos);
+                rc = -4;
+                return;
+              }
+            }
+            if constexpr (F::letter == 'g')
+              rc = F::ops::update(t, ref, vtab_kept_g(static_cast<double>(value)), vtab_write_key{});
+            else
+              rc = F::ops::update(t, ref, value, vtab_write_key{});
+          }
         }
       });
     }
     if (ref) vtab_api<T>::ref_delete(&ref);
     return rc;
   }
+  // The same for a field the caller names at run time (the column of an
+  // import); 0 when member is no field of the table.
+  template <class V, class A>
+  static int set_by_action(std::uint32_t id, V T::*member, A value, bool* found = nullptr) {
+    int rc = 0;
+    bool named = false;
+    M::for_each_field([&](auto f) {
+      using F = decltype(f);
+      if constexpr (std::is_same_v<std::remove_cv_t<decltype(F::member)>, V T::*>) {
+        if (!named && F::member == member) {
+          named = true;
+          rc = set_by_action<F::member>(id, value, found);
+        }
+      }
+    });
+    return rc;
+  }
 
- public:
   // The form's save of the staged record (mgs_T_update): the key first (a
   // staged Id other than the record's re-keys it), then the fields the
   // request typed; whatever else changed since the form was shown (a
@@ -592,7 +585,7 @@ struct glue {
       const std::string var = var_name(own.c_str(), F::name(), "");
       const bool typed = F::pos != 0 && kal::var_typed(var.c_str());
       if (typed) kal::var_stored(var.c_str());
-      if (F::pos == 0 || typed) rc = F::ops::update(tab(), s.ref, arg_of<F>(s.rec));
+      if (F::pos == 0 || typed) rc = F::ops::update(tab(), s.ref, arg_of<F>(s.rec), vtab_write_key{});
     });
     glue_root<T>::save();
     return rc;
@@ -753,6 +746,31 @@ struct glue {
     }
     hashtbl_delete(&h);
     return 0;
+  }
+
+ private:
+  // Sets field Pos of the records of ref from the staged record.  The setter
+  // of every field is made once, in one table: a visit of every field for
+  // each position made a number of functions that grew with the square of
+  // the table's width, for a minute of compiling a wide table's pages.
+  template <int Pos>
+  static int put_field(Ref* ref, const T& rec) {
+    static_assert(Pos >= 0 && Pos < M::field_count);
+    return field_setters()[Pos](ref, rec);
+  }
+  using field_setter = int (*)(Ref*, const T&);
+  static const std::array<field_setter, M::field_count>& field_setters() {
+    static const std::array<field_setter, M::field_count> setters = [] {
+      std::array<field_setter, M::field_count> a{};
+      M::for_each_field([&](auto f) {
+        using F = decltype(f);
+        a[F::pos] = [](Ref* ref, const T& rec) {
+          return F::ops::update(tab(), ref, arg_of<F>(rec), vtab_write_key{});
+        };
+      });
+      return a;
+    }();
+    return setters;
   }
 };
 

@@ -573,7 +573,7 @@ void log_in() {
                                         : "too many passwords of this user, refused without a look");
     return;
   }
-  Users* user = nullptr;
+  const Users* user = nullptr;
   const double checked_from = users_thread_seconds();
   const int checked = users_check_login(name.c_str(), password.c_str(), &user);
   if (checked == USERS_LOGIN_OK || checked == USERS_LOGIN_BAD_PASSWORD)

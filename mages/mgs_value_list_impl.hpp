@@ -52,9 +52,9 @@ struct value_list {
   }
 
   // The stored record of that name, NULL when none.
-  static T* named(const char* name) {
+  static const T* named(const char* name) {
     Tab* t = tab();
-    T* row = nullptr;
+    const T* row = nullptr;
     if (t) {
       M::for_each_field([&](auto f) {
         using F = decltype(f);

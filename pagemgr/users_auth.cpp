@@ -9,6 +9,7 @@
 #include <ctime>
 #include <system_error>
 
+#include "db/vtab_write.hpp"
 #include "pagemgr/pagemgr.hpp"
 #include "platform/commit.hpp"
 #include "platform/textfile.hpp"
@@ -32,13 +33,13 @@ Users_listelem* element_of(Users_tab* tab, const Users* user) {
 }
 
 // Stores a new password text in one record (not in others of the same Id).
-int store_passwd(Users_tab* tab, Users* user, const char* value) {
+int store_passwd(Users_tab* tab, const Users* user, const char* value) {
   Users_listelem* elem = element_of(tab, user);
   if (!elem) return -1;
   Users_ref* ref = Users_ref_new();
   if (!ref) return -2;
   int rc = Users_ref_append(ref, elem) ? 0 : -2;
-  if (rc == 0) Users_tab_update_user_passwd(tab, ref, value);
+  if (rc == 0) Users_tab_update_user_passwd(tab, ref, value, vtab_writer());
   Users_ref_delete(&ref);
   return rc;
 }
@@ -537,7 +538,7 @@ int users_none() {
   return _pagemgr && !_pagemgr->users_damaged && _pagemgr->_Users_tab && _pagemgr->_Users_tab->size == 0 ? 1 : 0;
 }
 
-int users_check_login(const char* user_name, const char* password, Users** user) {
+int users_check_login(const char* user_name, const char* password, const Users** user) {
   if (user) *user = nullptr;
   if (users_login_refused()) {
     std::printf("users_check_login(): log-in refused, the users file was not read whole\n");
@@ -545,7 +546,7 @@ int users_check_login(const char* user_name, const char* password, Users** user)
   }
   Users_tab* tab = _pagemgr->_Users_tab;
   if (!user_name || !tab) return USERS_LOGIN_UNKNOWN_USER;
-  Users* found = Users_tab_get_user_name(tab, user_name, VTAB_CMP_EQUAL);
+  const Users* found = Users_tab_get_user_name(tab, user_name, VTAB_CMP_EQUAL);
   if (!found) return USERS_LOGIN_UNKNOWN_USER;
   if (!kal::users_passwd_matches(found->user_passwd.get(), password)) return USERS_LOGIN_BAD_PASSWORD;
   if (!kal::users_passwd_is_hash(found->user_passwd.get())) {
@@ -564,7 +565,7 @@ int users_check_login(const char* user_name, const char* password, Users** user)
 int users_set_password(std::uint32_t id, const char* password) {
   if (!_pagemgr || !_pagemgr->_Users_tab) return -1;
   Users_tab* tab = _pagemgr->_Users_tab;
-  Users* user = Users_tab_get_Id(tab, id, VTAB_CMP_EQUAL);
+  const Users* user = Users_tab_get_Id(tab, id, VTAB_CMP_EQUAL);
   if (!user) return -1;
   std::string hash;
   if (kal::users_passwd_hash(password, hash) != 0) return -2;

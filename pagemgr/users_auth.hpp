@@ -29,7 +29,7 @@ inline constexpr int USERS_LOGIN_REFUSED = 3;       // users_login_refused()
 // *user (when given) points at the user's record, and a plain-text password
 // has been replaced by its hash and "Users.dat" rewritten.  While
 // users_login_refused() nothing is looked up.
-int users_check_login(const char* user_name, const char* password, Users** user);
+int users_check_login(const char* user_name, const char* password, const Users** user);
 
 // Stores the hash of password as the user's `user_passwd` (the user pages;
 // they save "Users.dat" afterwards).  0; -1 no page manager or no user of

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "db/vtab_write.hpp"
 #include "lib/console.hpp"
 #include "lib/convert.hpp"
 #include "pagemgr/pagemgr.hpp"
@@ -326,25 +327,26 @@ Sessions_ref* row_ref(Sessions_tab* tab, std::uint32_t id) {
   return ref;
 }
 
-void set_last_active(Sessions_tab* tab, Sessions* row, std::int64_t now) {
+void set_last_active(Sessions_tab* tab, const Sessions* row, std::int64_t now) {
   if (row->last_active_time == now) return;
   if (Sessions_ref* ref = row_ref(tab, row->Id)) {
-    Sessions_tab_update_last_active_time(tab, ref, now);
+    Sessions_tab_update_last_active_time(tab, ref, now, vtab_writer());
     Sessions_ref_delete(&ref);
     if (_pagemgr) _pagemgr->active_Sessions = true;
   }
 }
 
-void set_state(Sessions* row, char state) {
+// The session's state is no indexed field: it changes in place.
+void set_state(const Sessions* row, char state) {
   if (row->state == state) return;
-  row->state = state;
+  vtab_row_to_write(row, vtab_writer())->state = state;
   sessions_changed();
 }
 
 // The session a request's code names: only a code the server gave out
 // (kept in the sessions table), never one longer than the server makes;
 // NULL for no code, the template's placeholder, or any other code.
-Sessions* session_named(Sessions_tab* tab, const std::string& code) {
+const Sessions* session_named(Sessions_tab* tab, const std::string& code) {
   if (code.empty() || code == "QQ$sess_code" || code.size() > 2 * kCodeBytes) return nullptr;
   return Sessions_tab_get_address_ip(tab, code.c_str(), VTAB_CMP_EQUAL);
 }
@@ -429,7 +431,7 @@ void make_room_for(Sessions_tab* tab, std::uint32_t user) {
 // request's variables, put into actual_sess, become the session's): a row of
 // its own, the oldest idle session of the user giving way when they are at
 // a cap.  NULL when the row could not be made.
-Sessions* new_session(const std::string& code, std::uint32_t user) {
+const Sessions* new_session(const std::string& code, std::uint32_t user) {
   Sessions_tab* tab = _pagemgr->_Sessions_tab;
   make_room_for(tab, user);
   std::uint32_t max = 0;
@@ -555,7 +557,7 @@ int sess_start() {
   Sessions_tab* tab = _pagemgr->_Sessions_tab;
   const std::int64_t now = std::time(nullptr);
 
-  Sessions* row = session_named(tab, code);
+  const Sessions* row = session_named(tab, code);
   if (!row) {
     // No code, or one the server did not give out: a visitor who is not
     // logged in, with no session row and no file.  The log-in gives the
@@ -651,7 +653,7 @@ int sess_log_out_user(std::uint32_t user_id) {
   }
   int count = 0;
   for (Sessions_listelem* e = _pagemgr->_Sessions_tab->first; e != nullptr; e = e->next) {
-    Sessions* row = e->row;
+    const Sessions* row = e->row;
     if (!row || (have_session && row->Id == sess_id)) continue;
     const std::string file = kal::sess_file_name(row->Id);
     hashtbl_clear(other);
@@ -687,7 +689,7 @@ int sess_set_new_sess_code(const char* code, unsigned long id) {
     Sessions_ref* ref = row_ref(tab, static_cast<std::uint32_t>(id));
     const Sessions* row = ref ? vtab_row<Sessions>(ref->first) : nullptr;
     if (row && (row->address_ip.is_null() || copy != row->address_ip.c_str())) {
-      Sessions_tab_update_address_ip(tab, ref, copy.c_str());
+      Sessions_tab_update_address_ip(tab, ref, copy.c_str(), vtab_writer());
       sessions_changed();
     }
     Sessions_ref_delete(&ref);

@@ -1,113 +1,31 @@
-// One way to write a record from a form.  A page stores what its user typed
-// through the glue's save (kal::glue<T>::save_typed, mgs_T_update,
-// mgs_T_update_F: only the fields the request typed), and a value it
-// computed from them or an action set through a call named for that
-// (set_computed, set_by_action, the mgs_T_upd_F members).  These tests read
-// the page modules and fail on any other write of a stored field, and on a
-// named call that takes its value straight from a request variable: both
-// would store a field its user never changed over a colleague's change.
+// One way to write a stored field: a page stores what its user typed through
+// the glue's save (kal::glue<T>::save_typed, mgs_T_update, mgs_T_update_F)
+// and a value an action set or the page computed through set_by_action and
+// the mgs_T_upd_F members.  The compiler holds the pages to it: the table's
+// changing members take a key only the glue and the database layer make,
+// and every record a page is given is read-only.  These tests compile small
+// pages with the command that compiles a page module (the build's
+// compile_commands.json: its compiler, flags and precompiled header) and
+// expect every other write of a stored field to be refused, and the glue's
+// calls to pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The source without its comments, string and character literals (each
-// literal kept as an empty pair of quotes), line breaks kept.
-std::string code_of(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
-      while (i < text.size() && text[i] != '\n') ++i;
-      out += '\n';
-    } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
-      for (i += 2; i + 1 < text.size() && !(text[i] == '*' && text[i + 1] == '/'); ++i)
-        if (text[i] == '\n') out += '\n';
-      ++i;
-    } else if (c == '"' || c == '\'') {
-      // A raw string literal R"(...)".
-      if (c == '"' && i > 0 && text[i - 1] == 'R') {
-        const std::size_t open = text.find('(', i);
-        const std::string close = ")" + text.substr(i + 1, open - i - 1) + "\"";
-        const std::size_t end = text.find(close, open);
-        for (std::size_t k = i; k < end && k < text.size(); ++k)
-          if (text[k] == '\n') out += '\n';
-        i = end == std::string::npos ? text.size() : end + close.size() - 1;
-        out += "\"\"";
-        continue;
-      }
-      for (++i; i < text.size() && text[i] != c; ++i)
-        if (text[i] == '\\') ++i;
-      out += c;
-      out += c;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-struct Finding {
-  std::string file;
-  int line;
-  std::string what;
-};
-
-// The page modules: every source under mages/ but the glue's own.
-std::vector<fs::path> page_sources() {
-  std::vector<fs::path> out;
-  for (const auto& e : fs::recursive_directory_iterator(fs::path(KAL_SOURCE_DIR) / "mages")) {
-    const std::string ext = e.path().extension().string();
-    const std::string name = e.path().filename().string();
-    if ((ext == ".cpp" || ext == ".hpp") && name != "glue.hpp" && name != "glue_impl.hpp") out.push_back(e.path());
-  }
-  return out;
-}
-
-int line_at(const std::string& code, std::size_t at) {
-  int line = 1;
-  for (std::size_t i = 0; i < at && i < code.size(); ++i) line += code[i] == '\n';
-  return line;
-}
-
-// The statement around at: from the end of the one before to its ';'.
-std::string statement_at(const std::string& code, std::size_t at) {
-  const std::size_t from = code.find_last_of(";{}", at);
-  const std::size_t to = code.find(';', at);
-  return code.substr(from == std::string::npos ? 0 : from + 1, (to == std::string::npos ? code.size() : to) -
-                                                                     (from == std::string::npos ? 0 : from + 1));
-}
-
-std::vector<Finding> findings_in(const std::string& file, const std::string& text) {
-  // Writes of a stored field that go around the glue's save and its named
-  // calls: the table's own updates, the glue's inner setters.
-  static const std::regex raw(R"(\b\w+_tab_update_\w+\s*\(|\bops::update\s*\(|\bset_field\s*<|\bput_field\s*[<(]|\bupdate_carried\s*\()");
-  // The named calls, and what reads a request variable.
-  static const std::regex named(R"(\bset_computed\s*<|\bset_by_action\s*<|\bmgs_\w+_upd_\w+\s*\()");
-  static const std::regex request(
-      R"(\b(var_[szigtclq]|var_tmin|var_copy_s|get_post_or_get_s|post_s|get_s|page_s|get_page_param_\w)\s*\()");
-  const std::string code = code_of(text);
-  std::vector<Finding> out;
-  for (auto it = std::sregex_iterator(code.begin(), code.end(), raw); it != std::sregex_iterator(); ++it)
-    out.push_back({file, line_at(code, static_cast<std::size_t>(it->position())), it->str()});
-  for (auto it = std::sregex_iterator(code.begin(), code.end(), named); it != std::sregex_iterator(); ++it) {
-    const std::size_t at = static_cast<std::size_t>(it->position());
-    // The member's own definition is no call.
-    const std::string stmt = statement_at(code, at);
-    if (std::regex_search(stmt, request))
-      out.push_back({file, line_at(code, at), it->str() + " with a request variable's value"});
-  }
-  return out;
-}
 
 std::string read(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -116,38 +34,166 @@ std::string read(const fs::path& p) {
   return s.str();
 }
 
-TEST(WritePath, ThePagesWriteStoredFieldsOnlyThroughTheGluesSaveAndItsNamedCalls) {
-  const std::vector<fs::path> sources = page_sources();
-  ASSERT_GT(sources.size(), 50u) << "the page modules were not found under " << KAL_SOURCE_DIR;
-  std::string said;
-  for (const fs::path& p : sources)
-    for (const Finding& f : findings_in(fs::relative(p, KAL_SOURCE_DIR).string(), read(p)))
-      said += f.file + ":" + std::to_string(f.line) + ": " + f.what + "\n";
-  EXPECT_EQ(said, "") << "stored fields written around the glue's save (kal::glue<T>::save_typed, mgs_T_update, "
-                         "mgs_T_update_F) or a named call fed by a request variable";
+// The command that compiles the page module page (under the source
+// directory) and the directory it runs in, as the build wrote them; empty
+// when the build wrote none.
+struct Command {
+  std::string directory, line, source;
+};
+Command page_command(const std::string& page) {
+  const std::string json = read(fs::path(KAL_BINARY_DIR) / "compile_commands.json");
+  Command c;
+  c.source = std::string(KAL_SOURCE_DIR) + "/" + page;
+  const std::size_t file = json.find("\"file\": \"" + c.source + "\"");
+  if (file == std::string::npos) return {};
+  // A JSON text of the entry: its value, unescaped.
+  auto text = [&](const char* key) {
+    const std::string open = std::string("\"") + key + "\": \"";
+    std::size_t at = json.rfind(open, file);
+    if (at == std::string::npos) return std::string();
+    std::string out;
+    for (at += open.size(); at < json.size() && json[at] != '"'; ++at) {
+      if (json[at] == '\\' && at + 1 < json.size()) ++at;
+      out += json[at];
+    }
+    return out;
+  };
+  c.directory = text("directory");
+  c.line = text("command");
+  return c;
 }
 
-// The reading itself: what it finds and what it passes over.
-TEST(WritePath, TheReadingFindsRawWritesAndNamedCallsFedByTheRequest) {
-  struct Row {
-    const char* code;
-    std::size_t found;
-  };
-  const Row rows[] = {
-      {"Towary_tab_update_cena(t, ref, price);", 1},
-      {"kal::glue<Towary>::set_field<&Towary::flags>(id, 1);", 1},
-      {"G::put_field(s.ref, s.rec, \"numer\");", 1},
-      {"kal::glue<Towary>::update_carried(id, \"\", \"\");", 1},
-      {"kal::glue<Karty>::set_by_action<&Karty::Id_Zleceniodawca>(id, to_z(get_post_or_get_s(\"Id\")));", 1},
-      {"mgs_Serwis_upd_Id_Firmy__klient(Id, var_z(\"Id_Firmy\"));", 1},
-      {"kal::glue<Karty>::set_computed<&Karty::suma_brutto>(id, income);", 0},
-      {"mgs_Naprawy_upd_Id_Firmy__klient(Id, firm);", 0},
-      {"kal::glue<Towary>::save_typed(id, \"\", \"\");", 0},
-      {"// Towary_tab_update_cena(t, ref, price);", 0},
-      {"app(\"set_field<x>\");", 0},
-      {"/* put_field( */ int x = 0;", 0},
-  };
-  for (const Row& r : rows) EXPECT_EQ(findings_in("x.cpp", r.code).size(), r.found) << r.code;
+struct Compiled {
+  bool ok = false;
+  std::string said;
+};
+
+// Compiles the text as the page module would be compiled (syntax only).
+Compiled compile_as_page(const Command& page, const std::string& name, const std::string& text) {
+  const fs::path dir = fs::path(::testing::TempDir()) / ("kal_write_path_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const fs::path src = dir / (name + ".cpp");
+  std::ofstream(src) << text;
+  std::string cmd = page.line;
+  const std::size_t at = cmd.rfind(" -c " + page.source);
+  if (at == std::string::npos) return {false, "no source in the command: " + cmd};
+  cmd.replace(at, 4 + page.source.size(), " -fsyntax-only " + src.string());
+  Compiled out;
+  if (FILE* p = popen(("cd '" + page.directory + "' && " + cmd + " 2>&1").c_str(), "r")) {
+    std::array<char, 4096> buf;
+    for (std::size_t n; (n = std::fread(buf.data(), 1, buf.size(), p)) > 0;) out.said.append(buf.data(), n);
+    const int status = pclose(p);
+    out.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  fs::remove(src);
+  return out;
+}
+
+// What every page below starts with: the tables it writes and the glue.
+constexpr const char* kPrelude = R"(#include "db/Karty.hpp"
+#include "db/Towary.hpp"
+#include "mages/glue_impl.hpp"
+)";
+constexpr const char* kParameters = "(Towary_tab* t, Towary_ref* ref, Karty_tab* k, const Karty& card)";
+
+// The refusals: a key the page cannot make, a record it cannot change.
+constexpr const char* kNoKey = "private|protected|inaccessible";
+constexpr const char* kReadOnly = "read-only|const-qualified|discards qualifiers|no match for|no viable";
+
+struct Write {
+  const char* name;
+  const char* body;
+  const char* refused;  // what the refusal says
+};
+
+// Each a function of one page: the compiler refuses every one of them.
+constexpr Write kWrites[] = {
+    {"a field's update member", R"(Towary_tab_update_nazwa(t, ref, "x", {});)", kNoKey},
+    {"a whole record's update", R"(Karty_tab_update(k, &card, {});)", kNoKey},
+    {"a by-key update", R"(Karty_tab_upd_numer(k, card.Id, "x", {});)", kNoKey},
+    {"an update with the key named", R"(Towary_tab_update_flags(t, ref, 1, vtab_write_key{});)", kNoKey},
+    {"the glue's inner setter", R"(kal::glue<Towary>::put_field<1>(ref, Towary{});)", kNoKey},
+    {"a write through the record find() gives", R"(kal::glue<Towary>::find(1)->flags = 1;)", kReadOnly},
+    {"a write through a query's record", R"(Towary_tab_get_Id(t, 1, VTAB_CMP_EQUAL)->flags = 1;)", kReadOnly},
+    {"a write through a hit of a result list", R"(vtab_row<Towary>(ref->first)->nazwa = "x";)", kReadOnly},
+    {"a write through the table's list", R"(t->first->row->flags = 1;)", kReadOnly},
+    {"a write through each_by_id", R"(kal::glue<Towary>::each_by_id([](Towary& r) { r.flags = 1; });)", kReadOnly},
+};
+
+// The glue's calls, and a copy of a record changed for what a page shows.
+constexpr const char* kGlueCalls = R"(
+  kal::glue<Towary>::save_typed(1, "TowaryNew.", "");
+  kal::glue<Towary>::save_typed_as<&Towary::marza>(1, "TowaryNew.Towary_marza", 12.5);
+  kal::glue<Towary>::set_by_action<&Towary::flags>(1, 2);
+  kal::glue<Towary>::set_by_action(1, &Towary::opis, "imported");
+  kal::glue<Karty>::set_by_action<&Karty::numer>(card.Id, "K/1");
+  if (const Towary* stored = kal::glue<Towary>::find(1)) {
+    Towary shown = *stored;
+    shown.flags = 3;
+  }
+  for (const Towary_listelem* e = t->first; e; e = e->next) (void)e->row->flags;
+  (void)ref, (void)k;
+)";
+
+// The diagnostic of the compiler about a line in from..to of the source
+// named src, or the error an instantiation there led to; empty when none.
+std::string error_at(const std::string& said, const std::string& src, int from, int to) {
+  std::istringstream in(said);
+  const std::regex at(std::regex_replace(src, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+                      R"(:(\d+):\d+:\s*(error: .*|required from here))");
+  bool instantiated = false;
+  for (std::string line; std::getline(in, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, at)) {
+      const int n = std::stoi(m[1]);
+      if (n < from || n > to) continue;
+      if (m[2].str().rfind("error:", 0) == 0) return m[2];
+      instantiated = true;
+    } else if (instantiated && line.find("error: ") != std::string::npos) {
+      return line.substr(line.find("error: "));
+    }
+  }
+  return "";
+}
+
+TEST(WritePath, APageCompilesWritesOfStoredFieldsOnlyThroughTheGlue) {
+  const Command page = page_command("mages/goods/mgs_Towary_typy.cpp");
+  ASSERT_FALSE(page.line.empty()) << "no command of a page module in " << KAL_BINARY_DIR << "/compile_commands.json";
+
+  // Every raw write in a function of its own, its lines noted.
+  std::string writes = kPrelude;
+  std::vector<std::pair<int, int>> lines;
+  for (const Write& w : kWrites) {
+    const int first = static_cast<int>(std::count(writes.begin(), writes.end(), '\n')) + 1;
+    writes += "void write_" + std::to_string(lines.size()) + kParameters + " {\n  " + w.body + "\n}\n";
+    lines.emplace_back(first, first + 2);
+  }
+  const std::string door = std::string(kPrelude) + "#include \"db/vtab_write.hpp\"\nvoid write" + kParameters +
+                           " {\n  Towary_tab_update_nazwa(t, ref, \"x\", vtab_writer());\n}\n";
+  const std::string glue = std::string(kPrelude) + "void write" + kParameters + " {" + kGlueCalls + "}\n";
+  auto raw = std::async(std::launch::async, compile_as_page, page, "raw_writes", writes);
+  auto through_door = std::async(std::launch::async, compile_as_page, page, "database_door", door);
+  auto through_glue = std::async(std::launch::async, compile_as_page, page, "glue_calls", glue);
+
+  const Compiled c = raw.get();
+  EXPECT_FALSE(c.ok);
+  const std::string src = (fs::path(::testing::TempDir()) / ("kal_write_path_" + std::to_string(getpid())) /
+                           "raw_writes.cpp").string();
+  for (std::size_t i = 0; i < std::size(kWrites); ++i) {
+    const std::string error = error_at(c.said, src, lines[i].first, lines[i].second);
+    EXPECT_NE(error, "") << kWrites[i].name << " compiles: a page writes a stored field around the glue\n" << c.said;
+    if (!error.empty()) {
+      EXPECT_TRUE(std::regex_search(error, std::regex(kWrites[i].refused)))
+          << kWrites[i].name << " is refused for another reason: " << error;
+    }
+  }
+
+  const Compiled d = through_door.get();
+  EXPECT_FALSE(d.ok) << "a page includes the database layer's door";
+  EXPECT_NE(d.said.find("glue's calls"), std::string::npos) << d.said;
+
+  const Compiled g = through_glue.get();
+  EXPECT_TRUE(g.ok) << "the glue's calls do not compile in a page:\n" << g.said;
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ class Settings {
 };
 
 // The session row of a code; NULL when there is none.
-inline Sessions* session_of(const std::string& code) {
+inline const Sessions* session_of(const std::string& code) {
   return Sessions_tab_get_address_ip(_pagemgr->_Sessions_tab, code.c_str(), VTAB_CMP_EQUAL);
 }
 

@@ -243,17 +243,21 @@ TEST_F(Equipment, RepairsByTheirNumbersAndTheOwnerTheyGive) {
         << a.goods << " " << (a.rej ? a.rej : "NULL");
   EXPECT_EQ(rows.find_last(6, "WX 1", "R1")->Id, 2u);
 
-  // An owner is filled in only where there is none, and no form variable
-  // changes.
+  // An item without an owner shows the client of its first repair: a copy
+  // takes it; no stored item and no form variable changes.
   add_serwis(1, "WX 1", "R1", 0, 5);
   add_serwis(2, "WX 1", "R1", 4, 5);
   page([&] {
     sess_put("SerwisNew_Serwis_Id_Firmy__klient", "33");
-    EXPECT_EQ(Serwis_fix0(Serwis_tab_get_Id(_mgs->_Serwis_tab, 1, VTAB_CMP_EQUAL)), 1);
-    EXPECT_EQ(Serwis_fix0(Serwis_tab_get_Id(_mgs->_Serwis_tab, 2, VTAB_CMP_EQUAL)), 0);
+    Serwis one = *serwis(1), two = *serwis(2);
+    EXPECT_EQ(Serwis_fix0(&one), 1);
+    EXPECT_EQ(one.Id_Firmy__klient, 7u);
+    EXPECT_EQ(Serwis_fix0(&two), 0);
+    EXPECT_EQ(two.Id_Firmy__klient, 4u);
+    EXPECT_EQ(Serwis_owner_shown(*serwis(1)), 7u);
     EXPECT_STREQ(var_s("SerwisNew_Serwis_Id_Firmy__klient"), "33");
   });
-  EXPECT_EQ(serwis(1)->Id_Firmy__klient, 7u);
+  EXPECT_EQ(serwis(1)->Id_Firmy__klient, 0u);
   EXPECT_EQ(serwis(2)->Id_Firmy__klient, 4u);
   EXPECT_EQ(Serwis_Id_Firmy__klient(2), 4u);
   EXPECT_EQ(Serwis_Id_Firmy__klient(9), 0u);

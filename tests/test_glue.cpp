@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "db/mgs.hpp"
+#include "db/vtab_write.hpp"
 #include "lib/hashtbl.hpp"
 #include "mages/firms/mgs_Firmy0.hpp"
 #include "mages/firms/mgs_Formy_platnosci0.hpp"
@@ -176,7 +177,7 @@ TEST_F(Glue, GetFindsAStoredRecordOrGivesAnEmptyOne) {
     EXPECT_EQ(diff(got, f), "");
     // The copy is the caller's: the stored firm may change under it.
     Firmy_ref* ref = Firmy_tab_gets_Id(_mgs->_Firmy_tab, 42, VTAB_CMP_EQUAL);
-    Firmy_tab_update_nazwa(_mgs->_Firmy_tab, ref, "x");
+    Firmy_tab_update_nazwa(_mgs->_Firmy_tab, ref, "x", vtab_writer());
     Firmy_ref_delete(&ref);
     EXPECT_EQ(got.nazwa.str(), f.nazwa.str());
 

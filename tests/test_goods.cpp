@@ -341,8 +341,8 @@ TEST_F(Goods, PickerOffersGoodsByDocumentTypeWarehouseStockAndPrefix) {
     double sale, buy;
   };
   for (const Price& pr : {Price{1, 10, 8}, Price{2, 20, 15}, Price{3, 4.5, 3}, Price{4, 100, 0}, Price{5, 1, 1}}) {
-    kal::glue<Towary>::set_computed<&Towary::cena_sprzedazy>(pr.id, pr.sale);
-    kal::glue<Towary>::set_computed<&Towary::ostatnia_cena_kupna>(pr.id, pr.buy);
+    kal::glue<Towary>::set_by_action<&Towary::cena_sprzedazy>(pr.id, pr.sale);
+    kal::glue<Towary>::set_by_action<&Towary::ostatnia_cena_kupna>(pr.id, pr.buy);
   }
   kal::glue<Towary>::set_by_action<&Towary::flags>(5, TOWARY_FLAG_DELETED);
   Towary_magazyn_update(1, 1, 2);

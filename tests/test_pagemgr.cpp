@@ -1,6 +1,7 @@
 // The page manager: its three tables (the table suite, the several indexes),
 // their files, and the users' passwords and log-in check.
 #define ALLOC_FAULT_OPERATORS
+#include "db/vtab_write.hpp"
 #include "tests/alloc_fault.hpp"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,7 @@ TEST(SessionsTable, RowsWithoutACodeSortLastAndTheCodeIndexFollowsUpdates) {
 
   // A new code moves the row in the index at once; the old code finds nothing.
   Sessions_ref* ref = Sessions_tab_gets_Id(tab, 2, VTAB_CMP_EQUAL);
-  EXPECT_EQ(Sessions_tab_update_address_ip(tab, ref, "0"), 0);
+  EXPECT_EQ(Sessions_tab_update_address_ip(tab, ref, "0", vtab_writer()), 0);
   Sessions_ref_delete(&ref);
   EXPECT_EQ(Sessions_tab_get_address_ip(tab, "b", VTAB_CMP_EQUAL), nullptr);
   EXPECT_EQ(ids(Sessions_tab_gets_address_ip(tab, "", VTAB_CMP_GE)), V({2, 3, 1}));
@@ -92,7 +93,7 @@ TEST(UsersTable, RoleAndCreationIndexesKeepExactlyTheTablesRows) {
   EXPECT_EQ(ids(Users_tab_gets_Id_User_types(tab, 1, VTAB_CMP_EQUAL)), V({2}));
 
   // A new role is found under that role at once, and no longer under the old.
-  EXPECT_EQ(Users_tab_upd_Id_User_types(tab, 3, 1), 0);
+  EXPECT_EQ(Users_tab_upd_Id_User_types(tab, 3, 1, vtab_writer()), 0);
   EXPECT_EQ(ids(Users_tab_gets_Id_User_types(tab, 1, VTAB_CMP_EQUAL)), V({2, 3}));
   EXPECT_EQ(ids(Users_tab_gets_Id_User_types(tab, 2, VTAB_CMP_EQUAL)), V({}));
   Users_tab_delete(&tab);
@@ -378,7 +379,7 @@ TEST_F(LogIn, HashedPasswordLogsInWrongOneAndUnknownUserDoNot) {
   const Users* jan = Users_tab_get_Id(_pagemgr->_Users_tab, 2, VTAB_CMP_EQUAL);
   EXPECT_TRUE(kal::users_passwd_is_hash(jan->user_passwd.get()));
 
-  Users* who = nullptr;
+  const Users* who = nullptr;
   EXPECT_EQ(users_check_login("jan", "kot", &who), USERS_LOGIN_OK);
   EXPECT_EQ(who, jan);
   EXPECT_EQ(users_check_login("jan", "pies", &who), USERS_LOGIN_BAD_PASSWORD);

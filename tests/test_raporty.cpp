@@ -39,7 +39,7 @@ TEST(ReportSums, LinesAddUpToTheGroszLikeDecimals) {
       {line(5, 7, std::numeric_limits<double>::infinity(), 1), 14, 1},
   };
   testing::internal::CaptureStdout();
-  for (const auto& c : lines) EXPECT_EQ(Raporty_Towary_row(sums.tab(), c.l, c.doc), c.rc) << c.l.Id;
+  for (const auto& c : lines) EXPECT_EQ(Raporty_Towary_row(sums, c.l, c.doc), c.rc) << c.l.Id;
   const std::string said = testing::internal::GetCapturedStdout();
   EXPECT_NE(said.find("Raporty_Towary_row(Id=4)"), std::string::npos) << said;
 
@@ -60,7 +60,7 @@ TEST(ReportSums, AmountsSortByValueWhateverTheirSize) {
       {1, 12345678.90}, {2, -10000000.00}, {3, 0.01}, {4, -0.01}, {5, 9999999.99}, {6, 0.00}, {7, -250.00},
       {8, 1e12},
   };
-  for (const auto& [id, v] : values) ASSERT_EQ(Raporty_Towary_row(sums.tab(), line(id, id, v, 1), 1), 0);
+  for (const auto& [id, v] : values) ASSERT_EQ(Raporty_Towary_row(sums, line(id, id, v, 1), 1), 0);
   const struct {
     int code;
     std::vector<std::string> ids;

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <string>
 
+#include "db/vtab_write.hpp"
 #include "lib/convert.hpp"
 #include "pagemgr/users_auth.hpp"
 #include "platform/textfile.hpp"
@@ -437,7 +438,7 @@ TEST_F(Sess, IdleLongerThanTheTimeOutLogsOut) {
       request({{"sess_code", code}}, {}, [] { sess_put("user_logged", "5"); });
       const std::time_t before = std::time(nullptr);
       Sessions_ref* ref = Sessions_tab_gets_Id(_pagemgr->_Sessions_tab, session_of(code)->Id, VTAB_CMP_EQUAL);
-      Sessions_tab_update_last_active_time(_pagemgr->_Sessions_tab, ref, before - idle);
+      Sessions_tab_update_last_active_time(_pagemgr->_Sessions_tab, ref, before - idle, vtab_writer());
       Sessions_ref_delete(&ref);
       request({{"sess_code", code}}, {}, [&] { logged = var_s("user_logged"); });
       if (std::time(nullptr) == before) break;  // the clock did not tick in between
@@ -471,7 +472,7 @@ TEST_F(Sess, MissingOrBrokenTimeOutMeansHalfAnHour) {
   for (int idle : {120, 1801}) {
     request({{"sess_code", code}}, {}, [] { sess_put("user_logged", "5"); });
     Sessions_ref* ref = Sessions_tab_gets_Id(_pagemgr->_Sessions_tab, session_of(code)->Id, VTAB_CMP_EQUAL);
-    Sessions_tab_update_last_active_time(_pagemgr->_Sessions_tab, ref, std::time(nullptr) - idle);
+    Sessions_tab_update_last_active_time(_pagemgr->_Sessions_tab, ref, std::time(nullptr) - idle, vtab_writer());
     Sessions_ref_delete(&ref);
     std::string logged;
     request({{"sess_code", code}}, {}, [&] { logged = var_s("user_logged"); });
@@ -506,7 +507,7 @@ TEST_F(Sess, PurgeRemovesLongIdleSessionsWithTheirFilesAtMostHourly) {
   const std::time_t now = std::time(nullptr);
   auto set_idle = [&](const std::string& code, std::time_t idle) {
     Sessions_ref* ref = Sessions_tab_gets_Id(_pagemgr->_Sessions_tab, session_of(code)->Id, VTAB_CMP_EQUAL);
-    Sessions_tab_update_last_active_time(_pagemgr->_Sessions_tab, ref, now - idle);
+    Sessions_tab_update_last_active_time(_pagemgr->_Sessions_tab, ref, now - idle, vtab_writer());
     Sessions_ref_delete(&ref);
   };
   set_idle(old_code, 600);    // 10 time-outs: goes

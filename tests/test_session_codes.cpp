@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "db/vtab_write.hpp"
 #include "platform/textfile.hpp"
 #include "tests/kal_e2e.hpp"
 #include "tests/kal_pages.hpp"
@@ -55,7 +56,7 @@ class SessionCodes : public ::testing::Test {
   }
   void set_idle(const std::string& code, std::time_t last_active) {
     Sessions_ref* ref = Sessions_tab_gets_Id(_pagemgr->_Sessions_tab, session_of(code)->Id, VTAB_CMP_EQUAL);
-    Sessions_tab_update_last_active_time(_pagemgr->_Sessions_tab, ref, last_active);
+    Sessions_tab_update_last_active_time(_pagemgr->_Sessions_tab, ref, last_active, vtab_writer());
     Sessions_ref_delete(&ref);
   }
 

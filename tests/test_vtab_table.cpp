@@ -2,6 +2,7 @@
 // every declared table (this file registers one share of them), then the
 // behaviour of particular tables and shapes.
 #define ALLOC_FAULT_OPERATORS
+#include "db/vtab_write.hpp"
 #include "tests/alloc_fault.hpp"
 
 #include <gtest/gtest.h>
@@ -133,7 +134,7 @@ TEST_F(FirmyTest, KeyQueriesWalkTheIndexAndScansKeepListOrder) {
 
   // Re-keying moves the record in the index.
   Firmy_ref* ref = Firmy_tab_gets_Id(tab, 3, VTAB_CMP_EQUAL);
-  EXPECT_EQ(Firmy_tab_update_Id(tab, ref, 9), 0);
+  EXPECT_EQ(Firmy_tab_update_Id(tab, ref, 9, vtab_writer()), 0);
   Firmy_ref_delete(&ref);
   EXPECT_EQ(Firmy_tab_get_Id(tab, 3, VTAB_CMP_EQUAL), nullptr);
   EXPECT_EQ(ids(Firmy_tab_gets_Id(tab, 0, VTAB_CMP_GE)), V({1, 5, 7, 9}));
@@ -216,7 +217,7 @@ TEST(VtabOrder, EachKindComparesByItsOwnRule) {
 // it in the index.
 TEST_F(FirmyTest, KeyChangedInPlaceIsStillRemovedWhole) {
   for (uint32_t id = 1; id <= 20; ++id) add(id, "x");
-  Firmy* f = Firmy_tab_get_Id(tab, 5, VTAB_CMP_EQUAL);
+  Firmy* f = vtab_row_to_write(Firmy_tab_get_Id(tab, 5, VTAB_CMP_EQUAL), vtab_writer());
   f->Id = 100;
   Firmy_ref* ref = Firmy_tab_gets_nazwa(tab, "x", VTAB_CMP_EQUAL);
   Firmy_ref* one = Firmy_ref_new();
@@ -264,7 +265,7 @@ TEST(SessionsShape, MissingCodesSortLastAndLeaveCleanly) {
   EXPECT_EQ(ids(Vt_sessions_tab_gets_address_ip(tab, "", VTAB_CMP_GE)), V({4, 2}));
   // A new code re-indexes at once.
   ref = Vt_sessions_tab_gets_Id(tab, 4, VTAB_CMP_EQUAL);
-  EXPECT_EQ(Vt_sessions_tab_update_address_ip(tab, ref, "k9"), 0);
+  EXPECT_EQ(Vt_sessions_tab_update_address_ip(tab, ref, "k9", vtab_writer()), 0);
   Vt_sessions_ref_delete(&ref);
   EXPECT_EQ(ids(Vt_sessions_tab_gets_address_ip(tab, "", VTAB_CMP_GE)), V({2, 4}));
   EXPECT_EQ(Vt_sessions_tab_get_address_ip(tab, "k1", VTAB_CMP_EQUAL), nullptr);
@@ -285,11 +286,11 @@ TEST(UsersShape, TypeIndexFollowsEveryChange) {
   EXPECT_EQ(ids(Vt_users_tab_gets_Id_User_types(tab, 1, VTAB_CMP_EQUAL)), V({1, 2}));
   // One administrator becomes a worker: the other is still found.
   Vt_users_ref* ref = Vt_users_tab_gets_Id(tab, 1, VTAB_CMP_EQUAL);
-  EXPECT_EQ(Vt_users_tab_update_Id_User_types(tab, ref, 2), 0);
+  EXPECT_EQ(Vt_users_tab_update_Id_User_types(tab, ref, 2, vtab_writer()), 0);
   Vt_users_ref_delete(&ref);
   EXPECT_EQ(ids(Vt_users_tab_gets_Id_User_types(tab, 1, VTAB_CMP_EQUAL)), V({2}));
   EXPECT_EQ(ids(Vt_users_tab_gets_Id_User_types(tab, 2, VTAB_CMP_EQUAL)), V({3, 1}));
-  EXPECT_EQ(Vt_users_tab_upd_Id_User_types(tab, 3, 1), 0);
+  EXPECT_EQ(Vt_users_tab_upd_Id_User_types(tab, 3, 1, vtab_writer()), 0);
   EXPECT_EQ(ids(Vt_users_tab_gets_Id_User_types(tab, 1, VTAB_CMP_EQUAL)), V({2, 3}));
   int64_t t = 0;
   EXPECT_EQ(Vt_users_tab_max_created_time(tab, &t), 0);
@@ -333,7 +334,7 @@ TEST(PostcodesShape, TextKey) {
   EXPECT_STREQ(first, "80-001");
   // Re-keying through the index.
   Vt_postcodes_ref* ref = Vt_postcodes_tab_gets_pna(tab, "80-001", VTAB_CMP_EQUAL);
-  EXPECT_EQ(Vt_postcodes_tab_update_pna(tab, ref, "01-001"), 0);
+  EXPECT_EQ(Vt_postcodes_tab_update_pna(tab, ref, "01-001", vtab_writer()), 0);
   Vt_postcodes_ref_delete(&ref);
   EXPECT_EQ(pnas(Vt_postcodes_tab_sub_pna(tab, "00-000", "09-999")), V({"00-950", "00-950", "01-001"}));
   Vt_postcodes_tab_delete(&tab);

@@ -878,6 +878,59 @@ const std::vector<Case>& cases() {
          EXPECT_TRUE(a.refused()) << a.body();
          EXPECT_EQ(two_users::changes(before, w.snapshot()), Lines{}) << a.body();
        }},
+      // The hand-over of finished repair 6 stores the collection date only
+      // where its user typed it: a colleague's date stays under a form that
+      // showed another one untouched.
+      {"HandOverKeepsAColleaguesCollectionDate",
+       [](Workshop& w, Tab& a, Tab& b) {
+         open_repair(a, "6");
+         open_repair(b, "6");
+         b.press("Zatwierdź", {{"NaprawyNew_Naprawy_data_odbioru", "20.01.2026"}});
+         const std::string theirs = std::to_string(kal::shop::day(20));
+         ASSERT_EQ(field(w.snapshot(), "Naprawy", "6", "data_odbioru"), theirs) << b.body();
+         a.press("Wydaj sprzęt");
+         const Snapshot s = w.snapshot();
+         EXPECT_EQ(field(s, "Naprawy", "6", "Id_Naprawy_stany"), "7") << a.body();
+         EXPECT_EQ(field(s, "Naprawy", "6", "data_odbioru"), theirs);
+       }},
+      {"HandOverStoresTheCollectionDateTyped",
+       [](Workshop& w, Tab& a, Tab& b) {
+         open_repair(a, "6");
+         open_repair(b, "6");
+         b.press("Zatwierdź", {{"NaprawyNew_Naprawy_data_odbioru", "20.01.2026"}});
+         a.press("Wydaj sprzęt", {{"NaprawyNew_Naprawy_data_odbioru", "25.01.2026"}});
+         const Snapshot s = w.snapshot();
+         EXPECT_EQ(field(s, "Naprawy", "6", "Id_Naprawy_stany"), "7") << a.body();
+         EXPECT_EQ(field(s, "Naprawy", "6", "data_odbioru"), std::to_string(kal::shop::day(25)));
+       }},
+      // An item without an owner is listed with the client of its repairs
+      // (Alfa, of repair 1 on the same model and numbers); drawing the list
+      // stores nothing of it, so the next save of the equipment file leaves
+      // the item without an owner.
+      {"EquipmentListStoresNoOwnerItShows",
+       [](Workshop& w, Tab& a, Tab& b) {
+         b.open("sprzet.htm", {{"n_22", "l"}});
+         b.press("Nowy sprzęt");
+         b.press("Zatwierdź", {{"NaprawyNew_Naprawy_Id_Towary__przyjety", "1"},
+                               {"SerwisNew_Serwis_nr_rej", "AA 111"},
+                               {"SerwisNew_Serwis_nr_ramy", "RA1"}});
+         const Snapshot made = w.snapshot();
+         std::string item;
+         for (const auto& [key, r] : made.at("Serwis"))
+           if (key != "1" && r.at("nr_rej") == "AA 111") item = key;
+         ASSERT_NE(item, "") << b.body();
+         ASSERT_EQ(field(made, "Serwis", item, "Id_Firmy__klient"), "0") << b.body();
+         a.open("sprzet.htm", {{"n_22", "l"}});
+         const std::size_t row = a.page().find("Serwis_Id=" + item);
+         ASSERT_NE(row, std::string::npos) << a.body();
+         EXPECT_NE(a.page().substr(row, a.page().find("<tr", row) - row).find("Firmy_Id=3"), std::string::npos)
+             << "the item's row shows no owner: " << a.body();
+         b.open("sprzet.htm", {{"n_23", "e"}, {"Serwis_Id", "2"}});
+         b.press("Zatwierdź", {{"SerwisNew_Serwis_przebieg", "2500"}});
+         const Snapshot s = w.snapshot();
+         ASSERT_EQ(field(s, "Serwis", "2", "przebieg"), "2500") << b.body();
+         EXPECT_EQ(field(s, "Serwis", item, "Id_Firmy__klient"), "0");
+       }},
   };
   return all;
 }

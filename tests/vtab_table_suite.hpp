@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "db/all_tables.hpp"
+#include "db/vtab_write.hpp"
 #include "lib/vtab_codec.hpp"
 #include "platform/textfile.hpp"
 #include "tests/alloc_fault.hpp"
@@ -117,12 +118,17 @@ struct Field {
   V T::*member;
   int (*order)(const V&, const V&);
   Ref* (*gets)(Tab*, Arg, int);
-  T* (*get)(Tab*, Arg, int);
+  const T* (*get)(Tab*, Arg, int);
   Ref* (*sub)(Tab*, Arg, Arg);
   int (*min)(Tab*, Out*);
   int (*max)(Tab*, Out*);
-  int (*update)(Tab*, Ref*, Arg);
-  int (*upd)(Tab*, typename vtab_meta<T>::key_kind::arg, Arg);
+  int (*update_)(Tab*, Ref*, Arg, vtab_write_key);
+  int (*upd_)(Tab*, typename vtab_meta<T>::key_kind::arg, Arg, vtab_write_key);
+
+  int update(Tab* t, Ref* ref, Arg value) const { return update_(t, ref, value, vtab_writer()); }
+  int upd(Tab* t, typename vtab_meta<T>::key_kind::arg key, Arg value) const {
+    return upd_(t, key, value, vtab_writer());
+  }
 
   V& of(T& r) const { return r.*member; }
   const V& of(const T& r) const { return r.*member; }
@@ -399,7 +405,7 @@ class TableTest : public ::testing::Test {
         EXPECT_EQ(elems(ref), want) << "code " << code;
         A::ref_delete(&ref);
         EXPECT_EQ(ref, nullptr);
-        T* first = f.get(tab, arg<K>(v), code);
+        const T* first = f.get(tab, arg<K>(v), code);
         EXPECT_EQ(first, want.empty() ? nullptr : static_cast<const L*>(want.front())->row) << "code " << code;
       }
     }
@@ -883,7 +889,7 @@ VTAB_SUITE_TEST(SecondGenerationUpdatesByKey) {
   each_field<T>([&](const auto& f) {
     using K = typename std::remove_cvref_t<decltype(f)>::kind;
     if (f.pos == 0) {
-      EXPECT_EQ(f.upd, nullptr) << "no by-key update of the key";
+      EXPECT_EQ(f.upd_, nullptr) << "no by-key update of the key";
       return;
     }
     SCOPED_TRACE(std::string("field ") + f.name);
@@ -897,19 +903,19 @@ VTAB_SUITE_TEST(SecondGenerationUpdatesByKey) {
   // The whole record but its key; then a record of the table itself as the source.
   T row = make_row<T>(11);
   row.*M::key_member = key;
-  EXPECT_EQ(A::tab_update(this->tab, &row), 0);
+  EXPECT_EQ(A::tab_update(this->tab, &row, vtab_writer()), 0);
   each_field<T>([&](const auto& f) {
     if (f.pos != 0) changed(f, f.of(row));
   });
   this->check_all();
-  T* own = static_cast<vtab_listelem<T>*>(const_cast<void*>(of_key.back()))->row;
-  EXPECT_EQ(A::tab_update(this->tab, own), 0);
+  const T* own = static_cast<const vtab_listelem<T>*>(of_key.back())->row;
+  EXPECT_EQ(A::tab_update(this->tab, own, vtab_writer()), 0);
   each_field<T>([&](const auto& f) {
     if (f.pos != 0) changed(f, f.of(row));  // the same values, each indexed field re-entered
   });
   this->check_all();
   row.*M::key_member = no_key;
-  EXPECT_EQ(A::tab_update(this->tab, &row), 0);
+  EXPECT_EQ(A::tab_update(this->tab, &row, vtab_writer()), 0);
   this->check_all();
 
   // Without memory for the key query nothing changes, and that is reported.
@@ -927,7 +933,7 @@ VTAB_SUITE_TEST(SecondGenerationUpdatesByKey) {
   int rc;
   {
     alloc_fault::fault_after guard(0);
-    rc = A::tab_update(this->tab, &row);
+    rc = A::tab_update(this->tab, &row, vtab_writer());
   }
   EXPECT_EQ(rc, -1);
   this->check_all();

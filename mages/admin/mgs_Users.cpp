@@ -576,7 +576,7 @@ int zatwierdz_button_clicked(Users_ref* found) {
   using G = kal::glue<Users>;
   G::save_typed(old_id, "", "", keeps_admin ? std::vector<std::string_view>{"user_name"}
                                             : std::vector<std::string_view>{"user_name", "Id_User_types"});
-  if (!password.empty()) G::set_computed<&Users::user_passwd>(old_id, u.user_passwd.c_str());
+  if (!password.empty()) G::set_by_action<&Users::user_passwd>(old_id, u.user_passwd.c_str());
   // The Id the form gives the user.
   if (u.Id != old_id) G::set_by_action<&Users::Id>(old_id, u.Id);
   sess_nav_set(kEdit, "");

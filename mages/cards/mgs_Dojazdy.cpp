@@ -334,7 +334,7 @@ int mgs_Naprawa_Dojazd_Zatwierdz(unsigned long index, uint32_t trip_Id) {
   // the save.
   const Dojazdy* now = G::find(trip_Id);
   if (!now) return 0;
-  G::set_computed<&Dojazdy::liczba_roboczogodzin>(trip_Id, Dojazdy_hours(now->godz_rozpoczecia, now->godz_zakonczenia));
+  G::set_by_action<&Dojazdy::liczba_roboczogodzin>(trip_Id, Dojazdy_hours(now->godz_rozpoczecia, now->godz_zakonczenia));
   G::set_by_action<&Dojazdy::czas_modyfikacji>(trip_Id, static_cast<int64_t>(std::time(nullptr)));
   return 0;
 }

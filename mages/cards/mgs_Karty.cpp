@@ -436,9 +436,9 @@ int mgs_Karty_display(const char* n, const char* b1, const char* b2, const char*
   mgs_Naprawa_Dojazdy_list(card_Id, additional, nullptr, &labour, nullptr, nullptr, 1);
   // The money the card shows is the money it keeps.
   if (G::find(card_Id)) {
-    G::set_computed<&Karty::suma_brutto>(card_Id, kal::money_round(income));
-    G::set_computed<&Karty::koszt_brutto>(card_Id, additional);
-    G::set_computed<&Karty::zysk_brutto>(card_Id, labour);
+    G::set_by_action<&Karty::suma_brutto>(card_Id, kal::money_round(income));
+    G::set_by_action<&Karty::koszt_brutto>(card_Id, additional);
+    G::set_by_action<&Karty::zysk_brutto>(card_Id, labour);
   }
   kal::dict_save<Karty>();
 

@@ -32,13 +32,13 @@ std::int64_t now_t() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 // The last of the cycles a query gives.
 template <class Q>
-Cykle* last_of(Q query) {
+const Cykle* last_of(Q query) {
   Cykle_tab* t = G::tab();
   if (!t) return nullptr;
   Cykle_ref* hits = query(t);
-  Cykle* found = nullptr;
+  const Cykle* found = nullptr;
   for (tab_ref_elem* e = hits ? hits->first : nullptr; e; e = e->next)
-    if (Cykle* c = vtab_row<Cykle>(e)) found = c;
+    if (const Cykle* c = vtab_row<Cykle>(e)) found = c;
   if (hits) Cykle_ref_delete(&hits);
   return found;
 }
@@ -68,11 +68,11 @@ bool cykle_date_readable(const char* text) { return text && *text && date_text_v
 
 }  // namespace kal
 
-Cykle* mgs_Cykle_get_by_Serwis_Id(std::uint32_t Id_Serwis) {
+const Cykle* mgs_Cykle_get_by_Serwis_Id(std::uint32_t Id_Serwis) {
   return last_of([&](Cykle_tab* t) { return Cykle_tab_gets_Id_Serwis(t, Id_Serwis, VTAB_CMP_EQUAL); });
 }
 
-Cykle* mgs_Cykle_get_by_Id(std::uint32_t Id) {
+const Cykle* mgs_Cykle_get_by_Id(std::uint32_t Id) {
   return last_of([&](Cykle_tab* t) { return Cykle_tab_gets_Id(t, Id, VTAB_CMP_EQUAL); });
 }
 
@@ -259,7 +259,7 @@ int mgs_Serwis_Cykle_do_zatwierdzenia_lista() {
   Cykle_tab* t = G::tab();
   if (!t) return 0;
   app("<table border=0>\n");
-  G::each_by_id([&](Cykle& c) {
+  G::each_by_id([&](const Cykle& c) {
     if (c.okres1 >= 1 && mgs_Serwis_Cykle_get_do_zatwierdzenia(&c) > 0) mgs_Serwis_Cykle_do_zatwierdzenia_elem_display(&c);
   });
   app("</table>\n");

@@ -38,9 +38,9 @@ bool cykle_date_readable(const char* text);
 
 // The cycle of the equipment (the last of its cycles in table order); NULL
 // when none.
-Cykle* mgs_Cykle_get_by_Serwis_Id(std::uint32_t Id_Serwis);
+const Cykle* mgs_Cykle_get_by_Serwis_Id(std::uint32_t Id_Serwis);
 // The cycle with that Id (the last of equal keys); NULL when none.
-Cykle* mgs_Cykle_get_by_Id(std::uint32_t Id);
+const Cykle* mgs_Cykle_get_by_Id(std::uint32_t Id);
 // The next due time (kal::cykle_next_due at the current time); 0 for NULL.
 std::int64_t mgs_Cykle_calc_nastepna_naprawa_t(const Cykle* cycle);
 // The due state at the current time (kal::cykle_state); 0 for NULL.

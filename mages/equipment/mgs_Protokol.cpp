@@ -66,7 +66,7 @@ void each_row(uint32_t repair, Fn&& fn) {
   Serwis_zewnetrzny_tab* t = Rows::tab();
   Serwis_zewnetrzny_ref* hits = t ? Serwis_zewnetrzny_tab_gets_Id_Naprawy(t, repair, VTAB_CMP_EQUAL) : nullptr;
   for (tab_ref_elem* e = hits ? hits->first : nullptr; e; e = e->next)
-    if (Serwis_zewnetrzny* r = vtab_row<Serwis_zewnetrzny>(e)) fn(*r);
+    if (const Serwis_zewnetrzny* r = vtab_row<Serwis_zewnetrzny>(e)) fn(*r);
   if (hits) Serwis_zewnetrzny_ref_delete(&hits);
 }
 

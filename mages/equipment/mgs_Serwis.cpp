@@ -104,6 +104,15 @@ bool prefix_ok(const char* value, const std::string& pattern) {
                           vtab_to_lowlang_cp1250) != 0;
 }
 
+// The item as the list shows it: the stored record, or for an item without
+// an owner a copy in copy with the owner shown (Serwis_fix0).  Nothing
+// stored changes.
+const Serwis* as_shown(const Serwis* stored, Serwis& copy) {
+  if (!stored || stored->Id_Firmy__klient != 0) return stored;
+  copy = *stored;
+  return Serwis_fix0(&copy) ? &copy : stored;
+}
+
 void back_to_previous() {
   back_id = last_page_id;
   sess_put("a", "n");
@@ -257,10 +266,10 @@ int mgs_Serwis_list(const char* action_arg) {
   Serwis_tab* t = G::tab();
   Serwis_ref* hits = nullptr;
   if (t) hits = model ? Serwis_tab_gets_Id_Towary__przyjety(t, model, VTAB_CMP_EQUAL) : Serwis_tab_gets_Id(t, 0, VTAB_CMP_GE);
+  Serwis copy{};
   for (tab_ref_elem* e = hits ? hits->first : nullptr; e; e = e->next) {
-    Serwis* r = vtab_row<Serwis>(e);
+    const Serwis* r = as_shown(vtab_row<Serwis>(e), copy);
     if (!r) continue;
-    Serwis_fix0(r);
     if (!prefix_ok(r->nr_rej.c_str(), f_rej) || !prefix_ok(r->nr_ramy.c_str(), f_ramy) ||
         !prefix_ok(r->nr_silnika.c_str(), f_silnika))
       continue;
@@ -303,7 +312,7 @@ int mgs_Serwis_list(const char* action_arg) {
     if (const Serwis* r = G::find(items[static_cast<std::size_t>(i)].id)) numbers.push_back(r->nr_rej.c_str());
   row_lookups look(std::move(numbers));
   for (int i = first; i < end && i < count; ++i) {
-    const Serwis* r = G::find(items[static_cast<std::size_t>(i)].id);
+    const Serwis* r = as_shown(G::find(items[static_cast<std::size_t>(i)].id), copy);
     if (r) elem_display(r, href.c_str(), i + 1, look);
   }
   app("</table>\n");

@@ -111,7 +111,7 @@ namespace {
 // The equipment of a repair: the Id its extension row names, else the one
 // by_numbers finds by the repair's numbers (0 for none).
 template <class ByNumbers>
-Serwis* equipment_of(uint32_t repair_id, ByNumbers&& by_numbers) {
+const Serwis* equipment_of(uint32_t repair_id, ByNumbers&& by_numbers) {
   if (!_mgs) return nullptr;
   std::uint32_t id = 0;
   if (const Naprawy_ext* ext = Naprawy_ext_tab_get_Id_Naprawy(_mgs->_Naprawy_ext_tab, repair_id, VTAB_CMP_EQUAL))
@@ -138,7 +138,7 @@ std::uint32_t by_number_query(const Naprawy& repair) {
 
 }  // namespace
 
-Serwis* Serwis_get_by_Naprawy_Id(uint32_t repair_id) { return equipment_of(repair_id, by_number_query); }
+const Serwis* Serwis_get_by_Naprawy_Id(uint32_t repair_id) { return equipment_of(repair_id, by_number_query); }
 
 // The equipment of each registration number the rows show, in list order (the
 // order of the number query).
@@ -179,7 +179,7 @@ void each_by_fields(uint32_t goods_id, const char* nr_rej, const char* nr_ramy, 
   const std::string_view ramy = nr_ramy ? nr_ramy : "";
   Naprawy_ref* hits = Naprawy_tab_gets_nr_rej(_mgs->_Naprawy_tab, nr_rej ? nr_rej : "", VTAB_CMP_EQUAL);
   for (tab_ref_elem* e = hits ? hits->first : nullptr; e; e = e->next) {
-    Naprawy* r = vtab_row<Naprawy>(e);
+    const Naprawy* r = vtab_row<Naprawy>(e);
     if (r && r->Id_Towary__przyjety == goods_id && r->nr_ramy.view() == ramy) fn(r);
   }
   if (hits) Naprawy_ref_delete(&hits);
@@ -187,17 +187,17 @@ void each_by_fields(uint32_t goods_id, const char* nr_rej, const char* nr_ramy, 
 
 }  // namespace
 
-Naprawy* mgs_Naprawy_find_by_fields(uint32_t goods_id, const char* nr_rej, const char* nr_ramy) {
-  Naprawy* found = nullptr;
-  each_by_fields(goods_id, nr_rej, nr_ramy, [&](Naprawy* r) {
+const Naprawy* mgs_Naprawy_find_by_fields(uint32_t goods_id, const char* nr_rej, const char* nr_ramy) {
+  const Naprawy* found = nullptr;
+  each_by_fields(goods_id, nr_rej, nr_ramy, [&](const Naprawy* r) {
     if (!found) found = r;
   });
   return found;
 }
 
-Naprawy* mgs_Naprawy_find_last_by_fields(uint32_t goods_id, const char* nr_rej, const char* nr_ramy) {
-  Naprawy* found = nullptr;
-  each_by_fields(goods_id, nr_rej, nr_ramy, [&](Naprawy* r) { found = r; });
+const Naprawy* mgs_Naprawy_find_last_by_fields(uint32_t goods_id, const char* nr_rej, const char* nr_ramy) {
+  const Naprawy* found = nullptr;
+  each_by_fields(goods_id, nr_rej, nr_ramy, [&](const Naprawy* r) { found = r; });
   return found;
 }
 
@@ -230,15 +230,15 @@ const Naprawy* Naprawy_by_numbers::find_last(uint32_t goods_id, const char* nr_r
   return nullptr;
 }
 
+std::uint32_t Serwis_owner_shown(const Serwis& record) {
+  if (record.Id_Firmy__klient != 0) return record.Id_Firmy__klient;
+  const Naprawy* repair =
+      mgs_Naprawy_find_by_fields(record.Id_Towary__przyjety, record.nr_rej.c_str(), record.nr_ramy.c_str());
+  return repair ? repair->Id_Firmy__klient : 0;
+}
+
 int Serwis_fix0(Serwis* record) {
   if (!record || record->Id_Firmy__klient != 0) return 0;
-  const Naprawy* repair =
-      mgs_Naprawy_find_by_fields(record->Id_Towary__przyjety, record->nr_rej.c_str(), record->nr_ramy.c_str());
-  if (!repair || repair->Id_Firmy__klient == 0) return 0;
-  const std::uint32_t owner = repair->Id_Firmy__klient;
-  // The stored record only when it has no owner either.
-  if (const Serwis* stored = G::find(record->Id); stored && stored->Id_Firmy__klient == 0)
-    G::set_by_action<&Serwis::Id_Firmy__klient>(record->Id, owner);
-  record->Id_Firmy__klient = owner;
-  return 1;
+  record->Id_Firmy__klient = Serwis_owner_shown(*record);
+  return record->Id_Firmy__klient != 0 ? 1 : 0;
 }

@@ -61,7 +61,7 @@ bool mgs_Serwis_update_typed(uint32_t Id, serwis_typed which);
 // (slot i2), else the first whose registration number equals the repair's
 // and whose frame number equals it exactly.  NULL for a repair that does not
 // exist, and when nothing is found.
-Serwis* Serwis_get_by_Naprawy_Id(uint32_t repair_id);
+const Serwis* Serwis_get_by_Naprawy_Id(uint32_t repair_id);
 
 // The same for the rows of a list, many repairs one after another: the
 // equipment of the registration numbers the rows show is gathered in one pass
@@ -83,8 +83,8 @@ class Serwis_by_repairs {
 // The first / last repair, in the order of the registration-number query,
 // with that registration number, received goods and frame number (NULL texts
 // count as empty); NULL when none.
-Naprawy* mgs_Naprawy_find_by_fields(uint32_t goods_id, const char* nr_rej, const char* nr_ramy);
-Naprawy* mgs_Naprawy_find_last_by_fields(uint32_t goods_id, const char* nr_rej, const char* nr_ramy);
+const Naprawy* mgs_Naprawy_find_by_fields(uint32_t goods_id, const char* nr_rej, const char* nr_ramy);
+const Naprawy* mgs_Naprawy_find_last_by_fields(uint32_t goods_id, const char* nr_rej, const char* nr_ramy);
 
 // mgs_Naprawy_find_last_by_fields for the rows of a list: the repairs of the
 // registration numbers the rows show are gathered in one pass over the
@@ -103,8 +103,11 @@ class Naprawy_by_numbers {
   std::unique_ptr<numbers> by_nr_rej_;
 };
 
-// An item of equipment without an owner takes the client of the first repair
-// of its goods and numbers (mgs_Naprawy_find_by_fields): the stored record and
-// the given one (when it is another copy) get it; nothing is saved and no
-// form variable changes.  1 when the owner was filled, else 0.
+// The owner the equipment list shows of an item: its own, else, for an item
+// without one, the client of the first repair of its goods and numbers
+// (mgs_Naprawy_find_by_fields); 0 for none.  Only shown: the list stores
+// nothing of it.
+std::uint32_t Serwis_owner_shown(const Serwis& record);
+// A copy of an item without an owner takes the owner shown; no stored record
+// and no form variable changes.  1 when the owner was filled, else 0.
 int Serwis_fix0(Serwis* record);

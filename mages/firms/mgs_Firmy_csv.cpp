@@ -318,12 +318,11 @@ int Firma_csv_manage(uint32_t line, uint32_t column, const char* text) {
   // The cell goes straight into the stored firm: the file's Windows-1250
   // text (our own export's) byte for byte.  No form or session variable
   // carries it, so an import of many firms takes one pass.
-  Firmy* row = kal::glue<Firmy>::find(Firma_csv_last.Id);
-  if (!row) {
+  if (!kal::glue<Firmy>::find(Firma_csv_last.Id)) {
     std::printf("Firma_csv_manage(Id=%ld): Brak w bazie !\n", static_cast<long>(Firma_csv_last.Id));
     return 0;
   }
-  row->*kColumns[column - 1] = cell;
+  kal::glue<Firmy>::set_by_action(Firma_csv_last.Id, kColumns[column - 1], cell.c_str());
   return 0;
 }
 

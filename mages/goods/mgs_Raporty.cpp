@@ -104,13 +104,6 @@ void cell(long n, bool right, const std::string& html) {
 
 }  // namespace
 
-// --- the scratch table ------------------------------------------------------------------
-
-Raporty_sums::Raporty_sums() : tab_(Towary_tab_new()) {}
-Raporty_sums::~Raporty_sums() {
-  if (tab_) Towary_tab_delete(&tab_);
-}
-
 namespace kal {
 
 report_lines::report_lines() {
@@ -233,15 +226,15 @@ bool Raporty_Transakcje_row_allow_add(const Raporty_filter* filter, const Transa
   return true;
 }
 
-int Raporty_Towary_row(Towary_tab* sums, const Towary_transakcje& line, std::uint32_t doc_Id) {
-  if (!sums) return -1;
+int Raporty_Towary_row(Raporty_sums& sums, const Towary_transakcje& line, std::uint32_t doc_Id) {
+  if (!sums.tab()) return -1;
   std::int64_t cents = 0;
   if (!std::isfinite(line.liczba_sztuk) || !kal::money_product_cents(line.cena, line.liczba_sztuk, &cents)) {
     std::printf("Raporty_Towary_row(Id=%lu): the line's price or count is no number, not counted\n",
                 static_cast<unsigned long>(line.Id));
     return 1;
   }
-  if (Towary* s = Towary_tab_get_Id(sums, line.Id_Towary, VTAB_CMP_EQUAL)) {
+  if (Towary* s = sums.to_change(line.Id_Towary)) {
     s->cena_sprzedazy = plus_cents(s->cena_sprzedazy, cents);
     s->liczba_sztuk += line.liczba_sztuk;
     s->ostatnie_sztuk_sprzedazy += 1;
@@ -255,19 +248,19 @@ int Raporty_Towary_row(Towary_tab* sums, const Towary_transakcje& line, std::uin
   s.liczba_sztuk = line.liczba_sztuk;
   s.ostatnie_sztuk_sprzedazy = 1;
   s.Id_Jednostki_metryczne = doc_Id;
-  return Towary_tab_insert(sums, &s) == 0 ? 0 : -1;
+  return Towary_tab_insert(sums.tab(), &s) == 0 ? 0 : -1;
 }
 
-int Raporty_Transakcje_row(Towary_tab* sums, const Raporty_filter* filter, const Transakcje& doc,
+int Raporty_Transakcje_row(Raporty_sums& sums, const Raporty_filter* filter, const Transakcje& doc,
                            const Towary_transakcje& line) {
   if (!Raporty_Transakcje_row_allow_add(filter, doc, line)) return 0;
   const int rc = Raporty_Towary_row(sums, line, doc.Id);
   return rc < 0 ? -1 : rc == 0 ? 1 : 0;
 }
 
-long Raporty_Transakcje_run(Towary_tab* sums, const Raporty_filter* filter) {
+long Raporty_Transakcje_run(Raporty_sums& sums, const Raporty_filter* filter) {
   Transakcje_tab* docs = glue_root<Transakcje>::tab();
-  if (!sums || !filter || !docs) return -1;
+  if (!sums.tab() || !filter || !docs) return -1;
   const kal::report_lines lines;
   if (!lines.ok()) return -1;
   long counted = 0;
@@ -354,7 +347,7 @@ int mgs_Raporty(const char* action_arg) {
   Raporty_filter filter;
   Raporty_filter_init(&filter);
   Raporty_sums sums;
-  if (!sums.tab() || Raporty_Transakcje_run(sums.tab(), &filter) < 0)
+  if (!sums.tab() || Raporty_Transakcje_run(sums, &filter) < 0)
     std::printf("mgs_Raporty(): the documents could not be summed\n");
 
   app("<CENTER>\n");

@@ -25,6 +25,7 @@
 #include "db/Towary.hpp"
 #include "db/Towary_transakcje.hpp"
 #include "db/Transakcje.hpp"
+#include "db/vtab_scratch.hpp"
 #include "lib/hashtbl.hpp"
 
 // The longest name pattern that is used; a longer one is cut.
@@ -37,18 +38,9 @@ struct Raporty_filter {
   std::uint32_t Id_Towary_typy = 0;
 };
 
-// The scratch table of the sums; empty, or NULL when memory runs out.
-class Raporty_sums {
- public:
-  Raporty_sums();
-  ~Raporty_sums();
-  Raporty_sums(const Raporty_sums&) = delete;
-  Raporty_sums& operator=(const Raporty_sums&) = delete;
-  Towary_tab* tab() const { return tab_; }
-
- private:
-  Towary_tab* tab_;
-};
+// The scratch table of the sums (tab(): empty, or NULL when memory runs
+// out); its records are the report's own, changed as lines are counted.
+using Raporty_sums = vtab_scratch<Towary>;
 
 // Page 5.  "Czysc_button" resets the filter to this calendar year.  0.
 int mgs_Raporty(const char* action);
@@ -61,10 +53,10 @@ int Raporty_filter_init(Raporty_filter* filter);
 // Sums into sums the lines of every sale document (deleted ones too), the
 // documents in table order and the lines of each in table order, that pass
 // the filter.  The number of lines counted; -1 without the tables or memory.
-long Raporty_Transakcje_run(Towary_tab* sums, const Raporty_filter* filter);
+long Raporty_Transakcje_run(Raporty_sums& sums, const Raporty_filter* filter);
 // One line of a sale document: counted when it passes the filter.  1
 // counted, 0 not, -1 no memory.
-int Raporty_Transakcje_row(Towary_tab* sums, const Raporty_filter* filter, const Transakcje& doc,
+int Raporty_Transakcje_row(Raporty_sums& sums, const Raporty_filter* filter, const Transakcje& doc,
                            const Towary_transakcje& line);
 // Whether the line counts: the document's date within the ends, the good in
 // the catalogue, of the filter's type (unless 0), its name matching the
@@ -75,7 +67,7 @@ bool Raporty_Transakcje_row_allow_add(const Raporty_filter* filter, const Transa
 // good makes its record).  The value grows by the line's gross price x count
 // rounded to the grosz.  0; 1 a line whose price or count is not a finite
 // number (nothing added, said on the console); -1 no memory.
-int Raporty_Towary_row(Towary_tab* sums, const Towary_transakcje& line, std::uint32_t doc_Id);
+int Raporty_Towary_row(Raporty_sums& sums, const Towary_transakcje& line, std::uint32_t doc_Id);
 // The profit of a good's sums: the value less the good's last purchase price
 // made gross by its VAT rate (its current catalogue data) times the count;
 // 0 when the good is no longer in the catalogue.

@@ -76,14 +76,14 @@ bool RMC_Transakcje_row_allow_add(const RMC_filter* filter, const Transakcje& do
   return filter && doc.data_transkacji >= filter->od && doc.data_transkacji < filter->do_;
 }
 
-int RMC_Towary_row(Towary_tab* sums, const Towary_transakcje& line, std::uint32_t doc_Id) {
+int RMC_Towary_row(Raporty_sums& sums, const Towary_transakcje& line, std::uint32_t doc_Id) {
   return Raporty_Towary_row(sums, line, doc_Id);
 }
 
-long RMC_Transakcje_run(Towary_tab* sums, const RMC_filter* filter) {
+long RMC_Transakcje_run(Raporty_sums& sums, const RMC_filter* filter) {
   Naprawy_tab* repairs = glue_root<Naprawy>::tab();
   Transakcje_tab* docs = glue_root<Transakcje>::tab();
-  if (!sums || !filter || !repairs || !docs) return -1;
+  if (!sums.tab() || !filter || !repairs || !docs) return -1;
   const kal::report_lines lines;
   if (!lines.ok()) return -1;
   Naprawy_ref* set = filter->Id_Naprawy_wykonawcy != 0
@@ -160,7 +160,7 @@ int mgs_Rozlicz_mies_czesci(const char* action) {
   sess_put("Rdata_od", from_td(filter.od));
 
   Raporty_sums sums;
-  if (!sums.tab() || RMC_Transakcje_run(sums.tab(), &filter) < 0)
+  if (!sums.tab() || RMC_Transakcje_run(sums, &filter) < 0)
     std::printf("mgs_Rozlicz_mies_czesci(): the documents could not be summed\n");
 
   app("<CENTER>\n");

@@ -21,6 +21,7 @@
 #include "db/Towary_transakcje.hpp"
 #include "db/Transakcje.hpp"
 #include "lib/hashtbl.hpp"
+#include "mages/goods/mgs_Raporty.hpp"
 
 // The action that asks for the whole year.
 inline constexpr const char RMC_CALY_ROK[] = "Cały rok";
@@ -45,11 +46,11 @@ int RMC_filter_init(RMC_filter* filter, const char* action);
 // repair in ascending Id) whose date lies in the period; a document attached
 // to two repairs counts for each.  The number of lines counted; -1 without
 // the tables or memory.
-long RMC_Transakcje_run(Towary_tab* sums, const RMC_filter* filter);
+long RMC_Transakcje_run(Raporty_sums& sums, const RMC_filter* filter);
 // Whether the document's date lies in the period.
 bool RMC_Transakcje_row_allow_add(const RMC_filter* filter, const Transakcje& doc);
 // Raporty_Towary_row.
-int RMC_Towary_row(Towary_tab* sums, const Towary_transakcje& line, std::uint32_t doc_Id);
+int RMC_Towary_row(Raporty_sums& sums, const Towary_transakcje& line, std::uint32_t doc_Id);
 // Raporty_zysk.
 double RMC_zysk(const Towary& sum);
 // The Ids of the sums in the order of code, as Raporty_sort; a new table the

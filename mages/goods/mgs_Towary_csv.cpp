@@ -112,7 +112,7 @@ void run_sync_script() {
 // The cell of a name: the goods of that name, else a new one; the report line.
 void take_name(Run& run, uint32_t line, const char* name) {
   bool added = false;
-  Towary* row = run.find(name);
+  const Towary* row = run.find(name);
   if (!row) {
     row = run.add(name);
     added = row != nullptr;
@@ -129,11 +129,15 @@ void take_name(Run& run, uint32_t line, const char* name) {
 }
 
 // One cell of a dictionary column into the current goods.
-void take_dictionary(Run& run, Towary* row, Kind kind, const char* text) {
+void take_dictionary(Run& run, uint32_t goods_id, Kind kind, const char* text) {
   const std::string cell = text;
   const uint32_t id = kind == Kind::vat ? run.vat_rate(cell) : kind == Kind::type ? run.goods_type(cell) : run.unit(cell);
   if (id == 0) return;
-  (kind == Kind::vat ? row->Id_Stawki_VAT : kind == Kind::type ? row->Id_Towary_typy : row->Id_Jednostki_metryczne) = id;
+  kal::glue<Towary>::set_by_action(goods_id,
+                                   kind == Kind::vat    ? &Towary::Id_Stawki_VAT
+                                   : kind == Kind::type ? &Towary::Id_Towary_typy
+                                                        : &Towary::Id_Jednostki_metryczne,
+                                   id);
 }
 
 // The name of a dictionary entry; "" when the Id has none.
@@ -181,11 +185,10 @@ int Towar_csv_manage(uint32_t line, uint32_t column, const char* text) {
     return 0;
   }
   if (g_goods_id == 0 || g_goods_line != line) return 0;
-  Towary* row = kal::glue<Towary>::find(g_goods_id);
-  if (!row) return 0;
+  if (!kal::glue<Towary>::find(g_goods_id)) return 0;
   switch (c.kind) {
     case Kind::text:
-      row->*c.text = text;
+      kal::glue<Towary>::set_by_action(g_goods_id, c.text, text);
       break;
     case Kind::number: {
       // Read as a form reads it (no number is 0) and held as the table file
@@ -196,11 +199,11 @@ int Towar_csv_manage(uint32_t line, uint32_t column, const char* text) {
                     static_cast<unsigned long>(line), static_cast<unsigned long>(column), text);
         return 0;
       }
-      row->*c.number = value;
+      kal::glue<Towary>::set_by_action(g_goods_id, c.number, value);
       break;
     }
     default:
-      take_dictionary(run(), row, c.kind, text);
+      take_dictionary(run(), g_goods_id, c.kind, text);
       break;
   }
   return 0;

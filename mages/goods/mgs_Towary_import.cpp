@@ -118,12 +118,12 @@ Run::Run() {
   index(glue_root<Jednostki_metryczne>::tab(), units_, [](const Jednostki_metryczne& r) { return r.nazwa.str(); });
 }
 
-Towary* Run::find(const std::string& name) const {
+const Towary* Run::find(const std::string& name) const {
   const auto it = goods_.find(name);
   return it == goods_.end() ? nullptr : it->second;
 }
 
-Towary* Run::add(const std::string& name) {
+const Towary* Run::add(const std::string& name) {
   Towary_tab* tab = glue_root<Towary>::tab();
   if (!tab || next_goods_id_ == 0) return nullptr;
   Towary r{};
@@ -139,7 +139,7 @@ Towary* Run::add(const std::string& name) {
   r.Id_Jednostki_metryczne = 1;
   r.czas_modyfikacji = std::time(nullptr);
   r.flags = 0;
-  Towary* row = nullptr;
+  const Towary* row = nullptr;
   if (Towary_tab_insert(tab, &r) == 0) row = Towary_tab_get_Id(tab, r.Id, VTAB_CMP_EQUAL);
   if (!row) {
     std::printf("goods import: the goods '%s' could not be added\n", name.c_str());

@@ -34,12 +34,12 @@ class Run {
   Run& operator=(const Run&) = delete;
 
   // The first goods (in table order) of exactly that name; NULL when none.
-  Towary* find(const std::string& name) const;
+  const Towary* find(const std::string& name) const;
   // A new goods of that name with the import's defaults (Id highest + 1,
   // empty texts, numbers 0, margin 10, VAT rate 1, goods type 3, unit 1,
   // modified now, flags 0); NULL when it cannot be added (said on the
   // console).
-  Towary* add(const std::string& name);
+  const Towary* add(const std::string& name);
 
   // The Id of the VAT rate named by cell: the rate of that name; else, for a
   // cell that starts with a number ("23", "8%", "23.0", "23 %"), the first
@@ -59,7 +59,7 @@ class Run {
   std::string save() const;
 
  private:
-  std::unordered_map<std::string, Towary*> goods_;
+  std::unordered_map<std::string, const Towary*> goods_;
   uint32_t next_goods_id_ = 1;
   std::unordered_map<std::string, uint32_t> rates_by_name_, rates_by_percent_, types_, units_;
   bool rates_added_ = false, types_added_ = false, units_added_ = false;

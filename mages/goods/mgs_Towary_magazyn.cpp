@@ -28,10 +28,10 @@ int towary_move(uint32_t Id, const double* delta, const double* purchase, const 
   const uint32_t services = to_z(ustawienia_get("Typ_towaru_uslugi"));
   const double count = goods->liczba_sztuk;
   if (delta && goods->Id_Towary_typy != services && finite_or_say("the count", Id, delta))
-    G::set_computed<&Towary::liczba_sztuk>(Id, count + *delta);
+    G::set_by_action<&Towary::liczba_sztuk>(Id, count + *delta);
   if (purchase && finite_or_say("the purchase price", Id, purchase))
-    G::set_computed<&Towary::ostatnia_cena_kupna>(Id, *purchase);
-  if (sale && finite_or_say("the sale price", Id, sale)) G::set_computed<&Towary::cena_sprzedazy>(Id, *sale);
+    G::set_by_action<&Towary::ostatnia_cena_kupna>(Id, *purchase);
+  if (sale && finite_or_say("the sale price", Id, sale)) G::set_by_action<&Towary::cena_sprzedazy>(Id, *sale);
   return 0;
 }
 
@@ -45,7 +45,7 @@ int towary_magazyn_move(uint32_t Id_Towary, uint32_t Id_Magazyny, double delta) 
   }
   for (Towary_magazyn_listelem* e = t->first; e; e = e->next) {
     if (!e->row || e->row->Id_Towary != Id_Towary || e->row->Id_Magazyny != Id_Magazyny) continue;
-    return kal::glue<Towary_magazyn>::set_computed<&Towary_magazyn::liczba_sztuk>(e->row->Id,
+    return kal::glue<Towary_magazyn>::set_by_action<&Towary_magazyn::liczba_sztuk>(e->row->Id,
                                                                                   e->row->liczba_sztuk + delta);
   }
   uint32_t max = 0;
@@ -70,7 +70,7 @@ int Towary_update(uint32_t Id, const double* delta, const double* purchase, cons
   return 0;
 }
 
-Towary_magazyn* Towary_magazyn_select(uint32_t Id_Towary, uint32_t Id_Magazyny) {
+const Towary_magazyn* Towary_magazyn_select(uint32_t Id_Towary, uint32_t Id_Magazyny) {
   Towary_magazyn_tab* t = glue_root<Towary_magazyn>::tab();
   if (!t) return nullptr;
   for (Towary_magazyn_listelem* e = t->first; e; e = e->next)

@@ -17,7 +17,7 @@
 int Towary_update(uint32_t Id, const double* delta, const double* purchase, const double* sale);
 // The stock row of the goods in the warehouse (the first in table order);
 // NULL when there is none.
-Towary_magazyn* Towary_magazyn_select(uint32_t Id_Towary, uint32_t Id_Magazyny);
+const Towary_magazyn* Towary_magazyn_select(uint32_t Id_Towary, uint32_t Id_Magazyny);
 // Adds delta to the goods' row of the warehouse, making the row (with the
 // next Id and delta as its count) when there is none; then writes
 // "Towary_magazyn.dat".  0; -1 when no row can be made (no table, Ids used

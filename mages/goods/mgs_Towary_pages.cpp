@@ -402,8 +402,8 @@ bool store_carried(uint32_t id, int flags, bool price_computed) {
     return false;
   }
   if (kal::glue<Towary>::save_typed(id, "", "") == -1) return false;
-  if (priced) kal::glue<Towary>::set_computed<&Towary::cena_sprzedazy>(id, price);
-  if (priced || purchase_typed) kal::glue<Towary>::set_computed<&Towary::marza>(id, calc_marza(price, purchase));
+  if (priced) kal::glue<Towary>::set_by_action<&Towary::cena_sprzedazy>(id, price);
+  if (priced || purchase_typed) kal::glue<Towary>::set_by_action<&Towary::marza>(id, calc_marza(price, purchase));
   kal::glue<Towary>::set_by_action<&Towary::czas_modyfikacji>(id, static_cast<int64_t>(std::time(nullptr)));
   set_flags(id, flags);
   if (glue_root<Towary>::save() != 0) {

@@ -288,7 +288,7 @@ int Transakcje_update_suma(uint32_t document_Id, double* net, double* gross) {
   }
   if (net) *net = n;
   if (gross) *gross = g;
-  kal::glue<Transakcje>::set_computed<&Transakcje::laczna_wartosc>(document_Id, g);
+  kal::glue<Transakcje>::set_by_action<&Transakcje::laczna_wartosc>(document_Id, g);
   return glue_root<Transakcje>::save() == 0 ? 0 : 1;
 }
 

@@ -164,7 +164,7 @@ int Towar_wfmag_manage(uint32_t line, uint32_t column, const char* text) {
                   static_cast<unsigned long>(line));
       return 0;
     }
-    Towary* row = run().find(cell);
+    const Towary* row = run().find(cell);
     if (!row) {
       row = run().add(cell);
       if (!row) return 0;
@@ -182,11 +182,12 @@ int Towar_wfmag_manage(uint32_t line, uint32_t column, const char* text) {
   // them never changes the stored goods.
   if (kal::goods_import::blank(cell.c_str())) return -2;
   if (g_goods_id == 0) return 0;
-  Towary* row = kal::glue<Towary>::find(g_goods_id);
+  using G = kal::glue<Towary>;
+  const Towary* row = G::find(g_goods_id);
   if (!row) return 0;
   switch (c->kind) {
     case Kind::text:
-      if (std::strcmp((row->*c->text).c_str(), cell.c_str()) != 0) row->*c->text = cell;
+      if (std::strcmp((row->*c->text).c_str(), cell.c_str()) != 0) G::set_by_action(g_goods_id, c->text, cell.c_str());
       break;
     case Kind::number: {
       const double value = to_gzl(cell.c_str());
@@ -196,15 +197,14 @@ int Towar_wfmag_manage(uint32_t line, uint32_t column, const char* text) {
         break;
       }
       // Held as the table file keeps it.
-      const double kept = vtab_kept_g(value);
-      if (row->*c->number != kept) row->*c->number = kept;
+      if (row->*c->number != vtab_kept_g(value)) G::set_by_action(g_goods_id, c->number, value);
       break;
     }
     case Kind::vat:
     case Kind::unit: {
       const uint32_t id = c->kind == Kind::vat ? run().vat_rate(cell) : run().unit(cell);
-      uint32_t& field = c->kind == Kind::vat ? row->Id_Stawki_VAT : row->Id_Jednostki_metryczne;
-      if (id != 0 && id != field) field = id;
+      const auto field = c->kind == Kind::vat ? &Towary::Id_Stawki_VAT : &Towary::Id_Jednostki_metryczne;
+      if (id != 0 && id != row->*field) G::set_by_action(g_goods_id, field, id);
       break;
     }
     case Kind::name:

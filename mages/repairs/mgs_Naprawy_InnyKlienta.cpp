@@ -33,7 +33,7 @@ bool is(const std::string& action, const char* caption_key) { return action == u
 
 uint32_t model_type() { return to_z(ustawienia_get("Typ_towaru_do_serwisu")); }
 
-Towary* goods(uint32_t Id) {
+const Towary* goods(uint32_t Id) {
   Towary_tab* t = glue_root<Towary>::tab();
   return t ? Towary_tab_get_Id(t, Id, VTAB_CMP_EQUAL) : nullptr;
 }
@@ -51,13 +51,13 @@ std::string row_var(int row) { return "Usun_Id_Towary." + std::to_string(row); }
 // the Id comes from the form, and the form may name any goods.
 void remove_row(int row) {
   const uint32_t Id = var_z(row_var(row).c_str());
-  Towary* r = goods(Id);
+  const Towary* r = goods(Id);
   if (!r) return;
   if (r->Id_Towary_typy != model_type()) {
     std::printf("mgs_Naprawy_InnyKlienta(): Towary Id=%lu is no model, not removed\n", static_cast<unsigned long>(Id));
     return;
   }
-  r->flags |= TOWARY_FLAG_DELETED;
+  kal::glue<Towary>::set_by_action<&Towary::flags>(Id, r->flags | TOWARY_FLAG_DELETED);
   saved();
 }
 
@@ -92,18 +92,18 @@ int InntKlienta_nowy() {
   const std::string name = r.nazwa.str();
 
   // The model of exactly that name, removed or not.
-  Towary* found = nullptr;
+  const Towary* found = nullptr;
   Towary_ref* same = Towary_tab_gets_nazwa(t, name.c_str(), VTAB_CMP_EQUAL);
   for (tab_ref_elem* e = same ? same->first : nullptr; e && !found; e = e->next) {
-    Towary* row = vtab_row<Towary>(e);
+    const Towary* row = vtab_row<Towary>(e);
     if (row && row->Id_Towary_typy == r.Id_Towary_typy) found = row;
   }
   Towary_ref_delete(&same);
 
   uint32_t Id = 0;
   if (found) {
-    found->flags &= ~TOWARY_FLAG_DELETED;
     Id = found->Id;
+    kal::glue<Towary>::set_by_action<&Towary::flags>(Id, found->flags & ~TOWARY_FLAG_DELETED);
   } else {
     uint32_t top = 0;
     Towary_tab_max_Id(t, &top);

@@ -37,7 +37,7 @@ int naprawy_koszt_update(uint32_t repair_Id, uint32_t document_Id, double total)
   const bool link = repair->Id_Transakcje == 0 && document_Id != 0 && kal::glue<Transakcje>::find(document_Id);
   const double cost = kal::money_round(total);
   if (link) kal::glue<Naprawy>::set_by_action<&Naprawy::Id_Transakcje>(repair_Id, document_Id);
-  kal::glue<Naprawy>::set_computed<&Naprawy::koszt_naprawy>(repair_Id, cost);
+  kal::glue<Naprawy>::set_by_action<&Naprawy::koszt_naprawy>(repair_Id, cost);
   // The form follows only when it holds this repair.
   if (var_z("NaprawyNew_Naprawy_Id") == repair_Id) {
     if (link) sess_put("NaprawyNew_Naprawy_Id_Transakcje", from_z(document_Id));

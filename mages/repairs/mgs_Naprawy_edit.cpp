@@ -55,7 +55,7 @@ bool is_caption(const std::string& action, const char* key) {
 bool numbers_with_year() { return setting("numer_naprawy_z_rokiem") == "1"; }
 
 Naprawy_tab* repairs() { return _mgs ? _mgs->_Naprawy_tab : nullptr; }
-Naprawy* stored(std::uint32_t Id) { return repairs() ? Naprawy_tab_get_Id(repairs(), Id, VTAB_CMP_EQUAL) : nullptr; }
+const Naprawy* stored(std::uint32_t Id) { return repairs() ? Naprawy_tab_get_Id(repairs(), Id, VTAB_CMP_EQUAL) : nullptr; }
 
 std::int64_t today() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
@@ -228,7 +228,7 @@ std::uint32_t accept_planned(std::uint32_t Id) {
 
 // "Usun_button".
 void remove_repair(std::uint32_t Id) {
-  Naprawy* r = stored(Id);
+  const Naprawy* r = stored(Id);
   if (!r) return;
   std::uint32_t lo = 0, hi = 0;
   Naprawy_tab_max_Id_lo(repairs(), &lo);
@@ -650,13 +650,11 @@ int mgs_Naprawy_edit(const char* action_in) {
   if ((is_caption(action, "Wydaj_Towar_button") || finish_and_give) && saved_ok) {
     if (finish_and_give || Naprawy_save_html(Id) == 0) {
       if (!finish_and_give) {
-        // The date the form gives, else (none, or an empty one read as
-        // the epoch) today.
-        std::int64_t when = is_in_post_or_get("NaprawyNew_Naprawy_data_odbioru")
-                                ? var_t("NaprawyNew_Naprawy_data_odbioru")
-                                : 0;
-        if (when <= 86400) when = today();
-        G::set_by_action<&Naprawy::data_odbioru>(Id, when);
+        // The collection date: the one its user typed, which the save
+        // stored; else the stored one stays (a colleague's included).  A
+        // repair with none (or an empty one read as the epoch) takes today.
+        if (const Naprawy* r = stored(Id); r && r->data_odbioru <= 86400)
+          G::set_by_action<&Naprawy::data_odbioru>(Id, today());
       }
       mgs_Naprawy_set_niepilne(Id);
       set_state(Id, NAPRAWY_STAN_ODEBRANA);

@@ -844,7 +844,7 @@ int mgs_Naprawy_usuniete_list(const char* action) {
   if (!caption.empty() && a.compare(0, caption.size(), caption) == 0 && a.size() > caption.size() + 1) {
     const std::uint32_t id = to_z(a.c_str() + caption.size() + 1);
     std::printf("Przywroc Id=%ld\n", static_cast<long>(id));
-    Naprawy* r = id != 0 && repairs() ? Naprawy_tab_get_Id(repairs(), id, VTAB_CMP_EQUAL) : nullptr;
+    const Naprawy* r = id != 0 && repairs() ? Naprawy_tab_get_Id(repairs(), id, VTAB_CMP_EQUAL) : nullptr;
     if (r && (r->flags & NAPRAWY_FLAG_USUNIETA)) {
       kal::glue<Naprawy>::set_by_action<&Naprawy::flags>(id, r->flags & ~NAPRAWY_FLAG_USUNIETA);
       if (mgs_save_Naprawy(_mgs) != 0) errorDisplay(kal::msg(kal::m::file_not_saved, {"Naprawy.dat"}).c_str());

@@ -183,7 +183,7 @@ bool store_ticks(uint32_t repair, std::vector<uint32_t> ids) {
   int rc = 0;
   if (kal::glue<Naprawy_ext>::find(repair)) {
     // The boxes ticked on the form, as the repair's list of services.
-    rc = kal::glue<Naprawy_ext>::set_computed<&Naprawy_ext::s2>(repair, text.c_str());
+    rc = kal::glue<Naprawy_ext>::set_by_action<&Naprawy_ext::s2>(repair, text.c_str());
   } else {
     Naprawy_ext row{};
     kal::glue<Naprawy_ext>::clear(row);
