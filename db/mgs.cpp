@@ -258,7 +258,9 @@ mgs* mgs_new() {
   mgs* root = new (std::nothrow) mgs{};
   if (root == nullptr) return nullptr;
   bool made = true;
-#define MGS_X_NEW(T) \
+  // The records that left the tables are counted anew for the new root's.
+#define MGS_X_NEW(T)         \
+  vtab_departures_of<T>() = {}; \
   if (made) made = (root->_##T##_tab = T##_tab_new()) != nullptr;
   MGS_TABLES(MGS_X_NEW, MGS_X_NEW)
 #undef MGS_X_NEW

@@ -3,8 +3,10 @@
 // and how often such a table was emptied whole
 // (tab_remove_all): a record given the key afterwards is another record.
 // The forms tell by it whether the record they showed is still the one its
-// key names (mages/mgs_form_shown.hpp).  Kept for tables keyed by an
-// unsigned 32-bit Id.
+// key names (mages/mgs_form_shown.hpp), and a dictionary's new entry passes
+// over the Ids that left it (mages/dict_refs.hpp).  Kept for tables keyed by
+// an unsigned 32-bit Id; the database root's making (mgs_new) starts the
+// counts anew, its loading (mgs_load) reads those kept on disk.
 #pragma once
 
 #include <cstdint>

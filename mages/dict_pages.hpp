@@ -50,14 +50,17 @@
 //   edit   the record of the variable T_Id; a bad Id (-1) writes the message
 //          "mgs_T_edit() bad page parameter T_Id='...' !" and gives -1; an Id
 //          no record has shows nothing.  Delete removes the record and shows
-//          the list at once, unless the description's in_use says other rows
-//          still point at it (then it stays, with the reason in red).  Confirm
-//          takes the fields the request carries (the others keep their stored
-//          values; the key is never changed) and accepts codes 0 and 1 (a
-//          name that exists may be kept or shared); the form then shows the
-//          stored record again.
+//          the list at once, unless the description's in_use refuses it (by
+//          default while records of any table name it: then it stays, and
+//          the page says in red what names it).  Confirm takes the fields
+//          the request carries (the others keep their stored values; the key
+//          is never changed) and accepts codes 0 and 1 (a name that exists
+//          may be kept or shared); the form then shows the stored record
+//          again.
 // A page's action is emptied once it stored or deleted its record, so that a
 // page that runs it again later (back_id) repeats nothing.
+// A new record's Id is above every Id records name and every Id that left
+// the table while the program ran (highest_named).
 // The check (T_validate): -1 no record, -2 no name, -3 an empty name, -4 a
 // name of blanks, tabs, CR and LF only, 1 a record of exactly that name
 // exists (the message links to it), 0 otherwise.  A table whose records are
@@ -73,6 +76,7 @@
 #include <vector>
 
 #include "db/mgs.hpp"
+#include "mages/dict_refs.hpp"
 #include "mages/glue.hpp"
 #include "server/ustawienia.hpp"
 
@@ -192,14 +196,19 @@ struct dict_desc_base {
   // A description may replace the whole check with
   //   static int check(std::string& msg, const T* r);
 
-  // The highest Id of this table that rows of other tables name: a new
-  // record's Id is above it too, so that the Id of a deleted record does not
-  // pass to a new one while those rows still name it.
-  static std::uint32_t highest_named() { return 0; }
+  // What a new record's Id is above besides the table's own Ids: every Id
+  // of this table that records of other tables name, and every Id that left
+  // it while the program ran (mages/dict_refs.hpp), so that no record and no
+  // form on screen gets a record it never chose.
+  static std::uint32_t highest_named() { return kal::dict_id_floor<T>(); }
 
-  // Whether rows of other tables still point at the record, so that deleting
-  // it would hand its Id to the next new record; why (HTML) when they do.
-  static bool in_use(const T& /*r*/, std::string& /*why*/) { return false; }
+  // Whether the record may not be deleted; why (HTML) when so.  By default:
+  // while records of other tables name it (mages/dict_refs.hpp), said by
+  // msg_in_use.
+  static bool in_use(const T& r, std::string& why);
+  // The refusal of deleting a record that records name: uses says what
+  // names it (the message entry_in_use with the record's list label).
+  static std::string msg_in_use(const T& r, const kal::dict_uses& uses);
 };
 
 // The named members of a table's pages.

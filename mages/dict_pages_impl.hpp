@@ -58,8 +58,6 @@ bool dict_save() {
   return false;
 }
 
-// The next Id of a table (1 in an empty one); false when the Ids are used up,
-// which is said in red.
 // The next Id of a table: above its highest Id and above floor (1 in an
 // empty table with floor 0); false when the Ids are used up, which is said in
 // red.
@@ -556,4 +554,17 @@ std::string dict_desc_base<T>::msg_new(const T& r) {
 template <class T>
 std::string dict_desc_base<T>::msg_exists(const T&, const std::string& link) {
   return link + " " + tr(303);
+}
+
+template <class T>
+bool dict_desc_base<T>::in_use(const T& r, std::string& why) {
+  const kal::dict_uses uses = kal::dict_used_by(r);
+  if (uses.total == 0) return false;
+  why = dict_desc<T>::msg_in_use(r, uses);
+  return true;
+}
+
+template <class T>
+std::string dict_desc_base<T>::msg_in_use(const T& r, const kal::dict_uses& uses) {
+  return kal::msg(kal::m::entry_in_use, {kal::html_text(dict_desc<T>::list_label(r)), uses.text()});
 }

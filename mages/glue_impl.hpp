@@ -30,10 +30,11 @@
 
 namespace kal {
 
-// The screen's rule for an Id field named field ("Id_Magazyny"): the Id must
-// name a warehouse, unit, VAT rate or goods that exists (or be 0); no rule
-// (an empty one) for the Ids of other tables.
-form_rule glue_reference_rule(std::string_view field);
+// The screen's rule for the Id field of a table ("Towary_transakcje",
+// "Id_Magazyny"): the Id must name an entry of the dictionary that the field
+// names (mages/dict_refs.hpp), or goods, that exists (or be 0); no rule (an
+// empty one) for the Ids of other tables.
+form_rule glue_reference_rule(std::string_view table, std::string_view field);
 
 // A field of a record as a type (kal::member_c<&Naprawy::rodzaj>{}), for
 // code that hands a field to the glue's templates at run time.
@@ -156,8 +157,8 @@ struct glue {
   // fields of the form, the text limits the description gives, the amounts
   // (what the money format holds, with no more decimals than the table's
   // file keeps), the whole numbers (but clock times)
-  // within the description's range, and the Ids of warehouses, units, VAT
-  // rates and goods, which must name a record (or be 0).
+  // within the description's range, and the Ids of dictionaries' entries and
+  // of goods, which must name a record (or be 0).
   static bool form_values() {
     M::for_each_field([&](auto f) {
       using F = decltype(f);
@@ -172,7 +173,7 @@ struct glue {
         if (D::form(F::pos) != glue_form::tmin)
           form_field_rule(var, form_integer_rule(D::int_range(F::pos).min, D::int_range(F::pos).max));
       } else if constexpr (F::letter == 'z') {
-        if (form_rule rule = glue_reference_rule(F::name())) form_field_rule(var, std::move(rule));
+        if (form_rule rule = glue_reference_rule(M::name, F::name())) form_field_rule(var, std::move(rule));
       }
     });
     return true;

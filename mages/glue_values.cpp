@@ -1,41 +1,48 @@
-// The Ids the form screen checks against their tables.
+// The Ids the form screen checks against their tables: every field that
+// names a dictionary's entry by its Id (mages/dict_refs.hpp), and goods.
 #include <string_view>
+#include <type_traits>
 
-#include "db/Jednostki_metryczne.hpp"
-#include "db/Magazyny.hpp"
-#include "db/Stawki_VAT.hpp"
 #include "db/Towary.hpp"
+#include "mages/dict_refs.hpp"
 #include "mages/glue_impl.hpp"
 
 namespace kal {
 
 namespace {
 
-bool warehouse(std::uint32_t id) {
-  auto* t = glue_root<Magazyny>::tab();
-  return t && Magazyny_tab_get_Id(t, id, VTAB_CMP_EQUAL);
-}
-bool unit(std::uint32_t id) {
-  auto* t = glue_root<Jednostki_metryczne>::tab();
-  return t && Jednostki_metryczne_tab_get_Id(t, id, VTAB_CMP_EQUAL);
-}
-bool vat_rate(std::uint32_t id) {
-  auto* t = glue_root<Stawki_VAT>::tab();
-  return t && Stawki_VAT_tab_get_Id(t, id, VTAB_CMP_EQUAL);
-}
-bool goods(std::uint32_t id) {
-  auto* t = glue_root<Towary>::tab();
-  return t && Towary_tab_get_Id(t, id, VTAB_CMP_EQUAL);
+// Whether a record of table T has the Id.
+template <class T>
+bool has_record(std::uint32_t id) {
+  auto* t = glue_root<T>::tab();
+  const T* row = nullptr;
+  if (t)
+    vtab_meta<T>::for_each_field([&](auto f) {
+      if constexpr (decltype(f)::pos == 0) row = decltype(f)::ops::get(t, id, VTAB_CMP_EQUAL);
+    });
+  return row != nullptr;
 }
 
 }  // namespace
 
-form_rule glue_reference_rule(std::string_view field) {
-  if (field == "Id_Magazyny") return form_reference_rule("Magazyny", warehouse);
-  if (field == "Id_Jednostki_metryczne") return form_reference_rule("Jednostki_metryczne", unit);
-  if (field == "Id_Stawki_VAT") return form_reference_rule("Stawki_VAT", vat_rate);
-  if (field == "Id_Towary") return form_reference_rule("Towary", goods);
-  return {};
+form_rule glue_reference_rule(std::string_view table, std::string_view field) {
+  if (field == "Id_Towary") return form_reference_rule("Towary", has_record<Towary>);
+  form_rule rule;
+  dict_each_ref([&](auto ref) {
+    using R = decltype(ref);
+    if constexpr (!R::by_text) {
+      using U = typename R::table;
+      using D = typename R::dict;
+      if (rule || table != vtab_meta<U>::name) return;
+      vtab_meta<U>::for_each_field([&](auto f) {
+        using F = decltype(f);
+        if constexpr (std::is_same_v<decltype(F::member), decltype(R::member)>)
+          if (F::member == R::member && field == F::name())
+            rule = form_reference_rule(vtab_meta<D>::name, has_record<D>);
+      });
+    }
+  });
+  return rule;
 }
 
 }  // namespace kal

@@ -34,7 +34,9 @@
 //       "Zatwierdz_button" caption adds the name "T_nazwa" (with "T_opis")
 //       and returns there, or shows why not ("Nazwa nie może być pusta !" for
 //       an empty name); the "Usun_sp_button" caption followed by a row number
-//       removes the name whose Id that row's variable "Usun_Id_T.<row>" holds.
+//       removes the name whose Id that row's variable "Usun_Id_T.<row>" holds,
+//       unless records hold that name (mages/dict_refs.hpp: the page then says
+//       in red what holds it).
 //       Both returns also reset the actions of the pages of the equipment and
 //       repair forms (86 "n", 23 "e", 30 "n", 31 "e").  Then the form: the
 //       name and its description, the buttons, and the names.

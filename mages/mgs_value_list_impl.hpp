@@ -2,6 +2,7 @@
 // and MGS_VALUE_LIST_DEFINE, which defines a list's named members on it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -11,6 +12,7 @@
 #include "lib/convert.hpp"
 #include "lib/hashtbl.hpp"
 #include "lib/txt_utils.hpp"
+#include "mages/dict_refs.hpp"
 #include "mages/glue_impl.hpp"
 #include "mages/mgs_pages.hpp"
 #include "mages/mgs_value_list.hpp"
@@ -107,6 +109,7 @@ struct value_list {
       using F = decltype(f);
       if constexpr (F::pos == 0) F::ops::max(t, &top);  // an empty table leaves 0
     });
+    top = std::max(top, dict_id_floor<T>());
     const std::string name = var_s(var("nazwa").c_str());
     const std::string opis = var_s(var("opis").c_str());
     if (named(name.c_str())) return 0;
@@ -135,10 +138,18 @@ struct value_list {
     return false;
   }
 
+  // A name that records hold stays, and the page says in red what holds it.
   static void remove(int row) {
     const std::uint32_t id = var_z(delete_var(row).c_str());
     Ref* ref = by_id(id, VTAB_CMP_EQUAL);
     if (!ref) return;
+    if (const T* stored = ref->size > 0 ? vtab_row<T>(ref->first) : nullptr) {
+      if (const dict_uses uses = dict_used_by(*stored); uses.total > 0) {
+        errorDisplay(kal::msg(kal::m::entry_in_use, {html_text(stored->nazwa.view()), uses.text()}).c_str());
+        vtab_api<T>::ref_delete(&ref);
+        return;
+      }
+    }
     const bool any = ref->size > 0;
     if (any) vtab_api<T>::tab_removes(tab(), ref);
     vtab_api<T>::ref_delete(&ref);

@@ -9,17 +9,23 @@
 //   cells[2]         the fields shown after the name link (-1: an empty cell)
 //   setting_captions the buttons take their captions from the settings
 //   control(pos)     the form control of a field
+// A record that records of other tables name is not deleted (the page says
+// in red what names it), and a new record's Id is above every Id records
+// name and every Id that left the table while the program ran
+// (mages/dict_refs.hpp).
 // Form and parameter names are the table's name, "_" and the field's name;
 // "<T>_Id" and "e" carry the Id, "<T>_action" the pressed button's caption,
 // "l" the list's initial letter.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "lib/convert.hpp"
+#include "mages/dict_refs.hpp"
 #include "mages/glue_impl.hpp"
 #include "server/html_form.hpp"
 #include "server/msgs.hpp"
@@ -249,10 +255,17 @@ struct scaffold {
       return list(params);
     Tab* t = G::tab();
     if (!t) return 0;
+    // Above the table's Ids, those records name and those that left it
+    // (mages/dict_refs.hpp).
     std::uint32_t id = 0;
     G::with_key([&](auto f) {
       if (decltype(f)::ops::max(t, &id) != 0) id = 0;
     });
+    id = std::max(id, dict_id_floor<T>());
+    if (id == UINT32_MAX) {
+      errorDisplay(kal::msg(kal::m::no_free_id_in_table, {M::name}).c_str());
+      return list(params);
+    }
     id += 1;
     char line[200];
     std::snprintf(line, sizeof line, " new_Id=%u <br>\n", id);
@@ -288,6 +301,15 @@ struct scaffold {
     Ref* ref = G::by_id(t, id);
     if (!ref) return 0;
     char line[200];
+    // A record that records of other tables name stays, and the page says
+    // in red what names it; its form follows.
+    const T* stored = ref->size > 0 ? vtab_row<T>(ref->first) : nullptr;
+    if (action == remove() && stored) {
+      if (const dict_uses uses = dict_used_by(*stored); uses.total > 0) {
+        errorDisplay(kal::msg(kal::m::entry_in_use, {kal::html_text(stored->nazwa.view()), uses.text()}).c_str());
+        action.clear();
+      }
+    }
     if (action == remove()) {
       const int rc = vtab_api<T>::tab_removes(t, ref);
       glue_root<T>::save();

@@ -76,6 +76,18 @@ enum id : int {
   name_no_free_id,
   name_no_memory,
   name_no_goods_table,
+  entry_in_use,  // a dictionary entry that records name, not deleted: %1 the entry, %2 what names it (the used_by_ texts, by commas)
+  used_by_documents,  // %1 how many
+  used_by_document_lines,  // %1 how many
+  used_by_goods,  // %1 how many
+  used_by_stock,  // %1 how many
+  used_by_firms,  // %1 how many
+  used_by_countries,  // %1 how many
+  used_by_repairs,  // %1 how many
+  used_by_plans,  // %1 how many
+  used_by_cards,  // %1 how many
+  used_by_trips,  // %1 how many
+  used_by_equipment,  // %1 how many
 
   // --- users and log-in
   user_role_missing,

@@ -1,8 +1,10 @@
 // The dictionary pages through the real kalmitor program, with the table
-// file as the oracle: payment forms, units, VAT rates and goods types each
+// files as the oracle: payment forms, units, VAT rates and goods types each
 // take a new record, refuse its name a second time (with a link to the
-// record), refuse a blank name, keep the name on an edit, and delete it.  A
-// VAT rate or goods type that goods still name is not deleted.
+// record), refuse a blank name, keep the name on an edit, and delete it.  An
+// entry of any dictionary that a record names is not deleted (the page says
+// in red what names it); a new entry never takes an Id that a record names
+// or that a form on screen may still hold, and such a form stores nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "tests/kal_e2e.hpp"
+#include "tests/kal_tabs.hpp"
 #include "tests/kal_testutil.hpp"
 
 namespace {
@@ -54,16 +57,46 @@ std::string read_file(const std::string& path) {
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// A goods of rate 1 and type 1, so that those two cannot be deleted.
-const char kGoods[] =
-    "KALMITOR 1.0 http://kalmitor.example/\r\n"
-    " 1 'Olej' '' '' '' '' 10.00 10.00 20.00 12.00 3.00 '' 1 1 1 0.00 0.00 1700000000 1700000000 1700000000 0\r\n";
+#define HEAD "KALMITOR 1.0 http://kalmitor.example/\r\n"
+
+// Records that name entries of the dictionaries: goods of rate 1, type 1 and
+// unit 1; a sale of payment form 2 issued by repairer 1; a repair of kind 4,
+// repairer 1 and receiving employee 1 in the colour "czerwony"; equipment of
+// frame number "R-1", engine number "S-1" and that colour; a trip by means of
+// transport 1 and one by the means of transport 7, deleted long ago.  Each
+// dictionary also has an entry nothing names.
+const std::pair<std::string, std::string> kFiles[] = {
+    {"dat/Towary.dat",
+     HEAD " 1 'Olej' '' '' '' '' 10.00 10.00 20.00 12.00 3.00 '' 1 1 1 0.00 0.00 1700000000 1700000000 1700000000 0\r\n"},
+    {"dat/Firmy.dat", HEAD " 1 'Nasz serwis' '' '' '' '' '' '' '' '' '' '' '' '' '' 1 1 0 0\r\n"
+                      " 2 'Klient detaliczny' '' '' '' '' '' '' '' '' '' '' '' '' '' 1 1 0 0\r\n"
+                      " 5 'Jan Kowalski' '' '' '' '' '' '' '' '' '' '' '' '' '' 1 1 0 0\r\n"
+                      " 6 'Anna Nowak' '' '' '' '' '' '' '' '' '' '' '' '' '' 1 1 0 0\r\n"},
+    {"dat/Transakcje.dat", HEAD " 1 '1/FV/2024' 1700000000 1700000000 12.00 '' 2 1 2 1700000000 N N 0.00 1 0\r\n"},
+    {"dat/Naprawy_typy.dat", HEAD " 1 'usługowa' '' '' '' '' '' '' '' '' '' '' '' 0\r\n"
+                             " 2 'gwarancyjna' '' '' '' '' '' '' '' '' '' '' '' 0\r\n"
+                             " 3 'przegląd' '' '' '' '' '' '' '' '' '' '' '' 0\r\n"
+                             " 4 'gwarancyjna' 'Firma' '' '' '' '' '' '' '' '' '' '' 0\r\n"
+                             " 5 'przegląd' 'Inna' '' '' '' '' '' '' '' '' '' '' 0\r\n"},
+    {"dat/Naprawy.dat", HEAD " 1 '1/2024' 1700000000 2 4 0 0 2 '' 0 0.00 0 0 0 0 '' 0 0.00 0 1 '' 'czerwony' '' '' '' "
+                        "'' '' '' '' 1\r\n"},
+    {"dat/Naprawy_wykonawcy.dat", HEAD " 1 5\r\n 2 6\r\n"},
+    {"dat/Naprawy_przyjmujacy.dat", HEAD " 1 5\r\n 2 6\r\n"},
+    {"dat/Srodki_transportu.dat", HEAD " 1 'Bus' 'WA 1' 1.00 '' '' 0\r\n 2 'Osobowy' 'WA 2' 0.80 '' '' 0\r\n"},
+    {"dat/Dojazdy.dat", HEAD " 1 0 0 0 0 0.00 1 0.00 0.00 0 0.00 '' '' 0\r\n"
+                        " 2 0 0 0 0 0.00 7 0.00 0.00 0 0.00 '' '' 0\r\n"},
+    {"dat/Serwis.dat", HEAD " 1 2 1 'S1' '' 'czerwony' '' '' 'WA 123' 'R-1' 'S-1' '' '' 0 0 0 0\r\n"},
+    {"dat/Serwis_ramy.dat", HEAD " 1 'R-1' ''\r\n 2 'R-2' ''\r\n"},
+    {"dat/Serwis_typy.dat", HEAD " 1 'S-1' ''\r\n 2 'S-2' ''\r\n"},
+    {"dat/Serwis_kolory.dat", HEAD " 1 'czerwony' ''\r\n 2 'zielony' ''\r\n"},
+    {"dat/Towary_rodzaje.dat", HEAD " 1 'Auto' '' 0\r\n"},
+};
 
 class DictPages : public ::testing::Test {
  protected:
   void SetUp() override {
     Server::Options o;
-    o.files = {{"dat/Towary.dat", kGoods}};
+    o.files.assign(std::begin(kFiles), std::end(kFiles));
     srv_ = std::make_unique<Server>(o);
     ASSERT_TRUE(srv_->start()) << srv_->log();
     HttpReply r = srv_->post("/login.htm", "action=" + url_encode(setting("Wejscie_text")));
@@ -198,21 +231,129 @@ TEST_F(DictPages, TheListFiltersByTheBeginningOfTheName) {
   EXPECT_TRUE(has(page, ">8%</A>"));
 }
 
-TEST_F(DictPages, ARateOrTypeThatGoodsNameIsNotDeleted) {
-  const std::string rates = dat("Stawki_VAT"), types = dat("Towary_typy");
-  std::string page = post({{"n_74", setting("Usun_button")}, {"Stawki_VAT_Id", "1"}});
-  EXPECT_EQ(dat("Stawki_VAT"), rates);
-  EXPECT_TRUE(has(page, "COLOR=\"RED\"")) << page;
-  EXPECT_TRUE(has(page, "Stawka VAT 23% nie została usunięta: mają ją towary (1) !")) << page;
-  EXPECT_TRUE(has(page, "NAME=\"Stawki_VAT_nazwa\" VALUE=\"23%\""));
-  page = post({{"n_77", setting("Usun_button")}, {"Towary_typy_Id", "1"}});
-  EXPECT_EQ(dat("Towary_typy"), types);
-  EXPECT_TRUE(has(page, "nie został usunięty: mają go towary (1) !")) << page;
-  // Those no goods name go.
-  post({{"n_74", setting("Usun_button")}, {"Stawki_VAT_Id", "2"}});
-  EXPECT_FALSE(has(dat("Stawki_VAT"), " 2 '8%'"));
-  post({{"n_77", setting("Usun_button")}, {"Towary_typy_Id", "2"}});
-  EXPECT_FALSE(has(dat("Towary_typy"), " 2 '"));
+TEST_F(DictPages, AnEntryThatRecordsNameIsNotDeleted) {
+  const std::string remove = setting("Usun_button"), row = setting("Usun_sp_button");
+  // The delete of an entry as its page posts it: a dictionary page's edit
+  // form (page, Id), or a value list's row (page, its row, the Id).
+  auto dict_delete = [&](const std::string& table, int page, const char* id) -> Params {
+    return {{"n_" + std::to_string(page), remove}, {table + "_Id", id}};
+  };
+  auto row_delete = [&](const std::string& table, int page, int n, const char* id) -> Params {
+    return {{"n_" + std::to_string(page), row + std::to_string(n) + "."},
+            {"Usun_Id_" + table + "." + std::to_string(n), id}};
+  };
+  struct Case {
+    std::string table;
+    Params in_use;        // the delete of an entry records name ({}: none does)
+    std::string says;     // what the page then says in red
+    Params unused;        // the delete of an entry nothing names
+    std::string unused_line;  // its line of the file
+  };
+  const Case cases[] = {
+      {"Formy_platnosci", dict_delete("Formy_platnosci", 68, "2"),
+       "Pozycja przelew nie została usunięta: używają jej dokumenty (1) !", dict_delete("Formy_platnosci", 68, "1"),
+       " 1 'gotówka'\r\n"},
+      {"Jednostki_metryczne", dict_delete("Jednostki_metryczne", 65, "1"),
+       "Pozycja szt. nie została usunięta: używają jej towary (1) !", {}, ""},
+      {"Stawki_VAT", dict_delete("Stawki_VAT", 74, "1"), "Stawka VAT 23% nie została usunięta: mają ją towary (1) !",
+       dict_delete("Stawki_VAT", 74, "2"), " 2 '8%' '8'\r\n"},
+      {"Towary_typy", dict_delete("Towary_typy", 77, "1"),
+       "Typ towaru Części nie został usunięty: mają go towary (1) !", dict_delete("Towary_typy", 77, "2"),
+       " 2 'Usługi' ''\r\n"},
+      {"Naprawy_typy", dict_delete("Naprawy_typy", 71, "4"),
+       "Pozycja gwarancyjna Firma nie została usunięta: używają jej naprawy (1) !", dict_delete("Naprawy_typy", 71, "5"),
+       " 5 'przegląd' 'Inna' '' '' '' '' '' '' '' '' '' '' 0\r\n"},
+      {"Naprawy_wykonawcy", dict_delete("Naprawy_wykonawcy", 62, "1"),
+       "Pozycja Jan Kowalski nie została usunięta: używają jej dokumenty (1), naprawy (1) !",
+       dict_delete("Naprawy_wykonawcy", 62, "2"), " 2 6\r\n"},
+      {"Naprawy_przyjmujacy", dict_delete("Naprawy_przyjmujacy", 80, "1"),
+       "Pozycja Jan Kowalski nie została usunięta: używają jej naprawy (1) !",
+       dict_delete("Naprawy_przyjmujacy", 80, "2"), " 2 6\r\n"},
+      {"Srodki_transportu", dict_delete("Srodki_transportu", 221, "1"),
+       "Pozycja Bus nie została usunięta: używają jej dojazdy (1) !", dict_delete("Srodki_transportu", 221, "2"),
+       " 2 'Osobowy' 'WA 2' 0.80 '' '' 0\r\n"},
+      {"Serwis_ramy", row_delete("Serwis_ramy", 93, 1, "1"),
+       "Pozycja R-1 nie została usunięta: używają jej sprzęt (1) !", row_delete("Serwis_ramy", 93, 2, "2"),
+       " 2 'R-2' ''\r\n"},
+      {"Serwis_typy", row_delete("Serwis_typy", 89, 1, "1"),
+       "Pozycja S-1 nie została usunięta: używają jej sprzęt (1) !", row_delete("Serwis_typy", 89, 2, "2"),
+       " 2 'S-2' ''\r\n"},
+      {"Serwis_kolory", row_delete("Serwis_kolory", 96, 1, "1"),
+       "Pozycja czerwony nie została usunięta: używają jej sprzęt (1), naprawy (1) !",
+       row_delete("Serwis_kolory", 96, 2, "2"), " 2 'zielony' ''\r\n"},
+      // The goods kinds are offered on the equipment form, but no record
+      // keeps them.
+      {"Towary_rodzaje", {}, "", row_delete("Towary_rodzaje", 99, 1, "1"), " 1 'Auto' '' 0\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    const std::string before = dat(c.table);
+    if (!c.in_use.empty()) {
+      const std::string page = post(c.in_use);
+      EXPECT_EQ(dat(c.table), before);
+      EXPECT_TRUE(has(page, "<FONT COLOR=\"RED\">\n" + c.says)) << page;
+    }
+    if (c.unused.empty()) continue;
+    ASSERT_TRUE(has(before, c.unused_line)) << before;
+    std::string after = before;
+    after.erase(after.find(c.unused_line), c.unused_line.size());
+    const std::string page = post(c.unused);
+    EXPECT_EQ(dat(c.table), after);
+    EXPECT_FALSE(has(page, "COLOR=\"RED\"")) << page;
+  }
+}
+
+TEST_F(DictPages, ANewEntryNeverTakesAnIdThatARecordOrAFormOnScreenHolds) {
+  using kal::tabs::Tab;
+  Tab me(*srv_, code_), colleague(*srv_, kal::tabs::enter(*srv_));
+  const std::string confirm = setting("Zatwierdz_button");
+  // A new entry through its list's add button.
+  auto add = [&](int list, const std::string& table, const std::string& name) {
+    colleague.open("p.htm", {{"n_" + std::to_string(list), "l"}});
+    colleague.press(setting("Dodaj_button"));
+    colleague.press(confirm, {{table + "_nazwa", name}});
+  };
+
+  // A unit added and deleted: the next one does not take its Id, which a
+  // form on screen may still hold.
+  add(63, "Jednostki_metryczne", "kg");
+  ASSERT_TRUE(has(dat("Jednostki_metryczne"), " 2 'kg'\r\n")) << colleague.body();
+  colleague.open("p.htm", {{"n_65", "e"}, {"Jednostki_metryczne_Id", "2"}});
+  colleague.press(setting("Usun_button"));
+  add(63, "Jednostki_metryczne", "m");
+  EXPECT_EQ(dat("Jednostki_metryczne"), HEAD " 1 'szt.'\r\n 3 'm'\r\n");
+  // A trip names the means of transport 7, gone long ago: a new one is 8.
+  add(220, "Srodki_transportu", "Van");
+  EXPECT_TRUE(has(dat("Srodki_transportu"), "\r\n 8 'Van' ")) << dat("Srodki_transportu");
+
+  // A new sale shows the payment form "blik" chosen; a colleague deletes
+  // "blik" (no stored record names it) and adds "karta".
+  add(66, "Formy_platnosci", "blik");
+  ASSERT_TRUE(has(dat("Formy_platnosci"), " 3 'blik'\r\n")) << colleague.body();
+  me.open("naprawy.htm", {{"n_6", "l"}});
+  me.follow("n_3=Nowa");
+  me.press("Wybierz towar");
+  me.follow("Towary_transakcje_Id_Towary=1&");
+  me.press("Dodaj", {{"Transakcje_Id_Formy_platnosci", "3"}});
+  ASSERT_EQ(me.value("Transakcje_Id_Formy_platnosci"), "3") << me.body();
+  Tab held = me;
+  colleague.open("p.htm", {{"n_68", "e"}, {"Formy_platnosci_Id", "3"}});
+  colleague.press(setting("Usun_button"));
+  ASSERT_FALSE(has(dat("Formy_platnosci"), "blik"));
+
+  // The sale is stored neither before nor after "karta" came: it says so in
+  // red, and "karta" does not take the Id the form holds.
+  const auto before = kal::tabs::snapshot(*srv_);
+  me.press(confirm);
+  EXPECT_EQ(kal::tabs::diff(before, kal::tabs::snapshot(*srv_)), kal::tabs::Lines{}) << me.body();
+  EXPECT_TRUE(me.refused()) << me.body();
+  EXPECT_TRUE(me.shows("nie ma rekordu Id=3 w tabeli Formy_platnosci")) << me.body();
+  add(66, "Formy_platnosci", "karta");
+  EXPECT_EQ(dat("Formy_platnosci"), HEAD " 1 'gotówka'\r\n 2 'przelew'\r\n 4 'karta'\r\n");
+  const auto with_card = kal::tabs::snapshot(*srv_);
+  held.press(confirm);
+  EXPECT_EQ(kal::tabs::diff(with_card, kal::tabs::snapshot(*srv_)), kal::tabs::Lines{}) << held.body();
+  EXPECT_TRUE(held.refused()) << held.body();
 }
 
 }  // namespace

@@ -1,17 +1,20 @@
 // The page glue: records between tables and form variables (every field kind,
 // prefixes and suffixes, Polish letters), staging of new and changed records,
 // look-ups, the choice lists of each table, the firm list filter and the older
-// dictionary pages.
+// dictionary pages, which keep the entries that records name.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "db/mgs.hpp"
 #include "db/vtab_write.hpp"
 #include "lib/hashtbl.hpp"
+#include "mages/dict_refs.hpp"
 #include "mages/firms/mgs_Firmy0.hpp"
 #include "mages/firms/mgs_Formy_platnosci0.hpp"
 #include "mages/firms/mgs_Jednostki_metryczne0.hpp"
@@ -20,11 +23,13 @@
 #include "mages/firms/mgs_Naprawy_typy0.hpp"
 #include "mages/firms/mgs_Naprawy_wykonawcy0.hpp"
 #include "mages/firms/mgs_scaffold.hpp"
+#include "mages/goods/mgs_Transakcje_typy.hpp"
 #include "server/oo_texts.hpp"
 #include "server/serv.hpp"
 #include "server/sess.hpp"
-#include "tests/sess_env.hpp"
+#include "tests/kal_pages.hpp"
 #include "tests/kal_table_files.hpp"
+#include "tests/sess_env.hpp"
 
 namespace {
 
@@ -263,8 +268,13 @@ TEST_F(Glue, UpdatesWriteWhatTheRequestTyped) {
   EXPECT_STREQ(Formy_platnosci_nazwa(1), "błąd Formy_platnosci !");
   EXPECT_NE(read_bytes("dat/Formy_platnosci.dat").find(" 9 'Czek'"), std::string::npos);
 
-  // The firms' updates read the plain form variables.
+  // The firms' updates read the plain form variables (of a type and a
+  // country that exist: the form screen takes no Id that names nothing).
   add_firm(firm(5, "Stara"));
+  Firmy_typy type{3, "Klient", ""};
+  ASSERT_EQ(Firmy_typy_tab_insert(_mgs->_Firmy_typy_tab, &type), 0);
+  Panstwa country{4294967295u, "Kraj", 0};
+  ASSERT_EQ(Panstwa_tab_insert(_mgs->_Panstwa_tab, &country), 0);
   Firmy f = full_firm();
   f.Id = 5;
   Params typed;
@@ -632,6 +642,111 @@ TEST_F(Scaffold, ListsFilterByLetterAndShowTheirCells) {
       << out;
   // Unknown action letters write nothing.
   EXPECT_EQ(run([](hashtbl* prm) { return mgs_Naprawy_stany(nullptr, prm, 'x'); }, {}), "");
+}
+
+// An entry that a record names stays, and the page says in red what names
+// it; the entry nothing names goes; a new entry's Id passes over the Ids
+// records name (9, an entry deleted long ago).
+template <class D, class U>
+void seed_named(std::uint32_t U::*member) {
+  for (std::uint32_t id : {1u, 2u}) {
+    D d = blank<D>();
+    d.Id = id;
+    d.nazwa = id == 1 ? "Pierwszy" : "Drugi";
+    ASSERT_EQ(vtab_api<D>::tab_insert(glue_root<D>::tab(), &d), 0);
+  }
+  for (std::uint32_t named : {1u, 9u}) {
+    U u = blank<U>();
+    u.*(vtab_meta<U>::key_member) = named;
+    u.*member = named;
+    ASSERT_EQ(vtab_api<U>::tab_insert(glue_root<U>::tab(), &u), 0);
+  }
+}
+
+// The Ids and names of a table file, as "Id:name ".
+std::string names_in(const std::string& file) {
+  std::string out;
+  for (const auto& [id, f] : kal::pages::records(read_bytes(file))) out += f[0] + ":" + f[1] + " ";
+  return out;
+}
+
+template <class... U, class Fn>
+void each_table(vtab_tables<U...>, Fn&& fn) {
+  (fn.template operator()<U>(), ...);
+}
+
+TEST_F(Scaffold, EntriesThatRecordsNameAreNotDeleted) {
+  struct Case {
+    const char* table;
+    void (*seed)();
+    int (*edit)(char*, hashtbl*);
+    int (*neu)(char*, hashtbl*);
+    const char* remove;
+    const char* confirm;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"Firmy_typy", [] { seed_named<Firmy_typy>(&Firmy::Id_Firmy_typy); }, mgs_Firmy_typy_edit, mgs_Firmy_typy_new,
+       "Usuń", "Zatwierdź", "Pozycja Pierwszy nie została usunięta: używają jej kontrahenci (1) !"},
+      {"Panstwa", [] { seed_named<Panstwa>(&Firmy::Id_Panstwa); }, mgs_Panstwa_edit, mgs_Panstwa_new, "Usuń",
+       "Zatwierdź", "Pozycja Pierwszy nie została usunięta: używają jej kontrahenci (1) !"},
+      {"Waluty", [] { seed_named<Waluty>(&Panstwa::Id_Waluty); }, mgs_Waluty_edit, mgs_Waluty_new, "Usuń",
+       "Zatwierdź", "Pozycja Pierwszy nie została usunięta: używają jej państwa (1) !"},
+      {"Magazyny", [] { seed_named<Magazyny>(&Towary_magazyn::Id_Magazyny); }, mgs_Magazyny_edit, mgs_Magazyny_new,
+       "Usuń", "Zatwierdź", "Pozycja Pierwszy nie została usunięta: używają jej stany magazynowe (1) !"},
+      {"Naprawy_stany", [] { seed_named<Naprawy_stany>(&Naprawy::Id_Naprawy_stany); }, mgs_Naprawy_stany_edit,
+       mgs_Naprawy_stany_new, "Usun_button", "Zatwierdz_button",
+       "Pozycja Pierwszy nie została usunięta: używają jej naprawy (1) !"},
+      {"Transakcje_typy", [] { seed_named<Transakcje_typy>(&Transakcje::Id_Transakcje_typy); },
+       mgs_Transakcje_typy_edit, mgs_Transakcje_typy_new, "Usuń", "Zatwierdź",
+       "Pozycja Pierwszy nie została usunięta: używają jej dokumenty (1) !"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    mgs_delete(&_mgs);
+    _mgs = mgs_new();
+    ASSERT_NE(_mgs, nullptr);
+    c.seed();
+    const std::string T = c.table, file = "dat/" + T + ".dat";
+    std::string out = run([&](hashtbl* p) { return c.edit(nullptr, p); }, {{T + "_action", c.remove}, {T + "_Id", "1"}});
+    EXPECT_NE(out.find("<FONT COLOR=\"RED\">\n" + std::string(c.says)), std::string::npos) << out;
+    EXPECT_NE(out.find("VALUE=\"Pierwszy\""), std::string::npos) << "the form follows: " << out;
+    out = run([&](hashtbl* p) { return c.edit(nullptr, p); }, {{T + "_action", c.remove}, {T + "_Id", "2"}});
+    EXPECT_EQ(out.find("COLOR=\"RED\""), std::string::npos) << out;
+    EXPECT_EQ(names_in(file), "1:Pierwszy ");
+    run([&](hashtbl* p) { return c.neu(nullptr, p); }, {{T + "_action", c.confirm}, {T + "_nazwa", "Nowy"}});
+    EXPECT_EQ(names_in(file), "1:Pierwszy 10:Nowy ");
+  }
+}
+
+// Every field of any table named after a dictionary that records name by
+// its Id ("Id_Formy_platnosci") is declared as naming it, so that no delete
+// leaves such a field naming nothing.
+TEST(DictRefs, EveryFieldNamedAfterADictionaryIsDeclared) {
+  std::set<std::string> dictionaries, declared;
+  kal::dict_each_ref([&](auto ref) {
+    using R = decltype(ref);
+    if constexpr (!R::by_text) {
+      dictionaries.insert(vtab_meta<typename R::dict>::name);
+      vtab_meta<typename R::table>::for_each_field([&](auto f) {
+        using F = decltype(f);
+        if constexpr (std::is_same_v<decltype(F::member), decltype(R::member)>)
+          if (F::member == R::member) declared.insert(std::string(vtab_meta<typename R::table>::name) + "." + F::name());
+      });
+    }
+  });
+  std::vector<std::string> missing;
+  each_table(vtab_all_tables{}, [&]<class U>() {
+    vtab_meta<U>::for_each_field([&](auto f) {
+      using F = decltype(f);
+      const std::string name = F::name();
+      if (F::pos > 0 && name.rfind("Id_", 0) == 0 && dictionaries.count(name.substr(3)) &&
+          !declared.count(std::string(vtab_meta<U>::name) + "." + name))
+        missing.push_back(std::string(vtab_meta<U>::name) + "." + name);
+    });
+  });
+  EXPECT_EQ(missing, std::vector<std::string>{});
+  EXPECT_GE(declared.size(), 20u);
 }
 
 }  // namespace

@@ -362,7 +362,8 @@ TEST_F(ReportE2E, ClearSetsThisCalendarYear) {
 //   doc 13  15.04.2025 12:00  H 1 x 7.00    repair 3 (1)
 //   doc 14  01.04.2025 10:00  G 5 x 1.00    no repair
 //   doc 15  01.01.2026 00:00  H 10 x 1.00   repair 5 (2)
-// Repair 4 (1) has no document.
+// Repair 4 (1) has no document.  Repairers 1 and 2 are in their dictionary
+// (the filter takes only a repairer that is).
 class SettlementE2E : public PagesE2E {
  protected:
   void SetUp() override {
@@ -377,7 +378,8 @@ class SettlementE2E : public PagesE2E {
                                              line(3, 1, 12, "10.00", "2.00") + line(4, 2, 13, "7.00", "1.00") +
                                              line(5, 1, 14, "1.00", "5.00") + line(6, 2, 15, "1.00", "10.00")},
            {"dat/Naprawy.dat", kHead + repair(1, 1, 11) + repair(2, 2, 12) + repair(3, 1, 13) + repair(4, 1, 0) +
-                                   repair(5, 2, 15) + repair(6, 2, 10)}},
+                                   repair(5, 2, 15) + repair(6, 2, 10)},
+           {"dat/Naprawy_wykonawcy.dat", kHead + " 1 1\r\n 2 2\r\n"}},
           {"TZ=CET-1CEST,M3.5.0,M10.5.0/3"});
   }
 

@@ -97,8 +97,9 @@ void press_set(Tab& t, const std::string& caption, const kal::tabs::Params& set)
   ADD_FAILURE() << "no button '" << caption << "' on the page:\n" << t.body();
 }
 
-// The firms of the outside services (type 5, which the shipped firm types
-// lack): Beta (4) and Hurtownia Gamma (6), listed in that order.
+// The firms of the outside services (type 5, which the workshop's firm types
+// have and the shipped ones lack): Beta (4) and Hurtownia Gamma (6), listed
+// in that order.
 void outside_firms(Tab& t) {
   for (const char* firm : {"4", "6"}) {
     t.open("firma.htm", {{"n_19", "e"}, {"Firmy_Id", firm}});

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "tests/two_users.hpp"
@@ -148,6 +149,13 @@ kal::shop::Tables workshop() {
                               kal::shop::firm(5, "Jan Monter", "Radom"),  kal::shop::firm(6, "Hurtownia Gamma", "Warszawa"),
                               kal::shop::firm(7, "Ewa Serwisantka", "Radom"), kal::shop::firm(8, "Szef Serwisu", "Radom")};
   firms[5].Id_Firmy_typy = 2;
+  // The firm types: the shipped two and that of the outside services (5).
+  std::vector<Firmy_typy> types;
+  for (const auto& [id, name] : {std::pair{1u, "Klient"}, std::pair{2u, "Dostawca"}, std::pair{5u, "Serwis zewnętrzny"}}) {
+    Firmy_typy type = blank<Firmy_typy>();
+    type.Id = id, type.nazwa = name;
+    types.push_back(type);
+  }
   std::vector<Users> users;
   for (const auto& [id, name, type] : {std::tuple{1u, "ola", 2u}, std::tuple{5u, "jan", 2u}, std::tuple{7u, "ewa", 1u},
                                        std::tuple{8u, "szef", 1u}}) {
@@ -157,6 +165,7 @@ kal::shop::Tables workshop() {
   }
 
   t.extra = {{"dat/Firmy.dat", table_file(firms)},
+             {"dat/Firmy_typy.dat", table_file(types)},
              {"dat/Users.dat", table_file(users)},
              {"dat/Towary.dat", table_file(goods)},
              {"dat/Towary_magazyn.dat", table_file(stock)},

@@ -1,6 +1,5 @@
 #include "mages/cards/mgs_Srodki_transportu.hpp"
 
-#include "db/Dojazdy.hpp"
 #include "mages/cards/mgs_Srodki_transportu0.hpp"
 #include "mages/dict_pages_impl.hpp"
 
@@ -41,8 +40,6 @@ struct dict_desc<Srodki_transportu> : dict_desc_base<Srodki_transportu> {
     msg = r ? "" : "ERROR Srodki_transportu NULL !\n";
     return r ? 0 : -1;
   }
-  // Trips name their means of transport by Id.
-  static std::uint32_t highest_named() { return kal::dict_highest(&Dojazdy::Id_Srodki_transportu); }
 };
 
 MGS_DICT_PAGES_DEFINE_ACTION_LIST(Srodki_transportu)

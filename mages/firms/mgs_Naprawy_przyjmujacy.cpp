@@ -1,7 +1,5 @@
 #include "mages/firms/mgs_Naprawy_przyjmujacy.hpp"
 
-#include "db/Naprawy.hpp"
-#include "db/Plany.hpp"
 #include "mages/firms/mgs_Naprawy_przyjmujacy0.hpp"
 #include "mages/firms/mgs_firm_links_impl.hpp"
 
@@ -34,11 +32,6 @@ struct dict_desc<Naprawy_przyjmujacy> : kal::firm_link_desc<Naprawy_przyjmujacy>
   }
 
   static int check(std::string& msg, const Naprawy_przyjmujacy* r) { return check_link(msg, r, tr(65), tr(66)); }
-
-  // Repairs and plans name receiving employees by Id.
-  static std::uint32_t highest_named() {
-    return std::max(kal::dict_highest(&Naprawy::Id_Naprawy_przyjmujacy), kal::dict_highest(&Plany::Id_Naprawy_przyjmujacy));
-  }
 };
 
 MGS_DICT_PAGES_DEFINE_ACTION_LIST(Naprawy_przyjmujacy)

@@ -1,6 +1,5 @@
 #include "mages/firms/mgs_Naprawy_typy.hpp"
 
-#include "db/Naprawy.hpp"
 #include "mages/dict_pages_impl.hpp"
 #include "mages/firms/mgs_Naprawy_typy0.hpp"
 #include "server/form_labels.hpp"
@@ -85,10 +84,11 @@ struct dict_desc<Naprawy_typy> : dict_desc_base<Naprawy_typy> {
     return kal::dict_fill(tr(71), kal::html_text(r.nazwa_typu.view()));
   }
 
-  // The fixed kinds keep their names and are never deleted.
+  // The fixed kinds keep their names and are never deleted; the others
+  // not while records name them.
   static bool offers_delete(const Naprawy_typy& r) { return !Naprawy_typy_fixed(r.Id); }
   static bool in_use(const Naprawy_typy& r, std::string& why) {
-    if (!Naprawy_typy_fixed(r.Id)) return false;
+    if (!Naprawy_typy_fixed(r.Id)) return dict_desc_base::in_use(r, why);
     why = kal::msg(kal::m::repair_kind_fixed_delete, {kal::html_text(r.nazwa_typu.view())});
     return true;
   }
@@ -97,9 +97,6 @@ struct dict_desc<Naprawy_typy> : dict_desc_base<Naprawy_typy> {
     why = kal::msg(kal::m::repair_kind_fixed_rename, {kal::html_text(stored->nazwa_typu.view())});
     return true;
   }
-
-  // Repairs name kinds by Id.
-  static std::uint32_t highest_named() { return kal::dict_highest(&Naprawy::Id_Naprawy_typy); }
 };
 
 MGS_DICT_PAGES_DEFINE(Naprawy_typy)

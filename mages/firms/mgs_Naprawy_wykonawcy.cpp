@@ -4,8 +4,6 @@
 #include <ctime>
 #include <vector>
 
-#include "db/Naprawy.hpp"
-#include "db/Plany.hpp"
 #include "mages/cards/mgs_Serwisanci_koszty0.hpp"
 #include "mages/firms/mgs_Naprawy_wykonawcy0.hpp"
 #include "mages/firms/mgs_firm_links_impl.hpp"
@@ -161,11 +159,6 @@ struct dict_desc<Naprawy_wykonawcy> : kal::firm_link_desc<Naprawy_wykonawcy> {
     Serwisanci_koszty_tab_removes(t, rows);
     Serwisanci_koszty_ref_delete(&rows);
     kal::dict_save<Serwisanci_koszty>();
-  }
-
-  // Repairs and plans name repairers by Id.
-  static std::uint32_t highest_named() {
-    return std::max(kal::dict_highest(&Naprawy::Id_Naprawy_wykonawcy), kal::dict_highest(&Plany::Id_Naprawy_wykonawcy));
   }
 };
 

@@ -2,21 +2,7 @@
 
 #include "mages/dict_pages_impl.hpp"
 #include "mages/goods/mgs_Stawki_VAT0.hpp"
-#include "mages/goods/mgs_Towary0.hpp"
 #include "server/msgs.hpp"
-
-namespace {
-
-// How many goods (deleted ones too: old documents show them) name the rate.
-long goods_with_rate(uint32_t id) {
-  long n = 0;
-  if (Towary_tab* t = glue_root<Towary>::tab())
-    for (const Towary_listelem* e = t->first; e; e = e->next)
-      if (e->row && e->row->Id_Stawki_VAT == id) ++n;
-  return n;
-}
-
-}  // namespace
 
 template <>
 struct dict_desc<Stawki_VAT> : dict_desc_base<Stawki_VAT> {
@@ -36,12 +22,9 @@ struct dict_desc<Stawki_VAT> : dict_desc_base<Stawki_VAT> {
   static std::string msg_new(const Stawki_VAT& r) { return kal::dict_fill(tr(90), kal::html_text(r.nazwa.view())); }
   static std::string msg_exists(const Stawki_VAT&, const std::string& link) { return kal::dict_fill(tr(89), link); }
 
-  // A deleted rate's Id would go to the next new rate, re-pricing its goods.
-  static bool in_use(const Stawki_VAT& r, std::string& why) {
-    const long n = goods_with_rate(r.Id);
-    if (n == 0) return false;
-    why = kal::msg(kal::m::vat_rate_in_use, {kal::html_text(r.nazwa.view()), std::to_string(n)});
-    return true;
+  // Only goods name a rate (deleted ones too: old documents show them).
+  static std::string msg_in_use(const Stawki_VAT& r, const kal::dict_uses& uses) {
+    return kal::msg(kal::m::vat_rate_in_use, {kal::html_text(r.nazwa.view()), std::to_string(uses.total)});
   }
 };
 

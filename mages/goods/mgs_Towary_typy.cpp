@@ -1,22 +1,8 @@
 #include "mages/goods/mgs_Towary_typy.hpp"
 
 #include "mages/dict_pages_impl.hpp"
-#include "mages/goods/mgs_Towary0.hpp"
 #include "mages/goods/mgs_Towary_typy0.hpp"
 #include "server/msgs.hpp"
-
-namespace {
-
-// How many goods (deleted ones too: old documents show them) have the type.
-long goods_of_type(uint32_t id) {
-  long n = 0;
-  if (Towary_tab* t = glue_root<Towary>::tab())
-    for (const Towary_listelem* e = t->first; e; e = e->next)
-      if (e->row && e->row->Id_Towary_typy == id) ++n;
-  return n;
-}
-
-}  // namespace
 
 template <>
 struct dict_desc<Towary_typy> : dict_desc_base<Towary_typy> {
@@ -30,12 +16,9 @@ struct dict_desc<Towary_typy> : dict_desc_base<Towary_typy> {
       {M::f_nazwa, [] { return ustawienia_get("Nazwa_text"); }},
       {M::f_uwagi, [] { return ustawienia_get("Opis_text"); }, dict_control::textarea, 0, 0, 4, 40}};
 
-  // A deleted type's Id would go to the next new type, re-typing its goods.
-  static bool in_use(const Towary_typy& r, std::string& why) {
-    const long n = goods_of_type(r.Id);
-    if (n == 0) return false;
-    why = kal::msg(kal::m::goods_type_in_use, {kal::html_text(r.nazwa.view()), std::to_string(n)});
-    return true;
+  // Only goods name a type (deleted ones too: old documents show them).
+  static std::string msg_in_use(const Towary_typy& r, const kal::dict_uses& uses) {
+    return kal::msg(kal::m::goods_type_in_use, {kal::html_text(r.nazwa.view()), std::to_string(uses.total)});
   }
 };
 
