@@ -1416,7 +1416,9 @@ void held_pages(Bench& b, int shard) {
       const two_users::Pressed p = two_users::find_button(all, h.f->step);
       if (!p.form) continue;
       Step make = h.f->step;
-      make.typed = typed_to_make(*p.form, *h.f, 800);
+      // As the walk made one: what it typed, its words typed anew, or
+      // nothing.
+      make.typed = typed_anew(*p.form, h.f->step.typed, 800);
       if (!two_users::take(h.tab, make)) continue;
       const Snapshot s1 = b.snapshot();
       b.compared("a new record's form held while its user worked elsewhere");
