@@ -24,9 +24,11 @@
 #
 # As with gtest_discover_tests' PRE_TEST mode, the suites are read from the
 # program ("--gtest_list_tests") when CTest runs and the program is newer
-# than the list read before.  A suite whose every case was skipped is
-# reported as skipped (tests/kal_gtest_main.cpp exits with 77 then; a test
-# of several suites is skipped only when all of them were).
+# than the list read before.  A CTest test that ran a case that skipped is
+# reported as skipped when none of its cases failed (tests/kal_gtest_main.cpp
+# exits with 77 then, SKIP_RETURN_CODE), so that a program whose suites
+# partly skip does not show as passed; a failure is reported as one,
+# whatever else skipped.
 #
 # One case alone: tests/<program> --gtest_filter=Suite.Case in the build
 # directory.

@@ -73,13 +73,14 @@ bool card_var(std::string_view v) { return table_var<Karty>(v, "Karty_") || v ==
 bool user_var(std::string_view v) { return starts(v, "Users_"); }
 bool transport_var(std::string_view v) { return table_var<Srodki_transportu>(v, "Srodki_transportu_"); }
 bool cost_rate_var(std::string_view v) { return table_var<Serwisanci_koszty>(v, "Serwisanci_koszty_"); }
+bool plan_var(std::string_view v) { return table_var<Plany>(v, "Plany_"); }
 
 // A pick in progress is no group: its link travels in the forms of the page
 // that starts it and of the list (mages/mgs_picks.hpp).
 constexpr group_desc kGroups[] = {
     {"rep", repair_var},   {"serw", equipment_var}, {"doc", document_var},         {"firm", firm_var},
     {"goods", goods_var},  {"card", card_var},      {"user", user_var},            {"transport", transport_var},
-    {"rates", cost_rate_var},
+    {"rates", cost_rate_var}, {"plan", plan_var},
 };
 
 const group_desc* group_named(std::string_view name) {
@@ -155,6 +156,9 @@ const std::vector<family_desc>& families() {
        list_button<kAdd>},
       {'C', {MGS_PAGE_Serwisanci_kosztyN}, {MGS_PAGE_Serwisanci_kosztyE}, {"rates"}, "Serwisanci_koszty_Id",
        list_button<kAdd>},
+      // A plan's form picks its equipment on the equipment list and comes
+      // back to the same draft.
+      {'P', {MGS_PAGE_PlanyN}, {MGS_PAGE_PlanyE}, {"plan"}, "Plany_Id", list_button<kAdd>},
   };
   return all;
 }

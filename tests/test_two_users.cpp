@@ -16,7 +16,10 @@
 //                  again after Back (A opened the page afresh meanwhile): the
 //                  second post changes nothing and is not refused; a link
 //                  that makes a record, followed from the page loaded anew,
-//                  makes another.
+//                  makes another.  A form that makes a record, opened again
+//                  (the road from the menu: a list's new-record button
+//                  pressed again) after the first record was saved, makes a
+//                  second record and leaves the first as it was.
 //   Colleague      an action posted from a page shown before a colleague did
 //                  the same, or saved another field of the record: it undoes
 //                  nothing of his; after his same action it acts on nothing
@@ -30,12 +33,28 @@
 //                  refused, never told it was sent already.  A state button
 //                  stores a field of its form typed with the new state.  A
 //                  form that made a record, corrected after Back, changes
-//                  that record (a form that added a line adds another).
+//                  that record (a form that added a line adds another);
+//                  corrected with each other button of its form pressed
+//                  (a line's "Dodaj" or "Usuń 1.", a pick and its choice),
+//                  the value typed with it is stored in the record made, or
+//                  the page says in red that nothing of it was.  A row's
+//                  button on a draft's page after the draft was stored acts
+//                  on the record made, or says in red that its line is not
+//                  on the record and changes nothing.
+//   Held           every save's page and every new record's form held in a
+//                  tab while the same user opens 40 other records and jumps
+//                  to a repair by its barcode in another tab: each still
+//                  stores what is typed (makes its record), never refused.
 //
-// Two checks read the walk alone (TwoUsersWalk): a button pressed with
+// After every check that typed a password (the users' form), and when a
+// shard's server is done with, no file of its install directory (the
+// session files among them) holds a password as typed.
+//
+// Three checks read the walk alone (TwoUsersWalk): a button pressed with
 // nothing touched writes nothing its form only showed (a rate shown for two
-// rows, the first option of a list shown with none chosen), and every link
-// and button that names a record by any parameter carries its stamp.
+// rows, the first option of a list shown with none chosen), every link and
+// button that names a record by any parameter carries its stamp, and no
+// file held a password the walk typed.
 //
 // One kind of check: --gtest_filter='*TwoUsers*Twice*'; one shard:
 // --gtest_filter='Shard/TwoUsers.Twice/2'; the actions of one page or button
@@ -89,7 +108,11 @@ class Bench {
   // fresh tables.  A check lost on fresh tables too is noted, not failed:
   // the walk found a road that does not lead there again.
   void run(const std::string& name, const std::function<bool()>& check) {
-    if (check()) return;
+    const int typed = two_users::passwords_typed();
+    const bool done = check();
+    if (two_users::passwords_typed() != typed) passwords(false);
+    if (done) return;
+    passwords(true);
     ++restarts_;
     if (!w_.start()) {
       ADD_FAILURE() << "the workshop did not start again:\n" << w_.log();
@@ -104,7 +127,18 @@ class Bench {
   // A check of that kind that came as far as comparing the tables.
   void compared(const std::string& kind) { ++compared_[kind]; }
 
+  // No file of the workshop's install directory holds a password typed in
+  // it (the checks type them where the walk found a password field): each
+  // file and password said once.
+  void passwords(bool console) {
+    for (const std::string& l : two_users::kept_passwords(w_.server(), console))
+      if (passwords_.insert(l).second)
+        ADD_FAILURE() << "FINDING [a password typed] " << l
+                      << ": no file the program writes holds a password as typed";
+  }
+
   ~Bench() {
+    passwords(true);
     for (const std::string& l : lost_) std::printf("lost its way: %s\n", l.c_str());
     std::printf("started again on fresh tables %d times\n", restarts_);
     for (const auto& [kind, n] : compared_) std::printf("compared: %s %d\n", kind.c_str(), n);
@@ -116,6 +150,7 @@ class Bench {
   int restarts_ = 0;
   std::vector<std::string> lost_;
   std::map<std::string, int> compared_;
+  std::set<std::string> passwords_;
 };
 
 // The step with the values typed.
@@ -329,7 +364,7 @@ bool colleague_saved_another_field(Bench& b, const Found& f, const Found& save, 
   const Snapshot s0 = b.snapshot();
   if (!two_users::take(c, typing(save.step, {{g.name, v}}))) return true;
   const Snapshot s1 = b.snapshot();
-  if (!two_users::not_stored(g.effect, s0, s1).empty()) return true;  // not stored alone here
+  if (!two_users::not_stored(g.effect, s0, s1, v, g.type).empty()) return true;  // not stored alone here
   const Lines theirs = two_users::changes(s0, s1);
   if (!two_users::take(a, f.step)) return false;
   const Snapshot s2 = b.snapshot();
@@ -521,11 +556,11 @@ bool back_changed(Bench& b, const Found& f, const Field* stored_field, bool stat
       ADD_FAILURE() << two_users::finding(f, variant, "it changed the state but dropped what was typed on its form", d,
                                           &a);
   }
-  if (!two_users::not_stored(field.effect, s0, s1).empty()) return true;  // the button does not store it here
+  if (!two_users::not_stored(field.effect, s0, s1, first, field.type).empty()) return true;  // the button does not store it here
   const Lines effect = two_users::on_made(field.effect, s0, s1);
   if (!two_users::take(back, typing(f.step, {{field.name, second}}))) return false;
   const Snapshot s2 = b.snapshot();
-  const Lines lost = two_users::not_stored(effect, s1, s2);
+  const Lines lost = two_users::not_stored(effect, s1, s2, second, field.type);
   const std::string variant = "after Back with " + field.name + " changed";
   if (!lost.empty())
     ADD_FAILURE() << two_users::finding(f, variant, "the value changed after Back was not stored", lost, &back);
@@ -560,7 +595,7 @@ void on_the_returned_page(Bench& b, const Found& save, const Field& f, const Fie
     ADD_FAILURE() << two_users::finding(save, variant, "A's save put back what the colleague changed", undone,
                                         &returned);
   if (f3 != f_stored) {
-    const Lines lost = two_users::not_stored(f.effect, s3, s4);
+    const Lines lost = two_users::not_stored(f.effect, s3, s4, f3, f.type);
     if (!lost.empty())
       ADD_FAILURE() << two_users::finding(save, variant, "A's own change was not stored", lost, &returned);
   }
@@ -582,7 +617,7 @@ bool both_fields(Bench& b, const Found& save, const Field& f, const Field& g) {
     if (f0.empty() && f.type != "checkbox") return true;
     const Snapshot s = b.snapshot();
     if (!two_users::take(a, typing(save.step, {{f.name, f0}}))) return false;
-    if (!two_users::not_stored(f.effect, s, b.snapshot()).empty()) return true;
+    if (!two_users::not_stored(f.effect, s, b.snapshot(), f0, f.type).empty()) return true;
     a = b.w().a();
     if (!b.at(true, a, save.road)) return false;
   }
@@ -591,7 +626,7 @@ bool both_fields(Bench& b, const Found& save, const Field& f, const Field& g) {
   const Snapshot s0 = b.snapshot();
   if (!two_users::take(a, typing(save.step, {{g.name, g1}}))) return false;
   const Snapshot s1 = b.snapshot();
-  if (!two_users::not_stored(g.effect, s0, s1).empty()) return true;
+  if (!two_users::not_stored(g.effect, s0, s1, g1, g.type).empty()) return true;
   // A field the page computes from G (a price from a margin) is not F's.
   if (!overlap(two_users::changes(s0, s1), f.effect).empty()) return true;
   Tab a2 = b.w().a(), c = b.w().b();
@@ -601,14 +636,14 @@ bool both_fields(Bench& b, const Found& save, const Field& f, const Field& g) {
   const Snapshot s1b = b.snapshot();
   if (!two_users::take(c, typing(save.step, {{g.name, g2}}))) return false;
   const Snapshot s2 = b.snapshot();
-  if (!two_users::not_stored(g.effect, s1b, s2).empty()) return true;
+  if (!two_users::not_stored(g.effect, s1b, s2, g2, g.type).empty()) return true;
   const Lines theirs = two_users::changes(s1b, s2);
   if (!two_users::take(a2, typing(save.step, {{f.name, f1}}))) return false;
   const Snapshot s3 = b.snapshot();
   b.compared("fields");
   const std::string variant = "field " + f.name + " while a colleague saved " + g.name;
   const Lines undone = two_users::undone(theirs, s1b, s3);
-  const Lines lost = two_users::not_stored(f.effect, s2, s3);
+  const Lines lost = two_users::not_stored(f.effect, s2, s3, f1, f.type);
   if (!undone.empty())
     ADD_FAILURE() << two_users::finding(save, variant, "A's save put back what the colleague changed", undone, &a2);
   if (!lost.empty())
@@ -631,13 +666,13 @@ bool through_another_form(Bench& b, const Found& save, const Field& f, const Fie
   const Snapshot s0 = b.snapshot();
   if (!two_users::take(c, typing(other.step, {{og.name, v}}))) return false;
   const Snapshot s1 = b.snapshot();
-  if (!two_users::not_stored(overlap(og.effect, g.effect), s0, s1).empty()) return true;  // not stored alone here
+  if (!two_users::not_stored(overlap(og.effect, g.effect), s0, s1, v, og.type).empty()) return true;  // not stored alone here
   const Lines theirs = two_users::changes(s0, s1);
   if (!two_users::take(a, typing(save.step, {{f.name, fv}}))) return false;
   const Snapshot s2 = b.snapshot();
   b.compared("through another form");
   const std::string variant = "field " + f.name + " while a colleague stored " + og.name + " through " + other.name();
-  const Lines undone = two_users::undone(theirs, s0, s2), lost = two_users::not_stored(f.effect, s1, s2);
+  const Lines undone = two_users::undone(theirs, s0, s2), lost = two_users::not_stored(f.effect, s1, s2, fv, f.type);
   if (!undone.empty())
     ADD_FAILURE() << two_users::finding(save, variant,
                                         "A's save put back what the colleague stored through the other form (the page "
@@ -673,7 +708,7 @@ bool after_a_colleagues_action(Bench& b, const Found& save, const Field* f, cons
     ADD_FAILURE() << two_users::finding(save, variant, "A's save put back what the colleague's action changed", undone,
                                         &a);
   if (f) {
-    const Lines lost = two_users::not_stored(f->effect, s1, s2);
+    const Lines lost = two_users::not_stored(f->effect, s1, s2, fv, f->type);
     if (!lost.empty()) ADD_FAILURE() << two_users::finding(save, variant, "A's own change was not stored", lost, &a);
   }
   if (two_users::red(a))
@@ -693,7 +728,7 @@ bool untouched_list(Bench& b, const Found& f, const Found& save, const Field& li
   const Snapshot s0 = b.snapshot();
   if (!two_users::take(c, typing(save.step, {{list.name, v}}))) return false;
   const Snapshot s1 = b.snapshot();
-  if (!two_users::not_stored(list.effect, s0, s1).empty()) return true;  // not stored alone here
+  if (!two_users::not_stored(list.effect, s0, s1, v, list.type).empty()) return true;  // not stored alone here
   const Lines theirs = overlap(two_users::changes(s0, s1), list.effect);
   if (!two_users::take(a, f.step)) return false;
   const Snapshot s2 = b.snapshot();
@@ -754,6 +789,50 @@ bool made_into(const Snapshot& after, const Made& m, const kal::tabs::Form& form
   return false;
 }
 
+// The values typed again with every text of words (a name, a document's
+// number) and every password typed anew (salt and on): what a user types
+// into a form of another record.  Dates, counts and amounts stay as typed.
+Params typed_anew(const kal::tabs::Form& form, Params typed, int salt) {
+  for (auto& [name, value] : typed) {
+    const kal::tabs::Control* c = form.field(name);
+    const bool words = std::any_of(value.begin(), value.end(), [](unsigned char ch) { return std::isalpha(ch); });
+    if (!c || name.find("Id_") != std::string::npos || !words) continue;
+    if (c->type == "text" || c->type == "textarea" || c->type == "password")
+      if (const std::string v = two_users::changed_value(form, *c, ++salt); !v.empty()) value = v;
+  }
+  return typed;
+}
+
+// What a record-making form's press types: what the walk typed when it
+// made one, its texts typed anew; else every text of the form typed anew,
+// to find the one the record holds.  Each check types values of its own
+// (salt): a record made by another check's press may hold a value that
+// must stay unique (a document's number, a user's name).
+Params typed_to_make(const kal::tabs::Form& form, const Found& f, int salt) {
+  if (!f.step.typed.empty()) return typed_anew(form, f.step.typed, salt);
+  Params typed;
+  for (const kal::tabs::Control* c : two_users::editable(form))
+    if ((c->type == "text" || c->type == "textarea") && c->name.find("Id_") == std::string::npos)
+      if (const std::string v = two_users::changed_value(form, *c, ++salt); !v.empty()) typed.emplace_back(c->name, v);
+  return typed;
+}
+
+// Another value than the record holds for the field its form typed (salt
+// and on); empty when there is none.
+std::string value_instead(const kal::tabs::Form& form, const Made& m, int salt) {
+  const kal::tabs::Control* c = form.field(m.name);
+  std::string v;
+  for (int k = salt; c && k < salt + 5 && (v.empty() || v == m.value); ++k) v = two_users::changed_value(form, *c, k);
+  return v == m.value ? "" : v;
+}
+
+// Whether the record's field holds the value typed.
+bool holds(const Snapshot& s, const Made& m, const std::string& key, const std::string& value) {
+  const auto t = s.find(m.table);
+  return t != s.end() && t->second.count(key) && t->second.at(key).count(m.field) &&
+         two_users::stores(value, "text", t->second.at(key).at(m.field));
+}
+
 // A form that made a record, posted again after Back with a value changed
 // that the record holds: a new intent.  A form of the record's own (a new
 // sale, an acceptance, a new firm) changes that record, still one record;
@@ -767,15 +846,7 @@ bool made_and_corrected(Bench& b, const Found& f) {
   const two_users::Pressed p = two_users::find_button(all, f.step);
   if (!p.form) return false;
   const kal::tabs::Form form = *p.form;
-  // What the walk typed when it made one; else every text of the form
-  // typed anew, to find the one the record holds.
-  Params typed = f.step.typed;
-  if (typed.empty()) {
-    int salt = 60;
-    for (const kal::tabs::Control* c : two_users::editable(form))
-      if ((c->type == "text" || c->type == "textarea") && c->name.find("Id_") == std::string::npos)
-        if (const std::string v = two_users::changed_value(form, *c, ++salt); !v.empty()) typed.emplace_back(c->name, v);
-  }
+  const Params typed = typed_to_make(form, f, 60);
   Step first = f.step;
   first.typed = typed;
   const Snapshot s0 = b.snapshot();
@@ -785,14 +856,10 @@ bool made_and_corrected(Bench& b, const Found& f) {
   if (m.table.empty()) return true;  // no typed text went into what it made
   const bool adds = made_into(s1, m, form);
   Step second = first;
-  std::string v2;
+  const std::string v2 = value_instead(form, m, 90);
+  if (v2.empty()) return true;
   for (auto& [name, value] : second.typed)
-    if (name == m.name) {
-      for (int salt = 90; salt < 95 && (v2.empty() || v2 == m.value); ++salt)
-        v2 = two_users::changed_value(form, *form.field(name), salt);
-      value = v2;
-    }
-  if (v2.empty() || v2 == m.value) return true;
+    if (name == m.name) value = v2;
   if (!two_users::take(back, second)) return false;
   const Snapshot s2 = b.snapshot();
   b.compared("a record made, corrected after Back");
@@ -802,22 +869,17 @@ bool made_and_corrected(Bench& b, const Found& f) {
   std::string again;  // the record of that table the second post made
   for (const std::string& l : d)
     if (const Change c = two_users::parse(l); c.added && c.table == m.table) again = c.key;
-  const auto holds = [&](const std::string& key) {
-    const auto t = s2.find(m.table);
-    return t != s2.end() && t->second.count(key) && t->second.at(key).count(m.field) &&
-           two_users::stores(v2, "text", t->second.at(key).at(m.field));
-  };
   if (two_users::red(back))
     ADD_FAILURE() << two_users::finding(f, variant, "it was refused in red", d, &back);
   else if (two_users::told_repeated(back))
     ADD_FAILURE() << two_users::finding(f, variant, "it was told it was sent already", d, &back);
   else if (adds && again.empty())
     ADD_FAILURE() << two_users::finding(f, variant, "it added nothing: a changed post is a new intent", d, &back);
-  else if (adds && !holds(again))
+  else if (adds && !holds(s2, m, again, v2))
     ADD_FAILURE() << two_users::finding(f, variant, "the record it added does not hold the changed value", d, &back);
   else if (!adds && !again.empty())
     ADD_FAILURE() << two_users::finding(f, variant, "it made a second record instead of changing the first", d, &back);
-  else if (!adds && !holds(m.key))
+  else if (!adds && !holds(s2, m, m.key, v2))
     ADD_FAILURE() << two_users::finding(f, variant, "the record it made does not hold the changed value", d, &back);
   return true;
 }
@@ -953,6 +1015,441 @@ std::pair<const Found*, const Field*> save_of_list(const Found& x, const std::st
   return best;
 }
 
+// The value of a record's field in the snapshot; "(none)" when there is
+// no such record or field.
+std::string field_in(const Snapshot& s, const std::string& table, const std::string& key, const std::string& field) {
+  const auto t = s.find(table);
+  if (t == s.end() || !t->second.count(key)) return "(none)";
+  const auto& r = t->second.at(key);
+  return r.count(field) ? r.at(field) : "(none)";
+}
+
+// Whether the page shows the step's button (the form it belongs to).
+bool shows_button(const Tab& t, const Step& s) {
+  const std::vector<kal::tabs::Form> all = kal::tabs::forms(t.page());
+  return two_users::find_button(all, s).form != nullptr;
+}
+
+// The records the changes add, as (table, key).
+std::set<std::pair<std::string, std::string>> added_records(const Lines& changes) {
+  std::set<std::pair<std::string, std::string>> out;
+  for (const std::string& l : changes)
+    if (const Change c = two_users::parse(l); c.added) out.insert({c.table, c.key});
+  return out;
+}
+
+// Whether the action is a form's button that makes a record (a new
+// record's "Zatwierdź", a list's "Dodaj", a trip's "Wprowadź nowy dojazd").
+bool makes_a_record(const Found& f) { return !f.link && adds_only(f.alone); }
+
+// The record-making press of the form (on the page) is its record's own:
+// the form names no stored record (a new record's form), or the walk found
+// it acting with nothing typed (a button that adds a record whatever is
+// typed).
+bool own_record(const Tab& t, const Found& f) {
+  return f.step.typed.empty() || two_users::named_records(t.page(), f.step).empty();
+}
+
+// A list's new-record button pressed again (the road from the menu) after
+// the first record was saved: the second form makes a record of its own,
+// the first stays as it was.
+bool two_in_a_row(Bench& b, const Found& f) {
+  Tab a = b.w().a();
+  if (!b.at(true, a, f.road)) return false;
+  const std::vector<kal::tabs::Form> all = kal::tabs::forms(a.page());
+  const two_users::Pressed p = two_users::find_button(all, f.step);
+  if (!p.form) return false;
+  const kal::tabs::Form form = *p.form;
+  const bool own = own_record(a, f);
+  Step first = f.step;
+  first.typed = typed_to_make(form, f, 200);
+  const Snapshot s0 = b.snapshot();
+  if (!two_users::take(a, first)) return false;
+  const Snapshot s1 = b.snapshot();
+  const Lines d1 = two_users::changes(s0, s1);
+  const auto made = added_records(d1);
+  if (made.empty()) return true;  // acts only where the walk found it
+  const Made m = made_of(s1, d1, form, first.typed);
+  if (m.table.empty() && !own) return true;  // a save that also makes a record once
+  Tab a2 = b.w().a();
+  if (!b.at(true, a2, f.road)) return false;
+  const std::vector<kal::tabs::Form> all2 = kal::tabs::forms(a2.page());
+  const two_users::Pressed p2 = two_users::find_button(all2, f.step);
+  if (!p2.form) return false;
+  Step second = f.step;
+  second.typed = typed_anew(*p2.form, first.typed, 260);
+  if (!two_users::take(a2, second)) return false;
+  const Snapshot s2 = b.snapshot();
+  b.compared("two records made in a row");
+  const Lines d2 = two_users::changes(s1, s2);
+  std::string typed_second;
+  for (const auto& [name, value] : second.typed)
+    if (name == m.name) typed_second = value;
+  const std::string variant =
+      "the form opened again by " + (f.road.empty() ? std::string("the menu") : f.road.back().text()) +
+      " after the first made " + (m.table.empty() ? made.begin()->first + "[" + made.begin()->second + "]"
+                                                  : m.table + "[" + m.key + "] with " + m.name + "='" + m.value + "'") +
+      (typed_second.empty() ? "" : ", " + m.name + "='" + typed_second + "' typed");
+  // A record the first made may come to name one the second made (the
+  // item of equipment its last repair): a link to the new record, not a
+  // correction.
+  const auto made2 = added_records(d2);
+  const auto links_to_second = [&](const Change& c) {
+    return made2.count({two_users::referenced_table(c.table + "_" + c.field), c.to}) > 0;
+  };
+  Lines first_changed;
+  for (const std::string& l : d2)
+    if (const Change c = two_users::parse(l); !c.added && made.count({c.table, c.key}) && !links_to_second(c))
+      first_changed.push_back(l);
+  std::set<std::string> tables;
+  for (const auto& [table, key] : made) tables.insert(table);
+  bool again = false;
+  for (const auto& [table, key] : added_records(d2)) again = again || tables.count(table);
+  const std::string said = a2.shows("poprawiono") ? " (the page says \"poprawiono\")" : "";
+  if (!first_changed.empty())
+    ADD_FAILURE() << two_users::finding(f, variant, "the second form's save changed the record the first made" + said,
+                                        first_changed, &a2);
+  else if (!again)
+    ADD_FAILURE() << two_users::finding(f, variant, "the second form made no record" + said, d2, &a2);
+  else if (!m.table.empty()) {
+    // Typed as the first typed it (a value the walk could not vary), the
+    // record the first made may serve the second too (an owner of that
+    // name is that firm).
+    bool held = typed_second == m.value && holds(s2, m, m.key, typed_second);
+    for (const auto& [table, key] : added_records(d2)) held = held || (table == m.table && holds(s2, m, key, typed_second));
+    if (!held)
+      ADD_FAILURE() << two_users::finding(f, variant, "no record the second form made holds what was typed", d2, &a2);
+  }
+  return true;
+}
+
+// The page of a draft with a line (a row button found by the walk on a page
+// reached from the form's page by steps that change nothing): the road to
+// it and the row button; none when the form has no lines.
+const Found* draft_with_a_line(const Found& f) {
+  for (const Found& r : two_users::walk().row_buttons) {
+    if (r.road.size() <= f.road.size()) continue;
+    bool from_form = true;
+    for (std::size_t i = 0; i < f.road.size() && from_form; ++i)
+      from_form = f.road[i].text() == r.road[i].text();
+    if (from_form) return &r;
+  }
+  return nullptr;
+}
+
+// Whether the walk found the button removing a stored record pressed alone
+// (a value list's "Usuń 1." beside its new value's form): a row of a list,
+// no line of the record the form makes.
+bool removes_a_listed_record(const Step& s) {
+  for (const Found& a : two_users::walk().actions)
+    if (a.step.press && a.step.where == s.where && a.step.name == s.name &&
+        two_users::digits_hashed(a.step.caption) == two_users::digits_hashed(s.caption) && removes(a.alone))
+      return true;
+  return false;
+}
+
+// The buttons of the form beside the record-making one, one of each
+// caption (a row's buttons "Usuń 1.", "Usuń 2." are one), but those that
+// remove a listed record.
+std::vector<Step> buttons_beside(const Tab& t, const Step& made_by) {
+  std::vector<Step> out;
+  std::set<std::string> seen;
+  for (const Step& s : two_users::buttons_of(t.page(), made_by))
+    if (!(s.where == made_by.where && s.name == made_by.name && s.caption == made_by.caption) &&
+        !removes_a_listed_record(s) && seen.insert(s.name + "\n" + two_users::digits_hashed(s.caption)).second)
+      out.push_back(s);
+  return out;
+}
+
+// The form's record-making page for the checks of its line buttons: the
+// draft with a line when the walk found one, else the form's own page.
+Road draft_road(const Found& f) {
+  const Found* rows = draft_with_a_line(f);
+  return rows ? rows->road : f.road;
+}
+
+// The buttons a record made by the form is corrected with after Back, on
+// the draft's page: none when what it makes holds no value typed (nothing
+// to judge a correction by).  At most kButtonsBeside.
+constexpr std::size_t kButtonsBeside = 8;
+
+std::vector<Step> buttons_to_correct_with(Bench& b, const Found& f, const Road& draft) {
+  Tab a = b.w().a();
+  if (!b.at(true, a, draft)) return {};
+  std::vector<Step> out = buttons_beside(a, f.step);
+  const std::vector<kal::tabs::Form> all = kal::tabs::forms(a.page());
+  const two_users::Pressed p = two_users::find_button(all, f.step);
+  if (out.empty() || !p.form) return {};
+  const kal::tabs::Form form = *p.form;
+  Step first = f.step;
+  first.typed = typed_to_make(form, f, 320);
+  const Snapshot s0 = b.snapshot();
+  if (!two_users::take(a, first)) return {};
+  const Snapshot s1 = b.snapshot();
+  if (made_of(s1, two_users::changes(s0, s1), form, first.typed).table.empty()) return {};
+  if (out.size() > kButtonsBeside) out.resize(kButtonsBeside);
+  return out;
+}
+
+// A record made by its form; Back to the form's page (a draft with a line
+// where there is one), the value the record holds typed otherwise and
+// another button of the form pressed with it (a line's "Dodaj", "Usuń 1.",
+// a pick, whose choice is then followed: another firm, other goods), then
+// the record-making button pressed again on the page that returned: the
+// typed value (and the firm picked for the record) is stored in the record
+// made, or the page said in red that nothing of the press was stored.
+// Never a page that says "poprawiono" while what it showed as typed was
+// lost.
+bool corrected_with_a_button(Bench& b, const Found& f, const Road& draft, const Step& x, int salt) {
+  Tab a = b.w().a();
+  if (!b.at(true, a, draft)) return false;
+  const std::vector<kal::tabs::Form> all = kal::tabs::forms(a.page());
+  const two_users::Pressed p = two_users::find_button(all, f.step);
+  if (!p.form) return false;
+  const kal::tabs::Form form = *p.form;
+  Tab back = a;
+  Step first = f.step;
+  first.typed = typed_to_make(form, f, salt);
+  const Snapshot s0 = b.snapshot();
+  if (!two_users::take(a, first)) return false;
+  const Snapshot s1 = b.snapshot();
+  const Made m = made_of(s1, two_users::changes(s0, s1), form, first.typed);
+  if (m.table.empty()) return true;  // no typed text went into what it made
+  const std::string v2 = value_instead(form, m, salt + 30);
+  if (v2.empty()) return true;
+  Step press = x;
+  for (const auto& [name, value] : first.typed)
+    if (form.field(name)) press.typed.emplace_back(name, name == m.name ? v2 : value);
+  std::string said;  // what the pages on the way said in red
+  const auto note = [&](const Tab& t) {
+    if (says(t) && two_users::red(t)) said += (said.empty() ? "" : " | ") + two_users::said_in_red(t);
+  };
+  if (!two_users::take(back, press)) return true;
+  note(back);
+  std::string picked, id;
+  if (!shows_button(back, f.step)) {
+    if (!two_users::choose(back, form, &picked, &id)) return true;  // it leads elsewhere
+    note(back);
+    if (!shows_button(back, f.step)) return true;
+  }
+  Step save = f.step;
+  save.typed.clear();
+  if (!two_users::take(back, save)) return true;
+  note(back);
+  const Snapshot s2 = b.snapshot();
+  b.compared("a record made, corrected after Back with another button");
+  const Lines d = two_users::changes(s1, s2);
+  Lines lost;
+  if (!holds(s2, m, m.key, v2))
+    lost.push_back(m.table + "[" + m.key + "]." + m.field + " is '" +
+                   field_in(s2, m.table, m.key, m.field) + "', typed '" + v2 + "'");
+  // A pick of the record's own field ("Transakcje_Id_Firmy"): the record
+  // takes it.
+  const std::string own_field = picked.rfind(m.table + "_", 0) == 0 ? picked.substr(m.table.size() + 1) : "";
+  if (!own_field.empty() && s1.at(m.table).at(m.key).count(own_field) &&
+      field_in(s2, m.table, m.key, own_field) != id)
+    lost.push_back(m.table + "[" + m.key + "]." + own_field + " is '" + field_in(s2, m.table, m.key, own_field) +
+                   "', picked '" + id + "'");
+  if (lost.empty()) return true;
+  const std::string variant = "made " + m.table + "[" + m.key + "], Back, " + m.name + "='" + v2 + "' typed with " +
+                              x.text() + (picked.empty() ? "" : ", " + picked + "=" + id + " picked") + ", then " +
+                              f.step.text();
+  std::string what = "what was typed was not stored:";
+  for (const std::string& l : lost) what += "\n    " + l;
+  for (const auto& [table, key] : added_records(d))
+    if (table == m.table) what += "\n  it made " + table + "[" + key + "] instead";
+  if (said.empty())
+    ADD_FAILURE() << two_users::finding(f, variant,
+                                        what + "\n  and nothing said so in red" +
+                                            (back.shows("poprawiono") ? " (the page says \"poprawiono\")" : ""),
+                                        d, &back);
+  else if (!d.empty())
+    ADD_FAILURE() << two_users::finding(f, variant, what + "\n  said in red (" + said + "), yet stored the rest", d,
+                                        &back);
+  return true;
+}
+
+// A record made from a draft with a line; Back to the draft's page, a
+// line's button ("Usuń 1.") pressed there: it acts on the line of the
+// record made, or says in red that the line is not on the record and
+// changes nothing.  Never an empty list that changed nothing and said
+// nothing.
+bool old_draft_row(Bench& b, const Found& f, const Found& row) {
+  Tab a = b.w().a();
+  if (!b.at(true, a, row.road)) return false;
+  const std::vector<kal::tabs::Form> all = kal::tabs::forms(a.page());
+  const two_users::Pressed p = two_users::find_button(all, f.step);
+  if (!p.form || !shows_button(a, row.step)) return true;  // the row is of another form
+  Tab back = a;
+  Step first = f.step;
+  first.typed = typed_to_make(*p.form, f, 700);
+  const Snapshot s0 = b.snapshot();
+  if (!two_users::take(a, first)) return false;
+  const Snapshot s1 = b.snapshot();
+  const auto made = added_records(two_users::changes(s0, s1));
+  if (made.empty()) return true;
+  if (!two_users::take(back, row.step)) return true;
+  const Snapshot s2 = b.snapshot();
+  b.compared("a row's button on a draft's page after the draft was stored");
+  const Lines d = two_users::changes(s1, s2);
+  std::string records;
+  for (const auto& [table, key] : made) records += (records.empty() ? "" : ", ") + table + "[" + key + "]";
+  const std::string variant = row.step.text() + " on the draft's page after it was stored as " + records;
+  if (d.empty() && says(back) && !two_users::red(back))
+    ADD_FAILURE() << two_users::finding(f, variant,
+                                        "it changed nothing and said nothing in red (the line is not on the record)",
+                                        {}, &back);
+  else if (!d.empty() && two_users::red(back))
+    ADD_FAILURE() << two_users::finding(f, variant, "it said in red that it acted on nothing, yet changed the tables", d,
+                                        &back);
+  return true;
+}
+
+// --- pages held while the same user works in another tab ----------------------------------------
+
+// The addresses that open a record (a link of the walk's roads that names
+// it by "<table>_Id" and changed nothing), for every record of its table:
+// the links of each shape in turn, so that records of every kind come up.
+std::vector<std::string> record_links(const Snapshot& s) {
+  std::vector<std::pair<std::string, std::string>> shapes;  // the link before and after the Id, its table
+  std::set<std::string> seen, acting;
+  for (const Found& f : two_users::walk().actions)
+    if (f.link) acting.insert(two_users::digits_hashed(f.step.where));
+  const auto take_link = [&](const Step& st) {
+    const std::size_t q = st.where.find('?');
+    if (st.press || q == std::string::npos || acting.count(two_users::digits_hashed(st.where))) return;
+    std::size_t at = q + 1;
+    while (at < st.where.size()) {
+      std::size_t end = st.where.find('&', at);
+      if (end == std::string::npos) end = st.where.size();
+      const std::string p = st.where.substr(at, end - at);
+      const std::size_t eq = p.find('=');
+      const std::string table = eq == std::string::npos ? "" : two_users::named_table(p.substr(0, eq));
+      if (!table.empty() && s.count(table)) {
+        const std::string head = st.where.substr(0, at + eq + 1), tail = st.where.substr(end);
+        if (seen.insert(head + "#" + tail).second) shapes.push_back({head + "\n" + tail, table});
+        return;
+      }
+      at = end + 1;
+    }
+  };
+  for (const auto* list : {&two_users::walk().actions, &two_users::walk().saves})
+    for (const Found& f : *list)
+      for (const Step& st : f.road) take_link(st);
+  std::vector<std::vector<std::string>> each;
+  for (const auto& [link, table] : shapes) {
+    const std::size_t nl = link.find('\n');
+    each.emplace_back();
+    for (const auto& [key, fields] : s.at(table))
+      if (key.find('#') == std::string::npos) each.back().push_back(link.substr(0, nl) + key + link.substr(nl + 1));
+  }
+  std::vector<std::string> out;
+  for (std::size_t i = 0;; ++i) {
+    bool any = false;
+    for (const auto& links : each)
+      if (i < links.size()) out.push_back(links[i]), any = true;
+    if (!any) break;
+  }
+  return out;
+}
+
+// What a user does in another tab while a page waits in one: opens
+// kOthersOpened records of every kind, then jumps to a repair by its
+// barcode ("Przejdź" on the repairs list).
+constexpr std::size_t kOthersOpened = 40;
+
+std::string work_elsewhere(Bench& b, const std::string& code) {
+  Tab other(b.w().server(), code);
+  const std::vector<std::string> links = record_links(b.snapshot());
+  std::size_t opened = 0;
+  for (const std::string& l : links) {
+    if (opened >= kOthersOpened) break;
+    other.follow_href(l + (l.find('?') == std::string::npos ? "?" : "&") + "sess_code=" + code);
+    if (other.status() == 200) ++opened;
+  }
+  // The last repair of the list, which no road of the walk holds.
+  std::string number;
+  const Snapshot now = b.snapshot();
+  for (const auto& [key, r] : now.at("Naprawy"))
+    if (key.size() < 7 && r.count("numer") && !r.at("numer").empty() && r.at("flags") == "0") number = r.at("numer");
+  two_users::home(other);
+  other.press("Przejdź", {{"Nbarcode", number}});
+  return std::to_string(opened) + " records opened and the barcode jump to " + number + " in another tab";
+}
+
+// A page held: the tab, and what its save types (a field it stores alone,
+// found so on fresh tables) or that it makes a record.
+struct Held {
+  const Found* f;
+  const Field* field = nullptr;  // none: a new record's form
+  Tab tab;
+};
+
+// Every save's page and every new record's form, held in a tab of A's
+// session while A opens kOthersOpened other records and jumps to a repair
+// by its barcode in another tab; then each saved: it stores what was typed
+// (a new record's form makes its record) and is not refused.
+void held_pages(Bench& b, int shard) {
+  std::vector<Held> held;
+  static const std::vector<Found> saves = distinct_saves();
+  for (const Found* save : share(saves, shard)) {
+    const Field* field = field_beside(*save, {});
+    if (!field) continue;
+    // Stored alone on this road, on these tables.
+    Tab t = b.w().a();
+    if (!b.at(true, t, save->road)) continue;
+    const std::string v = other_value(t, save->step, field->name, 6);
+    const Snapshot s0 = b.snapshot();
+    if (v.empty() || !two_users::take(t, typing(save->step, {{field->name, v}}))) continue;
+    if (!two_users::not_stored(field->effect, s0, b.snapshot(), v, field->type).empty()) continue;
+    held.push_back({save, field, b.w().a()});
+  }
+  for (const Found* f : share(two_users::walk().actions, shard))
+    if (makes_a_record(*f)) held.push_back({f, nullptr, b.w().a()});
+  std::vector<Held> shown;
+  for (Held& h : held)
+    if (b.at(true, h.tab, h.f->road) && shows_button(h.tab, h.f->step) &&
+        (h.field || two_users::named_records(h.tab.page(), h.f->step).empty()))
+      shown.push_back(h);
+  std::map<std::string, std::string> elsewhere;  // by session
+  for (const Held& h : shown)
+    if (!elsewhere.count(h.tab.code())) elsewhere[h.tab.code()] = work_elsewhere(b, h.tab.code());
+  for (Held& h : shown) {
+    const std::string variant = "held while " + elsewhere[h.tab.code()];
+    SCOPED_TRACE(h.f->name());
+    const Snapshot s0 = b.snapshot();
+    if (h.field) {
+      const std::string v = other_value(h.tab, h.f->step, h.field->name, 7);
+      if (v.empty() || !two_users::take(h.tab, typing(h.f->step, {{h.field->name, v}}))) continue;
+      const Snapshot s1 = b.snapshot();
+      b.compared("a page held while its user worked elsewhere");
+      const Lines lost = two_users::not_stored(h.field->effect, s0, s1, v, h.field->type);
+      if (two_users::red(h.tab))
+        ADD_FAILURE() << two_users::finding(*h.f, variant + ", " + h.field->name + "='" + v + "' typed",
+                                            "the save was refused in red", two_users::changes(s0, s1), &h.tab);
+      else if (!lost.empty())
+        ADD_FAILURE() << two_users::finding(*h.f, variant + ", " + h.field->name + "='" + v + "' typed",
+                                            "what was typed was not stored", lost, &h.tab);
+    } else {
+      const std::vector<kal::tabs::Form> all = kal::tabs::forms(h.tab.page());
+      const two_users::Pressed p = two_users::find_button(all, h.f->step);
+      if (!p.form) continue;
+      Step make = h.f->step;
+      // As the walk made one: what it typed, its words typed anew, or
+      // nothing.
+      make.typed = typed_anew(*p.form, h.f->step.typed, 800);
+      if (!two_users::take(h.tab, make)) continue;
+      const Snapshot s1 = b.snapshot();
+      b.compared("a new record's form held while its user worked elsewhere");
+      const Lines d = two_users::changes(s0, s1);
+      if (two_users::red(h.tab))
+        ADD_FAILURE() << two_users::finding(*h.f, variant, "the new record's form was refused in red", d, &h.tab);
+      else if (added_records(d).empty())
+        ADD_FAILURE() << two_users::finding(*h.f, variant, "the new record's form made no record", d, &h.tab);
+    }
+  }
+}
+
 TEST_P(TwoUsers, Fields) {
   Bench b;
   ASSERT_TRUE(b.started()) << b.w().log();
@@ -1004,6 +1501,7 @@ TEST_P(TwoUsers, Twice) {
   for (const Found* f : share(two_users::walk().actions, GetParam())) {
     SCOPED_TRACE(f->name());
     b.run(f->name(), [&] { return twice(b, *f); });
+    if (makes_a_record(*f)) b.run(f->name() + " / two in a row", [&] { return two_in_a_row(b, *f); });
   }
 }
 
@@ -1067,6 +1565,31 @@ TEST_P(TwoUsers, BackChanged) {
     SCOPED_TRACE(f->name() + " / corrected after Back");
     b.run(f->name() + " / corrected after Back", [&] { return made_and_corrected(b, *f); });
   }
+  // Every form that made a record, corrected after Back with each other
+  // button of its form (a line's, a pick); a row's button on the page of
+  // its draft after the draft was stored.
+  for (const Found* f : share(two_users::walk().actions, GetParam())) {
+    if (!makes_a_record(*f)) continue;
+    const Road draft = draft_road(*f);
+    int salt = 400;
+    for (const Step& x : buttons_to_correct_with(b, *f, draft)) {
+      const std::string name = f->name() + " / corrected after Back with " + x.text();
+      SCOPED_TRACE(name);
+      salt += 40;
+      b.run(name, [&] { return corrected_with_a_button(b, *f, draft, x, salt); });
+    }
+    if (const Found* row = draft_with_a_line(*f)) {
+      const std::string name = f->name() + " / " + row->step.text() + " after the draft was stored";
+      SCOPED_TRACE(name);
+      b.run(name, [&] { return old_draft_row(b, *f, *row); });
+    }
+  }
+}
+
+TEST_P(TwoUsers, Held) {
+  Bench b;
+  ASSERT_TRUE(b.started()) << b.w().log();
+  held_pages(b, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Shard, TwoUsers, testing::Range(0, kShards));
@@ -1097,6 +1620,47 @@ TEST(TwoUsersWalk, EveryLinkAndButtonThatNamesARecordCarriesItsStamp) {
                                         "it names " + u.record + " by " + u.by + " (" + u.how +
                                             ") but carries no stamp of it",
                                         u.at.alone);
+}
+
+// No file of the install directory (the tables, the settings, the
+// session files) nor the program's console output holds a password the
+// walk typed (on the users' form, which stores it), when the walk ended.
+TEST(TwoUsersWalk, NoFileHoldsATypedPassword) {
+  const two_users::Walk& w = two_users::walk();
+  bool typed = false;
+  for (const auto* list : {&w.actions, &w.saves})
+    for (const Found& f : *list) {
+      for (const auto& [name, value] : f.step.typed) typed = typed || value.rfind(two_users::kPasswordMark, 0) == 0;
+      for (const Field& fd : f.fields) typed = typed || fd.type == "password";
+    }
+  EXPECT_TRUE(typed) << "the walk stored no password it typed";
+  for (const std::string& l : w.passwords_kept)
+    ADD_FAILURE() << "FINDING [a password typed] " << l << ": no file the program writes holds a password as typed";
+}
+
+// The oracle's judgement of a value typed into a field that a save stores:
+// lost when the field stays as it was, unless a record the save made holds
+// what was typed (not merely another value).
+TEST(TwoUsersOracle, JudgesALostValueAgainstWhatWasTyped) {
+  const Snapshot before = {{"Srodki_transportu", {{"1", {{"nazwa", "Bus"}}}}}};
+  const Lines effect = {"Srodki_transportu[1].nazwa: 'Bus' -> 'Bus a'"};
+  struct Row {
+    const char* name;
+    std::map<std::string, std::string> bus, made;  // record 1 now, record 2 made meanwhile (none: empty)
+    bool lost;
+  } rows[] = {
+      {"stored in its record", {{"nazwa", "Bus b"}}, {}, false},
+      {"left as it was", {{"nazwa", "Bus"}}, {}, true},
+      {"in a record of its own that the save made", {{"nazwa", "Bus"}}, {{"nazwa", "Bus b"}}, false},
+      {"a record made meanwhile holds another value", {{"nazwa", "Bus"}}, {{"nazwa", "Osobowy"}}, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Snapshot now = before;
+    now["Srodki_transportu"]["1"] = r.bus;
+    if (!r.made.empty()) now["Srodki_transportu"]["2"] = r.made;
+    EXPECT_EQ(two_users::not_stored(effect, before, now, "Bus b", "text").empty(), !r.lost);
+  }
 }
 
 // The walk reaches the pages of every kind of record, and finds their

@@ -17,7 +17,12 @@
 // On the way it notes what a page alone shows: the lists of a button's form
 // shown with no option chosen, what a button pressed alone wrote of what its
 // form showed, and every link and button that names a record by one of its
-// parameters without carrying that record's stamp.
+// parameters without carrying that record's stamp.  It types a password of
+// its own into every password field (typed_password) and looks for it in
+// the files at once.  At its end it tries, on pages of their own, what a new
+// record's form needs first (a pick: a user is a firm picked first) and
+// finds a draft with a line of each new record's form that has lines (a
+// pick of goods, then "Dodaj").
 //
 // The walk is made once per build of the program and the test (it is kept
 // beside the test program, see walk()); the shards of the test then take
@@ -76,6 +81,8 @@ std::string link_key(const std::string& href);
 // Takes the step on the tab's page; false (and the tab unchanged) when the
 // page has no such link or button.
 bool take(Tab& t, const Step& s);
+// How many steps taken so far typed a password (kPasswordMark).
+int passwords_typed();
 // Takes the steps from a new tab at the menu; false when one was not found
 // (why: in *lost).
 bool travel(Tab& t, const Road& road, std::string* lost = nullptr);
@@ -92,9 +99,16 @@ struct Field {
 
 // Another valid value for what the form shows: a number changed to another
 // number, a date to another date, a clock time to another time, a text with
-// something appended, another option of a list, a box ticked or not.  salt
-// makes the values of two users differ.  Empty when there is none.
+// something appended, another option of a list, a box ticked or not, a
+// password of its own (typed_password).  salt makes the values of two users
+// differ.  Empty when there is none.
 std::string changed_value(const kal::tabs::Form& form, const kal::tabs::Control& c, int salt);
+
+// A password a user types: letters and digits that no file of the workshop
+// holds by chance and that every escaping leaves as they are, so that a
+// copy of it is found wherever it was written (kept_passwords()).
+inline constexpr const char* kPasswordMark = "Qx7pass";
+std::string typed_password(int salt);
 
 // Whether a stored value holds what was typed: the same text, the same
 // number, the day of a date, the minutes of a clock time, a box's mark.
@@ -103,6 +117,10 @@ bool stores(const std::string& typed, const std::string& type, const std::string
 // The lists of the step's form (on the page) shown with no option chosen:
 // a browser shows and sends their first option.
 std::vector<std::string> unchosen_lists(const std::string& page, const Step& s);
+
+// The text with every number a '#': a button's caption without its row
+// ("Usuń #."), a link's shape.
+std::string digits_hashed(const std::string& s);
 
 // The names of the stamps ("#Karty.1") in a "form_shown" value as a form
 // or a link carries it.
@@ -121,6 +139,19 @@ struct Pressed {
   const kal::tabs::Control* button = nullptr;
 };
 Pressed find_button(const std::vector<kal::tabs::Form>& forms, const Step& s);
+
+// The buttons of the form that holds the step's button on the page (the
+// step's own among them), as steps.
+std::vector<Step> buttons_of(const std::string& page, const Step& s);
+
+// On a pick list (a form with the field "backhref": its choices are links
+// to that address with an Id after it), follows the first choice (the
+// nth-th after it, when given) of another Id than the form shown before
+// showed for the field the choice sets: its name and the Id, and the link
+// as a step (when asked).  False (the tab unchanged) when the page is no
+// pick list or has no such choice.
+bool choose(Tab& t, const kal::tabs::Form& shown, std::string* name, std::string* id, Step* link = nullptr,
+            int nth = 0);
 
 // --- what the walk found ------------------------------------------------------------------------
 
@@ -156,6 +187,13 @@ struct Walk {
   std::vector<Found> actions, saves;
   std::vector<Unstamped> unstamped;
   std::vector<std::string> skipped;  // what the walk left out, and why
+  // The buttons of a row ("Usuń 1.") that changed no table pressed alone
+  // (the lines of a new record's draft), once per page kind, with the road
+  // to their page: a draft with a line.
+  std::vector<Found> row_buttons;
+  // The files of the install directory that held a password the walk
+  // typed, when it ended (kept_passwords()).
+  Lines passwords_kept;
   int pages = 0, requests = 0;
 };
 
@@ -171,7 +209,7 @@ const Walk& walk();
 // starts, and again only when his session lost its way.
 class Workshop {
  public:
-  Workshop();
+  explicit Workshop(const kal::shop::Tables& tables = workshop());
   // Starts (again) on a fresh copy of the workshop; both users log in.
   bool start();
   Tab a() const { return Tab(shop_->server(), code_a_); }
@@ -179,6 +217,9 @@ class Workshop {
   // A new session of the user; false when the log-in failed.
   bool renew_a();
   bool renew_b();
+  // Stops the program where it is (killed) and starts it again on the
+  // install directory as it was; the sessions go on.
+  bool restart();
   // Every table file, and the settings as the table "ustawienia".
   Snapshot snapshot() const;
   kal::e2e::Server& server() { return shop_->server(); }
@@ -188,10 +229,17 @@ class Workshop {
   bool touched();
 
  private:
+  kal::shop::Tables tables_;
   std::unique_ptr<kal::shop::Shop> shop_;
   std::string code_a_, code_b_;
   std::map<std::string, std::string> marks_;
 };
+
+// Every file of the server's install directory (the tables, the
+// settings, the session files, whatever the program wrote there) and, with
+// console, its console output that holds a password typed by the tests
+// (kPasswordMark): "sess0003.txt holds 'Qx7pass12'".
+Lines kept_passwords(const kal::e2e::Server& srv, bool console = true);
 
 // The user's tab at the end of the road: on his session, or on a new one
 // when the session's own state (a list's filter) hides the way.  False
@@ -229,9 +277,14 @@ bool leaves(const Lines& diff, const std::string& table, const std::string& key)
 // back at its value before, a record he added gone, one he removed back.
 Lines undone(const Lines& colleague, const Snapshot& before, const Snapshot& now);
 
-// The lines of an effect (of a field stored alone) that a snapshot lacks:
-// the field is where it was before.
-Lines not_stored(const Lines& effect, const Snapshot& before, const Snapshot& now);
+// The lines of an effect (of a field stored alone) that a snapshot lacks,
+// the value typed into the field being typed (a field of that type): the
+// field is where it was before, and no record made since holds what was
+// typed there (a save that makes its record, an acceptance, made another
+// one this time when a colleague's made the record of the walk's key
+// first).
+Lines not_stored(const Lines& effect, const Snapshot& before, const Snapshot& now, const std::string& typed,
+                 const std::string& type);
 
 // The effect of a field as stored on the record a save made between
 // before and now, where the walk's save made a record of another key (its

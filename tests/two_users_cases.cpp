@@ -8,8 +8,17 @@
 // buttons that name their record otherwise than by "<table>_Id" (a card's
 // "id", a cycle's "OK", "Przywróć", a pick's choice) after their record
 // changed or left, a deleted repair found by its number, a save on the
-// page an earlier save returned.  Each row on a workshop of its own; A is
-// "szef", B "ewa".
+// page an earlier save returned; a list's new record made twice in a row, a
+// document corrected after Back with a line added, an acceptance of a
+// firm's repair corrected with another owner typed, drafts held while the
+// same user works elsewhere, a draft's line button after the draft was
+// stored, a password typed for a new user, a correction by a worker the
+// repair's page refuses, a held form whose record's Id another took (before
+// and after a restart), a card's link reloaded after its Id was taken over,
+// the largest post of stamps and parameters, the hand-over's collection
+// date and the equipment list that write what nobody typed.  Each row on a
+// workshop of its own; A is "szef", B "ewa", the worker "jan" logs in where
+// a row needs him.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/kal_big_post.hpp"
 #include "tests/pdf_testutil.hpp"
 #include "tests/two_users.hpp"
 
@@ -120,7 +130,128 @@ std::string printed(Workshop& w, const Tab& t, const std::string& path) {
 struct Case {
   const char* name;
   std::function<void(Workshop&, Tab& a, Tab& b)> run;
+  // The workshop's tables otherwise than two_users::workshop() has them.
+  std::function<void(kal::shop::Tables&)> tables = nullptr;
 };
+
+// A new session of a user of the workshop ("jan" is a worker).
+Tab session_of(Workshop& w, const std::string& user) {
+  const std::string code = kal::tabs::log_in(w.server(), user, "tajne");
+  EXPECT_FALSE(code.empty()) << "the log-in of " << user << " failed";
+  return Tab(w.server(), code);
+}
+
+// What a page says in red, when it does ("" when not).
+std::string red_of(const Tab& t) { return t.refused() ? two_users::said_in_red(t) : ""; }
+
+// A new sale or purchase with one line of the goods, stored, then the
+// page of its draft as Back shows it: the remark and the payment date
+// typed anew, another firm picked (when given), other goods picked and
+// added, and the document confirmed again.  Either the document takes all
+// of it, or a page on the way said in red why nothing of it was stored and
+// nothing was; never "poprawiono" with something typed lost.
+struct Document {
+  const char* name;
+  const char* menu;       // the menu's link of a new one
+  const char* pick_firm;  // its firm's pick button
+  const char* firm;
+  const char* other_firm;  // picked after Back (nullptr: none)
+  const char* other_firm_id;
+};
+
+void correct_with_a_line(Workshop& w, Tab& a, const Document& d) {
+  SCOPED_TRACE(d.name);
+  kal::shop::draft(a, d.menu, d.pick_firm, d.firm, "2");
+  Tab back = a;
+  const Snapshot start = w.snapshot();
+  a.press("Zatwierdź", {{"Transakcje_uwagi", "uwaga A"}});
+  const std::string doc = kal::tabs::added(two_users::changes(start, w.snapshot()), "Transakcje");
+  ASSERT_FALSE(doc.empty()) << a.body();
+  const Snapshot made = w.snapshot();
+  std::string said;
+  const auto note = [&](const char* step) {
+    if (back.refused()) said += std::string(said.empty() ? "" : " | ") + step + ": " + two_users::said_in_red(back);
+  };
+  const kal::tabs::Params typed = {{"Transakcje_uwagi", "uwaga B"}, {"Transakcje_termin_platnosci", "20.02.2026"}};
+  if (d.other_firm) {
+    back.press(d.pick_firm, typed);
+    note(d.pick_firm);
+    back.click(d.other_firm);
+    note(d.other_firm);
+    back.press("Wybierz towar");
+  } else {
+    back.press("Wybierz towar", typed);
+  }
+  note("Wybierz towar");
+  back.follow("Towary_transakcje_Id_Towary=3&");
+  back.press("Dodaj");
+  note("Dodaj");
+  back.press("Zatwierdź");
+  note("Zatwierdź");
+  const Snapshot s = w.snapshot();
+  Lines lost;
+  if (field(s, "Transakcje", doc, "uwagi") != "uwaga B") lost.push_back("uwagi: '" + field(s, "Transakcje", doc, "uwagi") + "', typed 'uwaga B'");
+  if (!two_users::stores("20.02.2026", "text", field(s, "Transakcje", doc, "termin_platnosci")))
+    lost.push_back("termin_platnosci: '" + field(s, "Transakcje", doc, "termin_platnosci") + "', typed '20.02.2026'");
+  if (d.other_firm && field(s, "Transakcje", doc, "Id_Firmy") != d.other_firm_id)
+    lost.push_back("Id_Firmy: '" + field(s, "Transakcje", doc, "Id_Firmy") + "', picked " + d.other_firm);
+  const Lines lines = kal::shop::document_lines(s, doc);
+  if (std::find(lines.begin(), lines.end(), "3 x 1.00") == lines.end()) lost.push_back("no line of the goods 3 added");
+  if (lost.empty()) return;
+  const Lines changed = two_users::changes(made, s);
+  if (said.empty())
+    ADD_FAILURE() << "Transakcje[" << doc << "] corrected after Back with a line: not stored "
+                  << testing::PrintToString(lost) << ", nothing said in red"
+                  << (back.shows("poprawiono") ? " (the page says \"poprawiono\")" : "")
+                  << "; the table files: " << testing::PrintToString(changed) << "\n" << back.body();
+  else
+    EXPECT_EQ(changed, Lines{}) << "said in red (" << said << "), yet stored part of it; not stored "
+                                << testing::PrintToString(lost);
+}
+
+// Whether the page holds a link to the repair's page.
+bool links_repair(const Tab& t, const std::string& id) {
+  for (const kal::tabs::Link& l : kal::tabs::links(t.body()))
+    if (l.href.find("Naprawy_Id=" + id) != std::string::npos) return true;
+  return false;
+}
+
+// What the same user does in another tab while a page waits in one.
+struct Elsewhere {
+  const char* name;
+  std::function<void(Workshop&, Tab&)> work;
+};
+
+const std::vector<Elsewhere>& elsewhere() {
+  static const std::vector<Elsewhere> all = {
+      {"a barcode jump",
+       [](Workshop&, Tab& t) {
+         two_users::home(t);
+         t.press("Przejdź", {{"Nbarcode", "5/2026"}});
+         EXPECT_EQ(t.value("Naprawy_Id"), "5") << t.body();
+       }},
+      {"40 other records opened",
+       [](Workshop&, Tab& t) {
+         int opened = 0;
+         const auto each = [&](const char* path, const char* page, const char* id_name, std::vector<int> ids) {
+           for (int id : ids) {
+             t.open(path, {{page, "e"}, {id_name, std::to_string(id)}});
+             opened += t.status() == 200;
+           }
+         };
+         std::vector<int> repairs = {1, 2, 4, 5, 6, 7, 8, 9, 10};
+         for (int id = 11; id <= 30; ++id) repairs.push_back(id);
+         each("naprawa.htm", "n_31", "Naprawy_Id", repairs);
+         each("sprzet.htm", "n_23", "Serwis_Id", {1, 2, 3});
+         each("firma.htm", "n_19", "Firmy_Id", {3, 4});
+         each("sprzedaz.htm", "n_84", "Transakcje_Id", {1, 2, 4, 5});
+         each("dostawa.htm", "n_83", "Transakcje_Id", {3});
+         each("Karty.htm", "n_212", "id", {1});
+         EXPECT_EQ(opened, 40);
+       }},
+  };
+  return all;
+}
 
 // A typed a value and saved, and opened the form again; B saved another
 // value; A, on the form opened before B's save, changes only `then` and
@@ -879,6 +1010,282 @@ const std::vector<Case>& cases() {
          EXPECT_TRUE(a.refused()) << a.body();
          EXPECT_EQ(two_users::changes(before, w.snapshot()), Lines{}) << a.body();
        }},
+      // A list's new-record button pressed, the form saved; the button
+      // pressed again, the second form saved: two records, the first as
+      // it was, the second page no correction of it.
+      {"SecondNewRecordOfAListIsARecordOfItsOwn",
+       [](Workshop& w, Tab& a, Tab&) {
+         struct List {
+           const char *name, *path, *page, *table, *var, *field, *first, *second, *first_stored, *second_stored;
+         } lists[] = {
+             {"means of transport", "Srodki_transportu.htm", "n_220", "Srodki_transportu", "Srodki_transportu_nazwa",
+              "nazwa", "Van", "Ciężarówka", "Van", "Ciężarówka"},
+             {"servicemen's costs", "Serwisanci_koszty.htm", "n_229", "Serwisanci_koszty",
+              "Serwisanci_koszty_koszt_brutto", "koszt_brutto", "12", "13", "12.00", "13.00"},
+             {"plans", "plany.htm", "n_102", "Plany", "Plany_opis", "opis", "Plan C", "Plan D", "Plan C", "Plan D"},
+         };
+         for (const List& l : lists) {
+           SCOPED_TRACE(l.name);
+           const Snapshot s0 = w.snapshot();
+           a.open(l.path, {{l.page, "l"}});
+           a.press("Dodaj");
+           a.press("Zatwierdź", {{l.var, l.first}});
+           const Snapshot s1 = w.snapshot();
+           const std::string first = kal::tabs::added(two_users::changes(s0, s1), l.table);
+           ASSERT_FALSE(first.empty()) << a.body();
+           a.open(l.path, {{l.page, "l"}});
+           a.press("Dodaj");
+           a.press("Zatwierdź", {{l.var, l.second}});
+           const Snapshot s2 = w.snapshot();
+           const std::string second = kal::tabs::added(two_users::changes(s1, s2), l.table);
+           EXPECT_FALSE(second.empty()) << "the second form made no record"
+                                        << (a.shows("poprawiono") ? " and says \"poprawiono\"" : "") << "; "
+                                        << testing::PrintToString(two_users::changes(s1, s2));
+           EXPECT_EQ(field(s2, l.table, first, l.field), l.first_stored) << "the first record changed";
+           if (!second.empty()) {
+             EXPECT_EQ(field(s2, l.table, second, l.field), l.second_stored);
+           }
+           EXPECT_FALSE(a.shows("poprawiono")) << a.body();
+         }
+       }},
+      // A stored sale (delivery) corrected after Back with a line added:
+      // the header typed and the firm picked with it are stored, or the
+      // page says in red that nothing was.
+      {"CorrectionAfterBackWithALineStoresTheHeader",
+       [](Workshop& w, Tab& a, Tab&) {
+         correct_with_a_line(w, a, {"sale", "n_3=Nowa", "Wybierz klienta", "Alfa", "Beta", "4"});
+         correct_with_a_line(w, a, {"delivery", "n_1=Nowa", "Wybierz dostawcę", "Hurtownia Gamma", nullptr, nullptr});
+       }},
+      // An acceptance of a new repair of an existing firm (the firm page's
+      // "Nowe zlecenie"), corrected after Back with another owner typed
+      // (name and phone), registration and fault: refused in red with a
+      // link to the repair and nothing stored, or the new owner stored as
+      // the repair's owner; never the firm renamed, never "poprawiono"
+      // with the owner lost.
+      {"AcceptanceCorrectedWithAnOwnerTypedAnew",
+       [](Workshop& w, Tab& a, Tab&) {
+         a.open("firma.htm", {{"n_19", "e"}, {"Firmy_Id", "3"}});
+         a.press("Nowe zlecenie");
+         Tab back = a;
+         const Snapshot start = w.snapshot();
+         a.press("Przyjmij", {{"SerwisNew_Serwis_nr_rej", "ZN 100"}, {"NaprawyNew_Naprawy_opis_uszkodzenia", "nie odpala"}});
+         const Snapshot made = w.snapshot();
+         const Lines first = two_users::changes(start, made);
+         const std::string repair = kal::tabs::added(first, "Naprawy");
+         ASSERT_FALSE(repair.empty()) << a.body();
+         ASSERT_EQ(field(made, "Naprawy", repair, "Id_Firmy__klient"), "3") << testing::PrintToString(first);
+         back.press("Przyjmij", {{"Wlasciciel.Firmy_nazwa", "Zenon Nowy"},
+                                 {"Wlasciciel.Firmy_telefon", "600 100 200"},
+                                 {"SerwisNew_Serwis_nr_rej", "ZN 200"},
+                                 {"NaprawyNew_Naprawy_opis_uszkodzenia", "stuka"}});
+         const Snapshot s = w.snapshot();
+         const Lines d = two_users::changes(made, s);
+         EXPECT_EQ(kal::tabs::about(d, "Firmy", "3"), Lines{}) << "the existing firm was changed";
+         if (back.refused()) {
+           EXPECT_EQ(d, Lines{}) << "refused in red (" << two_users::said_in_red(back) << "), yet stored";
+           EXPECT_TRUE(links_repair(back, repair)) << "the refusal names no repair " << repair << ":\n" << back.body();
+           return;
+         }
+         const std::string owner = field(s, "Naprawy", repair, "Id_Firmy__klient");
+         EXPECT_EQ(field(s, "Firmy", owner, "nazwa"), "Zenon Nowy")
+             << "the owner typed is not the repair's owner, nothing said in red"
+             << (back.shows("poprawiono") ? " (the page says \"poprawiono\")" : "") << "; the table files: "
+             << testing::PrintToString(d);
+         EXPECT_EQ(field(s, "Firmy", owner, "telefon"), "600 100 200");
+         EXPECT_EQ(field(s, "Naprawy", repair, "opis_uszkodzenia"), "stuka");
+       }},
+      // A repair's page and a new sale's draft held in one tab while the
+      // same user works in another (a barcode jump; 40 other records
+      // opened, 28 of them repairs, of a workshop of 40): each is saved as
+      // if nothing happened in between.
+      {"DraftsOutliveWhatTheUserOpensElsewhere",
+       [](Workshop& w, Tab& a, Tab&) {
+         for (const Elsewhere& e : elsewhere()) {
+           SCOPED_TRACE(e.name);
+           Tab repair = a.another(), sale = a.another(), other = a.another();
+           open_repair(repair, "3");
+           kal::shop::draft(sale, "n_3=Nowa", "Wybierz klienta", "Alfa", "2");
+           e.work(w, other);
+           const std::string text = std::string("po: ") + e.name;
+           repair.press("Zatwierdź", {{"NaprawyNew_Naprawy_opis_naprawy", text}});
+           EXPECT_EQ(red_of(repair), "");
+           EXPECT_EQ(field(w.snapshot(), "Naprawy", "3", "opis_naprawy"), text);
+           const Snapshot before = w.snapshot();
+           sale.press("Zatwierdź");
+           EXPECT_EQ(red_of(sale), "");
+           const Snapshot after = w.snapshot();
+           const std::string doc = kal::tabs::added(two_users::changes(before, after), "Transakcje");
+           EXPECT_FALSE(doc.empty()) << "the sale's draft made no sale";
+           if (!doc.empty()) {
+             EXPECT_EQ(kal::shop::document_lines(after, doc), Lines{"2 x 1.00"});
+           }
+         }
+       },
+       [](kal::shop::Tables& t) {
+         for (std::uint32_t id = 11; id <= 40; ++id) {
+           Naprawy r = kal::shop::repair(id, 3, t.equipment[0], 0);
+           r.opis_uszkodzenia = "Usterka " + std::to_string(id);
+           t.repairs.push_back(r);
+         }
+       }},
+      // A new sale stored; Back to its draft's page, "Usuń 1.": it removes
+      // the line of the sale made, or says in red that the line is not on
+      // the record and changes nothing; never an empty list that said
+      // nothing.
+      {"OldDraftsLineButtonAfterTheSaleWasStored",
+       [](Workshop& w, Tab& a, Tab&) {
+         kal::shop::draft(a, "n_3=Nowa", "Wybierz klienta", "Alfa", "2");
+         Tab back = a;
+         const Snapshot start = w.snapshot();
+         a.press("Zatwierdź");
+         const std::string doc = kal::tabs::added(two_users::changes(start, w.snapshot()), "Transakcje");
+         ASSERT_FALSE(doc.empty()) << a.body();
+         const Snapshot made = w.snapshot();
+         back.press("Usuń 1.");
+         const Snapshot s = w.snapshot();
+         const Lines d = two_users::changes(made, s);
+         if (d.empty()) {
+           EXPECT_TRUE(back.refused()) << "the line is not on the record: nothing changed and nothing said in red\n"
+                                       << back.body();
+         } else {
+           EXPECT_EQ(red_of(back), "") << testing::PrintToString(d);
+           EXPECT_EQ(kal::shop::document_lines(s, doc), Lines{}) << testing::PrintToString(d);
+         }
+       }},
+      // A new user made with a password, corrected after Back with another
+      // one, then logged in with it: no file of the install directory (the
+      // session files among them) holds either as typed.
+      {"NoFileHoldsAPasswordTyped",
+       [](Workshop& w, Tab& a, Tab&) {
+         a.open("Uzytkownicy.htm", {{"n_233", "l"}});
+         a.press("Dodaj");
+         a.press("Wybierz użytkownika");
+         a.click("Klient detaliczny");
+         Tab back = a;
+         const Snapshot start = w.snapshot();
+         const std::string first = two_users::typed_password(1), second = two_users::typed_password(2);
+         a.press("Zatwierdź", {{"Users_user_name", "zenon"}, {"Users_user_passwd", first}});
+         ASSERT_EQ(kal::tabs::added(two_users::changes(start, w.snapshot()), "Users"), "2") << a.body();
+         EXPECT_EQ(two_users::kept_passwords(w.server()), Lines{}) << "after the user was made";
+         back.press("Zatwierdź", {{"Users_user_name", "zenon"}, {"Users_user_passwd", second}});
+         EXPECT_EQ(two_users::kept_passwords(w.server()), Lines{}) << "after its correction after Back";
+         const std::string code = kal::tabs::log_in(w.server(), "zenon", second);
+         EXPECT_FALSE(code.empty()) << "the password corrected after Back does not log in";
+         EXPECT_EQ(two_users::kept_passwords(w.server()), Lines{}) << "after the log-in";
+       }},
+      // A worker's acceptance, corrected after Back once the repair was
+      // given to another receiving employee and repairer (his page of it
+      // refuses him): nothing changes, said in red.
+      {"CorrectionByAWorkerTheRepairsPageRefuses",
+       [](Workshop& w, Tab& a, Tab&) {
+         Tab jan = session_of(w, "jan");
+         kal::shop::new_repair(jan);
+         Tab back = jan;
+         kal::tabs::Params typed = {{"Wlasciciel.Firmy_nazwa", "Zenon Nowy"},
+                                    {"Wlasciciel.Firmy_telefon", "600 100 200"},
+                                    {"SerwisNew_Serwis_nr_rej", "ZN 100"},
+                                    {"NaprawyNew_Naprawy_opis_uszkodzenia", "nie odpala"}};
+         const Snapshot start = w.snapshot();
+         jan.press("Przyjmij", typed);
+         const std::string repair = kal::tabs::added(two_users::changes(start, w.snapshot()), "Naprawy");
+         ASSERT_FALSE(repair.empty()) << jan.body();
+         // The user "ola" saved: she is a receiving employee and a repairer
+         // too (entries 2); the repair is given to her.
+         a.open("p.htm", {{"n_234", "e"}, {"Users_Id", "1"}});
+         a.press("Zatwierdź");
+         ASSERT_EQ(field(w.snapshot(), "Naprawy_przyjmujacy", "2", "Id_Firmy"), "1") << a.body();
+         open_repair(a, repair);
+         a.press("Zatwierdź", {{"NaprawyNew_Naprawy_Id_Naprawy_przyjmujacy", "2"},
+                               {"NaprawyNew_Naprawy_Id_Naprawy_wykonawcy", "2"}});
+         ASSERT_EQ(field(w.snapshot(), "Naprawy", repair, "Id_Naprawy_przyjmujacy"), "2") << a.body();
+         Tab page = jan.another();
+         open_repair(page, repair);
+         ASSERT_TRUE(page.shows("Nie masz uprawnień")) << "the worker's page of the repair lets him in:\n" << page.body();
+         const Snapshot before = w.snapshot();
+         for (auto& [name, value] : typed)
+           if (name == "NaprawyNew_Naprawy_opis_uszkodzenia") value = "nie odpala, stuka";
+         back.press("Przyjmij", typed);
+         EXPECT_EQ(two_users::changes(before, w.snapshot()), Lines{}) << back.body();
+         EXPECT_TRUE(back.refused()) << back.body();
+       }},
+      // A colour made; a colleague deletes it and makes another, which takes
+      // its Id; the first form, corrected after Back (before a restart of
+      // the server, and after one): the other colour stays as it is, and
+      // the page says so in red.
+      {"HeldFormWhoseIdWasTakenOver",
+       [](Workshop& w, Tab& a, Tab& b) {
+         for (const bool restart : {false, true}) {
+           SCOPED_TRACE(restart ? "after a restart" : "before a restart");
+           const std::string mine = restart ? "zielony" : "żółty", theirs = restart ? "niebieski" : "fioletowy";
+           a.open("p.htm", {{"n_95", "l"}});
+           Tab back = a;
+           const Snapshot start = w.snapshot();
+           a.press("Zatwierdź", {{"Serwis_kolory_nazwa", mine}});
+           const std::string id = kal::tabs::added(two_users::changes(start, w.snapshot()), "Serwis_kolory");
+           ASSERT_FALSE(id.empty()) << a.body();
+           b.open("p.htm", {{"n_95", "l"}});
+           const std::string row = row_of(b, "Usun_Id_Serwis_kolory", id);
+           b.press("Usuń " + row.substr(1) + ".");
+           ASSERT_FALSE(has(w.snapshot(), "Serwis_kolory", id)) << b.body();
+           b.open("p.htm", {{"n_95", "l"}});
+           b.press("Zatwierdź", {{"Serwis_kolory_nazwa", theirs}});
+           ASSERT_EQ(field(w.snapshot(), "Serwis_kolory", id, "nazwa"), theirs) << "the new colour took another Id";
+           if (restart) {
+             ASSERT_TRUE(w.restart()) << w.log();
+           }
+           const Snapshot before = w.snapshot();
+           back.press("Zatwierdź", {{"Serwis_kolory_nazwa", mine + " jasny"}});
+           EXPECT_FALSE(back.shows("NAME=\"user_pass\"")) << "the session did not outlive the restart";
+           EXPECT_EQ(two_users::changes(before, w.snapshot()), Lines{}) << back.body();
+           EXPECT_TRUE(back.refused()) << back.body();
+         }
+       }},
+      // A card opened by its link from its repair; deleted by a colleague,
+      // its Id taken by another repair's card; the link followed again (a
+      // reload): said in red that the card left, not that the form was
+      // sent already, and the other card is not shown to edit.
+      {"CardLinkReloadedAfterItsIdWasTakenOver",
+       [](Workshop& w, Tab& a, Tab& b) {
+         open_repair(a, "10");
+         const std::string card = link_holding(a, "n_212=e&id=2");
+         Tab reload = a;
+         a.follow_href(card);
+         ASSERT_EQ(a.value("Karty_numer"), "K/2/2026") << a.body();
+         open_card(b, "2");
+         b.press("Usuń");
+         open_repair(b, "6");
+         b.follow("n_213=n&Karty_Id_Naprawy=6");
+         const Snapshot before = w.snapshot();
+         ASSERT_EQ(field(before, "Karty", "2", "Id_Naprawy"), "6") << "the new card took another Id: " << b.body();
+         reload.follow_href(card);
+         reload.follow_href(card);
+         EXPECT_TRUE(reload.refused()) << reload.body();
+         EXPECT_FALSE(two_users::told_repeated(reload)) << reload.body();
+         EXPECT_NE(reload.value("Karty_numer"), field(before, "Karty", "2", "numer")) << "the other repair's card is shown";
+         EXPECT_EQ(two_users::changes(before, w.snapshot()), Lines{}) << reload.body();
+       }},
+      // A worker's post of the largest body the server takes: a form whose
+      // shown values stamp 50,000 repairs that are no longer there, beside
+      // 4,000 parameters.  It is answered; then another user's page is
+      // served; the log grew by a bounded number of lines (not a line per
+      // record).  bench/bench_stamps_post times it.
+      {"LargestPostOfStampsAndParameters",
+       [](Workshop& w, Tab&, Tab& b) {
+         Tab jan = session_of(w, "jan");
+         const std::string log_before = w.log();
+         const std::size_t lines_before = std::count(log_before.begin(), log_before.end(), '\n');
+         const std::string body = kal::big_post::body(jan.code(), 50000, 4000, kal::big_post::kMostBody);
+         // However long it takes (no time is asserted): an hour.
+         const kal::e2e::HttpReply r =
+             kal::e2e::parse_reply(w.server().request(kal::big_post::request("/naprawa.htm", body), 3600 * 1000));
+         EXPECT_EQ(r.status, 200) << r.status_line;
+         two_users::home(b);
+         EXPECT_EQ(b.status(), 200);
+         EXPECT_TRUE(b.shows("Naprawy_Id=3")) << b.body();
+         const std::string log = w.log();
+         const std::size_t grew = std::count(log.begin(), log.end(), '\n') - lines_before;
+         EXPECT_LE(grew, 200u) << "the log grew by " << grew << " lines";
+       }},
       // The hand-over of finished repair 6 stores the collection date only
       // where its user typed it: a colleague's date stays under a form that
       // showed another one untouched.
@@ -932,6 +1339,21 @@ const std::vector<Case>& cases() {
          ASSERT_EQ(field(s, "Serwis", "2", "przebieg"), "2500") << b.body();
          EXPECT_EQ(field(s, "Serwis", item, "Id_Firmy__klient"), "0");
        }},
+      // The equipment list of an item without an owner (its repair has
+      // one) writes nothing, and leaves nothing for the next save of
+      // another item.
+      {"EquipmentListWritesNothing",
+       [](Workshop& w, Tab& a, Tab&) {
+         const Snapshot start = w.snapshot();
+         a.open("sprzet.htm", {{"n_22", "l"}});
+         EXPECT_EQ(two_users::changes(start, w.snapshot()), Lines{}) << "showing the list wrote";
+         a.open("sprzet.htm", {{"n_23", "e"}, {"Serwis_Id", "1"}});
+         a.press("Zatwierdź", {{"SerwisNew_Serwis_nr_rej", "PL 5"}});
+         const Lines d = two_users::changes(start, w.snapshot());
+         EXPECT_EQ(field(w.snapshot(), "Serwis", "1", "nr_rej"), "PL 5") << a.body();
+         EXPECT_EQ(kal::tabs::about(d, "Serwis", "3"), Lines{}) << "the save of item 1 wrote item 3";
+       },
+       [](kal::shop::Tables& t) { t.equipment[2].Id_Firmy__klient = 0; }},
   };
   return all;
 }
@@ -940,7 +1362,9 @@ class TwoUsersCases : public testing::TestWithParam<std::size_t> {};
 
 TEST_P(TwoUsersCases, ColleaguesChangeSurvives) {
   const Case& c = cases()[GetParam()];
-  Workshop w;
+  kal::shop::Tables tables = two_users::workshop();
+  if (c.tables) c.tables(tables);
+  Workshop w(tables);
   ASSERT_TRUE(w.start()) << w.log();
   Tab a = w.a(), b = w.b();
   c.run(w, a, b);

@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -17,13 +19,20 @@ namespace two_users {
 
 namespace fs = std::filesystem;
 
-Workshop::Workshop() : shop_(std::make_unique<kal::shop::Shop>(workshop())) {}
+Workshop::Workshop(const kal::shop::Tables& tables)
+    : tables_(tables), shop_(std::make_unique<kal::shop::Shop>(tables_)) {}
 
 bool Workshop::start() {
-  if (shop_->server().running()) shop_ = std::make_unique<kal::shop::Shop>(workshop());
+  if (shop_->server().running()) shop_ = std::make_unique<kal::shop::Shop>(tables_);
   marks_.clear();
   if (!shop_->start()) return false;
   return renew_a() && renew_b();
+}
+
+bool Workshop::restart() {
+  shop_->server().kill();
+  marks_.clear();
+  return shop_->server().restart();
 }
 
 bool Workshop::renew_a() {
@@ -42,6 +51,28 @@ bool reach(Workshop& w, bool a, Tab& t, const Road& road, std::string* lost) {
   if (!(a ? w.renew_a() : w.renew_b())) return false;
   t = a ? w.a() : w.b();
   return travel(t, road, lost);
+}
+
+std::string typed_password(int salt) { return kPasswordMark + std::to_string(salt); }
+
+Lines kept_passwords(const kal::e2e::Server& srv, bool console) {
+  Lines out;
+  const auto look = [&](const std::string& name, const std::string& bytes) {
+    std::set<std::string> found;
+    for (std::size_t at = bytes.find(kPasswordMark); at != std::string::npos; at = bytes.find(kPasswordMark, at + 1)) {
+      std::size_t end = at + std::strlen(kPasswordMark);
+      while (end < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[end]))) ++end;
+      found.insert(bytes.substr(at, end - at));
+    }
+    for (const std::string& p : found) out.push_back(name + " holds '" + p + "'");
+  };
+  std::error_code ec;
+  const fs::path root = srv.install_dir();
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    if (it->is_regular_file(ec)) look(fs::relative(it->path(), root, ec).string(), kal::pages::read_file(it->path().string()));
+  if (console) look("the program's console output", srv.log());
+  return out;
 }
 
 bool Workshop::touched() {
@@ -282,7 +313,22 @@ Lines on_made(const Lines& effect, const Snapshot& before, const Snapshot& now) 
   return out;
 }
 
-Lines not_stored(const Lines& effect, const Snapshot& before, const Snapshot& now) {
+Lines not_stored(const Lines& effect, const Snapshot& before, const Snapshot& now, const std::string& typed,
+                 const std::string& type) {
+  // The records made since that hold the typed value in a field the
+  // effect changes: the save's own.
+  std::set<std::pair<std::string, std::string>> own;
+  for (const std::string& l : effect) {
+    const Change c = parse(l);
+    const auto t = now.find(c.table);
+    if (c.field.empty() || t == now.end()) continue;
+    const auto old = before.find(c.table);
+    for (const auto& [key, fields] : t->second) {
+      if (old != before.end() && old->second.count(key)) continue;
+      const auto v = fields.find(c.field);
+      if (v != fields.end() && stores(typed, type, v->second)) own.insert({c.table, key});
+    }
+  }
   Lines out;
   for (const std::string& l : effect) {
     const Change c = parse(l);
@@ -290,17 +336,13 @@ Lines not_stored(const Lines& effect, const Snapshot& before, const Snapshot& no
     const std::string* was = field_of(before, c.table, c.key, c.field);
     const std::string* is = field_of(now, c.table, c.key, c.field);
     if (!was || !is || *is != *was) continue;
-    // A save that makes its record (an acceptance) made another one this
-    // time, when a colleague's made the record of that key first.
     bool in_its_own = false;
-    if (const auto t = now.find(c.table); t != now.end())
-      for (const auto& [key, fields] : t->second) {
-        const auto old = before.find(c.table);
-        if (old != before.end() && old->second.count(key)) continue;
-        const auto v = fields.find(c.field);
-        in_its_own = in_its_own || (v != fields.end() && v->second != *was);
-      }
-    if (!in_its_own) out.push_back(c.table + "[" + c.key + "]." + c.field + " stays '" + *is + "'");
+    for (const auto& [table, key] : own) {
+      const std::string* there = table == c.table ? field_of(now, table, key, c.field) : nullptr;
+      in_its_own = in_its_own || (there && *there != *was);
+    }
+    if (!in_its_own)
+      out.push_back(c.table + "[" + c.key + "]." + c.field + " stays '" + *is + "' (typed: '" + typed + "')");
   }
   return out;
 }

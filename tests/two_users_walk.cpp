@@ -29,6 +29,19 @@ namespace fs = std::filesystem;
 using kal::tabs::Control;
 using kal::tabs::Form;
 
+std::string digits_hashed(const std::string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(s[i]))) {
+      out += s[i];
+      continue;
+    }
+    out += '#';
+    while (i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1]))) ++i;
+  }
+  return out;
+}
+
 namespace {
 
 // How far the walk goes: the pages it walks through, the links from its
@@ -82,20 +95,6 @@ std::string url_decoded(const std::string& v) {
     } else {
       out += v[i] == '+' ? ' ' : v[i];
     }
-  }
-  return out;
-}
-
-// The text with every number a '#'.
-std::string digits_hashed(const std::string& s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(s[i]))) {
-      out += s[i];
-      continue;
-    }
-    out += '#';
-    while (i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1]))) ++i;
   }
   return out;
 }
@@ -248,8 +247,10 @@ void write_walk(std::ostream& out, const Walk& w) {
     for (const std::string& u : f.unchosen) out << "unchosen " << esc(u) << "\n";
     for (const std::string& l : f.wrote_shown) out << "wrote " << esc(l) << "\n";
   };
+  for (const std::string& l : w.passwords_kept) out << "password " << esc(l) << "\n";
   for (const Found& f : w.actions) found("action", f);
   for (const Found& f : w.saves) found("save", f);
+  for (const Found& f : w.row_buttons) found("rows", f);
   for (const Unstamped& u : w.unstamped) {
     found("unstamped", u.at);
     out << "names " << esc(u.record) << " " << esc(u.by) << " " << esc(u.how) << "\n";
@@ -272,7 +273,7 @@ bool read_walk(std::istream& in, Walk& w) {
         w.unstamped.emplace_back();
         f = &w.unstamped.back().at;
       } else {
-        auto& list = t[1] == "action" ? w.actions : w.saves;
+        auto& list = t[1] == "action" ? w.actions : t[1] == "rows" ? w.row_buttons : w.saves;
         list.emplace_back();
         f = &list.back();
       }
@@ -293,6 +294,8 @@ bool read_walk(std::istream& in, Walk& w) {
       f->fields.push_back({t[1], t[2], {}});
     } else if (f && t[0] == "effect" && t.size() == 2 && !f->fields.empty()) {
       f->fields.back().effect.push_back(t[1]);
+    } else if (t[0] == "password" && t.size() == 2) {
+      w.passwords_kept.push_back(t[1]);
     } else if (t[0] == "skipped" && t.size() == 2) {
       w.skipped.push_back(t[1]);
     } else if (t[0] == "end") {
@@ -359,6 +362,12 @@ class Walker {
     }
     for (const auto& [node, step] : retry_)
       out_.skipped.push_back(road_text(node.road) + " > " + step.text() + ": refused in every round of the walk");
+    // What a new record's form needs first (a pick), and its drafts with a
+    // line, tried last on pages of their own.
+    for (std::size_t i = 0; i < picks_wanted_.size(); ++i)
+      pick_first(picks_wanted_[i].n, picks_wanted_[i].s, picks_wanted_[i].typed);
+    for (std::size_t i = 0; i < lines_wanted_.size(); ++i) find_a_line(lines_wanted_[i].first, lines_wanted_[i].second);
+    passwords_after("when the walk ended", true);
     for (auto& [key, save] : saves_) out_.saves.push_back(save);
     return out_;
   }
@@ -504,6 +513,7 @@ class Walker {
   bool learn(const Node& n, const Step& s, const Tab& t) {
     ++out_.requests;
     const Lines d = look();
+    passwords_after(n, s);
     trace(n, s, d, t);
     check_stamps(n, s, t, d);
     if (!d.empty()) {
@@ -512,7 +522,8 @@ class Walker {
       else
         typed_effect(n, s, d);
       dirty_.insert(n.id);
-    } else if (red(t) && dirty_.count(n.id) && !retried_.count(n.id)) {
+    }
+    if (d.empty() && red(t) && dirty_.count(n.id) && !retried_.count(n.id)) {
       // Refused, maybe because an earlier step from this page changed what
       // the page showed: tried again on fresh tables.
       retry_.emplace_back(n, s);
@@ -523,7 +534,21 @@ class Walker {
     return !d.empty();
   }
 
+  // What a step that typed a password left in the files, at once (a page
+  // may keep a copy only until its next request), each file's copy of a
+  // password said once, with the step that typed it.
+  void passwords_after(const std::string& what, bool console = false) {
+    for (const std::string& l : kept_passwords(w_.server(), console))
+      if (passwords_seen_.insert(l).second) out_.passwords_kept.push_back(l + " (" + what + ")");
+  }
+  void passwords_after(const Node& n, const Step& s) {
+    for (const auto& [name, value] : s.typed)
+      if (value.rfind(kPasswordMark, 0) == 0) return passwords_after("after " + label(n) + " / " + s.text());
+  }
+
   void found(const Node& n, const Step& s, const Lines& d) {
+    if (s.press && named_records(n.tab.page(), s).empty() && rows_seen_.insert(button_key(s)).second)
+      lines_wanted_.emplace_back(n, s);
     Found f;
     f.page = label(n);
     f.road = n.road;
@@ -695,10 +720,148 @@ class Walker {
       const std::string v = changed_value(form, *c, ++salt);
       if (c->type == "checkbox" || !v.empty()) st.typed.emplace_back(c->name, v);
     }
+    // A password and its repetition, one value: the users' form stores it
+    // (and makes no user without it).
+    std::set<std::string> passwords;
+    for (const Control& c : form.controls)
+      if (c.type == "password" && !c.name.empty() && passwords.insert(c.name).second)
+        st.typed.emplace_back(c.name, typed_password(salt));
     if (st.typed.empty()) return;
     Tab t = n.tab;
     if (!take(t, st)) return;
-    learn(n, st, t);
+    if (!learn(n, st, t) && red(t) && named_records(n.tab.page(), s).empty()) picks_wanted_.push_back({n, s, st});
+  }
+
+  // Whether the page shows a button of a row of a form ("Usuń 1.": a
+  // caption of a word and a number); the first such.
+  static bool row_button(const std::string& page, Step* row) {
+    std::map<std::string, int> nth;
+    for (const Form& f : kal::tabs::forms(page))
+      for (const Control& c : f.controls) {
+        if (!is_button(c)) continue;
+        Step b;
+        b.press = true, b.where = link_key(c.formaction.empty() ? f.action : c.formaction);
+        b.name = c.name, b.caption = c.value;
+        b.nth = nth[b.where + "\n" + b.name + "\n" + b.caption]++;
+        const bool word = std::any_of(c.value.begin(), c.value.end(), [](unsigned char ch) { return std::isalpha(ch); });
+        if (word && digits_hashed(c.value) != c.value) {
+          *row = b;
+          return true;
+        }
+      }
+    return false;
+  }
+
+  // The node's page shown afresh at the end of the walk (a new record's
+  // form: a draft of its own, so that what is tried there leaves the drafts
+  // the walk pressed alone).
+  bool afresh(Node& n) {
+    Tab t = a_;
+    out_.requests += static_cast<int>(n.road.size()) + 1;
+    if (!reach(w_, true, t, n.road)) return false;
+    a_ = w_.a();
+    look();
+    n.tab = t;
+    return true;
+  }
+
+  // The draft of a new record's form with a line: a pick of its form made
+  // (the list's first choice), then another of its buttons pressed ("Dodaj")
+  // that shows the form again with a row's button it did not show before.
+  // Kept as a row button of the walk, with the road to its page.  At most
+  // kPicksTried picks and kLineButtonsTried buttons after each.
+  static constexpr int kLineButtonsTried = 6;
+
+  void find_a_line(Node n, const Step& s) {
+    if (!afresh(n)) return;
+    Step none;
+    if (row_button(n.tab.page(), &none)) return;
+    const std::vector<Step> buttons = buttons_of(n.tab.page(), s);
+    const auto same = [](const Step& x, const Step& y) {
+      return x.where == y.where && x.name == y.name && x.caption == y.caption && x.nth == y.nth;
+    };
+    int picks = 0;
+    for (const Step& p : buttons) {
+      if (same(p, s) || picks >= kPicksTried) continue;
+      Tab t = n.tab;
+      if (!take(t, p)) continue;
+      ++out_.requests;
+      const std::vector<Form> shown = kal::tabs::forms(n.tab.page());
+      const Pressed sp = find_button(shown, s);
+      Step choice;
+      std::string name, id;
+      if (find_button(kal::tabs::forms(t.page()), s).form || !sp.form || !choose(t, *sp.form, &name, &id, &choice))
+        continue;
+      ++picks, ++out_.requests;
+      if (!find_button(kal::tabs::forms(t.page()), s).form) continue;
+      int tried = 0;
+      for (const Step& y : buttons_of(t.page(), s)) {
+        if (same(y, s) || same(y, p) || tried++ >= kLineButtonsTried) continue;
+        Tab u = t;
+        if (!take(u, y)) continue;
+        ++out_.requests;
+        Step row;
+        if (!find_button(kal::tabs::forms(u.page()), s).form || red(u) || !row_button(u.page(), &row)) continue;
+        Found f;
+        f.page = label(n);
+        f.road = n.road;
+        f.road.push_back(p);
+        f.road.push_back(choice);
+        f.road.push_back(y);
+        f.step = row;
+        out_.row_buttons.push_back(std::move(f));
+        look();
+        return;
+      }
+      look();
+    }
+  }
+
+  // A new record's form refused for want of a pick (a user is a firm picked
+  // first): each pick its form offers (a button that shows a pick list),
+  // made with the list's first choice, then the button pressed again with
+  // what the probe typed; the first that makes a record is an action of
+  // the page the pick returned to.  At most kPicksTried buttons.
+  // Each of the first kChoicesTried choices of a list is tried (a firm that
+  // is a user already makes no other user).
+  static constexpr int kPicksTried = 4, kChoicesTried = 3;
+
+  void pick_first(Node n, const Step& s, const Step& st) {
+    if (!afresh(n)) return;
+    const std::vector<Form> all = kal::tabs::forms(n.tab.page());
+    const Pressed shown = find_button(all, s);
+    if (!shown.form) return;
+    const Form& form = *shown.form;
+    int tried = 0;
+    for (const Step& p : buttons_of(n.tab.page(), s)) {
+      if ((p.where == s.where && p.name == s.name && p.caption == s.caption) || tried >= kPicksTried) continue;
+      for (int k = 0; k < kChoicesTried; ++k) {
+        Tab t = n.tab;
+        if (!take(t, p)) break;
+        ++out_.requests;
+        Step choice;
+        std::string name, id;
+        if (find_button(kal::tabs::forms(t.page()), s).form) break;  // no pick
+        if (k == 0) ++tried;
+        if (!choose(t, form, &name, &id, &choice, k)) break;
+        ++out_.requests;
+        look();
+        if (!find_button(kal::tabs::forms(t.page()), s).form) break;
+        Tab u = t;
+        if (!take(u, st)) break;
+        ++out_.requests;
+        const Lines d = look();
+        passwords_after(n, st);
+        if (d.empty() || !kal::tabs::changed(d).empty()) continue;
+        Node m = n;
+        m.road.push_back(p);
+        m.road.push_back(choice);
+        m.tab = t;
+        found(m, st, d);
+        dirty_.insert(n.id);
+        return;
+      }
+    }
   }
 
   // What a button stores of what is typed: a record made of it (an action
@@ -786,6 +949,9 @@ class Walker {
   void retry_round() {
     std::deque<std::pair<Node, Step>> pending;
     pending.swap(retry_);
+    // The tables go back to the workshop's: what the rounds before typed
+    // is looked for first.
+    passwords_after("when a round of the walk ended", true);
     if (!w_.start()) {
       ADD_FAILURE() << "the workshop did not start again:\n" << w_.log();
       return;
@@ -842,7 +1008,13 @@ class Walker {
   bool new_page_ = false;
   int probes_ = 0;
   std::map<std::string, Found> saves_;
-  std::set<std::string> unstamped_seen_;
+  std::set<std::string> unstamped_seen_, rows_seen_, passwords_seen_;
+  struct Wanted {
+    Node n;
+    Step s, typed;
+  };
+  std::vector<Wanted> picks_wanted_;
+  std::vector<std::pair<Node, Step>> lines_wanted_;
   Parsed parsed_;
 };
 
@@ -902,7 +1074,18 @@ Pressed find_button(const std::vector<Form>& forms, const Step& s) {
   return {};
 }
 
+namespace {
+int typed_passwords = 0;
+}  // namespace
+
+int passwords_typed() { return typed_passwords; }
+
 bool take(Tab& t, const Step& s) {
+  for (const auto& [name, value] : s.typed)
+    if (value.rfind(kPasswordMark, 0) == 0) {
+      ++typed_passwords;
+      break;
+    }
   if (!s.press) {
     int n = 0;
     for (const kal::tabs::Link& l : kal::tabs::links(t.page()))
@@ -927,6 +1110,61 @@ bool take(Tab& t, const Step& s) {
         c.value = value;
     }
   t.submit(form, static_cast<std::size_t>(p.button - &p.form->controls[0]));
+  return true;
+}
+
+std::vector<Step> buttons_of(const std::string& page, const Step& s) {
+  std::vector<Step> out;
+  const std::vector<Form> all = kal::tabs::forms(page);
+  const Pressed p = find_button(all, s);
+  std::map<std::string, int> nth;
+  for (const Form& form : all)
+    for (const Control& c : form.controls) {
+      if (!is_button(c)) continue;
+      Step b;
+      b.press = true;
+      b.where = link_key(c.formaction.empty() ? form.action : c.formaction);
+      b.name = c.name, b.caption = c.value;
+      b.nth = nth[b.where + "\n" + b.name + "\n" + b.caption]++;
+      if (&form == p.form) out.push_back(b);
+    }
+  return out;
+}
+
+bool choose(Tab& t, const Form& shown, std::string* name, std::string* id, Step* link, int nth) {
+  std::string back;
+  for (const Form& f : kal::tabs::forms(t.page()))
+    if (const Control* c = f.field("backhref"); c && !c->value.empty()) back = c->value;
+  // The parameter the choice sets: the last of the address.
+  const std::size_t q = back.find('?'), amp = back.rfind('&'), eq = back.rfind('=');
+  const std::size_t from = amp != std::string::npos ? amp + 1 : q != std::string::npos ? q + 1 : 0;
+  if (back.empty() || eq == std::string::npos || eq < from) return false;
+  const std::string param = back.substr(from, eq - from);
+  const Control* now = shown.field(param);
+  std::string href, value;
+  for (const kal::tabs::Link& l : kal::tabs::links(t.page())) {
+    if (l.href.rfind(back, 0) != 0) continue;
+    std::size_t end = back.size();
+    while (end < l.href.size() && std::isdigit(static_cast<unsigned char>(l.href[end]))) ++end;
+    if (end == back.size()) continue;
+    const std::string v = l.href.substr(back.size(), end - back.size());
+    if (now && now->value == v) continue;
+    if (nth-- == 0) {
+      href = l.href, value = v;
+      break;
+    }
+  }
+  if (href.empty()) return false;
+  if (link) {
+    *link = Step{};
+    link->where = link_key(href);
+    for (const kal::tabs::Link& l : kal::tabs::links(t.page())) {
+      if (l.href == href) break;
+      if (walkable(l.href) && link_key(l.href) == link->where) ++link->nth;
+    }
+  }
+  *name = param, *id = value;
+  t.follow_href(href);
   return true;
 }
 
@@ -1063,6 +1301,7 @@ std::string shown_value(const Form& form, const Control& c) {
 }
 
 std::string changed_value(const Form& form, const Control& c, int salt) {
+  if (c.type == "password") return typed_password(salt);
   if (c.type == "checkbox") {
     bool checked = false;
     for (const Control& o : form.controls)
