@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
   // "Rozpocznij pracę": a session of the administrator everybody is while
   // no user exists.
   const std::string entered =
-      srv.post("/login.htm", "sess_code=&action=" + kal::big_post::escaped("Rozpocznij pracę")).body;
+      srv.post("/login.htm", "sess_code=&action=" + kal::pages::percent_encode("Rozpocznij pracę")).body;
   const std::size_t at = entered.find("sess_code=");
   const std::string code = at == std::string::npos ? "" : entered.substr(at + 10, 32);
   if (code.size() != 32 || code.find_first_not_of("0123456789abcdef") != std::string::npos) {

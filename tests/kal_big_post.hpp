@@ -9,24 +9,9 @@
 #include <cstdio>
 #include <string>
 
-namespace kal::big_post {
+#include "tests/kal_pages.hpp"
 
-// A value as a form sends it: every byte other than a letter, a digit and
-// "-._~" as "%" and two hexadecimal digits.
-inline std::string escaped(const std::string& s) {
-  std::string out;
-  for (unsigned char c : s) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-        c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "%%%02X", c);
-      out += hex;
-    }
-  }
-  return out;
-}
+namespace kal::big_post {
 
 // The body of a post of about `bytes` bytes by the session's user to the
 // repair page of repair 3: its shown values stamp `records` repairs of Ids
@@ -36,7 +21,7 @@ inline std::string body(const std::string& code, std::size_t records, std::size_
   std::string shown;
   for (std::size_t i = 0; i < records; ++i)
     shown += (i ? "," : "") + std::string("%23Naprawy.") + std::to_string(5000000 + i) + ":x.0";
-  std::string out = "sess_code=" + code + "&n_31=e&Naprawy_Id=3&form_shown=" + escaped(shown);
+  std::string out = "sess_code=" + code + "&n_31=e&Naprawy_Id=3&form_shown=" + kal::pages::percent_encode(shown);
   const std::size_t each = params == 0 || out.size() + params * 16 >= bytes ? 1 : (bytes - out.size()) / params - 8;
   for (std::size_t i = 0; i < params; ++i) out += "&p" + std::to_string(i) + "=" + std::string(each, 'v');
   return out;

@@ -216,6 +216,14 @@ bool links_repair(const Tab& t, const std::string& id) {
   return false;
 }
 
+// What an acceptance of a new owner's new item types.
+kal::tabs::Params new_owners_acceptance() {
+  return {{"Wlasciciel.Firmy_nazwa", "Zenon Nowy"},
+          {"Wlasciciel.Firmy_telefon", "600 100 200"},
+          {"SerwisNew_Serwis_nr_rej", "ZN 100"},
+          {"NaprawyNew_Naprawy_opis_uszkodzenia", "nie odpala"}};
+}
+
 // What the same user does in another tab while a page waits in one.
 struct Elsewhere {
   const char* name;
@@ -651,10 +659,7 @@ const std::vector<Case>& cases() {
        [](Workshop& w, Tab& a, Tab& b) {
          kal::shop::new_repair(a);
          Tab back = a;
-         kal::tabs::Params typed = {{"Wlasciciel.Firmy_nazwa", "Zenon Nowy"},
-                                    {"Wlasciciel.Firmy_telefon", "600 100 200"},
-                                    {"SerwisNew_Serwis_nr_rej", "ZN 100"},
-                                    {"NaprawyNew_Naprawy_opis_uszkodzenia", "nie odpala"}};
+         kal::tabs::Params typed = new_owners_acceptance();
          const Snapshot start = w.snapshot();
          a.press("Przyjmij", typed);
          const Lines made = two_users::changes(start, w.snapshot());
@@ -1181,10 +1186,7 @@ const std::vector<Case>& cases() {
          Tab jan = session_of(w, "jan");
          kal::shop::new_repair(jan);
          Tab back = jan;
-         kal::tabs::Params typed = {{"Wlasciciel.Firmy_nazwa", "Zenon Nowy"},
-                                    {"Wlasciciel.Firmy_telefon", "600 100 200"},
-                                    {"SerwisNew_Serwis_nr_rej", "ZN 100"},
-                                    {"NaprawyNew_Naprawy_opis_uszkodzenia", "nie odpala"}};
+         kal::tabs::Params typed = new_owners_acceptance();
          const Snapshot start = w.snapshot();
          jan.press("Przyjmij", typed);
          const std::string repair = kal::tabs::added(two_users::changes(start, w.snapshot()), "Naprawy");

@@ -60,6 +60,17 @@ constexpr int kPagesOfAHeading = 2;
 
 bool is_button(const Control& c) { return c.type == "submit" || c.type == "image"; }
 
+// The press of button c of form f; nth counts the buttons of the same
+// address, name and caption met before it on the page.
+Step press_of(const Form& f, const Control& c, std::map<std::string, int>& nth) {
+  Step s;
+  s.press = true;
+  s.where = link_key(c.formaction.empty() ? f.action : c.formaction);
+  s.name = c.name, s.caption = c.value;
+  s.nth = nth[s.where + "\n" + s.name + "\n" + s.caption]++;
+  return s;
+}
+
 // The parameters of an address, in their order.
 std::vector<std::pair<std::string, std::string>> parameters(const std::string& query) {
   std::vector<std::pair<std::string, std::string>> out;
@@ -475,11 +486,7 @@ class Walker {
       for (std::size_t i = 0; i < f.controls.size(); ++i) {
         const Control& c = f.controls[i];
         if (!is_button(c)) continue;
-        Step s;
-        s.press = true;
-        s.where = link_key(c.formaction.empty() ? f.action : c.formaction);
-        s.name = c.name, s.caption = c.value;
-        s.nth = count[s.where + "\n" + s.name + "\n" + s.caption]++;
+        const Step s = press_of(f, c, count);
         if (!buttons_.insert(button_key(s) + (stored ? "\nstored" : "")).second) continue;
         if (removing_.count(digits_hashed(s.caption))) {
           deferred_.emplace_back(n, s);
@@ -1121,11 +1128,7 @@ std::vector<Step> buttons_of(const std::string& page, const Step& s) {
   for (const Form& form : all)
     for (const Control& c : form.controls) {
       if (!is_button(c)) continue;
-      Step b;
-      b.press = true;
-      b.where = link_key(c.formaction.empty() ? form.action : c.formaction);
-      b.name = c.name, b.caption = c.value;
-      b.nth = nth[b.where + "\n" + b.name + "\n" + b.caption]++;
+      const Step b = press_of(form, c, nth);
       if (&form == p.form) out.push_back(b);
     }
   return out;
