@@ -12,11 +12,14 @@
 // into.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mages/admin/mgs_Users.hpp"
@@ -306,10 +309,18 @@ class UsersBrowser : public kal::test::LoggedInBrowser {
     ASSERT_TRUE(press("a[href*=\"n_235=n&Users_Id=" + firm + "&\"]")) << html();
   }
   std::string html() { return browser_.eval("document.documentElement.outerHTML"); }
+  // The log-ins of every user together hash for a share of each second
+  // only: a try right after another (slow in a loaded sanitized build) may
+  // be told to wait, and waits as told (a few times at most).
   bool logs_in(const std::string& login, const std::string& password) {
-    const kal::e2e::HttpReply r = srv_.post("/login.htm", "sess_code=&user_name=" + login + "&user_pass=" +
-                                                              kal::pages::url_encode(password));
-    return has(r.body, "<span class=\"user\">" + login + "</span>");
+    const std::string wait = "buj ponownie za ";  // "spróbuj ponownie za <n> s"
+    for (int i = 0;; ++i) {
+      const kal::e2e::HttpReply r = srv_.post("/login.htm", "sess_code=&user_name=" + login + "&user_pass=" +
+                                                                kal::pages::url_encode(password));
+      const std::size_t at = r.body.find(wait);
+      if (i == 5 || at == std::string::npos) return has(r.body, "<span class=\"user\">" + login + "</span>");
+      std::this_thread::sleep_for(std::chrono::seconds(std::atoi(r.body.c_str() + at + wait.size())));
+    }
   }
   std::string users() { return slurp(srv_.file("dat/Users.dat")); }
   // Whether the page says the text in red.
