@@ -407,6 +407,23 @@ TEST_F(MainRoad, TheRepairMovesThroughItsStatesToHandOver) {
   EXPECT_EQ(std::stoi(repair().at("flags")) & 1, 0);
   EXPECT_EQ(repair().at("Id_Naprawy_stany"), "7");
   no_trouble("removed and restored");
+
+  // The repairer the repair names stays: on the repairers' list, its
+  // "Usuń" is refused in red, saying what names it.
+  ASSERT_TRUE(b_.submit("document.querySelector('a[href*=\"n_6=l\"]').click()"));
+  ASSERT_TRUE(press("Wydane"));
+  ASSERT_TRUE(b_.submit("document.querySelector('a[href*=\"n_31=e\"][href*=\"Naprawy_Id=1&\"]').click()"));
+  ASSERT_TRUE(b_.submit("document.querySelector('a[href*=\"Naprawy_wykonawcy.htm\"]').click()"));
+  const auto repairers = kal::records<Naprawy_wykonawcy>(file("Naprawy_wykonawcy"));
+  ASSERT_FALSE(repairers.empty());
+  ASSERT_TRUE(b_.submit("document.querySelector('a[href*=\"n_62=e\"][href*=\"Naprawy_wykonawcy_Id=" + repairer +
+                        "&\"]').click()"))
+      << b_.eval("document.body.innerText");
+  ASSERT_TRUE(press("Usu\xc5\x84"));
+  EXPECT_TRUE(shows("nie zosta\xc5\x82" "a usuni\xc4\x99ta: u\xc5\xbcywaj\xc4\x85 jej naprawy (1)"))
+      << b_.eval("document.body.innerText");
+  EXPECT_EQ(kal::records<Naprawy_wykonawcy>(file("Naprawy_wykonawcy")), repairers);
+  shot("9_wykonawca_zostaje");
 }
 
 // Two tabs of one browser, each on a repair of its own: each saves what was
