@@ -59,8 +59,8 @@
 //          again.
 // A page's action is emptied once it stored or deleted its record, so that a
 // page that runs it again later (back_id) repeats nothing.
-// A new record's Id is above every Id records name and every Id that left
-// the table while the program ran (highest_named).
+// A new record's Id is above every Id records name and every Id that ever
+// left the table (highest_named).
 // The check (T_validate): -1 no record, -2 no name, -3 an empty name, -4 a
 // name of blanks, tabs, CR and LF only, 1 a record of exactly that name
 // exists (the message links to it), 0 otherwise.  A table whose records are
@@ -197,9 +197,9 @@ struct dict_desc_base {
   //   static int check(std::string& msg, const T* r);
 
   // What a new record's Id is above besides the table's own Ids: every Id
-  // of this table that records of other tables name, and every Id that left
-  // it while the program ran (mages/dict_refs.hpp), so that no record and no
-  // form on screen gets a record it never chose.
+  // of this table that records of other tables name, and every Id that ever
+  // left it (mages/dict_refs.hpp), so that no record and no form on screen
+  // gets a record it never chose.
   static std::uint32_t highest_named() { return kal::dict_id_floor<T>(); }
 
   // Whether the record may not be deleted; why (HTML) when so.  By default:

@@ -8,9 +8,9 @@
 //   - whether an entry may be deleted: not while any record of any table
 //     names it (dict_used_by says what names it, for the refusal);
 //   - the Id of a new entry: above every Id a record names, and above every
-//     Id that left the table while the program ran, so that neither a
-//     stored record nor a form still on screen (a draft not yet stored)
-//     gets an entry it never chose (dict_id_floor);
+//     Id that ever left the table (the departures are kept beside the
+//     tables), so that neither a stored record nor a form still on screen
+//     (a draft not yet stored) gets an entry it never chose (dict_id_floor);
 //   - the form screen's rule of an Id field: a posted Id must name an entry
 //     (or be 0), so that a form holding an entry deleted meanwhile stores
 //     nothing (mages/glue_values.cpp).

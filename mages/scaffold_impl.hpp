@@ -11,8 +11,7 @@
 //   control(pos)     the form control of a field
 // A record that records of other tables name is not deleted (the page says
 // in red what names it), and a new record's Id is above every Id records
-// name and every Id that left the table while the program ran
-// (mages/dict_refs.hpp).
+// name and every Id that ever left the table (mages/dict_refs.hpp).
 // Form and parameter names are the table's name, "_" and the field's name;
 // "<T>_Id" and "e" carry the Id, "<T>_action" the pressed button's caption,
 // "l" the list's initial letter.
