@@ -216,6 +216,15 @@ bool links_repair(const Tab& t, const std::string& id) {
   return false;
 }
 
+// A colleague deletes card 2 (of repair 10) and issues a card for repair 6,
+// which takes the Id 2 again.
+void card_2_given_to_repair_6(Tab& b) {
+  open_card(b, "2");
+  b.press("Usuń");
+  open_repair(b, "6");
+  b.follow("n_213=n&Karty_Id_Naprawy=6");
+}
+
 // What an acceptance of a new owner's new item types.
 kal::tabs::Params new_owners_acceptance() {
   return {{"Wlasciciel.Firmy_nazwa", "Zenon Nowy"},
@@ -710,10 +719,7 @@ const std::vector<Case>& cases() {
        [](Workshop& w, Tab& a, Tab& b) {
          open_repair(a, "10");
          const std::string card = link_holding(a, "n_212=e&id=2");
-         open_card(b, "2");
-         b.press("Usuń");
-         open_repair(b, "6");
-         b.follow("n_213=n&Karty_Id_Naprawy=6");
+         card_2_given_to_repair_6(b);
          const Snapshot before = w.snapshot();
          ASSERT_EQ(field(before, "Karty", "2", "Id_Naprawy"), "6") << "the new card took another Id: " << b.body();
          a.follow_href(card);
@@ -1253,10 +1259,7 @@ const std::vector<Case>& cases() {
          Tab reload = a;
          a.follow_href(card);
          ASSERT_EQ(a.value("Karty_numer"), "K/2/2026") << a.body();
-         open_card(b, "2");
-         b.press("Usuń");
-         open_repair(b, "6");
-         b.follow("n_213=n&Karty_Id_Naprawy=6");
+         card_2_given_to_repair_6(b);
          const Snapshot before = w.snapshot();
          ASSERT_EQ(field(before, "Karty", "2", "Id_Naprawy"), "6") << "the new card took another Id: " << b.body();
          reload.follow_href(card);
