@@ -34,12 +34,7 @@ using kal::tabs::Params;
 using kal::tabs::Snapshot;
 using kal::tabs::Tab;
 
-std::string field(const Snapshot& s, const std::string& table, const std::string& key, const std::string& name) {
-  const auto t = s.find(table);
-  if (t == s.end() || !t->second.count(key)) return "(none)";
-  const auto& r = t->second.at(key);
-  return r.count(name) ? r.at(name) : "(none)";
-}
+using kal::tabs::field;
 
 // The records a diff adds to the table.
 std::vector<std::string> added_all(const Lines& changes, const std::string& table) {

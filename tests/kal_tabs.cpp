@@ -494,4 +494,11 @@ std::string added(const Lines& changes, const std::string& table) {
   return n == 1 ? key : "";
 }
 
+std::string field(const Snapshot& s, const std::string& table, const std::string& key, const std::string& name) {
+  const auto t = s.find(table);
+  if (t == s.end() || !t->second.count(key)) return "(none)";
+  const auto& r = t->second.at(key);
+  return r.count(name) ? r.at(name) : "(none)";
+}
+
 }  // namespace kal::tabs

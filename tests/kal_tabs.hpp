@@ -207,4 +207,8 @@ Lines changed(const Lines& changes);
 // they add none or more than one.
 std::string added(const Lines& changes, const std::string& table);
 
+// The value of a record's field in the snapshot; "(none)" when there is no
+// such record or field.
+std::string field(const Snapshot& s, const std::string& table, const std::string& key, const std::string& name);
+
 }  // namespace kal::tabs

@@ -1015,14 +1015,6 @@ std::pair<const Found*, const Field*> save_of_list(const Found& x, const std::st
   return best;
 }
 
-// The value of a record's field in the snapshot; "(none)" when there is
-// no such record or field.
-std::string field_in(const Snapshot& s, const std::string& table, const std::string& key, const std::string& field) {
-  const auto t = s.find(table);
-  if (t == s.end() || !t->second.count(key)) return "(none)";
-  const auto& r = t->second.at(key);
-  return r.count(field) ? r.at(field) : "(none)";
-}
 
 // Whether the page shows the step's button (the form it belongs to).
 bool shows_button(const Tab& t, const Step& s) {
@@ -1242,13 +1234,13 @@ bool corrected_with_a_button(Bench& b, const Found& f, const Road& draft, const 
   Lines lost;
   if (!holds(s2, m, m.key, v2))
     lost.push_back(m.table + "[" + m.key + "]." + m.field + " is '" +
-                   field_in(s2, m.table, m.key, m.field) + "', typed '" + v2 + "'");
+                   kal::tabs::field(s2, m.table, m.key, m.field) + "', typed '" + v2 + "'");
   // A pick of the record's own field ("Transakcje_Id_Firmy"): the record
   // takes it.
   const std::string own_field = picked.rfind(m.table + "_", 0) == 0 ? picked.substr(m.table.size() + 1) : "";
   if (!own_field.empty() && s1.at(m.table).at(m.key).count(own_field) &&
-      field_in(s2, m.table, m.key, own_field) != id)
-    lost.push_back(m.table + "[" + m.key + "]." + own_field + " is '" + field_in(s2, m.table, m.key, own_field) +
+      kal::tabs::field(s2, m.table, m.key, own_field) != id)
+    lost.push_back(m.table + "[" + m.key + "]." + own_field + " is '" + kal::tabs::field(s2, m.table, m.key, own_field) +
                    "', picked '" + id + "'");
   if (lost.empty()) return true;
   const std::string variant = "made " + m.table + "[" + m.key + "], Back, " + m.name + "='" + v2 + "' typed with " +

@@ -49,12 +49,7 @@ std::string row_of(const Tab& t, const std::string& id_field, const std::string&
   return ".0";
 }
 
-std::string field(const Snapshot& s, const std::string& table, const std::string& key, const std::string& name) {
-  const auto t = s.find(table);
-  if (t == s.end() || !t->second.count(key)) return "(none)";
-  const auto& r = t->second.at(key);
-  return r.count(name) ? r.at(name) : "(none)";
-}
+using kal::tabs::field;
 
 bool has(const Snapshot& s, const std::string& table, const std::string& key) {
   return s.count(table) && s.at(table).count(key);
