@@ -139,7 +139,7 @@ bool vat_in_gross_cents(std::int64_t gross, double factor, std::int64_t* vat) {
 
 double money_round(double amount) {
   std::int64_t cents = 0;
-  if (money_cents(amount, &cents)) return static_cast<double>(cents) / 100.0;
+  if (money_cents(amount, &cents)) return money_of_cents(cents);
   return std::isfinite(amount) ? amount : 0.0;
 }
 

@@ -9,10 +9,11 @@ namespace kal {
 // Money is a double with two decimals.  Amounts are rounded to the grosz half
 // away from zero as decimal arithmetic rounds them: a number takes part as the
 // decimal it is written as (its shortest form, 1.005 and 0.285, not their
-// binary neighbours just below), so 1.005 is 1.01, 10.125 is 10.13 and -1.237
-// is -1.24.  The grosze are counted in 64 bits.  Every number made to fit a
-// file of two decimals goes this way, never through a binary double's
-// printf, which gives 1.00 and 10.12 for those two.
+// binary neighbours just below), so 1.005 is 1.01, 10.125 is 10.13, -1.237
+// is -1.24 and 16.50 at 23 % is 20.30.  The grosze are counted in 64 bits.
+// Every number made to fit a file of two decimals goes this way (the table
+// files' number writer, lib/vtab_codec), never through a binary double's
+// printf, which gives 1.00 and 10.12 for the first two.
 //
 // The amount in grosze, rounded half away from zero; false for a number that
 // is not finite or beyond 64 bits of grosze.
@@ -29,4 +30,10 @@ bool money_quotient_cents(double a, double b, std::int64_t* cents);
 bool vat_in_gross_cents(std::int64_t gross, double factor, std::int64_t* vat);
 // The amount rounded to the grosz; 0.0 for a number that is not finite.
 double money_round(double amount);
+// Grosze as an amount.
+inline double money_of_cents(std::int64_t cents) { return static_cast<double>(cents) / 100.0; }
+// The most grosze an amount may hold either way: 2^53 - 1, the whole grosze
+// that a double (the money of the table files) holds exactly, 90 071 992
+// 547 409,91.
+inline constexpr std::int64_t kMoneyMaxCents = (std::int64_t{1} << 53) - 1;
 }  // namespace kal

@@ -206,8 +206,7 @@ char* vtab_put_g(char* p, double value) {
   }
   // Every other amount that money holds: its grosze in decimal.
   std::int64_t cents = 0;
-  constexpr std::int64_t kHeld = (std::int64_t{1} << 53) - 1;  // the whole grosze a double holds exactly
-  if (kal::money_cents(value, &cents) && cents >= -kHeld && cents <= kHeld)
+  if (kal::money_cents(value, &cents) && cents >= -kal::kMoneyMaxCents && cents <= kal::kMoneyMaxCents)
     return put_hundredths(p, std::signbit(value), static_cast<uint64_t>(cents < 0 ? -cents : cents));
   // Beyond it (no amount of a form or an import gets there, each is bounded
   // to what money holds), and for what is not finite, the general conversion

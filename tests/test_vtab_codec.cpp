@@ -294,9 +294,9 @@ TEST(MoneyRounding, HalfAGroszAwayFromZeroInDecimal) {
     int64_t cents = -7;
     ASSERT_TRUE(kal::money_cents(c.amount, &cents));
     EXPECT_EQ(cents, c.cents);
-    EXPECT_EQ(kal::money_round(c.amount), static_cast<double>(c.cents) / 100.0);
+    EXPECT_EQ(kal::money_round(c.amount), kal::money_of_cents(c.cents));
     EXPECT_EQ(put_g(c.amount), c.file);
-    EXPECT_EQ(vtab_kept_g(c.amount), static_cast<double>(c.cents) / 100.0);
+    EXPECT_EQ(vtab_kept_g(c.amount), kal::money_of_cents(c.cents));
   }
   // What is no finite amount has no grosze, is kept as it is, and rounds to 0.
   for (double v : {NAN, INFINITY, -INFINITY}) {
