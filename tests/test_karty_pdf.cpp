@@ -200,7 +200,8 @@ TEST_F(CardPdf, FiguresStandInTheirColumnsAndALongFirmIsWrappedClearOfTheLogo) {
                         "' '' '' '22 755 00 00' '' '' '' '' '' 1 0 1700000000 0\r\n");
     }
     if (path == "dat/Srodki_transportu.dat")
-      bytes += " 2 'Osobowy' 'WA 2' 0.83 '' '' 1700000000\r\n 3 'Ciężarowy z przyczepą' 'WA 3' 10.00 '' '' 1700000000\r\n";
+      bytes += " 2 'Osobowy' 'WA 2' 0.83 '' '' 1700000000\r\n"
+               " 3 'Ciężarowy z przyczepą' 'WA 3' 10.00 '' '' 1700000000\r\n";
     if (path == "dat/Dojazdy.dat")
       bytes = std::string(kHead) + " 1 1 480 630 0 2.50 2 0.00 123.45 40 0.00 '' '' 1700000000\r\n" +
               " 2 1 480 1080 0 10.00 3 0.00 9999.99 9999 0.00 '' '' 1700000000\r\n";

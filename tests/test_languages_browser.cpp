@@ -144,7 +144,8 @@ TEST_P(LanguagesBrowser, TheNewRepairFormFitsTheWindowWithTheEstimateAndItsCurre
       " const r = document.createRange(); r.selectNodeContents(zl);"
       " const c = r.getBoundingClientRect(), b = f.getBoundingClientRect(), s = m.getBoundingClientRect();"
       " const mid = (c.top + c.bottom) / 2;"
-      " return [mid > b.top && mid < b.bottom, Math.abs(b.top - s.top) < b.height / 2, b.top, c.top, s.top].join(' '); })()");
+      " return [mid > b.top && mid < b.bottom, Math.abs(b.top - s.top) < b.height / 2, b.top, c.top, s.top]"
+      ".join(' '); })()");
   EXPECT_EQ(where.substr(0, 10), "true true ") << where;
 }
 

@@ -144,8 +144,9 @@ int own_firm(const Naprawy_fields& bundle, const LogoPlace& logo) {
   const std::string name = wrapped(f.nazwa.str(), kNameSize, right - kLeft);
   text(name, kLeft, y, kNameSize);
   y += leading(kNameSize) * lines_of(name) + 4;
-  const std::string ids = wrapped(std::string(ustawienia_get_remove_html("NIP_text")) + " " + f.NIP.str() + "\n" + tr(175) + " " +
-                                      f.telefon.str(), kSize, kSecond - kGap - kLeft);
+  const std::string ids_text =
+      std::string(ustawienia_get_remove_html("NIP_text")) + " " + f.NIP.str() + "\n" + tr(175) + " " + f.telefon.str();
+  const std::string ids = wrapped(ids_text, kSize, kSecond - kGap - kLeft);
   text(ids, kLeft, y, kSize);
   std::string where = f.ulica.str();
   if (!f.kod_pocztowy.empty() || !f.miasto.empty()) where += "\n" + f.kod_pocztowy.str() + " " + f.miasto.str();
@@ -438,10 +439,17 @@ int makePdfContentsKarta(uint32_t Id, const Naprawy_fields* bundle_in, std::vect
   text("Data:", 150, 645, 8);
   text(from_td(card.data), 178, 643, 10);
   const uint32_t repairer = card.Id_Naprawy != 0 ? bundle._Naprawy.Id_Naprawy_wykonawcy : card.Id_Wykonawca;
-  // The names left of the customer's box (from x 261), broken into lines.
-  constexpr int kNamesWidth = 255;
-  text(wrapped(Naprawy_wykonawcy_nazwa_Firmy(repairer), 10, kNamesWidth), 0, 572, 10);
-  text(wrapped(bundle._Firmy__naprawiajacy.nazwa.str(), 10, kNamesWidth), 0, 657, 10);
+  // The names left of the customer's box (from x 261), broken into lines;
+  // a name too long for the room above the next caption in smaller letters.
+  auto footer_name = [](const std::string& name, int y, int room) {
+    constexpr int kNamesWidth = 255;
+    int size = 10;
+    std::string lines = wrapped(name, size, kNamesWidth);
+    while (size > 6 && leading(size) * lines_of(lines) > room) lines = wrapped(name, --size, kNamesWidth);
+    text(lines, 0, y, size);
+  };
+  footer_name(Naprawy_wykonawcy_nazwa_Firmy(repairer), 572, 645 - 572);
+  footer_name(bundle._Firmy__naprawiajacy.nazwa.str(), 657, 728 - 657);
   text("Podpis i pieczęć zleceniodawcy", 300, 560, 10);
   text("Potwierdzam wykonanie usługi zgodnie z powyższym opisem", 265, 680, 8);
   actPdfContents += "0.5 w\r";
