@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "lib/convert.hpp"
+#include "lib/money.hpp"
 
 namespace {
 
@@ -170,28 +171,46 @@ int vtab_to_file_g(kal::TextOut& file, double value) {
   return static_cast<int>(n);
 }
 
-// format_fixed(value, 2, 4) without a string of its own: the value rounded to
-// hundredths, at least four bytes wide (blanks before).
+namespace {
+
+// The text of a number of hundredths: its sign, the whole part, a full stop
+// and two digits.
+char* put_hundredths(char* p, bool negative, uint64_t k) {
+  if (negative) *p++ = '-';
+  p = std::to_chars(p, p + vtab_put_max_integer, k / 100).ptr;
+  const auto cents = static_cast<unsigned>(k % 100);
+  *p++ = '.';
+  *p++ = static_cast<char>('0' + cents / 10);
+  *p++ = static_cast<char>('0' + cents % 10);
+  return p;
+}
+
+}  // namespace
+
+// The value rounded to hundredths in decimal, half away from zero, as the
+// money helpers round (1.005 is "1.01", 10.125 "10.13"), at least four bytes
+// wide as "%4.2f" writes: a binary double's printf would give "1.00" and
+// "10.12".  The sign comes from the sign bit, so that -0.0 and -0.001 read
+// "-0.00" as before.
 char* vtab_put_g(char* p, double value) {
+  static_assert(vtab_file_decimals('g') == 2, "the file keeps hundredths");
   // Most values are whole hundredths, k / 100.  When the double nearest to
   // k / 100 is the value, and the value is below 1e13, where a double lies
-  // within 0.001 of that k / 100, rounding to hundredths gives k: its digits
-  // are the text, without the general conversion.  The sign comes from the
-  // sign bit, so that -0.0 reads "-0.00" as the conversion writes it.
-  static_assert(vtab_file_decimals('g') == 2, "the short road writes hundredths");
+  // within 0.001 of that k / 100, the value's shortest form is k / 100 and
+  // rounding gives k: its digits are the text, without the decimal digits of
+  // the value worked out.
   const double a = std::fabs(value);
   if (a < 1e13) {
     const auto k = static_cast<uint64_t>(a * 100.0 + 0.5);
-    if (static_cast<double>(k) / 100.0 == a) {
-      if (std::signbit(value)) *p++ = '-';
-      p = std::to_chars(p, p + vtab_put_max_integer, k / 100).ptr;
-      const auto cents = static_cast<unsigned>(k % 100);
-      *p++ = '.';
-      *p++ = static_cast<char>('0' + cents / 10);
-      *p++ = static_cast<char>('0' + cents % 10);
-      return p;
-    }
+    if (static_cast<double>(k) / 100.0 == a) return put_hundredths(p, std::signbit(value), k);
   }
+  // Every other amount that money holds: its grosze in decimal.
+  std::int64_t cents = 0;
+  if (kal::money_cents(value, &cents) && cents >= -kal::kMoneyMaxCents && cents <= kal::kMoneyMaxCents)
+    return put_hundredths(p, std::signbit(value), static_cast<uint64_t>(cents < 0 ? -cents : cents));
+  // Beyond it (no amount of a form or an import gets there, each is bounded
+  // to what money holds), and for what is not finite, the general conversion
+  // writes the text these numbers always had.
   char buf[vtab_put_max_g];
   auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, vtab_file_decimals('g'));
   const std::size_t n = r.ec == std::errc() ? static_cast<std::size_t>(r.ptr - buf) : 0;

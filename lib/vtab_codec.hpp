@@ -16,7 +16,7 @@
 //                a field separator are escaped (below)
 //   s  ostr      single-quoted, quotes inside doubled, leading blanks and tabs
 //                dropped; a missing text is written as ''
-//   g  double    "%4.2f" with a full stop
+//   g  double    "%4.2f" with a full stop, rounded as money is (lib/money.hpp)
 //   f  float     as g
 //   x  vtab_bin  7 hexadecimal digits of length, then 2 per byte
 //
@@ -75,8 +75,8 @@ int vtab_to_file_f(kal::TextOut& file, float value);
 int vtab_to_file_x(kal::TextOut& file, const vtab_bin* value);
 
 // The decimals a number field keeps in its file: a g or f field its
-// hundredths ("%4.2f"), the integer kinds none.  A value with more decimals
-// reads back rounded.
+// hundredths, the integer kinds none.  A value with more decimals reads back
+// rounded, in decimal half away from zero.
 constexpr int vtab_file_decimals(char kind) { return kind == 'g' || kind == 'f' ? 2 : 0; }
 // The value a g field holds once its file is written and read again (a value
 // that is not finite as it is).
@@ -89,7 +89,7 @@ double vtab_kept_g(double value);
 // written in the form of its file: with disk true each LF inside it as CR LF.
 inline constexpr std::size_t vtab_put_max_integer = 20;  // "-9223372036854775808"
 inline constexpr std::size_t vtab_put_max_c = 2;
-inline constexpr std::size_t vtab_put_max_g = 320;  // "%4.2f" of -DBL_MAX, 313 bytes
+inline constexpr std::size_t vtab_put_max_g = 320;  // "%.2f" of -DBL_MAX, 313 bytes
 constexpr std::size_t vtab_put_max_s(std::size_t length) { return 2 + 2 * length; }
 
 template <class Int>

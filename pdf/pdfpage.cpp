@@ -365,6 +365,48 @@ std::string pdf_text_wrapped(const std::string& text, int size, int width) {
   return out + line;
 }
 
+std::string pdf_text_wrapped_within(const std::string& text, int size, int width) {
+  const auto wide = [&](const std::string& t) { return (pdf_text_width(t.c_str()) * size + 999) / 1000 > width; };
+  std::string out;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    const std::string wrapped = pdf_text_wrapped(text.substr(at, end - at), size, width);
+    for (std::size_t from = 0;;) {
+      const std::size_t line_end = std::min(wrapped.find('\n', from), wrapped.size());
+      const std::string line = wrapped.substr(from, line_end - from);
+      if (!wide(line)) {
+        out += line;
+      } else {
+        // A word wider than a line: as many letters a line as fit, at
+        // least one.
+        std::string piece;
+        for (std::size_t i = 0; i < line.size();) {
+          std::size_t n = 0;
+          win_char(line.data() + i, line.size() - i, &n);
+          if (n == 0) n = 1;
+          std::string longer = piece + line.substr(i, n);
+          if (!piece.empty() && wide(longer)) {
+            out += piece + "\n";
+            piece = line.substr(i, n);
+          } else {
+            piece = std::move(longer);
+          }
+          i += n;
+        }
+        out += piece;
+      }
+      if (line_end >= wrapped.size()) break;
+      out += '\n';
+      from = line_end + 1;
+    }
+    if (end >= text.size()) break;
+    out += '\n';
+    at = end + 1;
+  }
+  return out;
+}
+
 int pdfContentsAppendTextDivide(std::string& buf, const char* text, int x, int y,
                                 const char* font, int size, int max_width, int max_lines) {
   std::string wrapped;

@@ -65,6 +65,10 @@ int pdf_text_width(const char* text);
 // size given, by pdf_text_width (a word wider than that has a line of its
 // own).
 std::string pdf_text_wrapped(const std::string& text, int size, int width);
+// The same for a text that may hold line ends and long words: each of its
+// lines broken at blanks as above, and a word wider than width broken between
+// its letters (never inside one), so that no line is wider than width.
+std::string pdf_text_wrapped_within(const std::string& text, int size, int width);
 
 // The text broken at blanks into lines, the first at most first_width
 // columns wide, the others at most next_width, as the font given draws it:

@@ -143,6 +143,22 @@ inline std::string words_off_the_page(const std::vector<Word>& words) {
   return out;
 }
 
+// Whether every word of the PDF stands clear: no two words of a page
+// overprint each other, and no word reaches past its page's edge.  The boxes
+// are pdftotext's (-bbox): from the font's ascent to its descent, so that
+// boxes of neighbouring lines and of words side by side in one line may
+// touch or meet by a hair; overlapping_words lets them meet by half a point
+// either way, and lines by up to a quarter of the lower box, and counts
+// anything more as words over each other.  A word is past the edge when its
+// box leaves the page at all.  On failure the message names the words.
+inline ::testing::AssertionResult words_clear(const std::string& pdf) {
+  const std::vector<Word> words = pdf_words(pdf);
+  if (words.empty()) return ::testing::AssertionFailure() << pdf << ": no words";
+  const std::string over = overlapping_words(words), off = words_off_the_page(words);
+  if (over.empty() && off.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << pdf << ":\n" << over << off;
+}
+
 // A fresh temporary directory made the working directory for the test, with
 // "img" leading to the shipped images; the old working directory comes back
 // and the directory is removed at the end.

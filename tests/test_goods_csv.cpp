@@ -7,7 +7,9 @@
 #include <cmath>
 #include <ctime>
 #include <map>
+#include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "db/vtab_write.hpp"
@@ -209,6 +211,33 @@ TEST_F(GoodsCsv, NewGoodsAreStampedWithTheImportTime) {
   EXPECT_EQ(t->flags, 0);
   EXPECT_EQ(t->ostatnia_data_dostawy, 0);
   EXPECT_EQ(t->ostatnia_data_sprzedazy, 0);
+}
+
+// Half a grosz goes away from zero as decimal arithmetic rounds it, in the
+// goods in memory and in their file: a binary double's printf would store
+// 1,005 as 1.00 and 10,125 as 10.12 (the double of the one lies just below
+// the half, the other is a tie it rounds to even).
+TEST_F(GoodsCsv, HalfAGroszIsRoundedAwayFromZeroAsDecimalArithmeticDoes) {
+  write_bytes("import.csv", crlf("h\nOlej;;;;;\"1,005\";\"10,125\";\"2,345\"\n"
+                                 "Nowy;;;;;\"0,285\";\"1,115\";\"-1,005\"\n"));
+  add_goods({1, "Olej", 20, 30, 5, 1, 1, 1, 0, "OL-1"});
+  EXPECT_EQ(import("import.csv"), kHead + "1. Zaktualizowano: Olej<br>\n2. Zaimportowano: Nowy<br>\n");
+  const std::vector<std::tuple<std::string, double, double, double>> want = {{"Olej", 1.01, 10.13, 2.35},
+                                                                              {"Nowy", 0.29, 1.12, -1.01}};
+  for (const auto& [name, kupno, sprzedaz, sztuk] : want) {
+    SCOPED_TRACE(name);
+    const Towary* t = goods_named(name);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->ostatnia_cena_kupna, kupno);
+    EXPECT_EQ(t->cena_sprzedazy, sprzedaz);
+    EXPECT_EQ(t->liczba_sztuk, sztuk);
+  }
+  // The table file: the purchase price, the average purchase price and the
+  // margin, the sale price, the count.
+  const std::string file = read_bytes("dat/Towary.dat");
+  EXPECT_TRUE(std::regex_search(file, std::regex(" 1 'Olej' '' 'OL-1' '' '' 1\\.01 \\S+ \\S+ 10\\.13 2\\.35 ")))
+      << file;
+  EXPECT_TRUE(std::regex_search(file, std::regex(" 'Nowy' '' '' '' '' 0\\.29 \\S+ \\S+ 1\\.12 -1\\.01 "))) << file;
 }
 
 TEST_F(GoodsCsv, TheImportLeavesTheUsersFormsAlone) {

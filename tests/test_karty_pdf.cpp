@@ -177,6 +177,73 @@ TEST_F(CardPdf, ContentNeverReachesTheSignatures) {
   }
 }
 
+// The own firm's name of 140 characters with a long street and city, and
+// two trips with the largest figures the card holds in their columns: a
+// trip of 123,45 km at 0,83 zł (102,46 zł) and one of 9 999,99 km at 10,00 zł
+// (99 999,90 zł) with 10 hours at 9 999 zł (99 990,00 zł).  No word stands
+// over another or past the page's edge, none reaches into the logo, and
+// every word of the name, street and city is printed whole, the name at the
+// top and in the footer.
+TEST_F(CardPdf, FiguresStandInTheirColumnsAndALongFirmIsWrappedClearOfTheLogo) {
+  const std::string name =
+      "Przedsiębiorstwo Wielobranżowe Serwis Maszyn Rolniczych i Budowlanych Kowalski Nowak Wiśniewski spółka "
+      "jawna oddział w Grodzisku Mazowieckim";
+  ASSERT_EQ(name.size(), 140u);
+  const std::string street = "ulica Generała Władysława Andersa 123 lokal 45 wejście od podwórza za bramą";
+  const std::string city = "Grodzisk Mazowiecki Stare Miasto Osiedle Zachodnie";
+  auto f = files(0);
+  for (auto& [path, bytes] : f) {
+    if (path == "dat/Firmy.dat") {
+      const std::string own = " 1 'Nasz serwis' '' '' '' '' '' '' '' '' '' '' '' '' '' 1 0 1700000000 0\r\n";
+      bytes.replace(bytes.find(own), own.size(),
+                    " 1 '" + name + "' '' '526-000-00-00' '" + street + "' '05-825' '" + city +
+                        "' '' '' '22 755 00 00' '' '' '' '' '' 1 0 1700000000 0\r\n");
+    }
+    if (path == "dat/Srodki_transportu.dat")
+      bytes += " 2 'Osobowy' 'WA 2' 0.83 '' '' 1700000000\r\n"
+               " 3 'Ciężarowy z przyczepą' 'WA 3' 10.00 '' '' 1700000000\r\n";
+    if (path == "dat/Dojazdy.dat")
+      bytes = std::string(kHead) + " 1 1 480 630 0 2.50 2 0.00 123.45 40 0.00 '' '' 1700000000\r\n" +
+              " 2 1 480 1080 0 10.00 3 0.00 9999.99 9999 0.00 '' '' 1700000000\r\n";
+  }
+  site_ = std::make_unique<Site>(f);
+  ASSERT_TRUE(site_->start()) << site_->log();
+  const std::string pdf = fetch(1);
+  ASSERT_EQ(body_.rfind("%PDF", 0), 0u) << body_.substr(0, 300);
+  EXPECT_EQ(kaltest::qpdf_problems(pdf), "");
+  EXPECT_TRUE(kaltest::words_clear(pdf));
+  EXPECT_EQ(logo_in_the_title_bar(pdf), "");
+
+  const std::vector<Word> words = words_of(pdf);
+  std::map<std::string, int> printed;
+  for (const Word& w : words) ++printed[w.text];
+  for (const char* figure : {"123,45", "102,46", "9999,99", "99999,90", "99990,00", "100,00"})
+    EXPECT_GE(printed[figure], 1) << figure;
+  auto each_word = [](const std::string& text, auto fn) {
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t blank = std::min(text.find(' ', at), text.size());
+      fn(text.substr(at, blank - at));
+      at = blank + 1;
+    }
+  };
+  // "i" and "w" stand in the name once each, and as words of their own
+  // nowhere else on the card.
+  each_word(name, [&](const std::string& w) { EXPECT_GE(printed[w], 2) << w; });
+  each_word(street + " " + city, [&](const std::string& w) { EXPECT_GE(printed[w], 1) << w; });
+
+  // The logo's box, as the page's content places it, from the top left.
+  const std::string qdf =
+      kaltest::run("qpdf --qdf --object-streams=disable " + kaltest::shell_quote(pdf) + " -", false).out;
+  std::smatch logo;
+  ASSERT_TRUE(std::regex_search(qdf, logo, std::regex("q (\\d+) 0 0 (\\d+) (-?\\d+) (-?\\d+) cm /Im0 Do Q")));
+  const double left = std::stod(logo[3]), right = left + std::stod(logo[1]);
+  const double top = words.front().page_height - std::stod(logo[4]) - std::stod(logo[2]);
+  const double bottom = top + std::stod(logo[2]);
+  for (const Word& w : words)
+    if (w.page == 1)
+      EXPECT_FALSE(w.x1 > left && w.x0 < right && w.y1 > top && w.y0 < bottom) << w.text << " in the logo";
+}
+
 TEST_F(CardPdf, AWorkerPrintsOnlyHisCardsAndAMissingCardIsAnError) {
   start(0,
         std::string(kHead) + " 1 'admin' 'adm' 1700000000 1\r\n 3 'jan' 'jan1' 1700000000 2\r\n"

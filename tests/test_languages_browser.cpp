@@ -120,6 +120,35 @@ TEST_P(LanguagesBrowser, ListFormSaveAndPolishDataInTheLanguage) {
   EXPECT_TRUE(browser_.errors().empty()) << browser_.errors().front();
 }
 
+// The new repair's form at the window's 1280 pixels: nothing reaches past
+// the window, the estimate stands on the line of the equipment it is for,
+// and its currency beside it (the currency's text in the middle of the
+// field's height).
+TEST_P(LanguagesBrowser, TheNewRepairFormFitsTheWindowWithTheEstimateAndItsCurrencyOnOneLine) {
+  ASSERT_TRUE(browser_.open(url("p.htm?n_66=l")));
+  ASSERT_TRUE(browser_.submit("document.querySelector('nav.menu a.new').click()"));
+  EXPECT_TRUE(browser_.screenshot(shot("new_repair")));
+  const std::string estimate = "document.querySelector('[name=\"NaprawyNew_Naprawy_szacunkowa_wycena\"]')";
+  ASSERT_EQ(browser_.eval("String(!!" + estimate + ")"), "true") << browser_.eval("document.body.innerText");
+  EXPECT_EQ(browser_.eval("String(document.documentElement.scrollWidth <= window.innerWidth)"), "true")
+      << browser_.eval("document.documentElement.scrollWidth");
+  // The tops of the field and of the equipment's list, and the middle of the
+  // currency's text: the text node beside the field that holds the setting's
+  // "zł".
+  const std::string where = browser_.eval(
+      "(() => { const f = " + estimate +
+      "; const m = document.querySelector('[name=\"NaprawyNew_Naprawy_Id_Towary__przyjety\"]');"
+      " let n = f.nextSibling, p = f.previousSibling;"
+      " const zl = [n, p].find(t => t && t.nodeType === 3 && t.textContent.includes('z\\u0142'));"
+      " if (!zl) return 'no currency';"
+      " const r = document.createRange(); r.selectNodeContents(zl);"
+      " const c = r.getBoundingClientRect(), b = f.getBoundingClientRect(), s = m.getBoundingClientRect();"
+      " const mid = (c.top + c.bottom) / 2;"
+      " return [mid > b.top && mid < b.bottom, Math.abs(b.top - s.top) < b.height / 2, b.top, c.top, s.top]"
+      ".join(' '); })()");
+  EXPECT_EQ(where.substr(0, 10), "true true ") << where;
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryUiLanguage, LanguagesBrowser, ::testing::ValuesIn(kLanguages),
                          [](const ::testing::TestParamInfo<Language>& i) { return std::string(i.param.code); });
 

@@ -79,7 +79,7 @@ class MainRoad : public ::testing::Test {
     return at_->eval("(s => s.options[s.selectedIndex].text)(document.querySelector('[name=\"" + name + "\"]'))");
   }
   // A printout of a repair (1 unless said), checked as a PDF and read back
-  // as a person's PDF reader would.
+  // as a person's PDF reader would, its words clear of each other.
   std::string pdf_text(const std::string& kind, int repair = 1) {
     const auto reply = srv_.get("/" + kind + "_" + std::to_string(repair) + ".pdf");
     EXPECT_EQ(reply.body.rfind("%PDF", 0), 0u) << kind << ": " << reply.body.substr(0, 300);
@@ -87,6 +87,8 @@ class MainRoad : public ::testing::Test {
     std::ofstream(pdf, std::ios::binary) << reply.body;
     EXPECT_EQ(kaltest::qpdf_problems(pdf), "") << kind;
     EXPECT_EQ(kaltest::poppler_problems(pdf), "") << kind;
+    // Every word legible: none over another, none past the page's edge.
+    EXPECT_TRUE(kaltest::words_clear(pdf)) << kind;
     return kaltest::run("pdftotext -enc UTF-8 " + kaltest::shell_quote(pdf) + " -", false).out;
   }
 

@@ -355,6 +355,31 @@ TEST_F(PdfPage, TextWidthAndWrapping) {
   EXPECT_EQ(buf.rfind("BT\r14 TL\r" + std::to_string(PDF.margin + 10 + (170 - 30) / 2 + 20) + " ", 0), 0u) << buf;
 }
 
+// A text broken within a width: at blanks, its own line ends kept, a word
+// wider than the width broken between its letters (a letter kept as its
+// reference is never split), and no line wider than the width.
+TEST_F(PdfPage, TextWrappedWithinAWidth) {
+  struct Case {
+    const char* text;
+    int width;  // points at size 10; 'a' is 5.56 wide, a blank 2.78
+    const char* want;
+  } cases[] = {
+      {"aa aa aa", 30, "aa aa\naa"},
+      {"aa\naa aa", 30, "aa\naa aa"},
+      {"aaaaaaaa", 12, "aa\naa\naa\naa"},
+      {"a aaaaa a", 20, "a\naaa\naa\na"},
+      {"a&#232;a&#232;a", 12, "a&#232;\na&#232;\na"},
+      {"", 30, ""},
+      {"aaa", 1, "a\na\na"},
+  };
+  for (const Case& c : cases) {
+    const std::string got = pdf_text_wrapped_within(c.text, 10, c.width);
+    EXPECT_EQ(got, c.want) << c.text << " in " << c.width;
+    for (const std::string& line : kaltest::lines_of(got))
+      if (line.size() > 1) EXPECT_LE(pdf_text_width(line.c_str()) * 10, c.width * 1000) << line;
+  }
+}
+
 // Lines are wrapped by the width of the glyphs that draw their letters: a
 // column is a letter of the fixed-pitch font (KalmitorMono draws the
 // letters CourierNewL2 lacks, as wide), half the size in a proportional
@@ -696,6 +721,39 @@ TEST_F(PdfReaders, LatinLettersReadBackInEveryTextFont) {
     EXPECT_EQ(kaltest::qpdf_problems("t.pdf"), "");
     auto text = kaltest::run("pdftotext -enc UTF-8 t.pdf -");
     EXPECT_EQ(kaltest::trimmed(text.out), utf) << c.font << " lang " << c.lang;
+  }
+}
+
+// The check of the printouts' words: figures drawn over each other, lines
+// set into each other and a word past the page's right edge fail it; words
+// side by side with a blank's room, lines a line step apart and a page's
+// own full width pass.
+TEST_F(PdfReaders, WordsClearFindsWordsOverEachOtherAndPastTheEdge) {
+  struct Text {
+    const char* text;
+    int x, y;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Text> texts;
+    bool clear;
+  } cases[] = {
+      {"a distance and its cost overprinted", {{"123,45", 135, 100}, {"102,46 zl", 160, 100}}, false},
+      {"the same in columns of their own", {{"123,45", 135, 100}, {"102,46 zl", 175, 100}}, true},
+      {"two lines a line step apart", {{"Nowak", 10, 100}, {"Kowalski", 10, 112}}, true},
+      {"two lines set into each other", {{"Nowak", 10, 100}, {"Kowalski", 10, 105}}, false},
+      {"a word past the right edge", {{"Grodzisku Mazowieckim", 480, 100}}, false},
+      {"a word past the left edge", {{"Grodzisku", -70, 100}}, false},
+      {"words side by side", {{"Grodzisk", 10, 100}, {"Mazowiecki", 55, 100}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorkDir wd;
+    std::vector<PageFn> pages = {[&] {
+      for (const Text& t : c.texts) pdfContentsAppendText(actPdfContents, t.text, t.x, t.y, "F4", 10);
+    }};
+    ASSERT_EQ(kaltest::write_document("t.pdf", pages), 0);
+    EXPECT_EQ(static_cast<bool>(kaltest::words_clear("t.pdf")), c.clear);
   }
 }
 

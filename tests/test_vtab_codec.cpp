@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "lib/convert.hpp"
+#include "lib/money.hpp"
 #include "lib/vtab_codec.hpp"
 #include "platform/textfile.hpp"
 #include "server/oo_texts.hpp"
@@ -170,14 +171,43 @@ TEST(FieldCodec, WrittenForms) {
 
 namespace {
 
-// "%4.2f" as the general conversion writes it: what vtab_put_g must give for
-// every value, whichever road it takes.
+// "%4.2f" as the general conversion writes it: the digits of the binary
+// value, a tie to even.
 std::string fixed2(double v) {
   char buf[400];
   auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
   std::string s(buf, r.ptr);
   if (s.size() < 4) s.insert(0, 4 - s.size(), ' ');
   return s;
+}
+
+// What a number field must hold, worked out on the digits of the number's
+// shortest form: rounded to hundredths half away from zero (a third decimal
+// of 5 or more rounds the magnitude up), the sign from the sign bit.  Beyond
+// the grosze money holds (2^53 - 1) and for what is not finite, the general
+// conversion, as the files always had it.
+std::string decimal2(double v) {
+  if (!std::isfinite(v) || std::fabs(v) >= 1e15) return fixed2(v);
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
+  const std::string sci(buf, r.ptr);
+  const std::size_t e = sci.find('e');
+  std::string digits;
+  for (std::size_t i = 0; i < e; ++i)
+    if (sci[i] != '.') digits += sci[i];
+  const int exponent = std::stoi(sci.substr(e + 1));
+  // The digits from the hundreds of trillions down to the thousandths.
+  std::string fixed;
+  for (int place = 14; place >= -3; --place) {
+    const int at = exponent - place;  // index into digits
+    fixed += at >= 0 && at < static_cast<int>(digits.size()) ? digits[static_cast<std::size_t>(at)] : '0';
+  }
+  uint64_t cents = std::stoull(fixed.substr(0, fixed.size() - 1));
+  if (fixed.back() >= '5') ++cents;
+  if (cents > (uint64_t{1} << 53) - 1) return fixed2(v);
+  std::string out = std::signbit(v) ? "-" : "";
+  out += std::to_string(cents / 100) + "." + char('0' + cents % 100 / 10) + char('0' + cents % 10);
+  return out;
 }
 
 std::string put_g(double v) {
@@ -187,39 +217,95 @@ std::string put_g(double v) {
 
 }  // namespace
 
-// Numbers are written without the general conversion where they are whole
-// hundredths: the text must be the conversion's, to the byte, for the values
-// at the edges of that road and for a sweep of hundredths, of values near
-// them and of arbitrary doubles.
-TEST(FieldCodec, NumbersWrittenAsTheGeneralConversionWritesThem) {
+// Numbers are written without working out their decimal digits where they
+// are whole hundredths: the text must be the decimal rounding's, to the
+// byte, for the values at the edges of that road, for halves whose double
+// lies just below or above them, and for a sweep of hundredths, of values
+// near them and of arbitrary doubles.
+TEST(FieldCodec, NumbersWrittenRoundedInDecimal) {
   const double corners[] = {0.0, -0.0, 0.001, -0.001, 0.004, -0.004, 0.005, -0.005, 0.0049999, 0.015, 0.025,
-                            0.285, 1.005, 2.675, -2.675, 0.07, 0.1, 0.29, 12.34, -12.34, 1234.5, 0.5, -3, 100,
-                            99999999999.99, 9999999999999.99, -9999999999999.99, 1e13 - 0.01, 1e13, 1e13 + 0.01,
-                            1e13 - 1.0 / 1024, 1.0 / 1024, 4503599627370495.5, 1e15, 1e16, 1e17, 1e22, 1e300,
-                            -1e300, DBL_MAX, -DBL_MAX, DBL_MIN, -DBL_MIN, DBL_TRUE_MIN, DBL_EPSILON,
-                            std::nextafter(0.01, 1.0), std::nextafter(0.01, 0.0), std::nextafter(-0.01, -1.0),
-                            NAN, -NAN, INFINITY, -INFINITY};
-  for (double v : corners) EXPECT_EQ(put_g(v), fixed2(v)) << "value " << v;
+                            0.285, 1.005, 1.115, 10.125, 2.345, 2.675, -2.675, -1.005, -0.285, 0.125, 0.07, 0.1,
+                            0.29, 12.34, -12.34, 1234.5, 0.5, -3, 100, 99999999999.99, 9999999999999.99,
+                            -9999999999999.99, 1e13 - 0.01, 1e13, 1e13 + 0.01, 1e13 - 1.0 / 1024, 1.0 / 1024,
+                            90071992547409.91, -90071992547409.91, 90071992547409.92, 90071992547409.995,
+                            4503599627370495.5, 1e15, 1e16, 1e17, 1e22, 1e300, -1e300, DBL_MAX, -DBL_MAX, DBL_MIN,
+                            -DBL_MIN, DBL_TRUE_MIN, DBL_EPSILON, std::nextafter(0.01, 1.0), std::nextafter(0.01, 0.0),
+                            std::nextafter(-0.01, -1.0), std::nextafter(1.005, 0.0), std::nextafter(1.005, 2.0), NAN,
+                            -NAN, INFINITY, -INFINITY};
+  for (double v : corners) EXPECT_EQ(put_g(v), decimal2(v)) << "value " << v;
+  // Where the two roundings part: the double of 1.005 lies below the half,
+  // 10.125 is a tie that printf gives to the even hundredth.
+  EXPECT_EQ(fixed2(1.005), "1.00");
+  EXPECT_EQ(put_g(1.005), "1.01");
+  EXPECT_EQ(fixed2(10.125), "10.12");
+  EXPECT_EQ(put_g(10.125), "10.13");
+  // Beyond what money holds the digits stay the general conversion's.
+  EXPECT_EQ(put_g(1e22), "10000000000000000000000.00");
 
   std::mt19937_64 rng(77);
   std::uniform_int_distribution<int64_t> cents(-1000000000000000, 1000000000000000);
   std::uniform_int_distribution<int> digits(0, 15), ulps(-3, 3);
+  std::uniform_int_distribution<int64_t> mills(-100000000000, 100000000000);
   std::uniform_int_distribution<uint64_t> bits;
   for (int i = 0; i < 200000; ++i) {
     // Hundredths of every size, and doubles a few steps away from them.
     int64_t k = cents(rng);
     for (int d = digits(rng); d > 0; --d) k /= 10;
     double v = static_cast<double>(k) / 100.0;
-    ASSERT_EQ(put_g(v), fixed2(v)) << "value " << k << "/100";
+    ASSERT_EQ(put_g(v), decimal2(v)) << "value " << k << "/100";
     double w = v;
     for (int u = ulps(rng); u != 0; u += u > 0 ? -1 : 1) w = std::nextafter(w, u > 0 ? INFINITY : -INFINITY);
-    ASSERT_EQ(put_g(w), fixed2(w)) << "value near " << k << "/100";
+    ASSERT_EQ(put_g(w), decimal2(w)) << "value near " << k << "/100";
+    // Thousandths, half of whose halves have a double just below the half.
+    int64_t m = mills(rng);
+    for (int d = digits(rng); d > 0; --d) m /= 10;
+    const double t = static_cast<double>(m) / 1000.0;
+    ASSERT_EQ(put_g(t), decimal2(t)) << "value " << m << "/1000";
     // Any double at all.
     double x;
     uint64_t b = bits(rng);
     std::memcpy(&x, &b, sizeof x);
-    ASSERT_EQ(put_g(x), fixed2(x)) << "bits " << b;
+    ASSERT_EQ(put_g(x), decimal2(x)) << "bits " << b;
   }
+}
+
+// The one rounding of money: the grosze of an amount, the amount rounded,
+// the text its file keeps and what is read back from it agree, half a grosz
+// away from zero as decimal arithmetic rounds it, whether the amount's
+// double lies just below the half (0,285, 1,115, 1,005, 2,345) or is the
+// half itself (10,125, 0,125).
+TEST(MoneyRounding, HalfAGroszAwayFromZeroInDecimal) {
+  struct Case {
+    double amount;
+    int64_t cents;
+    const char* file;
+  };
+  const Case cases[] = {
+      {1.005, 101, "1.01"},      {10.125, 1013, "10.13"},  {2.345, 235, "2.35"},    {0.285, 29, "0.29"},
+      {1.115, 112, "1.12"},      {0.125, 13, "0.13"},      {2.675, 268, "2.68"},    {0.005, 1, "0.01"},
+      {-1.005, -101, "-1.01"},   {-10.125, -1013, "-10.13"}, {-0.285, -29, "-0.29"}, {-1.115, -112, "-1.12"},
+      {-0.005, -1, "-0.01"},     {-0.004, 0, "-0.00"},     {0.004, 0, "0.00"},      {0.0049999, 0, "0.00"},
+      {1.0049, 100, "1.00"},     {1.004999999, 100, "1.00"}, {1234567.895, 123456790, "1234567.90"},
+      {0.1 + 0.2, 30, "0.30"},   {12.34, 1234, "12.34"},   {-12.34, -1234, "-12.34"}, {0.0, 0, "0.00"},
+      {99999.995, 10000000, "100000.00"}, {-9999999999999.99, -999999999999999, "-9999999999999.99"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    int64_t cents = -7;
+    ASSERT_TRUE(kal::money_cents(c.amount, &cents));
+    EXPECT_EQ(cents, c.cents);
+    EXPECT_EQ(kal::money_round(c.amount), kal::money_of_cents(c.cents));
+    EXPECT_EQ(put_g(c.amount), c.file);
+    EXPECT_EQ(vtab_kept_g(c.amount), kal::money_of_cents(c.cents));
+  }
+  // What is no finite amount has no grosze, is kept as it is, and rounds to 0.
+  for (double v : {NAN, INFINITY, -INFINITY}) {
+    int64_t cents = -7;
+    EXPECT_FALSE(kal::money_cents(v, &cents));
+    EXPECT_EQ(kal::money_round(v), 0.0);
+  }
+  EXPECT_TRUE(std::isnan(vtab_kept_g(NAN)));
+  EXPECT_EQ(vtab_kept_g(INFINITY), INFINITY);
 }
 
 // The writers into a buffer give the bytes of the writers into a TextOut,

@@ -362,7 +362,10 @@ int mgs_Naprawy_row1(const Naprawy_fields& b) {
   if (admin) {
     char url[80];
     std::snprintf(url, sizeof url, "Naprawy_przyjmujacy.htm?n_%d=l&backhref=n_%d", 78, kPageNew);
-    app("(");
+    // The caption may break before its link, which follows it without a
+    // blank (in Russian two long words then make one), so that the
+    // captions' column leaves the equipment's line its room.
+    app("<WBR>(");
     app(page_href(url, tr_caption(154)));
     app(")");
   }

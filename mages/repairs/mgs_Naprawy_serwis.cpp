@@ -240,7 +240,10 @@ void app_model_row(const Naprawy_fields& b, bool new_repair) {
   app(ustawienia_get("sprzet_text"));
   app(":");
   app("</TD>\n");
-  app("<TD  CLASS=fieldvalue COLSPAN=4>");
+  // One line, the estimate and its currency beside the equipment: the
+  // table gives the cell the width of its line and wraps the captions of
+  // the other columns instead.
+  app("<TD CLASS=\"fieldvalue keep\" COLSPAN=4>");
   // A stored repair whose model is none of the list (none, or goods of
   // another type or deleted since) shows none.
   towar_do_naprawy(new_repair ? 0 : glue_select_none_unless_listed);
