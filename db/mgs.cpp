@@ -283,6 +283,17 @@ int mgs_load(mgs* root) {
   return failed;
 }
 
+int mgs_copy_departures(const std::string& dir) {
+  const std::string text = departures_text();
+  if (text.empty()) return 0;  // nothing left any table: no file, as in the data directory
+  const std::string path = kal::path_join(dir, mgs_departures_file);
+  if (kal::write_text_file(path, text) != 0) {
+    std::printf("mgs_copy_departures() cannot write '%s'\n", path.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 #define MGS_X_SAVE(T) \
   int mgs_save_##T(mgs* root) { return save_table<T>(root ? root->_##T##_tab : nullptr); }
 #define MGS_X_NOSAVE(T)

@@ -11,6 +11,8 @@
 // its end; copies written elsewhere (a backup) land at once.
 #pragma once
 
+#include <string>
+
 #include "db/all_tables.hpp"
 
 // The tables in slot order, which is also the order of creation, loading,
@@ -79,6 +81,12 @@ void setMGS_DATA_PATH(const char* path);
 // left its table (db/vtab_departures.hpp): written with the tables a
 // request saves, read by mgs_load.
 inline constexpr const char* mgs_departures_file = "Odejscia.txt";
+// Writes the departures as the program holds them into dir's file of that
+// name, at once: a backup's copy beside its tables, which the Ids of the
+// tables depend on.  0, also when no record ever left a table (no file is
+// written then, as none is in the data directory); 1 after a console line
+// when the file could not be written.
+int mgs_copy_departures(const std::string& dir);
 
 // A new root holding a new empty table in every slot; NULL when memory runs
 // out (nothing is kept then).
