@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "db/mgs.hpp"
+#include "db/vtab_departures.hpp"
 #include "kal_e2e.hpp"
 #include "kal_testutil.hpp"
 #include "tests/kal_pages.hpp"
@@ -242,19 +243,23 @@ TEST_F(Backup, PathThatCannotBeMadeIsAnErrorEscapedOnThePage) {
 TEST_F(Backup, FilesThatCannotBeWrittenAreCountedAndShown) {
   const fs::path kopie = tmp_.path / "kopie";
   set_backup_path(kopie.string());
-  // A directory in the way of two files, in the dated directory of this and
-  // the next few seconds.
+  // A record left a table: the departures go with the backup.
+  vtab_departures_of<Naprawy_typy>().left(7);
+  // A directory in the way of three files, in the dated directory of this
+  // and the next few seconds.
   const std::time_t now = std::time(nullptr);
   for (std::time_t t = now; t < now + 5; ++t) {
     fs::create_directories(kopie / t_to_fname(t) / "Firmy.dat" / "x");
+    fs::create_directories(kopie / t_to_fname(t) / "Odejscia.txt" / "x");
     fs::create_directories(kopie / t_to_fname(t) / "ustawienia.txt" / "x");
   }
   int rc = 0;
   const std::string reply = backup(&rc);
-  EXPECT_EQ(rc, 2);
+  EXPECT_EQ(rc, 3);
   EXPECT_EQ(reply.find(kSuccess), std::string::npos) << reply;
   EXPECT_NE(reply.find("<FONT COLOR=\"RED\">"), std::string::npos) << reply;
-  EXPECT_NE(reply.find("nie zapisano 2 plików (Firmy.dat, ustawienia.txt)"), std::string::npos) << reply;
+  EXPECT_NE(reply.find("nie zapisano 3 plików (Firmy.dat, Odejscia.txt, ustawienia.txt)"), std::string::npos)
+      << reply;
   // The other files are there all the same.
   bool found = false;
   for (const auto& d : dated_dirs(kopie)) {
