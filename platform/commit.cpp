@@ -69,6 +69,24 @@ std::string absolute_in(const std::string& cwd, const std::string& path) {
   return p.lexically_normal().string();
 }
 
+// The name of path relative to the directory dir (which ends with "/"), as
+// the record keeps it; false when path does not lie below dir.
+bool relative_to(const std::string& dir, const std::string& path, std::string* out) {
+  const std::string abs = absolute_in(dir, path);
+  if (abs.size() <= dir.size() || abs.compare(0, dir.size(), dir) != 0) return false;
+  *out = abs.substr(dir.size());
+  return true;
+}
+
+// Whether a name read from a record stays inside the install directory: a
+// relative name with no ".." among its parts.
+bool stays_inside(const std::string& name) {
+  if (name.empty() || name[0] == '/') return false;
+  for (const auto& part : std::filesystem::path(name))
+    if (part == "..") return false;
+  return true;
+}
+
 std::string dir_of(const std::string& path) {
   const auto slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -249,9 +267,14 @@ int CommitScope::commit(std::string* err) {
   if (entries.size() > 1) {
     // More than one file: the record first, so that a crash during the
     // renames is completed at the next start.
+    // The files named relative to the install directory.
     std::string body = std::string(kHeader) + "\n";
     for (const Entry& e : entries) {
-      const std::string tmp = absolute_in(s.cwd, e.tmp), path = absolute_in(s.cwd, e.path);
+      std::string tmp, path;
+      if (!relative_to(s.cwd, e.tmp, &tmp) || !relative_to(s.cwd, e.path, &path)) {
+        why = "'" + e.path + "' lies outside the install directory";
+        break;
+      }
       if (tmp.find_first_of("\t\n") != std::string::npos || path.find_first_of("\t\n") != std::string::npos) {
         why = "a file name holds a tab or a line end: '" + e.path + "'";
         break;
@@ -354,6 +377,29 @@ int commit_recover(const std::string& record_path) {
       entries.push_back({line.substr(tab + 1), line.substr(0, tab)});
       at = nl + 1;
     }
+  }
+  // The record names files relative to the install directory (the current
+  // one); an older record named them by absolute paths, which are taken
+  // when they lie inside it.  Nothing outside is touched: a record naming
+  // such a file is left out whole.
+  const std::string cwd = current_dir();
+  bool refused = false;
+  for (Entry& e : entries) {
+    for (std::string* name : {&e.path, &e.tmp}) {
+      std::string inside;
+      if (!name->empty() && (*name)[0] == '/' && relative_to(cwd, *name, &inside) && stays_inside(inside)) {
+        *name = inside;
+      } else if (!stays_inside(*name)) {
+        std::printf("commit_recover() '%s' lies outside the install directory '%s': the commit of '%s' is left "
+                    "out, nothing outside is touched\n",
+                    name->c_str(), cwd.c_str(), record_path.c_str());
+        refused = true;
+      }
+    }
+  }
+  if (refused) {
+    empty_record(record_path);
+    return 0;
   }
   int replaced = 0;
   std::vector<std::string> touched;

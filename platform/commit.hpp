@@ -16,6 +16,10 @@
 // completed by commit_recover() at the next start.  A file rewritten twice in
 // one scope is renamed once, with its last contents.
 //
+// The record names the files relative to the install directory (the current
+// directory), so that an install directory copied elsewhere completes its
+// commit in the copy.
+//
 // While the scope is open, read_file() and file_exists() see the rewrites it
 // holds, so that what a request saved, it also reads back.
 //
@@ -83,7 +87,11 @@ bool commit_data_noted();
 // At start-up, before any file is read: completes the commit a crash
 // interrupted after its record was whole, or removes the temporary files of
 // one whose record was not; then empties the record.  One console line per
-// file.  The number of files replaced.
+// file.  The number of files replaced.  Older records named the files by
+// absolute paths: those inside the install directory are taken as the
+// relative names they are.  A record naming a file outside it (an absolute
+// path elsewhere, or one that climbs out with "..") is left out whole, with
+// a console line; nothing outside is touched.
 int commit_recover(const std::string& record_path = kCommitRecord);
 
 namespace commit_detail {

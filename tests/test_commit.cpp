@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -45,9 +46,24 @@ std::vector<std::string> others(const kaltest::TempDir& dir, const std::vector<s
   return out;
 }
 
+// The current directory, for as long as it lives.
+class InDir {
+ public:
+  explicit InDir(const fs::path& dir) : was_(fs::current_path()) { fs::current_path(dir); }
+  ~InDir() { fs::current_path(was_); }
+  InDir(const InDir&) = delete;
+  InDir& operator=(const InDir&) = delete;
+
+ private:
+  fs::path was_;
+};
+
+// An install directory, current while the test runs: the files are named
+// by absolute paths, the commit record as the program names it.
 struct Files {
   kaltest::TempDir dir{"commit"};
-  std::string a = dir.file("A.dat"), b = dir.file("B.dat"), record = dir.file("commit.txt");
+  InDir in{dir.path};
+  std::string a = dir.file("A.dat"), b = dir.file("B.dat"), record = kal::kCommitRecord;
   Files() {
     put(a, "a1");
     put(b, "b1");
@@ -295,3 +311,182 @@ TEST(Commit, ACrashLeavesAllOldFilesOrTheNextStartCompletesAllNewOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lines of a record: (temporary, file) pairs; empty when it lists none.
+std::vector<std::pair<std::string, std::string>> listed(const std::string& record) {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::istringstream in(on_disk(record));
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t tab = line.find('\t');
+    if (tab != std::string::npos) out.emplace_back(line.substr(0, tab), line.substr(tab + 1));
+  }
+  return out;
+}
+
+// A record as an earlier or foreign program may have written it: the
+// pairs, and the trailer that makes it whole.
+std::string record_of(const std::vector<std::pair<std::string, std::string>>& pairs) {
+  std::string body = "KALMITOR commit\n";
+  for (const auto& [tmp, path] : pairs) body += tmp + "\t" + path + "\n";
+  std::uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : body) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  char end[64];
+  std::snprintf(end, sizeof end, "end %zu %016llx\n", pairs.size(), static_cast<unsigned long long>(h));
+  return body + end;
+}
+
+}  // namespace
+// The record names files relative to the install directory: an install
+// directory copied after a crash completes the commit in the copy and
+// leaves the original as it was; a record naming files elsewhere is left
+// out, and nothing outside is touched.
+TEST(Commit, ACopiedInstallDirectoryCompletesItsCommitInPlace) {
+  kaltest::TempDir root{"commit_copy"};
+  const fs::path original = root.path / "inst", copy = root.path / "copy";
+  fs::create_directories(original / "dat");
+  for (const char* name : {"A.dat", "B.dat"}) put((original / "dat" / name).string(), "old");
+  {
+    InDir in(original);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      kal::commit_detail::after_record = [] { ::_exit(0); };
+      kal::CommitScope scope;
+      kal::JoinCommit join;
+      kal::atomic_rewrite("dat/A.dat", "new");
+      kal::atomic_rewrite((original / "dat" / "B.dat").string(), "new");
+      scope.commit();
+      ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const std::string record = on_disk((original / "commit.txt").string());
+  const auto pairs = listed((original / "commit.txt").string());
+  ASSERT_EQ(pairs.size(), 2u) << record;
+  for (const auto& [tmp, path] : pairs) {
+    EXPECT_EQ(path.rfind("dat/", 0), 0u) << record;
+    EXPECT_EQ(tmp.rfind(path + ".", 0), 0u) << record;
+  }
+  fs::copy(original, copy, fs::copy_options::recursive);
+  auto snapshot = [](const fs::path& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+      if (e.is_regular_file()) out[fs::relative(e.path(), dir).string()] = on_disk(e.path().string());
+    return out;
+  };
+  const auto original_files = snapshot(original);
+
+  InDir in(copy);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(kal::commit_recover(), 2);
+  kal::remove_rewrite_leftovers("dat");
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(snapshot(copy), (std::map<std::string, std::string>{
+                                {"commit.txt", ""}, {"dat/A.dat", "new"}, {"dat/B.dat", "new"}}));
+  EXPECT_EQ(snapshot(original), original_files);
+
+  // Records with names that leave the install directory, as an older
+  // program or another directory may have left them; and one that names it
+  // by absolute paths, which is taken.
+  put("dat/A.dat", "old");
+  const std::string outside = (original / "dat" / "A.dat").string();
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> pairs;
+    bool taken;
+  };
+  const std::string here = fs::current_path().string();
+  const Case cases[] = {
+      {"absolute, inside", {{here + "/dat/A.dat.c9.tmp1", here + "/dat/A.dat"}}, true},
+      {"absolute, in the original", {{"dat/A.dat.c9.tmp1", "dat/A.dat"}, {outside + ".c9.tmp1", outside}}, false},
+      {"climbing out", {{"dat/A.dat.c9.tmp1", "dat/A.dat"}, {"../inst/dat/B.dat.c9.tmp1", "../inst/dat/B.dat"}}, false},
+      {"climbing out midway", {{"dat/../../inst/dat/A.dat.c9.tmp1", "dat/A.dat"}}, false},
+  };
+  put(outside + ".c9.tmp1", "foreign");
+  put((original / "dat" / "B.dat.c9.tmp1").string(), "foreign");
+  const auto original_now = snapshot(original);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    put("dat/A.dat.c9.tmp1", "restored");
+    put("commit.txt", record_of(k.pairs));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(kal::commit_recover(), k.taken ? 1 : 0);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(on_disk("dat/A.dat"), k.taken ? "restored" : "old");
+    EXPECT_EQ(said.find("lies outside the install directory") != std::string::npos, !k.taken) << said;
+    EXPECT_EQ(on_disk("commit.txt"), "");
+    EXPECT_EQ(snapshot(original), original_now);
+    put("dat/A.dat", "old");
+    fs::remove("dat/A.dat.c9.tmp1");
+  }
+}
+
+namespace {
+
+// The temporary files of rewrites anywhere in the install directory.
+std::vector<std::string> temporaries(const std::string& install) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(install))
+    if (e.path().filename().string().find(".tmp") != std::string::npos) out.push_back(e.path().string());
+  return out;
+}
+
+}  // namespace
+
+// An install directory killed after its commit's record was whole, then
+// copied elsewhere and started there: the copy completes the commit in
+// place, and the original directory stays exactly as the kill left it.
+TEST(CommitE2E, ACopiedInstallDirectoryStartsWithItsCommitCompleted) {
+  kaltest::TempDir root{"commit_copied"};
+  const fs::path original = root.path / "inst";
+  fs::copy(KAL_SOURCE_DIR "/data", original, fs::copy_options::recursive);
+  const std::string forms_new = on_disk((original / "dat/Formy_platnosci.dat").string()) + " 9 'czek'\r\n";
+  const std::string units_new = on_disk((original / "dat/Jednostki_metryczne.dat").string()) + " 9 'kg'\r\n";
+  {
+    InDir in(original);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      kal::commit_detail::after_record = [] { ::_exit(0); };
+      kal::CommitScope scope;
+      kal::JoinCommit join;
+      kal::atomic_rewrite("dat/Formy_platnosci.dat", forms_new);
+      kal::atomic_rewrite("dat/Jednostki_metryczne.dat", units_new);
+      scope.commit();
+      ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  auto files = [](const fs::path& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+      if (e.is_regular_file()) out[fs::relative(e.path(), dir).string()] = on_disk(e.path().string());
+    return out;
+  };
+  const auto as_killed = files(original);
+  ASSERT_EQ(temporaries(original.string()).size(), 2u);
+
+  kal::e2e::Server::Options o;
+  o.data_dir = original.string();
+  kal::e2e::Server srv(o);
+  ASSERT_TRUE(srv.start()) << srv.log();
+  EXPECT_EQ(srv.get("/").status, 200) << "served once the start is done";
+  EXPECT_EQ(on_disk(srv.file("dat/Formy_platnosci.dat")), forms_new);
+  EXPECT_EQ(on_disk(srv.file("dat/Jednostki_metryczne.dat")), units_new);
+  EXPECT_TRUE(temporaries(srv.install_dir()).empty());
+  EXPECT_EQ(srv.stop(), 0) << srv.log();
+  EXPECT_NE(srv.log().find("commit_recover() 'dat/Formy_platnosci.dat' replaced, as the interrupted commit had it"),
+            std::string::npos)
+      << srv.log();
+  EXPECT_EQ(files(original), as_killed);
+}
