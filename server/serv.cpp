@@ -480,15 +480,15 @@ int init() {
 
 namespace {
 
-// The reply of a request whose changes could not be saved: whatever the page
-// said, nothing of it reached the disk.
-void commit_failed_reply(const std::string& why) {
+// The reply of a request whose commit did not land whole, in place of
+// whatever its page said: the message of that id, with why.
+void commit_failed_reply(kal::m::id message, const std::string& why) {
   send_buf_len = 0;
   send_buf[0] = 0;
   bin_file_flag = 0;
   app("<HTML>\n<HEAD>\n<META HTTP-EQUIV=\"Content-type\" CONTENT=\"text/html; charset=UTF-8\">\n<LINK href=\"styl.css\" type=text/css rel=stylesheet>\n</HEAD>\n<BODY>\n");
   app("<center><h3 class=\"error\"><font color=red>");
-  app(kal::msg(kal::m::changes_not_saved, {kal::html_text(why)}).c_str());
+  app(kal::msg(message, {kal::html_text(why)}).c_str());
   app("</font></h3></center>\n</BODY>\n</HTML>\n");
 }
 
@@ -1207,9 +1207,13 @@ Pass serve(Conn& c, int* status) {
     if (proj_run) proj_run(send_buf, http_params, page_params);
     sess_end();
     // A save that failed on the way was shown by its page; a commit that
-    // failed as a whole replaces a page that may say all went well.
+    // failed as a whole replaces a page that may say all went well: with
+    // nothing of it stored, or with a file of it left for the next start
+    // to replace.
     std::string why;
-    if (commit.commit(&why) == -2) commit_failed_reply(why);
+    const int committed = commit.commit(&why);
+    if (committed == -2) commit_failed_reply(kal::m::changes_not_saved, why);
+    if (committed == -3) commit_failed_reply(kal::m::changes_saved_in_part, why);
   }
   if (send_buf_len < 0 || send_buf_len > reply_limit) {
     std::printf("run() reply length %d out of range, reply cut to %d\n", send_buf_len, reply_limit);
