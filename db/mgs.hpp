@@ -88,6 +88,18 @@ inline constexpr const char* mgs_departures_file = "Odejscia.txt";
 // when the file could not be written.
 int mgs_copy_departures(const std::string& dir);
 
+// Reads again from its file every table of _mgs whose rewrite a dropped
+// commit held (platform/commit.hpp), so that the program holds what the disk
+// holds and the pages show what was stored: to be called once the request
+// or the job that made the commit has ended, when no page holds records.  A
+// file that cannot be read (other than one that does not exist: an empty
+// table) leaves its table as the program holds it, with a console line.  The
+// counts of the records that left the tables stay as they are (they never
+// go down): a form shown before the dropped change, of a record the change
+// had removed, is refused rather than taken for the record read back.  The
+// number of tables read again.
+int mgs_reload_dropped();
+
 // A new root holding a new empty table in every slot; NULL when memory runs
 // out (nothing is kept then).
 mgs* mgs_new();

@@ -18,9 +18,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "db/mgs.hpp"
 #include "lib/codepage.hpp"
 #include "lib/convert.hpp"
 #include "mages/mgs_idle_jobs.hpp"
+#include "pagemgr/pagemgr.hpp"
 #include "platform/commit.hpp"
 #include "platform/paths.hpp"
 #include "platform/socket.hpp"
@@ -490,6 +492,14 @@ void commit_failed_reply(kal::m::id message, const std::string& why) {
   app("<center><h3 class=\"error\"><font color=red>");
   app(kal::msg(message, {kal::html_text(why)}).c_str());
   app("</font></h3></center>\n</BODY>\n</HTML>\n");
+}
+
+// After a commit, at the end of its request or job (no page holds a
+// record then): the tables whose rewrite a dropped commit held are read
+// again from their files, so that the program holds what the disk holds.
+void reload_dropped() {
+  mgs_reload_dropped();
+  pagemgr_reload_dropped();
 }
 
 using Clock = std::chrono::steady_clock;
@@ -1214,6 +1224,7 @@ Pass serve(Conn& c, int* status) {
     const int committed = commit.commit(&why);
     if (committed == -2) commit_failed_reply(kal::m::changes_not_saved, why);
     if (committed == -3) commit_failed_reply(kal::m::changes_saved_in_part, why);
+    reload_dropped();
   }
   if (send_buf_len < 0 || send_buf_len > reply_limit) {
     std::printf("run() reply length %d out of range, reply cut to %d\n", send_buf_len, reply_limit);
@@ -1388,12 +1399,16 @@ void scheduled_jobs() {
     cron_backup();
     commit.commit();
   }
+  reload_dropped();
   std::time_t now = std::time(nullptr);
   if (Towary_import_z_wfmag_last_call_t == 0 || now - Towary_import_z_wfmag_last_call_t >= 61) {
-    kal::CommitScope commit;
-    Towary_import_z_wfmag();
-    Towary_import_z_wfmag_last_call_t = now;
-    commit.commit();
+    {
+      kal::CommitScope commit;
+      Towary_import_z_wfmag();
+      Towary_import_z_wfmag_last_call_t = now;
+      commit.commit();
+    }
+    reload_dropped();
   }
 }
 

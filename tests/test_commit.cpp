@@ -16,6 +16,7 @@
 #include "platform/commit.hpp"
 #include "platform/textfile.hpp"
 #include "tests/kal_pages.hpp"
+#include "tests/kal_tabs.hpp"
 #include "tests/kal_testutil.hpp"
 #include "tests/vtab_file_util.hpp"
 
@@ -184,13 +185,36 @@ TEST(CommitE2E, APageWhoseCommitFailsSaysSoAndChangesNoFile) {
   EXPECT_EQ(site.dat("Formy_platnosci"), before);
   EXPECT_EQ(site.dat("Sessions"), sessions);
 
-  // Once the record can be written again, the table's next save lands whole,
-  // with what the program kept in memory.
+  // The program holds what the file holds: once the record can be written
+  // again, the table's next save lands whole, without the entry that was
+  // never stored.
   fs::remove(record);
   site.post({{"n_67", site.setting("Zatwierdz_button")}, {"Formy_platnosci_nazwa", "Gotówka 7 dni"}});
   const std::string after = site.dat("Formy_platnosci");
-  EXPECT_TRUE(kal::pages::has(after, "'Przelew 30 dni'") && kal::pages::has(after, "'Gotówka 7 dni'")) << after;
+  EXPECT_EQ(after, before + " 3 'Gotówka 7 dni'\r\n");
   EXPECT_EQ(site.stop(), 0) << site.log();
+}
+
+// A user added by a request whose commit fails: the program holds the
+// users (and the repairers the user would have been) as the files do, so
+// that the stop, which writes the users whole, does not store him after all.
+TEST(CommitE2E, AUserWhoseCommitFailsIsNotStoredAtTheStopEither) {
+  kal::pages::Site site({{"dat/Firmy.dat", kal::pages::firms_file({{1, "Nasz serwis"}, {5, "Jan"}})}});
+  ASSERT_TRUE(site.start()) << site.log();
+  const std::string record = site.server().file("commit.txt");
+  fs::remove(record);
+  fs::create_directory(record);
+  const auto before = kal::tabs::snapshot(site.server());
+  const std::string page = site.post({{"n_235", site.setting("Zatwierdz_button")},
+                                      {"Users_Id", "5"},
+                                      {"Users_user_name", "jan"},
+                                      {"Users_user_passwd", "jan-haslo-1"},
+                                      {"Users_Id_User_types", "1"}});
+  EXPECT_TRUE(kal::pages::has(page, "Zmiany nie zostały zapisane na dysku: ")) << page;
+  fs::remove(record);
+  EXPECT_EQ(site.stop(), 0) << site.log();
+  EXPECT_EQ(kal::tabs::diff(before, kal::tabs::snapshot(site.server())), kal::tabs::Lines{}) << site.log();
+  EXPECT_NE(site.log().find("pagemgr_reload_dropped() 'dat/Users.dat' read again"), std::string::npos) << site.log();
 }
 
 // Only durable rewrites under a guard inside a scope wait for the commit.
@@ -650,9 +674,10 @@ const std::string kKinds = std::string(kal::pages::kHead) +
 }  // namespace
 
 // Over HTTP: a repair kind deleted while a directory stands where its
-// departure is written.  Nothing lands and the page says so; once the
-// directory is gone, a restart finds the files agreeing, and the delete then
-// lands with its departure.
+// departure is written.  Nothing lands and the page says so; the program
+// holds the kind again, as its file does; once the directory is gone, a
+// restart finds the files agreeing, and the delete then lands with its
+// departure.
 TEST(CommitE2E, ADeleteWhoseDepartureCannotBeWrittenStoresNothingAndSaysSo) {
   kal::pages::Site site({{"dat/Naprawy_typy.dat", kKinds}});
   ASSERT_TRUE(site.start()) << site.log();
@@ -665,6 +690,10 @@ TEST(CommitE2E, ADeleteWhoseDepartureCannotBeWrittenStoresNothingAndSaysSo) {
       << page;
   EXPECT_EQ(site.dat("Naprawy_typy"), kKinds);
   EXPECT_TRUE(temporaries(site.server().install_dir()).empty());
+  // The list shows the kind, as the file has it.
+  page = site.post({{"n_69", "l"}});
+  EXPECT_TRUE(kal::pages::has(page, "gwarancyjna Firma")) << page;
+  EXPECT_NE(site.log().find("mgs_reload_dropped() 'dat/Naprawy_typy.dat' read again"), std::string::npos);
 
   fs::remove_all(departures);
   EXPECT_EQ(site.stop(), 0) << site.log();
