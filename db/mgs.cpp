@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <new>
@@ -217,6 +219,41 @@ void load_departures() {
   }
 }
 
+// The slots of the tables whose rewrite a dropped commit held: read again
+// by mgs_reload_dropped.
+std::vector<bool>& dropped_slots() {
+  static std::vector<bool> slots(kSlotCount, false);
+  return slots;
+}
+
+// Reads the table of *slot again from its file; 1 when it was, 0 when the
+// file could not be read (the table stays as it is).
+template <class T>
+int reload_table(typename vtab_meta<T>::tab** slot) {
+  const std::string path = table_path(vtab_meta<T>::name);
+  kal::TextIn in;
+  if (vtab_file_open(path, in) != 0) {
+    const int err = errno;
+    if (err != ENOENT) {
+      std::printf("mgs_reload_dropped() cannot read '%s' again: %s; the table stays as the program holds it\n",
+                  path.c_str(), std::strerror(err));
+      return 0;
+    }
+    in = kal::TextIn();  // no file: an empty table
+  }
+  typename vtab_meta<T>::tab* fresh = vtab_api<T>::tab_new();
+  if (fresh == nullptr) {
+    std::printf("mgs_reload_dropped() out of memory for '%s'; the table stays as the program holds it\n", path.c_str());
+    return 0;
+  }
+  const int rc = in.text().empty() ? 0 : vtab_api<T>::tab_load(in, fresh);
+  vtab_api<T>::tab_delete(slot);
+  *slot = fresh;
+  std::printf("mgs_reload_dropped() '%s' read again (rc=%d): the commit that held its rewrite was dropped\n",
+              path.c_str(), rc);
+  return 1;
+}
+
 template <class T>
 int save_table(typename vtab_meta<T>::tab* tab) {
   // The repairs export goes first, whether the table's file can then be
@@ -231,7 +268,11 @@ int save_table(typename vtab_meta<T>::tab* tab) {
     // The table's own file lands with the other files the request changes;
     // a copy (a backup) is written at once.
     kal::JoinCommit join(own_file);
-    if (own_file) kal::commit_note_data();
+    if (own_file) {
+      kal::commit_note_data();
+      // Should the commit not land, the table is read again from its file.
+      kal::commit_on_abort([] { dropped_slots()[vtab_meta<T>::options.mgs_slot] = true; });
+    }
     // The file's bytes straight away, into the rewrite's temporary file as
     // they are made.
     kal::TextOut out(path, kal::TextOut::disk_form);
@@ -281,6 +322,30 @@ int mgs_load(mgs* root) {
   const int failed = run_loads(jobs);
   load_departures();
   return failed;
+}
+
+int mgs_copy_departures(const std::string& dir) {
+  const std::string text = departures_text();
+  if (text.empty()) return 0;  // nothing left any table: no file, as in the data directory
+  const std::string path = kal::path_join(dir, mgs_departures_file);
+  if (kal::write_text_file(path, text) != 0) {
+    std::printf("mgs_copy_departures() cannot write '%s'\n", path.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int mgs_reload_dropped() {
+  std::vector<bool>& dropped = dropped_slots();
+  int reloaded = 0;
+#define MGS_X_RELOAD(T)                                      \
+  if (dropped[vtab_meta<T>::options.mgs_slot]) {             \
+    dropped[vtab_meta<T>::options.mgs_slot] = false;         \
+    if (_mgs != nullptr) reloaded += reload_table<T>(&_mgs->_##T##_tab); \
+  }
+  MGS_TABLES(MGS_X_RELOAD, MGS_X_RELOAD)
+#undef MGS_X_RELOAD
+  return reloaded;
 }
 
 #define MGS_X_SAVE(T) \

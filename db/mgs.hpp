@@ -11,6 +11,8 @@
 // its end; copies written elsewhere (a backup) land at once.
 #pragma once
 
+#include <string>
+
 #include "db/all_tables.hpp"
 
 // The tables in slot order, which is also the order of creation, loading,
@@ -79,6 +81,24 @@ void setMGS_DATA_PATH(const char* path);
 // left its table (db/vtab_departures.hpp): written with the tables a
 // request saves, read by mgs_load.
 inline constexpr const char* mgs_departures_file = "Odejscia.txt";
+// Writes the departures as the program holds them into dir's file of that
+// name, at once: a backup's copy beside its tables, which the Ids of the
+// tables depend on.  0, also when no record ever left a table (no file is
+// written then, as none is in the data directory); 1 after a console line
+// when the file could not be written.
+int mgs_copy_departures(const std::string& dir);
+
+// Reads again from its file every table of _mgs whose rewrite a dropped
+// commit held (platform/commit.hpp), so that the program holds what the disk
+// holds and the pages show what was stored: to be called once the request
+// or the job that made the commit has ended, when no page holds records.  A
+// file that cannot be read (other than one that does not exist: an empty
+// table) leaves its table as the program holds it, with a console line.  The
+// counts of the records that left the tables stay as they are (they never
+// go down): a form shown before the dropped change, of a record the change
+// had removed, is refused rather than taken for the record read back.  The
+// number of tables read again.
+int mgs_reload_dropped();
 
 // A new root holding a new empty table in every slot; NULL when memory runs
 // out (nothing is kept then).

@@ -9,6 +9,7 @@
 // (creating it when needed), loads the settings and the tables from it, and
 // serves until "GET /stop" from this machine, SIGTERM or SIGINT (or the
 // service's stop).
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -21,14 +22,23 @@
 #include "server/winservice.hpp"
 
 // The start-up sequence up to the server loop, and the shut-down after it.
-// 0, or the code of the step that failed (parseargs 1, init -1 to -4).
+// 0, or the code of the step that failed (parseargs 1, init -1 to -4, an
+// interrupted commit that cannot be completed -5).
 int main0(int argc, char** argv) {
   if (int rc = parseargs(argc, argv)) return rc;
   if (int rc = init()) return rc;
-  // A commit interrupted by a crash is completed when its record is whole,
-  // else dropped; then the temporary files of saves cut short go: settings,
-  // sessions and heartbeat here, tables in the data directory.
-  kal::commit_recover();
+  // A commit interrupted by a crash (or by a rename that failed) is
+  // completed when its record is whole, else dropped; then the temporary
+  // files of saves cut short go: settings, sessions and heartbeat here,
+  // tables in the data directory.  A commit that still cannot be completed
+  // keeps its record and its temporaries: the program does not start on
+  // files that disagree, nor overwrite the record with a later commit.
+  if (kal::commit_recover() < 0) {
+    std::printf("main0() the program does not start: the commit recorded in '%s' could not be completed (see "
+                "above); make the files it names replaceable and start the program again\n",
+                kal::kCommitRecord);
+    return -5;
+  }
   kal::remove_rewrite_leftovers(".");
   kal::remove_rewrite_leftovers(MGS_DATA_PATH);
   proj_run = mages_run;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <new>
+#include <utility>
 
 #include "db/mgs.hpp"
 #include "db/vtab_file.hpp"
@@ -86,6 +87,37 @@ int save_one(const char* file_name, Tab* tab, FileState st, Save save) {
   return 0;
 }
 
+// The users' and user types' files whose rewrite a dropped commit held.
+bool users_dropped = false;
+bool user_types_dropped = false;
+
+// Reads a table again from its file into a new table put in *slot: 1 when
+// it was, 0 when the file could not be read whole (the table stays).
+template <class Tab, class New, class Save, class Load, class Delete>
+int reload_one(const char* file_name, Tab** slot, FileState st, New make, Save save, Load load, Delete del) {
+  Tab* fresh = make();
+  if (!fresh) return 0;
+  std::string held_text = st.on_disk;
+  const bool held_known = st.known;
+  int err = 0, rc = 0;
+  std::string text;
+  const int failed = load_one(file_name, fresh, st, save, load, &err, &rc, &text);
+  if ((failed && err != ENOENT) || (!failed && (rc != 0 || fresh->damaged != 0))) {
+    std::printf("pagemgr_reload_dropped() '%s' could not be read again whole; the table stays as the program holds "
+                "it\n",
+                kal::pagemgr_path(file_name).c_str());
+    st.on_disk = held_text;
+    st.known = held_known;
+    del(&fresh);
+    return 0;
+  }
+  del(slot);
+  *slot = fresh;
+  std::printf("pagemgr_reload_dropped() '%s' read again: the commit that held its rewrite was dropped\n",
+              kal::pagemgr_path(file_name).c_str());
+  return 1;
+}
+
 }  // namespace
 
 pagemgr* pagemgr_new() {
@@ -159,13 +191,27 @@ int pagemgr_save_Users(pagemgr* pm) {
     pm->told_users_not_written = true;
     return 0;
   }
+  kal::commit_on_abort([] { users_dropped = true; });
   return save_one(kUsersFile, pm->_Users_tab, {pm->on_disk_Users, pm->known_Users}, Users_tab_save);
 }
 
 int pagemgr_save_User_types(pagemgr* pm) {
   if (!pm || !pm->_User_types_tab) return 0;
+  kal::commit_on_abort([] { user_types_dropped = true; });
   return save_one(kUserTypesFile, pm->_User_types_tab, {pm->on_disk_User_types, pm->known_User_types},
                   User_types_tab_save);
+}
+
+int pagemgr_reload_dropped() {
+  pagemgr* pm = _pagemgr;
+  int reloaded = 0;
+  if (std::exchange(users_dropped, false) && pm && pm->_Users_tab && !pm->users_damaged)
+    reloaded += reload_one(kUsersFile, &pm->_Users_tab, {pm->on_disk_Users, pm->known_Users}, Users_tab_new,
+                           Users_tab_save, Users_tab_load, Users_tab_delete);
+  if (std::exchange(user_types_dropped, false) && pm && pm->_User_types_tab)
+    reloaded += reload_one(kUserTypesFile, &pm->_User_types_tab, {pm->on_disk_User_types, pm->known_User_types},
+                           User_types_tab_new, User_types_tab_save, User_types_tab_load, User_types_tab_delete);
+  return reloaded;
 }
 
 int pagemgr_save(pagemgr* pm) {

@@ -65,6 +65,15 @@ int pagemgr_save(pagemgr* pm);
 int pagemgr_save_Sessions(pagemgr* pm);
 int pagemgr_save_Users(pagemgr* pm);
 int pagemgr_save_User_types(pagemgr* pm);
+// Reads "Users.dat" and "User_types.dat" of _pagemgr again when a dropped
+// commit (platform/commit.hpp) held their rewrite, so that the program holds
+// what the files hold: to be called once the request that made the commit
+// has ended.  A file that cannot be read whole leaves its table as the
+// program holds it (to be written with a later save), with a console line.
+// The sessions stay as they are: their file is behind the table by design
+// (activity times), and a save writes them whole.  The number of tables
+// read again.
+int pagemgr_reload_dropped();
 
 namespace kal {
 

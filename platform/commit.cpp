@@ -40,6 +40,12 @@ struct State {
   bool data = false;  // commit_note_data() since the outermost scope opened
   std::string why;
   std::vector<std::function<void()>> on_abort;
+  // The files of a commit that was made (its record whole) but whose
+  // renames did not all succeed: their temporaries stay, the record names
+  // them, and the next commit (or the next start) replaces them.  Named
+  // relative to the install directory, as the record names them; kept
+  // across scopes.
+  std::vector<Entry> outstanding;
 
   void clear() {
     entries.clear();
@@ -67,6 +73,24 @@ std::string absolute_in(const std::string& cwd, const std::string& path) {
   std::filesystem::path p = !path.empty() && path[0] == '/' ? std::filesystem::path(path)
                                                             : std::filesystem::path(cwd + path);
   return p.lexically_normal().string();
+}
+
+// The name of path relative to the directory dir (which ends with "/"), as
+// the record keeps it; false when path does not lie below dir.
+bool relative_to(const std::string& dir, const std::string& path, std::string* out) {
+  const std::string abs = absolute_in(dir, path);
+  if (abs.size() <= dir.size() || abs.compare(0, dir.size(), dir) != 0) return false;
+  *out = abs.substr(dir.size());
+  return true;
+}
+
+// Whether a name read from a record stays inside the install directory: a
+// relative name with no ".." among its parts.
+bool stays_inside(const std::string& name) {
+  if (name.empty() || name[0] == '/') return false;
+  for (const auto& part : std::filesystem::path(name))
+    if (part == "..") return false;
+  return true;
 }
 
 std::string dir_of(const std::string& path) {
@@ -104,8 +128,29 @@ std::string trailer(const std::string& body, std::size_t files) {
   return line;
 }
 
+// Writes text to fd from its start, truncates the file there and syncs it.
+bool write_synced(int fd, const std::string& name, const std::string& text, std::string* why) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *why = "cannot write '" + name + "': " + std::strerror(errno);
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::ftruncate(fd, static_cast<off_t>(text.size())) != 0 || ::fdatasync(fd) != 0) {
+    *why = "cannot sync '" + name + "': " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
 // Writes the record in place and syncs it: the moment the commit is made.
-// A record that did not exist yet has its directory synced too.
+// A record that did not exist yet has its directory synced too.  Only for a
+// record that lists nothing still to be done: a write cut short leaves a
+// record that is not whole, and the next start drops what it lists.
 int write_record(const std::string& record, const std::string& text, std::string* why) {
   bool created = false;
   int fd = ::open(record.c_str(), O_WRONLY | O_CLOEXEC);
@@ -117,24 +162,32 @@ int write_record(const std::string& record, const std::string& text, std::string
     *why = "cannot open '" + record + "': " + std::strerror(errno);
     return -1;
   }
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      *why = "cannot write '" + record + "': " + std::strerror(errno);
-      ::close(fd);
-      return -1;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::ftruncate(fd, static_cast<off_t>(text.size())) != 0 || ::fdatasync(fd) != 0) {
-    *why = "cannot sync '" + record + "': " + std::strerror(errno);
-    ::close(fd);
+  const bool ok = write_synced(fd, record, text, why);
+  ::close(fd);
+  if (!ok) return -1;
+  if (created) sync_dir(dir_of(absolute_in(current_dir(), record)));
+  return 0;
+}
+
+// Replaces a record that still lists files to be replaced: the new record
+// is written beside it and renamed over it, so that one of the two is whole
+// at every moment.
+int replace_record(const std::string& record, const std::string& text, std::string* why) {
+  const std::string tmp = record + ".tmp" + std::to_string(::getpid());
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    *why = "cannot open '" + tmp + "': " + std::strerror(errno);
     return -1;
   }
+  const bool ok = write_synced(fd, tmp, text, why);
   ::close(fd);
-  if (created) sync_dir(dir_of(absolute_in(current_dir(), record)));
+  if (ok && ::rename(tmp.c_str(), record.c_str()) != 0)
+    *why = "cannot replace '" + record + "': " + std::strerror(errno);
+  if (!ok || !why->empty()) {
+    ::unlink(tmp.c_str());
+    return -1;
+  }
+  sync_dir(dir_of(absolute_in(current_dir(), record)));
   return 0;
 }
 
@@ -150,6 +203,30 @@ bool sync_temporary(const std::string& tmp, std::string* why) {
   return true;
 }
 
+// Whether the rename of the entry's temporary over its file can be expected
+// to succeed: the temporary is there, the file is absent or no directory,
+// and the directory can be written.  Checked before the commit is made, so
+// that what usually stops a rename stops the whole commit instead.
+bool replaceable(const Entry& e, std::string* why) {
+  struct stat st {};
+  if (::lstat(e.tmp.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    *why = "the temporary file '" + e.tmp + "' of '" + e.path + "' is missing";
+    return false;
+  }
+  int err = 0;
+  if (::lstat(e.path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) err = EISDIR;
+    else if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) err = EEXIST;
+  } else if (errno != ENOENT) {
+    err = errno;
+  }
+  if (err == 0 && ::access(dir_of(e.path).c_str(), W_OK | X_OK) != 0) err = errno;
+  if (err == 0) return true;
+  *why = "cannot replace '" + e.path + "': " +
+         (err == EEXIST ? std::string("it is not a regular file") : std::string(std::strerror(err)));
+  return false;
+}
+
 // Empties the record (a commit it lists is done or dropped).
 void empty_record(const std::string& record) {
   const int fd = ::open(record.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
@@ -159,6 +236,7 @@ void empty_record(const std::string& record) {
 }
 
 // Drops what the open commit holds: the temporaries go, the old files stay.
+// The files of an earlier commit still to be replaced are not its own.
 void discard(State& s) {
   for (const Entry& e : s.entries) ::unlink(e.tmp.c_str());
   std::vector<std::function<void()>> undo = std::move(s.on_abort);
@@ -172,24 +250,24 @@ int failure(const std::string& why, std::string* err, int rc) {
   return rc;
 }
 
-// Renames every temporary over its file and syncs their directories; -1 when
-// a rename failed (that file keeps its old contents).
-int land(const std::vector<Entry>& entries, std::string* why) {
-  int rc = 0;
+// Renames every temporary over its file and syncs their directories.  The
+// entries whose rename failed (those files keep their old contents, their
+// temporaries stay), with the first failure in *why.
+std::vector<Entry> land(const std::vector<Entry>& entries, std::string* why) {
+  std::vector<Entry> left;
   std::vector<std::string> renamed;
   for (const Entry& e : entries) {
     if (::rename(e.tmp.c_str(), e.path.c_str()) != 0) {
       const int err = errno;
-      ::unlink(e.tmp.c_str());
-      if (rc == 0) *why = "cannot replace '" + e.path + "': " + std::strerror(err);
+      if (left.empty()) *why = "cannot replace '" + e.path + "': " + std::strerror(err);
       std::printf("commit() cannot replace '%s': %s\n", e.path.c_str(), std::strerror(err));
-      rc = -1;
+      left.push_back(e);
       continue;
     }
     renamed.push_back(e.path);
   }
   sync_dirs_of(renamed);
-  return rc;
+  return left;
 }
 
 }  // namespace
@@ -237,42 +315,85 @@ int CommitScope::commit(std::string* err) {
     s.clear();
     return 0;
   }
-  std::vector<Entry> entries = std::move(s.entries);
   std::string why;
-  // Every temporary is whole on the disk before anything names it.
-  for (const Entry& e : entries)
-    if (!sync_temporary(e.tmp, &why)) {
-      s.entries = std::move(entries);
+  // Every temporary is whole on the disk before anything names it, and
+  // every file can be replaced, as far as that can be told beforehand.
+  for (const Entry& e : s.entries)
+    if (!sync_temporary(e.tmp, &why) || !replaceable(e, &why)) {
       discard(s);
       return failure(why, err, -2);
     }
-  if (entries.size() > 1) {
-    // More than one file: the record first, so that a crash during the
-    // renames is completed at the next start.
+  // This commit's files, named as the record names them (relative to the
+  // install directory), after those an earlier commit left to replace,
+  // unless this one rewrote them again.
+  std::vector<Entry> all;
+  std::vector<std::string> superseded;  // temporaries of those rewritten again
+  const bool pending_before = !s.outstanding.empty();
+  for (const Entry& o : s.outstanding) {
+    if (s.by_path.count(absolute_in(s.cwd, o.path)) != 0) superseded.push_back(o.tmp);
+    else all.push_back(o);
+  }
+  const std::size_t carried = all.size();
+  std::string unnamed;  // why a file cannot be named in the record
+  for (const Entry& e : s.entries) {
+    Entry named;
+    if (!relative_to(s.cwd, e.path, &named.path) || !relative_to(s.cwd, e.tmp, &named.tmp)) {
+      if (unnamed.empty()) unnamed = "'" + e.path + "' lies outside the install directory";
+      named = e;
+    } else if (named.tmp.find_first_of("\t\n") != std::string::npos ||
+               named.path.find_first_of("\t\n") != std::string::npos) {
+      if (unnamed.empty()) unnamed = "a file name holds a tab or a line end: '" + e.path + "'";
+    }
+    all.push_back(std::move(named));
+  }
+  // More than one file, or files an earlier commit left: the record first,
+  // so that a crash or a failure during the renames is completed at the
+  // next start.
+  const bool recorded = all.size() > 1 || pending_before;
+  if (recorded) why = unnamed;
+  if (recorded && why.empty()) {
     std::string body = std::string(kHeader) + "\n";
-    for (const Entry& e : entries) {
-      const std::string tmp = absolute_in(s.cwd, e.tmp), path = absolute_in(s.cwd, e.path);
-      if (tmp.find_first_of("\t\n") != std::string::npos || path.find_first_of("\t\n") != std::string::npos) {
-        why = "a file name holds a tab or a line end: '" + e.path + "'";
-        break;
-      }
-      body += tmp + "\t" + path + "\n";
-    }
-    if (why.empty()) write_record(s.record, body + trailer(body, entries.size()), &why);
-    if (!why.empty()) {
-      s.entries = std::move(entries);
-      discard(s);
-      return failure(why, err, -2);
-    }
-    if (commit_detail::after_record) commit_detail::after_record();
+    for (const Entry& e : all) body += e.tmp + "\t" + e.path + "\n";
+    const std::string text = body + trailer(body, all.size());
+    if (pending_before) replace_record(s.record, text, &why);
+    else write_record(s.record, text, &why);
   }
+  if (!why.empty()) {
+    discard(s);
+    return failure(why, err, -2);
+  }
+  if (recorded && commit_detail::after_record) commit_detail::after_record();
+  // The commit is made: the record names none of the superseded
+  // temporaries, and whatever happens to the renames, the change stands.
+  for (const std::string& tmp : superseded) ::unlink(tmp.c_str());
+  s.outstanding.clear();
+  std::vector<std::function<void()>> undo = std::move(s.on_abort);
   s.clear();
-  if (land(entries, &why) != 0) {
-    std::printf("commit() cannot replace every file: %s\n", why.c_str());
-    if (err) *err = why;
-    return -2;
+  std::vector<Entry> left = land(all, &why);
+  if (left.empty()) return 0;
+  if (!recorded) {
+    // One file, no record: nothing landed.
+    for (const Entry& e : left) ::unlink(e.tmp.c_str());
+    for (auto& fn : undo) fn();
+    return failure(why, err, -2);
   }
-  return 0;
+  // The record and the temporaries stay: renamed with the next commit, or
+  // at the next start.
+  bool own = false;
+  for (std::size_t i = 0; i < all.size(); ++i)
+    for (const Entry& l : left) own = own || (i >= carried && l.path == all[i].path);
+  s.outstanding = std::move(left);
+  if (!own) {
+    std::printf("commit() files of an earlier commit still cannot be replaced (%s); '%s' keeps them for the next "
+                "start\n",
+                why.c_str(), s.record.c_str());
+    return 0;
+  }
+  std::printf("commit() this change was stored in part: %s; '%s' keeps the rest for the next commit or the next "
+              "start\n",
+              why.c_str(), s.record.c_str());
+  if (err) *err = why;
+  return -3;
 }
 
 JoinCommit::JoinCommit(bool join) : join_(join) {
@@ -325,14 +446,23 @@ void fail(const std::string& why) {
 
 const std::string* pending(const std::string& path) {
   const State& s = state();
-  if (s.entries.empty()) return nullptr;
-  auto it = s.by_path.find(absolute_in(s.cwd, path));
-  return it == s.by_path.end() ? nullptr : &s.entries[it->second].tmp;
+  if (s.entries.empty() && s.outstanding.empty()) return nullptr;
+  const std::string cwd = s.depth > 0 ? s.cwd : current_dir();
+  const std::string key = absolute_in(cwd, path);
+  auto it = s.by_path.find(key);
+  if (it != s.by_path.end()) return &s.entries[it->second].tmp;
+  // A file an earlier commit could not replace yet holds its temporary's
+  // contents.
+  for (const Entry& o : s.outstanding)
+    if (absolute_in(cwd, o.path) == key) return &o.tmp;
+  return nullptr;
 }
 
 }  // namespace commit_detail
 
 int commit_recover(const std::string& record_path) {
+  // A start: the record, not the process, says what is still to replace.
+  state().outstanding.clear();
   std::string text;
   if (read_file(record_path, text) != 0 || text.empty()) return 0;
   // The pairs the record names, and whether it is whole.
@@ -355,8 +485,32 @@ int commit_recover(const std::string& record_path) {
       at = nl + 1;
     }
   }
+  // The record names files relative to the install directory (the current
+  // one); an older record named them by absolute paths, which are taken
+  // when they lie inside it.  Nothing outside is touched: a record naming
+  // such a file is left out whole.
+  const std::string cwd = current_dir();
+  bool refused = false;
+  for (Entry& e : entries) {
+    for (std::string* name : {&e.path, &e.tmp}) {
+      std::string inside;
+      if (!name->empty() && (*name)[0] == '/' && relative_to(cwd, *name, &inside) && stays_inside(inside)) {
+        *name = inside;
+      } else if (!stays_inside(*name)) {
+        std::printf("commit_recover() '%s' lies outside the install directory '%s': the commit of '%s' is left "
+                    "out, nothing outside is touched\n",
+                    name->c_str(), cwd.c_str(), record_path.c_str());
+        refused = true;
+      }
+    }
+  }
+  if (refused) {
+    empty_record(record_path);
+    return 0;
+  }
   int replaced = 0;
   std::vector<std::string> touched;
+  std::vector<Entry> stuck;
   for (const Entry& e : entries) {
     if (!file_exists(e.tmp)) continue;  // renamed before the stop, or never made
     if (whole) {
@@ -366,6 +520,7 @@ int commit_recover(const std::string& record_path) {
         ++replaced;
       } else {
         std::printf("commit_recover() cannot replace '%s': %s\n", e.path.c_str(), std::strerror(errno));
+        stuck.push_back(e);
       }
     } else if (::unlink(e.tmp.c_str()) == 0) {
       std::printf("commit_recover() removed '%s' of a commit never made; '%s' stays as it was\n", e.tmp.c_str(),
@@ -373,6 +528,16 @@ int commit_recover(const std::string& record_path) {
     }
   }
   sync_dirs_of(touched);
+  // What this process still had to replace is what the record lists.
+  state().outstanding = stuck;
+  if (!stuck.empty()) {
+    // The record and the temporaries stay, for a start that can replace
+    // the files.
+    std::printf("commit_recover() the interrupted commit is not complete: '%s' and the temporary files it names "
+                "are kept until every file it names can be replaced\n",
+                record_path.c_str());
+    return -1;
+  }
   empty_record(record_path);
   return replaced;
 }

@@ -9,15 +9,29 @@
 // While a CommitScope is open, a durable rewrite made under a JoinCommit guard
 // does not replace its file at once: its temporary file is written and
 // handed to the scope.  The scope's commit() then syncs every temporary (once,
-// however often the file was rewritten), writes one commit record listing
-// every such pair (temporary file, file), syncs it, renames the
-// temporaries over their files and syncs their directories.  A crash before
-// the record is whole leaves every old file in place; a crash after it is
-// completed by commit_recover() at the next start.  A file rewritten twice in
-// one scope is renamed once, with its last contents.
+// however often the file was rewritten), checks that every file can be
+// replaced (its temporary is there, the file is absent or no directory, its
+// directory can be written), writes one commit record listing every such
+// pair (temporary file, file), syncs it, renames the temporaries over their
+// files and syncs their directories.  A failure or a crash before the record
+// is whole leaves every old file in place; once the record is whole the
+// commit is made: a crash, or a rename that fails, leaves the record and the
+// temporaries not yet renamed, and commit_recover() completes them at the
+// next start.  A file rewritten twice in one scope is renamed once, with its
+// last contents.
+//
+// The record names the files relative to the install directory (the current
+// directory), so that an install directory copied elsewhere completes its
+// commit in the copy.
+//
+// Files a made commit could not replace are carried by the running program
+// into its next commit: that commit's record lists them too (a file it
+// rewrote again with its own new contents instead), so that the record
+// always covers everything outstanding, and renames them with its own.
 //
 // While the scope is open, read_file() and file_exists() see the rewrites it
-// holds, so that what a request saved, it also reads back.
+// holds, so that what a request saved, it also reads back; so they do the
+// files a made commit has not replaced yet.
 //
 // A joined rewrite that fails fails the whole scope: its commit() then
 // replaces nothing, and every old file stays as it was.
@@ -43,8 +57,12 @@ class CommitScope {
   ~CommitScope();
   // Makes every rewrite the scope holds land together.  0 on success (also
   // when it held nothing); -1 when a joined rewrite failed (which its caller
-  // heard of when it happened), -2 when the commit itself could not be made;
-  // either way with a console message and the reason in *err.
+  // heard of when it happened), -2 when the commit itself could not be made
+  // (nothing of it landed); either way with a console message and the reason
+  // in *err.  -3 when the commit was made but a file of it could not be
+  // replaced: the files renamed so far hold the change, the others keep
+  // their old contents until the next commit or the next start completes
+  // them (the reason, naming the file, in *err).
   int commit(std::string* err = nullptr);
   // Whether this scope is the one that commits (not nested in another).
   bool outermost() const { return outermost_; }
@@ -70,7 +88,8 @@ class JoinCommit {
 // Whether a rewrite made now would join a commit.
 bool commit_joining();
 // Runs fn if the open commit is dropped instead of landing (for caches of
-// what a file holds); run at once never, dropped after a commit that landed.
+// what a file holds); run at once never, dropped after a commit that was
+// made (also one whose files the next commit or start replaces).
 // Without an open commit, nothing is kept.
 void commit_on_abort(std::function<void()> fn);
 
@@ -83,7 +102,15 @@ bool commit_data_noted();
 // At start-up, before any file is read: completes the commit a crash
 // interrupted after its record was whole, or removes the temporary files of
 // one whose record was not; then empties the record.  One console line per
-// file.  The number of files replaced.
+// file.  The number of files replaced; -1 when a file of a whole record
+// could not be replaced: the record and the temporaries not yet renamed are
+// kept then, and the program must not go on with the files as they are.
+// Older records named the files by absolute paths: those inside the
+// install directory are taken as the relative names they are.  A record
+// naming a file outside it (an absolute path elsewhere, or one that climbs
+// out with "..") is left out whole, with a console line; nothing outside is
+// touched.  A start also forgets the files this process still had to
+// replace: the record lists them.
 int commit_recover(const std::string& record_path = kCommitRecord);
 
 namespace commit_detail {

@@ -39,6 +39,7 @@ enum id : int {
   page_not_for_role,  // a page above the user's role
   not_a_number,  // %1 the field
   changes_not_saved,  // a request whose changes did not reach the disk: %1 why
+  changes_saved_in_part,  // a request's commit made, a file of it not replaced until the next start: %1 why (names the file)
   form_record_gone,  // a form whose record or draft the session no longer holds
   form_record_replaced,  // a form of a record deleted since, or whose Id now names a newer record
   form_repeated,  // a rendered form posted again after it acted: nothing done a second time

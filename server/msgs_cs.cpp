@@ -10,6 +10,7 @@ constexpr MsgEntry kCzech[] = {
     {m::page_not_for_role, "Nemáte oprávnění k této stránce !"},
     {m::not_a_number, "%1: to není číslo !"},
     {m::changes_not_saved, "Změny nebyly uloženy na disk: %1"},
+    {m::changes_saved_in_part, "Změny byly na disk zapsány jen částečně: %1 - zbytek bude dokončen při příštím spuštění programu !"},
     {m::form_record_gone, "Formulář patří k zakázce nebo dokladu, které relace už neuchovává - nic nebylo uloženo. Otevřete jej znovu !"},
     {m::form_record_replaced, "Formulář patří k záznamu, který byl smazán nebo jehož číslo nyní nese nový záznam - nic nebylo uloženo !"},
     {m::form_repeated, "Tento formulář už byl odeslán: nic nebylo provedeno podruhé, stránka ukazuje stav po prvním odeslání."},

@@ -11,6 +11,7 @@ constexpr MsgEntry kSpanish[] = {
     {m::page_not_for_role, "No tiene permisos para esta página !"},
     {m::not_a_number, "%1: no es un número !"},
     {m::changes_not_saved, "Los cambios no se han guardado en el disco: %1"},
+    {m::changes_saved_in_part, "Los cambios se han guardado en el disco solo en parte: %1 - el resto se completará en el próximo inicio del programa !"},
     {m::form_record_gone, "El formulario pertenece a una orden o documento que la sesión ya no conserva - no se ha guardado nada. Ábralo de nuevo !"},
     {m::form_record_replaced, "El formulario pertenece a un registro eliminado o cuyo número corresponde ahora a un registro nuevo - no se ha guardado nada !"},
     {m::form_repeated, "Este formulario ya se había enviado: no se ha hecho nada por segunda vez, la página muestra el estado tras el primer envío."},

@@ -11,6 +11,7 @@ constexpr MsgEntry kFrench[] = {
     {m::page_not_for_role, "Vous n'avez pas les droits sur cette page !"},
     {m::not_a_number, "%1: ce n'est pas un nombre !"},
     {m::changes_not_saved, "Les modifications n'ont pas été écrites sur le disque: %1"},
+    {m::changes_saved_in_part, "Les modifications n'ont été écrites sur le disque qu'en partie: %1 - le reste sera complété au prochain démarrage du programme !"},
     {m::form_record_gone, "Le formulaire concerne un ordre ou un document que la session ne garde plus - rien n'a été enregistré. Rouvrez-le !"},
     {m::form_record_replaced, "Le formulaire concerne un enregistrement supprimé ou dont le numéro désigne maintenant un nouvel enregistrement - rien n'a été enregistré !"},
     {m::form_repeated, "Ce formulaire a été envoyé auparavant: rien n'a été refait, la page montre le résultat du premier envoi."},

@@ -10,6 +10,7 @@ constexpr MsgEntry kItalian[] = {
     {m::page_not_for_role, "Non hai i permessi per questa pagina !"},
     {m::not_a_number, "%1: non e' un numero !"},
     {m::changes_not_saved, "Le modifiche non sono state salvate sul disco: %1"},
+    {m::changes_saved_in_part, "Le modifiche sono state salvate sul disco solo in parte: %1 - il resto sara' completato al prossimo avvio del programma !"},
     {m::form_record_gone, "Il modulo appartiene a un ordine o documento che la sessione non conserva piu' - non e' stato salvato nulla. Riaprilo !"},
     {m::form_record_replaced, "Il modulo riguarda un record eliminato o il cui numero indica ora un nuovo record - non e' stato salvato nulla !"},
     {m::form_repeated, "Questo modulo e' gia' stato inviato: nulla e' stato fatto una seconda volta, la pagina mostra lo stato dopo il primo invio."},

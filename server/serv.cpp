@@ -18,9 +18,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "db/mgs.hpp"
 #include "lib/codepage.hpp"
 #include "lib/convert.hpp"
 #include "mages/mgs_idle_jobs.hpp"
+#include "pagemgr/pagemgr.hpp"
 #include "platform/commit.hpp"
 #include "platform/paths.hpp"
 #include "platform/socket.hpp"
@@ -480,16 +482,24 @@ int init() {
 
 namespace {
 
-// The reply of a request whose changes could not be saved: whatever the page
-// said, nothing of it reached the disk.
-void commit_failed_reply(const std::string& why) {
+// The reply of a request whose commit did not land whole, in place of
+// whatever its page said: the message of that id, with why.
+void commit_failed_reply(kal::m::id message, const std::string& why) {
   send_buf_len = 0;
   send_buf[0] = 0;
   bin_file_flag = 0;
   app("<HTML>\n<HEAD>\n<META HTTP-EQUIV=\"Content-type\" CONTENT=\"text/html; charset=UTF-8\">\n<LINK href=\"styl.css\" type=text/css rel=stylesheet>\n</HEAD>\n<BODY>\n");
   app("<center><h3 class=\"error\"><font color=red>");
-  app(kal::msg(kal::m::changes_not_saved, {kal::html_text(why)}).c_str());
+  app(kal::msg(message, {kal::html_text(why)}).c_str());
   app("</font></h3></center>\n</BODY>\n</HTML>\n");
+}
+
+// After a commit, at the end of its request or job (no page holds a
+// record then): the tables whose rewrite a dropped commit held are read
+// again from their files, so that the program holds what the disk holds.
+void reload_dropped() {
+  mgs_reload_dropped();
+  pagemgr_reload_dropped();
 }
 
 using Clock = std::chrono::steady_clock;
@@ -1207,9 +1217,14 @@ Pass serve(Conn& c, int* status) {
     if (proj_run) proj_run(send_buf, http_params, page_params);
     sess_end();
     // A save that failed on the way was shown by its page; a commit that
-    // failed as a whole replaces a page that may say all went well.
+    // failed as a whole replaces a page that may say all went well: with
+    // nothing of it stored, or with a file of it left for the next start
+    // to replace.
     std::string why;
-    if (commit.commit(&why) == -2) commit_failed_reply(why);
+    const int committed = commit.commit(&why);
+    if (committed == -2) commit_failed_reply(kal::m::changes_not_saved, why);
+    if (committed == -3) commit_failed_reply(kal::m::changes_saved_in_part, why);
+    reload_dropped();
   }
   if (send_buf_len < 0 || send_buf_len > reply_limit) {
     std::printf("run() reply length %d out of range, reply cut to %d\n", send_buf_len, reply_limit);
@@ -1384,12 +1399,16 @@ void scheduled_jobs() {
     cron_backup();
     commit.commit();
   }
+  reload_dropped();
   std::time_t now = std::time(nullptr);
   if (Towary_import_z_wfmag_last_call_t == 0 || now - Towary_import_z_wfmag_last_call_t >= 61) {
-    kal::CommitScope commit;
-    Towary_import_z_wfmag();
-    Towary_import_z_wfmag_last_call_t = now;
-    commit.commit();
+    {
+      kal::CommitScope commit;
+      Towary_import_z_wfmag();
+      Towary_import_z_wfmag_last_call_t = now;
+      commit.commit();
+    }
+    reload_dropped();
   }
 }
 

@@ -19,8 +19,11 @@
 #include <vector>
 
 #include "db/mgs.hpp"
+#include "db/vtab_departures.hpp"
 #include "kal_e2e.hpp"
 #include "kal_testutil.hpp"
+#include "tests/kal_pages.hpp"
+#include "tests/kal_tabs.hpp"
 #include "lib/hashtbl.hpp"
 #include "mages/admin/mgs_backup.hpp"
 #include "pagemgr/pagemgr.hpp"
@@ -240,19 +243,23 @@ TEST_F(Backup, PathThatCannotBeMadeIsAnErrorEscapedOnThePage) {
 TEST_F(Backup, FilesThatCannotBeWrittenAreCountedAndShown) {
   const fs::path kopie = tmp_.path / "kopie";
   set_backup_path(kopie.string());
-  // A directory in the way of two files, in the dated directory of this and
-  // the next few seconds.
+  // A record left a table: the departures go with the backup.
+  vtab_departures_of<Naprawy_typy>().left(7);
+  // A directory in the way of three files, in the dated directory of this
+  // and the next few seconds.
   const std::time_t now = std::time(nullptr);
   for (std::time_t t = now; t < now + 5; ++t) {
     fs::create_directories(kopie / t_to_fname(t) / "Firmy.dat" / "x");
+    fs::create_directories(kopie / t_to_fname(t) / "Odejscia.txt" / "x");
     fs::create_directories(kopie / t_to_fname(t) / "ustawienia.txt" / "x");
   }
   int rc = 0;
   const std::string reply = backup(&rc);
-  EXPECT_EQ(rc, 2);
+  EXPECT_EQ(rc, 3);
   EXPECT_EQ(reply.find(kSuccess), std::string::npos) << reply;
   EXPECT_NE(reply.find("<FONT COLOR=\"RED\">"), std::string::npos) << reply;
-  EXPECT_NE(reply.find("nie zapisano 2 plików (Firmy.dat, ustawienia.txt)"), std::string::npos) << reply;
+  EXPECT_NE(reply.find("nie zapisano 3 plików (Firmy.dat, Odejscia.txt, ustawienia.txt)"), std::string::npos)
+      << reply;
   // The other files are there all the same.
   bool found = false;
   for (const auto& d : dated_dirs(kopie)) {
@@ -533,6 +540,85 @@ TEST(BackupE2E, ProgramBacksUpWithinSecondsOfItsStart) {
   EXPECT_EQ(dated_dirs(kopie).size(), 1u);
   EXPECT_EQ(srv.get("/").status, 200);
   EXPECT_EQ(srv.stop(), 0) << srv.log();
+}
+
+// A backup made through the settings page and restored as a new install's
+// data directory: the departures come with the tables, so the next repair
+// kind passes over the Ids of the kinds deleted before the backup, and an
+// edit form of a deleted kind, shown before the backup, is refused in red
+// and changes no file.
+TEST(BackupE2E, ARestoredBackupGivesOutNoIdThatLeftBeforeIt) {
+  using kal::tabs::Tab;
+  kal::pages::Site before;
+  ASSERT_TRUE(before.start()) << before.log();
+  const std::string confirm = before.setting("Zatwierdz_button"), add_button = before.setting("Dodaj_button"),
+                    remove = before.setting("Usun_button");
+  auto add = [&](Tab& t, const std::string& firm) {
+    t.open("p.htm", {{"n_69", "l"}});
+    t.press(add_button);
+    t.press(confirm, {{"Naprawy_typy_nazwa_firmy", firm}});
+  };
+  Tab tab(before.server(), before.code());
+  add(tab, "Alfa");
+  add(tab, "Beta");
+  const std::string kinds = before.dat("Naprawy_typy");
+  ASSERT_TRUE(kal::pages::has(kinds, "\r\n 4 '") && kal::pages::has(kinds, "\r\n 5 '")) << kinds;
+  tab.open("p.htm", {{"n_71", "e"}, {"Naprawy_typy_Id", "4"}});
+  const std::string held = tab.page();
+  for (const char* id : {"4", "5"}) {
+    tab.open("p.htm", {{"n_71", "e"}, {"Naprawy_typy_Id", id}});
+    tab.press(remove);
+  }
+  ASSERT_FALSE(kal::pages::has(before.dat("Naprawy_typy"), "'Alfa'")) << tab.body();
+
+  // The start-up backup first, into the shipped path, so that it is not
+  // taken for ours.
+  const fs::path start_up = fs::path(before.server().install_dir()) / "kopie";
+  ASSERT_TRUE(wait_until(
+      [&] {
+        const auto made = dated_dirs(start_up);
+        return made.size() == 1 && fs::exists(made[0] / "ustawienia.txt");
+      },
+      10000))
+      << before.log();
+  const fs::path kopie = fs::path(before.server().install_dir()).parent_path() / "kopie_odejscia";
+  tab.open("ustawienia.htm", {{"n_12", ""}});
+  tab.press("Wykonaj teraz", {{"backup_path", kopie.string()}});
+  EXPECT_TRUE(tab.shows("Kopia zapasowa wykonana")) << tab.body();
+  const auto dirs = dated_dirs(kopie);
+  ASSERT_EQ(dirs.size(), 1u);
+  const auto backup = files_of(dirs[0]);
+  ASSERT_TRUE(backup.count("Odejscia.txt")) << "the departures go with the tables";
+  EXPECT_EQ(backup.at("Odejscia.txt"), slurp(before.server().file("dat/Odejscia.txt")));
+  EXPECT_EQ(before.stop(), 0) << before.log();
+
+  std::vector<std::pair<std::string, std::string>> restored;
+  for (const auto& [name, bytes] : backup) restored.emplace_back("dat/" + name, bytes);
+  kal::pages::Site after(restored);
+  ASSERT_TRUE(after.start()) << after.log();
+  Tab fresh(after.server(), after.code());
+  add(fresh, "Gamma");
+  const std::string now = after.dat("Naprawy_typy");
+  EXPECT_TRUE(kal::pages::has(now, "\r\n 6 '")) << now;
+  EXPECT_FALSE(kal::pages::has(now, "\r\n 4 '") || kal::pages::has(now, "\r\n 5 '")) << now;
+
+  // The edit form of kind 4 as it was shown before the backup, sent in a
+  // session of the restored install.
+  kal::tabs::Form form = kal::tabs::forms(held).at(0);
+  std::size_t button = form.controls.size();
+  for (std::size_t i = 0; i < form.controls.size(); ++i) {
+    kal::tabs::Control& c = form.controls[i];
+    if (c.name == "sess_code") c.value = after.code();
+    if (c.type == "submit" && c.value == confirm) button = i;
+  }
+  ASSERT_LT(button, form.controls.size()) << held;
+  const auto files = kal::tabs::snapshot(after.server());
+  Tab late(after.server(), after.code());
+  late.submit(form, button, {{"Naprawy_typy_nazwa_firmy", "Zmiana"}});
+  EXPECT_TRUE(late.refused()) << late.body();
+  EXPECT_TRUE(late.shows("Formularz dotyczy rekordu, który został usunięty")) << late.body();
+  EXPECT_EQ(kal::tabs::diff(files, kal::tabs::snapshot(after.server())), kal::tabs::Lines{});
+  EXPECT_EQ(after.stop(), 0) << after.log();
 }
 
 TEST(BackupE2E, HeartbeatGoesOnWhileTheSendScriptRuns) {

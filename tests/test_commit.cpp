@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "platform/commit.hpp"
 #include "platform/textfile.hpp"
 #include "tests/kal_pages.hpp"
+#include "tests/kal_tabs.hpp"
 #include "tests/kal_testutil.hpp"
 #include "tests/vtab_file_util.hpp"
 
@@ -45,9 +47,24 @@ std::vector<std::string> others(const kaltest::TempDir& dir, const std::vector<s
   return out;
 }
 
+// The current directory, for as long as it lives.
+class InDir {
+ public:
+  explicit InDir(const fs::path& dir) : was_(fs::current_path()) { fs::current_path(dir); }
+  ~InDir() { fs::current_path(was_); }
+  InDir(const InDir&) = delete;
+  InDir& operator=(const InDir&) = delete;
+
+ private:
+  fs::path was_;
+};
+
+// An install directory, current while the test runs: the files are named
+// by absolute paths, the commit record as the program names it.
 struct Files {
   kaltest::TempDir dir{"commit"};
-  std::string a = dir.file("A.dat"), b = dir.file("B.dat"), record = dir.file("commit.txt");
+  InDir in{dir.path};
+  std::string a = dir.file("A.dat"), b = dir.file("B.dat"), record = kal::kCommitRecord;
   Files() {
     put(a, "a1");
     put(b, "b1");
@@ -168,13 +185,36 @@ TEST(CommitE2E, APageWhoseCommitFailsSaysSoAndChangesNoFile) {
   EXPECT_EQ(site.dat("Formy_platnosci"), before);
   EXPECT_EQ(site.dat("Sessions"), sessions);
 
-  // Once the record can be written again, the table's next save lands whole,
-  // with what the program kept in memory.
+  // The program holds what the file holds: once the record can be written
+  // again, the table's next save lands whole, without the entry that was
+  // never stored.
   fs::remove(record);
   site.post({{"n_67", site.setting("Zatwierdz_button")}, {"Formy_platnosci_nazwa", "Gotówka 7 dni"}});
   const std::string after = site.dat("Formy_platnosci");
-  EXPECT_TRUE(kal::pages::has(after, "'Przelew 30 dni'") && kal::pages::has(after, "'Gotówka 7 dni'")) << after;
+  EXPECT_EQ(after, before + " 3 'Gotówka 7 dni'\r\n");
   EXPECT_EQ(site.stop(), 0) << site.log();
+}
+
+// A user added by a request whose commit fails: the program holds the
+// users (and the repairers the user would have been) as the files do, so
+// that the stop, which writes the users whole, does not store him after all.
+TEST(CommitE2E, AUserWhoseCommitFailsIsNotStoredAtTheStopEither) {
+  kal::pages::Site site({{"dat/Firmy.dat", kal::pages::firms_file({{1, "Nasz serwis"}, {5, "Jan"}})}});
+  ASSERT_TRUE(site.start()) << site.log();
+  const std::string record = site.server().file("commit.txt");
+  fs::remove(record);
+  fs::create_directory(record);
+  const auto before = kal::tabs::snapshot(site.server());
+  const std::string page = site.post({{"n_235", site.setting("Zatwierdz_button")},
+                                      {"Users_Id", "5"},
+                                      {"Users_user_name", "jan"},
+                                      {"Users_user_passwd", "jan-haslo-1"},
+                                      {"Users_Id_User_types", "1"}});
+  EXPECT_TRUE(kal::pages::has(page, "Zmiany nie zostały zapisane na dysku: ")) << page;
+  fs::remove(record);
+  EXPECT_EQ(site.stop(), 0) << site.log();
+  EXPECT_EQ(kal::tabs::diff(before, kal::tabs::snapshot(site.server())), kal::tabs::Lines{}) << site.log();
+  EXPECT_NE(site.log().find("pagemgr_reload_dropped() 'dat/Users.dat' read again"), std::string::npos) << site.log();
 }
 
 // Only durable rewrites under a guard inside a scope wait for the commit.
@@ -295,3 +335,464 @@ TEST(Commit, ACrashLeavesAllOldFilesOrTheNextStartCompletesAllNewOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lines of a record: (temporary, file) pairs; empty when it lists none.
+std::vector<std::pair<std::string, std::string>> listed(const std::string& record) {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::istringstream in(on_disk(record));
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t tab = line.find('\t');
+    if (tab != std::string::npos) out.emplace_back(line.substr(0, tab), line.substr(tab + 1));
+  }
+  return out;
+}
+
+bool lists_file(const std::string& record, const std::string& file) {
+  for (const auto& [tmp, path] : listed(record))
+    if (path == file) return true;
+  return false;
+}
+
+// What the hook after the record puts in the way of a rename: a directory
+// (not empty) where the file was.
+std::string g_in_the_way;
+void block_rename() {
+  fs::remove(g_in_the_way);
+  fs::create_directories(g_in_the_way + "/x");
+}
+
+// A start of the program as the test process stands for it: the record
+// completed, the leftovers of saves cut short removed.
+int start_up(const kaltest::TempDir& dir, std::string* said = nullptr) {
+  testing::internal::CaptureStdout();
+  const int rc = kal::commit_recover();
+  // As the program starts: with a commit it could not complete, it goes no
+  // further.
+  if (rc >= 0) kal::remove_rewrite_leftovers(dir.path.string());
+  const std::string out = testing::internal::GetCapturedStdout();
+  if (said) *said = out;
+  return rc;
+}
+
+// A record as an earlier or foreign program may have written it: the
+// pairs, and the trailer that makes it whole.
+std::string record_of(const std::vector<std::pair<std::string, std::string>>& pairs) {
+  std::string body = "KALMITOR commit\n";
+  for (const auto& [tmp, path] : pairs) body += tmp + "\t" + path + "\n";
+  std::uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : body) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  char end[64];
+  std::snprintf(end, sizeof end, "end %zu %016llx\n", pairs.size(), static_cast<unsigned long long>(h));
+  return body + end;
+}
+
+}  // namespace
+
+// A commit of three files, failed at each step: before its record nothing
+// lands and the page may say so; after it the files not replaced keep their
+// temporaries and the record names them, so that a start completes them
+// once they can be replaced, and a start that cannot does not empty the
+// record.
+TEST(Commit, AFailureAtEachStepLeavesTheCommitWholeOrNothing) {
+  enum class Step { before_commit, outside, after_record };
+  struct Case {
+    const char* what;
+    Step step;
+    const char* blocked;  // the file in whose place a directory stands
+  };
+  for (const Case& k : {Case{"a directory in place of B", Step::before_commit, "B.dat"},
+                        Case{"a file outside the install directory", Step::outside, nullptr},
+                        Case{"the first rename", Step::after_record, "A.dat"},
+                        Case{"the second rename", Step::after_record, "B.dat"},
+                        Case{"the last rename", Step::after_record, "C.dat"}}) {
+    SCOPED_TRACE(k.what);
+    Files f;
+    kaltest::TempDir elsewhere{"commit_outside"};
+    const std::string c = f.dir.file("C.dat");
+    put(c, "c1");
+    const std::string blocked = k.blocked ? f.dir.file(k.blocked) : "";
+    if (k.step == Step::before_commit) {
+      fs::remove(blocked);
+      fs::create_directories(blocked + "/x");
+    }
+    g_in_the_way = blocked;
+    bool undone = false;
+    std::string why, said;
+    int rc = 0;
+    {
+      kal::CommitScope scope;
+      kal::JoinCommit join;
+      kal::atomic_rewrite(f.a, "a2");
+      kal::atomic_rewrite(f.b, "b2");
+      kal::atomic_rewrite(c, "c2");
+      if (k.step == Step::outside) {
+        ASSERT_EQ(kal::atomic_rewrite(elsewhere.file("D.dat"), "d2"), 0);
+      }
+      kal::commit_on_abort([&] { undone = true; });
+      if (k.step == Step::after_record) kal::commit_detail::after_record = block_rename;
+      testing::internal::CaptureStdout();
+      rc = scope.commit(&why);
+      said = testing::internal::GetCapturedStdout();
+      kal::commit_detail::after_record = nullptr;
+    }
+    std::map<std::string, std::string> want = {{"A.dat", "a2"}, {"B.dat", "b2"}, {"C.dat", "c2"}};
+    if (k.step != Step::after_record) {
+      // Nothing landed, and the page says so.
+      EXPECT_EQ(rc, -2) << said;
+      EXPECT_TRUE(undone);
+      EXPECT_NE(said.find("commit() nothing of this change was saved"), std::string::npos) << said;
+      EXPECT_EQ(on_disk(f.a), "a1");
+      if (!k.blocked) {
+        EXPECT_EQ(on_disk(f.b), "b1");
+      }
+      EXPECT_EQ(on_disk(c), "c1");
+      EXPECT_EQ(on_disk(elsewhere.file("D.dat")), "<none>");
+      EXPECT_TRUE(listed(f.record).empty());
+      EXPECT_TRUE(f.leftovers().empty());
+      EXPECT_TRUE(fs::is_empty(elsewhere.path));
+      const std::string reason = k.blocked ? "cannot replace '" + blocked + "': Is a directory"
+                                           : std::string("D.dat' lies outside the install directory");
+      EXPECT_NE(why.find(reason), std::string::npos) << why;
+      EXPECT_EQ(start_up(f.dir), 0);
+      continue;
+    }
+    // The commit is made; the blocked file is not replaced yet, and the
+    // page says that the rest comes at the next start.
+    EXPECT_EQ(rc, -3) << said;
+    EXPECT_FALSE(undone);
+    EXPECT_EQ(why, std::string("cannot replace '") + k.blocked + "': Is a directory");
+    for (const auto& [name, contents] : want) {
+      if (name != k.blocked) {
+        EXPECT_EQ(on_disk(f.dir.file(name.c_str())), contents) << name;
+      }
+    }
+    EXPECT_TRUE(fs::is_directory(blocked));
+    // The program reads what the commit holds for it.
+    std::string got;
+    ASSERT_EQ(kal::read_file(blocked, got), 0);
+    EXPECT_EQ(got, want.at(k.blocked));
+    const std::string record = on_disk(f.record);
+    EXPECT_TRUE(lists_file(f.record, k.blocked)) << record;
+
+    // A start while it stands in the way keeps the record and the
+    // temporary, and says so.
+    std::string start;
+    EXPECT_EQ(start_up(f.dir, &start), -1);
+    EXPECT_NE(start.find("commit_recover() cannot replace '" + std::string(k.blocked) + "'"), std::string::npos) << start;
+    EXPECT_NE(start.find("'commit.txt' and the temporary files it names are kept"), std::string::npos) << start;
+    EXPECT_EQ(on_disk(f.record), record);
+    EXPECT_EQ(f.leftovers().size(), 1u) << "the temporary";
+
+    // Once it can be replaced, a start completes the commit.
+    fs::remove_all(blocked);
+    EXPECT_EQ(start_up(f.dir), 1);
+    for (const auto& [name, contents] : want) EXPECT_EQ(on_disk(f.dir.file(name.c_str())), contents) << name;
+    EXPECT_TRUE(f.leftovers().empty());
+    EXPECT_EQ(on_disk(f.record), "");
+  }
+}
+
+// Files a made commit could not replace go with the next commit of the
+// running program: its record lists them, so that a crash then completes
+// them too; a file rewritten again takes its newest contents.
+TEST(Commit, FilesACommitCouldNotReplaceGoWithTheNextOne) {
+  enum class Next { carried, rewritten_again, crash_after_record };
+  for (Next next : {Next::carried, Next::rewritten_again, Next::crash_after_record}) {
+    SCOPED_TRACE(static_cast<int>(next));
+    Files f;
+    const std::string c = f.dir.file("C.dat");
+    put(c, "c1");
+    g_in_the_way = f.b;
+    {
+      kal::CommitScope scope;
+      kal::JoinCommit join;
+      kal::atomic_rewrite(f.a, "a2");
+      kal::atomic_rewrite(f.b, "b2");
+      kal::commit_detail::after_record = block_rename;
+      testing::internal::CaptureStdout();
+      EXPECT_EQ(scope.commit(), -3);
+      testing::internal::GetCapturedStdout();
+      kal::commit_detail::after_record = nullptr;
+    }
+    // Another request while B still cannot be replaced: its own file lands,
+    // B stays listed.
+    {
+      kal::CommitScope scope;
+      kal::JoinCommit join;
+      kal::atomic_rewrite(c, "c2");
+      testing::internal::CaptureStdout();
+      EXPECT_EQ(scope.commit(), 0);
+      const std::string said = testing::internal::GetCapturedStdout();
+      EXPECT_NE(said.find("still cannot be replaced"), std::string::npos) << said;
+    }
+    EXPECT_EQ(on_disk(c), "c2");
+    EXPECT_TRUE(lists_file(f.record, "B.dat")) << on_disk(f.record);
+    std::string got;
+    ASSERT_EQ(kal::read_file(f.b, got), 0);
+    EXPECT_EQ(got, "b2");
+
+    fs::remove_all(f.b);
+    if (next == Next::crash_after_record) {
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        kal::commit_detail::after_record = [] { ::_exit(0); };
+        kal::CommitScope scope;
+        kal::JoinCommit join;
+        kal::atomic_rewrite(c, "c3");
+        scope.commit();
+        ::_exit(1);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      EXPECT_EQ(start_up(f.dir), 2);
+      EXPECT_EQ(on_disk(f.b), "b2");
+      EXPECT_EQ(on_disk(c), "c3");
+    } else {
+      kal::CommitScope scope;
+      kal::JoinCommit join;
+      kal::atomic_rewrite(next == Next::carried ? f.a : f.b, "x3");
+      EXPECT_EQ(scope.commit(), 0);
+      EXPECT_EQ(on_disk(f.a), next == Next::carried ? "x3" : "a2");
+      EXPECT_EQ(on_disk(f.b), next == Next::carried ? "b2" : "x3");
+      EXPECT_EQ(start_up(f.dir), 0);
+    }
+    EXPECT_TRUE(f.leftovers().empty());
+  }
+}
+
+// The record names files relative to the install directory: an install
+// directory copied after a crash completes the commit in the copy and
+// leaves the original as it was; a record naming files elsewhere is left
+// out, and nothing outside is touched.
+TEST(Commit, ACopiedInstallDirectoryCompletesItsCommitInPlace) {
+  kaltest::TempDir root{"commit_copy"};
+  const fs::path original = root.path / "inst", copy = root.path / "copy";
+  fs::create_directories(original / "dat");
+  for (const char* name : {"A.dat", "B.dat"}) put((original / "dat" / name).string(), "old");
+  {
+    InDir in(original);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      kal::commit_detail::after_record = [] { ::_exit(0); };
+      kal::CommitScope scope;
+      kal::JoinCommit join;
+      kal::atomic_rewrite("dat/A.dat", "new");
+      kal::atomic_rewrite((original / "dat" / "B.dat").string(), "new");
+      scope.commit();
+      ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const std::string record = on_disk((original / "commit.txt").string());
+  const auto pairs = listed((original / "commit.txt").string());
+  ASSERT_EQ(pairs.size(), 2u) << record;
+  for (const auto& [tmp, path] : pairs) {
+    EXPECT_EQ(path.rfind("dat/", 0), 0u) << record;
+    EXPECT_EQ(tmp.rfind(path + ".", 0), 0u) << record;
+  }
+  fs::copy(original, copy, fs::copy_options::recursive);
+  auto snapshot = [](const fs::path& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+      if (e.is_regular_file()) out[fs::relative(e.path(), dir).string()] = on_disk(e.path().string());
+    return out;
+  };
+  const auto original_files = snapshot(original);
+
+  InDir in(copy);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(kal::commit_recover(), 2);
+  kal::remove_rewrite_leftovers("dat");
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(snapshot(copy), (std::map<std::string, std::string>{
+                                {"commit.txt", ""}, {"dat/A.dat", "new"}, {"dat/B.dat", "new"}}));
+  EXPECT_EQ(snapshot(original), original_files);
+
+  // Records with names that leave the install directory, as an older
+  // program or another directory may have left them; and one that names it
+  // by absolute paths, which is taken.
+  put("dat/A.dat", "old");
+  const std::string outside = (original / "dat" / "A.dat").string();
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> pairs;
+    bool taken;
+  };
+  const std::string here = fs::current_path().string();
+  const Case cases[] = {
+      {"absolute, inside", {{here + "/dat/A.dat.c9.tmp1", here + "/dat/A.dat"}}, true},
+      {"absolute, in the original", {{"dat/A.dat.c9.tmp1", "dat/A.dat"}, {outside + ".c9.tmp1", outside}}, false},
+      {"climbing out", {{"dat/A.dat.c9.tmp1", "dat/A.dat"}, {"../inst/dat/B.dat.c9.tmp1", "../inst/dat/B.dat"}}, false},
+      {"climbing out midway", {{"dat/../../inst/dat/A.dat.c9.tmp1", "dat/A.dat"}}, false},
+  };
+  put(outside + ".c9.tmp1", "foreign");
+  put((original / "dat" / "B.dat.c9.tmp1").string(), "foreign");
+  const auto original_now = snapshot(original);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    put("dat/A.dat.c9.tmp1", "restored");
+    put("commit.txt", record_of(k.pairs));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(kal::commit_recover(), k.taken ? 1 : 0);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(on_disk("dat/A.dat"), k.taken ? "restored" : "old");
+    EXPECT_EQ(said.find("lies outside the install directory") != std::string::npos, !k.taken) << said;
+    EXPECT_EQ(on_disk("commit.txt"), "");
+    EXPECT_EQ(snapshot(original), original_now);
+    put("dat/A.dat", "old");
+    fs::remove("dat/A.dat.c9.tmp1");
+  }
+}
+
+namespace {
+
+// The temporary files of rewrites anywhere in the install directory.
+std::vector<std::string> temporaries(const std::string& install) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(install))
+    if (e.path().filename().string().find(".tmp") != std::string::npos) out.push_back(e.path().string());
+  return out;
+}
+
+const std::string kKinds = std::string(kal::pages::kHead) +
+                           " 1 'usługowa' '' '' '' '' '' '' '' '' '' '' '' 0\r\n"
+                           " 2 'gwarancyjna' '' '' '' '' '' '' '' '' '' '' '' 0\r\n"
+                           " 3 'przegląd' '' '' '' '' '' '' '' '' '' '' '' 0\r\n"
+                           " 4 'gwarancyjna' 'Firma' '' '' '' '' '' '' '' '' '' '' 0\r\n";
+
+}  // namespace
+
+// Over HTTP: a repair kind deleted while a directory stands where its
+// departure is written.  Nothing lands and the page says so; the program
+// holds the kind again, as its file does; once the directory is gone, a
+// restart finds the files agreeing, and the delete then lands with its
+// departure.
+TEST(CommitE2E, ADeleteWhoseDepartureCannotBeWrittenStoresNothingAndSaysSo) {
+  kal::pages::Site site({{"dat/Naprawy_typy.dat", kKinds}});
+  ASSERT_TRUE(site.start()) << site.log();
+  const std::string departures = site.server().file("dat/Odejscia.txt");
+  fs::create_directories(departures + "/x");
+  const kal::pages::Params remove = {{"n_71", site.setting("Usun_button")}, {"Naprawy_typy_Id", "4"}};
+  std::string page = site.post(remove);
+  EXPECT_TRUE(kal::pages::has(page, "Zmiany nie zostały zapisane na dysku: cannot replace 'dat/Odejscia.txt': Is a "
+                                    "directory"))
+      << page;
+  EXPECT_EQ(site.dat("Naprawy_typy"), kKinds);
+  EXPECT_TRUE(temporaries(site.server().install_dir()).empty());
+  // The list shows the kind, as the file has it.
+  page = site.post({{"n_69", "l"}});
+  EXPECT_TRUE(kal::pages::has(page, "gwarancyjna Firma")) << page;
+  EXPECT_NE(site.log().find("mgs_reload_dropped() 'dat/Naprawy_typy.dat' read again"), std::string::npos);
+
+  fs::remove_all(departures);
+  EXPECT_EQ(site.stop(), 0) << site.log();
+  ASSERT_TRUE(site.server().restart()) << site.log();
+  ASSERT_TRUE(site.enter());
+  EXPECT_EQ(site.dat("Naprawy_typy"), kKinds);
+  EXPECT_FALSE(fs::exists(departures));
+  page = site.post(remove);
+  EXPECT_FALSE(kal::pages::has(page, "Zmiany nie zostały zapisane")) << page;
+  EXPECT_FALSE(kal::pages::has(site.dat("Naprawy_typy"), "'Firma'"));
+  EXPECT_EQ(kal::pages::read_file(departures), "Naprawy_typy 0 4:1\r\n");
+  EXPECT_EQ(site.stop(), 0) << site.log();
+}
+
+// A start whose recorded commit cannot be completed (a directory stands
+// where a file goes) keeps the record and its temporaries and does not
+// serve; the next start, once the directory is gone, completes it.
+TEST(CommitE2E, AStartThatCannotCompleteACommitKeepsItAndStops) {
+  kal::e2e::Server srv;
+  ASSERT_TRUE(srv.start()) << srv.log();
+  ASSERT_EQ(srv.stop(), 0) << srv.log();
+  const std::string forms = srv.file("dat/Formy_platnosci.dat"), units = srv.file("dat/Jednostki_metryczne.dat");
+  const std::string forms_new = on_disk(forms) + " 9 'czek'\r\n", units_new = on_disk(units) + " 9 'kg'\r\n";
+  put(forms + ".c4.tmp1", forms_new);
+  put(units + ".c4.tmp1", units_new);
+  const std::string record = record_of({{"dat/Formy_platnosci.dat.c4.tmp1", "dat/Formy_platnosci.dat"},
+                                        {"dat/Jednostki_metryczne.dat.c4.tmp1", "dat/Jednostki_metryczne.dat"}});
+  put(srv.file("commit.txt"), record);
+  fs::remove(units);
+  fs::create_directories(units + "/x");
+
+  srv.restart();
+  EXPECT_EQ(srv.wait_exit(15000), 256 - 5) << srv.log();
+  EXPECT_NE(srv.log().find("commit_recover() cannot replace 'dat/Jednostki_metryczne.dat'"), std::string::npos)
+      << srv.log();
+  EXPECT_NE(srv.log().find("main0() the program does not start: the commit recorded in 'commit.txt' could not be "
+                           "completed"),
+            std::string::npos)
+      << srv.log();
+  EXPECT_EQ(on_disk(srv.file("commit.txt")), record);
+  EXPECT_EQ(on_disk(units + ".c4.tmp1"), units_new);
+  EXPECT_EQ(on_disk(forms), forms_new) << "replaced before the failure";
+
+  fs::remove_all(units);
+  ASSERT_TRUE(srv.restart()) << srv.log();
+  EXPECT_EQ(srv.get("/").status, 200) << "served once the start is done";
+  EXPECT_EQ(on_disk(forms), forms_new);
+  EXPECT_EQ(on_disk(units), units_new);
+  EXPECT_EQ(on_disk(srv.file("commit.txt")), "");
+  EXPECT_TRUE(temporaries(srv.install_dir()).empty());
+  EXPECT_EQ(srv.stop(), 0) << srv.log();
+}
+
+// An install directory killed after its commit's record was whole, then
+// copied elsewhere and started there: the copy completes the commit in
+// place, and the original directory stays exactly as the kill left it.
+TEST(CommitE2E, ACopiedInstallDirectoryStartsWithItsCommitCompleted) {
+  kaltest::TempDir root{"commit_copied"};
+  const fs::path original = root.path / "inst";
+  fs::copy(KAL_SOURCE_DIR "/data", original, fs::copy_options::recursive);
+  const std::string forms_new = on_disk((original / "dat/Formy_platnosci.dat").string()) + " 9 'czek'\r\n";
+  const std::string units_new = on_disk((original / "dat/Jednostki_metryczne.dat").string()) + " 9 'kg'\r\n";
+  {
+    InDir in(original);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      kal::commit_detail::after_record = [] { ::_exit(0); };
+      kal::CommitScope scope;
+      kal::JoinCommit join;
+      kal::atomic_rewrite("dat/Formy_platnosci.dat", forms_new);
+      kal::atomic_rewrite("dat/Jednostki_metryczne.dat", units_new);
+      scope.commit();
+      ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  auto files = [](const fs::path& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+      if (e.is_regular_file()) out[fs::relative(e.path(), dir).string()] = on_disk(e.path().string());
+    return out;
+  };
+  const auto as_killed = files(original);
+  ASSERT_EQ(temporaries(original.string()).size(), 2u);
+
+  kal::e2e::Server::Options o;
+  o.data_dir = original.string();
+  kal::e2e::Server srv(o);
+  ASSERT_TRUE(srv.start()) << srv.log();
+  EXPECT_EQ(srv.get("/").status, 200) << "served once the start is done";
+  EXPECT_EQ(on_disk(srv.file("dat/Formy_platnosci.dat")), forms_new);
+  EXPECT_EQ(on_disk(srv.file("dat/Jednostki_metryczne.dat")), units_new);
+  EXPECT_TRUE(temporaries(srv.install_dir()).empty());
+  EXPECT_EQ(srv.stop(), 0) << srv.log();
+  EXPECT_NE(srv.log().find("commit_recover() 'dat/Formy_platnosci.dat' replaced, as the interrupted commit had it"),
+            std::string::npos)
+      << srv.log();
+  EXPECT_EQ(files(original), as_killed);
+}

@@ -296,7 +296,7 @@ TEST(ServE2E, KillDuringASaveLeavesNoTemporaryFileAfterTheRestart) {
   const std::string log = restarted.log();
   // Dropped, or (killed after its commit was made) completed.
   EXPECT_TRUE(log.find("remove_rewrite_leftovers() removed 'dat/Firmy.dat.c") != std::string::npos ||
-              log.find("/dat/Firmy.dat' replaced, as the interrupted commit had it") != std::string::npos)
+              log.find("'dat/Firmy.dat' replaced, as the interrupted commit had it") != std::string::npos)
       << log;
   EXPECT_NE(log.find("filename='dat/Firmy.dat' done rc=0"), std::string::npos) << log;
   EXPECT_EQ(log.find("mgs_load() err="), std::string::npos) << log;

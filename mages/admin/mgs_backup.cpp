@@ -182,6 +182,10 @@ bool backup_run(BackupOutcome* outcome) {
     MGS_TABLES(BACKUP_SAVE, BACKUP_NOSAVE)
 #undef BACKUP_SAVE
 #undef BACKUP_NOSAVE
+    // How often a record of each key left its table, beside the tables as
+    // in the data directory: a restored install gives out no Id that left
+    // before, and a form shown before tells its record from a newer one.
+    if (mgs_copy_departures(disk_dir) != 0) failed(mgs_departures_file);
 
     // The users files as they are on disk: one that did not load whole is
     // copied as it is, for whoever restores it.
