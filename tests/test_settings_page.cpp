@@ -57,6 +57,13 @@ class SettingsPage : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(site_.start()) << site_.log();
     confirm_ = site_.setting("Zatwierdz_button");
+    // The start-up backup first: it fills in the shipped empty backup path,
+    // which would otherwise change the settings file under a case that
+    // compares it.
+    const fs::path start_up = fs::path(site_.server().install_dir()) / "kopie";
+    for (int i = 0; i < 200 && (!fs::exists(start_up) || fs::is_empty(start_up) || site_.setting("backup_path").empty()); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(fs::exists(start_up)) << site_.log();
     shipped_ = site_.file("ustawienia.txt");
   }
   std::string save(Params fields) {
@@ -185,11 +192,7 @@ TEST_F(SettingsPage, BackupTimeAndPathAreCheckedBeforeTheyAreTaken) {
 TEST_F(SettingsPage, BackupNowUsesThePathJustTypedAndKeepsEveryBackup) {
   const fs::path kopie = fs::path(site_.server().install_dir()).parent_path() / "kopie_teraz";
   const std::string dat_before = site_.dat("Firmy");
-  // The start-up backup first, into the shipped path.
-  const fs::path start_up = fs::path(site_.server().install_dir()) / "kopie";
-  for (int i = 0; i < 100 && (!fs::exists(start_up) || fs::is_empty(start_up)); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ASSERT_TRUE(fs::exists(start_up)) << site_.log();
+  // (The start-up backup went into the shipped path before.)
   for (int i = 0; i < 3; ++i) {
     if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     const std::string page = press("Wykonaj teraz", {{"backup_path", kopie.string()}, {"backup_time", "18:15"}});
