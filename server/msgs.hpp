@@ -40,6 +40,7 @@ enum id : int {
   not_a_number,  // %1 the field
   changes_not_saved,  // a request whose changes did not reach the disk: %1 why
   form_record_gone,  // a form whose record or draft the session no longer holds
+  form_stamp_unread,  // a form whose stamps do not read, or that leaves out its record's stamp
   form_record_replaced,  // a form of a record deleted since, or whose Id now names a newer record
   form_repeated,  // a rendered form posted again after it acted: nothing done a second time
   record_corrected,  // a form that added a record sent again with values changed, the record corrected: %1 its table, %2 its Id
