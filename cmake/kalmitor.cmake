@@ -36,10 +36,29 @@ set(KAL_PCH_HEADERS
   [["server/msgs.hpp"]] [["server/page_out.hpp"]] [["server/html_form.hpp"]] [["server/texts.hpp"]]
   [["mages/glue_impl.hpp"]])
 
-# kal_use_pch(<target>)
+# kal_use_pch(<target> [<header>])
 # The target's sources read the headers above from the precompiled header,
-# which is built once, with the flags of the libraries.
+# which is built once, with the flags of the libraries.  With a header (a
+# path under the source directory), the target has a precompiled header of
+# its own, built with its own flags: the headers above and then that one,
+# which each of its sources thus reads before a line of its own (a source
+# that reads no precompiled header is given it with -include).
 function(kal_use_pch target)
+  if(ARGC GREATER 1)
+    # The precompiled header holds Windows-1250 texts (the option of each
+    # source, kal_set_charset, comes after this one).
+    target_compile_options(${target} PRIVATE -fexec-charset=CP1250)
+    target_precompile_headers(${target} PRIVATE ${KAL_PCH_HEADERS} "\"${ARGV1}\"")
+    get_target_property(srcs ${target} SOURCES)
+    foreach(src IN LISTS srcs)
+      get_source_file_property(skip "${src}" SKIP_PRECOMPILE_HEADERS)
+      if(skip)
+        set_property(SOURCE "${src}" APPEND PROPERTY COMPILE_OPTIONS
+                     "-include;${PROJECT_SOURCE_DIR}/${ARGV1}")
+      endif()
+    endforeach()
+    return()
+  endif()
   if(NOT TARGET kal_pch)
     file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/kal_pch.cpp CONTENT "// The precompiled header of the program's libraries.\n")
     add_library(kal_pch OBJECT ${PROJECT_BINARY_DIR}/kal_pch.cpp)
@@ -50,11 +69,12 @@ function(kal_use_pch target)
   target_precompile_headers(${target} REUSE_FROM kal_pch)
 endfunction()
 
-# kal_library(<name> [RECURSE] [DEPS <targets>...])
+# kal_library(<name> [RECURSE] [DEPS <targets>...] [FIRST <header>])
 # A static library of every .cpp in the current folder, with RECURSE also of
 # its subfolders (an interface library while the folder has no sources yet).
+# FIRST: a header every source reads before a line of its own (kal_use_pch).
 function(kal_library name)
-  cmake_parse_arguments(K "RECURSE" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(K "RECURSE" "FIRST" "DEPS" ${ARGN})
   if(K_RECURSE)
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   else()
@@ -65,7 +85,7 @@ function(kal_library name)
     kal_set_charset(${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${K_DEPS})
-    kal_use_pch(${name})
+    kal_use_pch(${name} ${K_FIRST})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})

@@ -23,7 +23,7 @@ struct glue;
 // What the members that change stored fields take besides their arguments
 // (<T>_tab_update_<F>, <T>_tab_upd_<F>, <T>_tab_update): only the page glue
 // (kal::glue, mages/glue_impl.hpp) and the database layer can make one, the
-// latter with vtab_writer() from db/vtab_write.hpp, which no page includes.
+// latter with vtab_writer() from db/vtab_write.hpp, which no page reads.
 // A page writes a stored field through the glue's calls; the records it is
 // given (queries, vtab_row, the list of a table) are read-only.
 class vtab_write_key {
@@ -32,6 +32,11 @@ class vtab_write_key {
   friend struct kal::glue;
   friend vtab_write_key vtab_writer();
 };
+
+// Whether this translation unit is a page module's: true there only, where
+// mages/page_source.hpp, read before the page's own first line, adds the
+// overload of int that says so.
+constexpr bool vtab_page_source(long) { return false; }
 
 // One hit of a query: the table's list element (not a copy), NULL once the
 // record has been removed.  One type for every table.

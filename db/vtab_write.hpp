@@ -3,14 +3,13 @@
 // a table as they are changed.  The loading and saving of tables, the page
 // manager's sessions and users and the tests of the tables include it; the
 // pages never do: they write through the page glue (mages/glue_impl.hpp),
-// which makes its own key.
+// which makes its own key.  A page module that reads it does not compile,
+// whatever it defines or undefines first (mages/page_source.hpp).
 #pragma once
 
 #include "db/vtab_table.hpp"
 
-#if defined(KAL_PAGE_SOURCE)
-#error "a page writes a stored field through the glue's calls (mages/README.md, \"One way to write\")"
-#endif
+static_assert(!vtab_page_source(0), "a page writes a stored field through the glue's calls (mages/README.md, \"One way to write\")");
 
 // The key the changing members take.
 vtab_write_key vtab_writer();

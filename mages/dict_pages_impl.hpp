@@ -117,6 +117,11 @@ struct dict {
   // name them in a refusal (server/form_labels.hpp), from the program's
   // start.
   static bool form_limits() {
+    // The edit form's Id field names the record it edits: a form of it that
+    // says nothing of which record it showed stores nothing
+    // (mages/mgs_form_shown.hpp).
+    const std::string own = id_var();
+    form_record_names({{.table = M::name, .name = own, .page = static_cast<unsigned long>(D::edit_page)}});
     if constexpr (requires { D::rows; }) {
       for (const dict_row& row : D::rows) {
         const std::string name = var(row.pos);

@@ -52,11 +52,19 @@
 // caller gives, for records keyed by their parent), save_typed (a form's
 // save: the fields its user typed), save_typed_as (one such field read by
 // the page itself), set_by_action (a value an action sets or the page
-// computed, not typed into the field), correct_made (a form that added a
-// record, sent again after Back, corrects it) and move_references.  These
-// and the named members are the only writes of a stored field a page can
-// compile: the table's changing members take a key only the glue makes
-// (vtab_write_key), and every record a page is given is read-only.
+// computed, not typed into the field) and correct_made (a form that added a
+// record, sent again after Back, corrects it).  These, the named members
+// and the named re-keying members (Naprawy_tab_rekey, mgs_Naprawy_rekey,
+// mgs_Serwisanci_koszty_move_firm: the only callers of the glue's private
+// set_key and move_references) are the writes of a stored field a page
+// compiles.  The compiler refuses a page's other writes made by accident:
+// the table's changing members take a key only the glue and the database
+// layer make (vtab_write_key), the database layer's door is closed to the
+// pages (mages/page_source.hpp), the glue's setters are private, and every
+// record a page is given is read-only.  It does not stop a page set on
+// going around it (a const_cast, a cast picking the database layer's
+// vtab_writer by its type, a kal::glue specialization of its own): see
+// mages/README.md, "One way to write".
 //
 // Form variables.  Field F of a record lives in the session variable
 // prefix + T + "_" + F + suffix ("Formy_platnosci_nazwa";

@@ -1,6 +1,15 @@
 // The one implementation behind every table's glue (mages/glue.hpp), and
-// MGS_GLUE_DEFINE, which defines a table's named members on it.  Only the
-// glue modules (mages/mgs_<T>0.cpp) include this file.
+// MGS_GLUE_DEFINE, which defines a table's named members on it.  It is read
+// by the glue modules (mages/<subsystem>/mgs_<T>0.cpp), by the page shapes
+// written once as templates (mages/dict_pages_impl.hpp, scaffold_impl.hpp,
+// mgs_value_list_impl.hpp), by the form screen's rules (glue_values.cpp),
+// by the page modules that call kal::glue<T> themselves (a form's save,
+// set_by_action, find: the repairs', documents', goods', equipment's and
+// firms' pages among them) and by a few tests; and, being one of the
+// headers of the program's precompiled headers (cmake/kalmitor.cmake), by
+// every source of the program's libraries.  What a page may call is public;
+// what writes a stored field around a form's save or an action's value
+// (put_field, set_key, move_references) is private.
 #pragma once
 
 #include <array>
@@ -13,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "db/Naprawy.hpp"
 #include "db/vtab_key_map.hpp"
 #include "lib/convert.hpp"
 #include "lib/vtab_codec.hpp"
@@ -27,6 +37,15 @@
 #include "server/page_out.hpp"
 #include "server/serv.hpp"
 #include "server/sess.hpp"
+
+// The named members that give a stored record another key, or move the
+// records that refer to one, through the glue's private set_key and
+// move_references: a repair given another key (mages/repairs/mgs_Naprawy0.hpp,
+// mgs_Naprawy_edit.hpp) and a repairer's cost rows following its firm
+// (mages/cards/mgs_Serwisanci_koszty0.hpp).
+bool Naprawy_tab_rekey(Naprawy_tab* tab, Naprawy_listelem* e, std::uint32_t id);
+int mgs_Naprawy_rekey(std::uint32_t from, std::uint32_t to);
+int mgs_Serwisanci_koszty_move_firm(std::uint32_t from, std::uint32_t to);
 
 namespace kal {
 
@@ -458,45 +477,6 @@ struct glue {
     return made::stored;
   }
 
-  // An action that gives the listed record e of the table t (one of those
-  // that may share a key) the key id.  false when memory ran out or the
-  // table refused it.
-  template <class Elem>
-  static bool set_key(Tab* t, Elem* e, std::uint32_t id) {
-    Ref* one = t ? vtab_api<T>::ref_new() : nullptr;
-    if (!one || !vtab_api<T>::ref_append(one, e)) {
-      if (one) vtab_api<T>::ref_delete(&one);
-      return false;
-    }
-    int rc = -1;
-    with_key([&](auto f) { rc = decltype(f)::ops::update(t, one, id, vtab_write_key{}); });
-    vtab_api<T>::ref_delete(&one);
-    return rc == 0;
-  }
-
-  // An action that moves every record whose field Member holds from to
-  // to (a record given another key takes the records that refer to it
-  // along); saves the table when one moved.  How many moved.
-  template <auto Member>
-  static int move_references(std::uint32_t from, std::uint32_t to) {
-    Tab* t = tab();
-    if (!t) return 0;
-    int moved = 0;
-    M::for_each_field([&](auto f) {
-      using F = decltype(f);
-      if constexpr (std::is_same_v<std::remove_cv_t<decltype(F::member)>, std::remove_cv_t<decltype(Member)>>) {
-        if constexpr (F::member == Member) {
-          Ref* ref = F::ops::gets(t, from, VTAB_CMP_EQUAL);
-          if (ref && ref->size > 0 && F::ops::update(t, ref, to, vtab_write_key{}) == 0)
-            moved = static_cast<int>(ref->size);
-          if (ref) vtab_api<T>::ref_delete(&ref);
-        }
-      }
-    });
-    if (moved) glue_root<T>::save();
-    return moved;
-  }
-
   // One field of the form's save whose text the page reads itself (a rate
   // named by a number written with decimals): the stored record takes value
   // when the request typed the variable var.  0 when it did not.
@@ -750,6 +730,52 @@ struct glue {
   }
 
  private:
+  // The keys of stored records change only through the named members that
+  // need it (declared above the glue): the repairs' re-keying and a
+  // repairer's cost rows following its firm.
+  friend bool ::Naprawy_tab_rekey(Naprawy_tab* tab, Naprawy_listelem* e, std::uint32_t id);
+  friend int ::mgs_Naprawy_rekey(std::uint32_t from, std::uint32_t to);
+  friend int ::mgs_Serwisanci_koszty_move_firm(std::uint32_t from, std::uint32_t to);
+
+  // An action that gives the listed record e of the table t (one of those
+  // that may share a key) the key id.  false when memory ran out or the
+  // table refused it.
+  template <class Elem>
+  static bool set_key(Tab* t, Elem* e, std::uint32_t id) {
+    Ref* one = t ? vtab_api<T>::ref_new() : nullptr;
+    if (!one || !vtab_api<T>::ref_append(one, e)) {
+      if (one) vtab_api<T>::ref_delete(&one);
+      return false;
+    }
+    int rc = -1;
+    with_key([&](auto f) { rc = decltype(f)::ops::update(t, one, id, vtab_write_key{}); });
+    vtab_api<T>::ref_delete(&one);
+    return rc == 0;
+  }
+
+  // An action that moves every record whose field Member holds from to
+  // to (a record given another key takes the records that refer to it
+  // along); saves the table when one moved.  How many moved.
+  template <auto Member>
+  static int move_references(std::uint32_t from, std::uint32_t to) {
+    Tab* t = tab();
+    if (!t) return 0;
+    int moved = 0;
+    M::for_each_field([&](auto f) {
+      using F = decltype(f);
+      if constexpr (std::is_same_v<std::remove_cv_t<decltype(F::member)>, std::remove_cv_t<decltype(Member)>>) {
+        if constexpr (F::member == Member) {
+          Ref* ref = F::ops::gets(t, from, VTAB_CMP_EQUAL);
+          if (ref && ref->size > 0 && F::ops::update(t, ref, to, vtab_write_key{}) == 0)
+            moved = static_cast<int>(ref->size);
+          if (ref) vtab_api<T>::ref_delete(&ref);
+        }
+      }
+    });
+    if (moved) glue_root<T>::save();
+    return moved;
+  }
+
   // Sets field Pos of the records of ref from the staged record.  The setter
   // of every field is made once, in one table: a visit of every field for
   // each position made a number of functions that grew with the square of

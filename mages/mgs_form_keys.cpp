@@ -728,6 +728,11 @@ char form_keys_family(int page) {
   return f ? f->letter : 0;
 }
 
+bool form_keys_draft_page(int page) {
+  const family_desc* f = family_of_page(page);
+  return f && has(f->new_pages, page);
+}
+
 void form_keys_give(std::size_t out_from) {
   request_state& s = now();
   hashtbl* vars = sess_get_ht();

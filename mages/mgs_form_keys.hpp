@@ -80,5 +80,8 @@ std::string form_keys_held(char letter);
 
 // The letter of the family of a page; 0 for a page of none.
 char form_keys_family(int page);
+// Whether the page is one of a new record's draft (its family's new pages),
+// whose form names by the family's Id variable the record its draft makes.
+bool form_keys_draft_page(int page);
 
 }  // namespace kal

@@ -269,6 +269,22 @@ std::string stamp_of(const record_kind& k, std::uint32_t id) {
   return run_token() + "." + std::to_string(k.departures(id)) + (k.flagged(id) ? "d" : "");
 }
 
+bool stamp_reads(std::string_view stamp) {
+  if (!stamp.empty() && stamp.back() == kByButton) stamp.remove_suffix(1);
+  if (!stamp.empty() && stamp.back() == 'd') stamp.remove_suffix(1);
+  constexpr std::size_t kRun = 16;  // run_token(): two 32-bit numbers in hexadecimal
+  if (stamp.size() < kRun + 2 || stamp[kRun] != '.') return false;
+  for (std::size_t i = 0; i < kRun; ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(stamp[i])) || std::isupper(static_cast<unsigned char>(stamp[i])))
+      return false;
+  // The departures: a 64-bit count, as std::to_string writes it.
+  const std::string_view count = stamp.substr(kRun + 1);
+  if (count.size() > 20 || (count.size() > 1 && count[0] == '0')) return false;
+  for (const char c : count)
+    if (c < '0' || c > '9') return false;
+  return count.size() < 20 || count <= "18446744073709551615";
+}
+
 // Whether the record of the stamp is the one the form showed: still there,
 // not marked deleted since, and no other record of its Id since, in this
 // run or an earlier one.

@@ -253,6 +253,85 @@ class left_log {
   std::string named_;
 };
 
+// Whether the form or link says which record it showed of each record it
+// names: every stamp it carries reads as the program writes stamps, and
+// these records have their stamps, unless no record of that Id is there now
+// (the page then finds none): those its fields showed by "<table>_Id" or by
+// a name its page declares (kal::form_record_names), the record it edits as
+// the request names it (its family's Id variable, a declared name), those
+// its link's parameters or its pressed button name.  Rows and a pick's
+// choice need none here; an Id 0 names no record.  A form that fails says
+// nothing of what it showed: it is acted on as little as one whose record
+// left.
+bool says_what_it_showed(hashtbl* request, bool link, unsigned long target) {
+  if (const char* text = hashtbl_get_ptr(request, form_shown_name); text && form_shown_unread_stamp(text)) {
+    std::printf("form_shown_take(): a stamp the form carries does not read, nothing of it is acted on\n");
+    return false;
+  }
+  const auto& shown = form_shown_entries();
+  std::set<record_key> stamped;
+  std::string table;
+  unsigned long id = 0;
+  for (const auto& [name, e] : shown) {
+    if (name.empty() || name[0] != '#') continue;
+    const record_kind* k = form_shown_stamp_of(name, &table, &id) ? kind_of_table(table) : nullptr;
+    if (!k || id == 0 || id >= UINT32_MAX || e.how != shown_entry::kind::value || !stamp_reads(e.value)) {
+      std::printf("form_shown_take(): a stamp the form carries does not read, nothing of it is acted on\n");
+      return false;
+    }
+    stamped.insert({k, static_cast<std::uint32_t>(id)});
+  }
+  // The family of the page the request goes to: the variable by which its
+  // form names the record it edits, none on a new record's page, whose form
+  // names by it the record its draft made (shown before it was made, it
+  // has no stamp: form_made follows it).
+  const int page = target != 0 && target <= 999999999 ? static_cast<int>(target) : 0;
+  const char family = page ? form_keys_family(page) : 0;
+  const std::string_view own = family ? form_keys_id_var(family) : "";
+  const bool draft = page && form_keys_draft_page(page);
+  auto unstamped = [&](const record_kind* k, std::uint32_t n) {
+    if (!k || n == 0 || !k->exists(n) || stamped.count({k, n}) != 0) return false;
+    std::printf("form_shown_take(): the form names %s Id=%lu without its stamp, nothing of it is acted on\n",
+                std::string(k->table).c_str(), static_cast<unsigned long>(n));
+    return true;
+  };
+  // The records the form's own fields showed (a list's choice the user
+  // changed names the record shown, not the one chosen).
+  for (const auto& [name, e] : shown) {
+    if (name.empty() || name[0] == '#' || name[0] == '@' || e.how != shown_entry::kind::value) continue;
+    if (kind_of_row(name, nullptr) || (draft && name == own)) continue;
+    std::uint32_t n = 0;
+    const record_kind* k = kind_of_field(name);
+    if (k)
+      n = id_of(e.value);
+    else
+      k = kind_of_declared(name, e.value, target, carried_as::field, &n);
+    if (unstamped(k, n)) return false;
+  }
+  // The parameters of a link; of a form, the record it edits as the
+  // request names it (its family's Id variable, a name its page declares,
+  // even when the form showed it as typed), and its pressed button.  A
+  // list's choice of another record is no record the form showed.
+  for (std::uint32_t i = 0; i < request->size; ++i) {
+    const std::string_view key = request->keys[i], value = request->values[i];
+    if (programs_own(key) || kind_of_row(key, nullptr) || (draft && key == own)) continue;
+    std::uint32_t n = 0;
+    const record_kind* k = nullptr;
+    if (link || (!own.empty() && key == own)) {
+      k = kind_of_field(key);
+      n = k ? id_of(value) : 0;
+    }
+    if (!k) {
+      const carried_as as = link                             ? carried_as::link
+                            : shown.count(std::string(key)) ? carried_as::field
+                                                            : carried_as::button;
+      k = kind_of_declared(key, value, target, as, &n);
+    }
+    if (unstamped(k, n)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void form_shown_take(hashtbl* request) {
@@ -267,6 +346,14 @@ void form_shown_take(hashtbl* request) {
     this_request().owner = "@:" + page->second.value;
 
   this_request().key = act_key(request);
+  const bool link = by_link();
+  const unsigned long target = request_target(request);
+  if (!says_what_it_showed(request, link, target)) {
+    take_out_form(request, link ? page_shown(request) : 0);
+    this_request().key.clear();
+    refusal() = msg(m::form_stamp_unread);
+    return;
+  }
   follow_own_moves(request);
 
   // The records the form or link showed: a record that left acts on
@@ -274,8 +361,6 @@ void form_shown_take(hashtbl* request) {
   // names by a button alone, only when that button is pressed.  A record
   // whose Id another record took since is never taken for the one shown,
   // not even by a form or link sent again as it was.
-  const bool link = by_link();
-  const unsigned long target = request_target(request);
   const auto& shown = form_shown_entries();
   std::map<record_key, naming> named;
   bool named_read = false;

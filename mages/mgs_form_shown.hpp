@@ -133,8 +133,8 @@ const char* form_shown_notice();
 // they showed; a request that acted is remembered as such.
 void form_shown_give(std::size_t out_from);
 
-// Before the request's values join the session's (the session's take): a
-// form of a record deleted or replaced since it was shown stores nothing.
+// Before the request's values join the session's: a form of a record that
+// left since, or whose stamps do not read or miss its record's, stores nothing.
 void form_shown_take(hashtbl* request);
 
 // The refusal of this request's form, or "" (said by the page road).

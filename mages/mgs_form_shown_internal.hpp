@@ -71,6 +71,9 @@ constexpr char kByButton = '+';
 
 // The stamp of the record as it is now.
 std::string stamp_of(const record_kind& k, std::uint32_t id);
+// Whether a stamp's value reads as stamp_of writes it (and a form marks
+// it: kByButton after it).
+bool stamp_reads(std::string_view stamp);
 // Whether the record of the stamp is the one the form showed.
 bool same_record(const record_kind& k, std::uint32_t id, std::string_view stamp);
 // Whether a record of that Id is there, but is another record than the

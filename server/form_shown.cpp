@@ -105,6 +105,26 @@ std::map<std::string, shown_entry> form_shown_read(std::string_view text) {
   return out;
 }
 
+bool form_shown_unread_stamp(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t comma = text.find(',');
+    const std::string_view entry = text.substr(0, comma);
+    text.remove_prefix(comma == std::string_view::npos ? text.size() : comma + 1);
+    const std::size_t mark = entry.find_first_of(":^!~*");
+    const std::string_view raw = entry.substr(0, mark);
+    std::string name, value;
+    const bool name_reads = mark != 0 && unescaped(raw, &name);
+    // A stamp's name as written ("%23Karty.4"), or as it reads.
+    const bool stamp =
+        name_reads ? !name.empty() && name[0] == '#' : raw.substr(0, 1) == "#" || raw.substr(0, 3) == "%23";
+    if (!stamp) continue;
+    if (!name_reads || mark == std::string_view::npos) return true;
+    const std::string_view rest = entry.substr(mark + 1);
+    if ((entry[mark] == ':' || entry[mark] == '^') ? !unescaped(rest, &value) : !rest.empty()) return true;
+  }
+  return false;
+}
+
 std::string form_shown_stamp_name(std::string_view table, unsigned long id) {
   return "#" + std::string(table) + "." + std::to_string(id);
 }

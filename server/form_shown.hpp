@@ -63,6 +63,13 @@ std::string form_shown_text(const std::vector<std::pair<std::string, shown_entry
 // left out.
 std::map<std::string, shown_entry> form_shown_read(std::string_view text);
 
+// Whether the text holds an entry that names a record's stamp (its name
+// starts with "#") but does not read as an entry at all (a name or a value
+// not escaped as the program writes them, a mark missing): form_shown_read
+// leaves such an entry out, and a form must not pass for one that names no
+// record by it.
+bool form_shown_unread_stamp(std::string_view text);
+
 // The stamp entry of a record, by table and Id ("#Karty.4"): its value says
 // which record of that Id the form showed.
 std::string form_shown_stamp_name(std::string_view table, unsigned long id);

@@ -41,6 +41,7 @@ enum id : int {
   changes_not_saved,  // a request whose changes did not reach the disk: %1 why
   changes_saved_in_part,  // a request's commit made, a file of it not replaced until the next start: %1 why (names the file)
   form_record_gone,  // a form whose record or draft the session no longer holds
+  form_stamp_unread,  // a form whose stamps do not read, or that leaves out its record's stamp
   form_record_replaced,  // a form of a record deleted since, or whose Id now names a newer record
   form_repeated,  // a rendered form posted again after it acted: nothing done a second time
   record_corrected,  // a form that added a record sent again with values changed, the record corrected: %1 its table, %2 its Id

@@ -12,6 +12,7 @@ constexpr MsgEntry kCzech[] = {
     {m::changes_not_saved, "Změny nebyly uloženy na disk: %1"},
     {m::changes_saved_in_part, "Změny byly na disk zapsány jen částečně: %1 - zbytek bude dokončen při příštím spuštění programu !"},
     {m::form_record_gone, "Formulář patří k zakázce nebo dokladu, které relace už neuchovává - nic nebylo uloženo. Otevřete jej znovu !"},
+    {m::form_stamp_unread, "Formulář neříká, který záznam ukazoval - nic nebylo uloženo. Otevřete záznam znovu !"},
     {m::form_record_replaced, "Formulář patří k záznamu, který byl smazán nebo jehož číslo nyní nese nový záznam - nic nebylo uloženo !"},
     {m::form_repeated, "Tento formulář už byl odeslán: nic nebylo provedeno podruhé, stránka ukazuje stav po prvním odeslání."},
     {m::record_corrected, "Tento formulář už přidal záznam %2 (%1): byl opraven o to, co se od té doby změnilo, nový záznam nebyl přidán."},

@@ -12,6 +12,7 @@ constexpr MsgEntry kGerman[] = {
     {m::changes_not_saved, "Die Änderungen wurden nicht auf die Festplatte geschrieben: %1"},
     {m::changes_saved_in_part, "Die Änderungen wurden nur teilweise auf die Festplatte geschrieben: %1 - der Rest wird beim nächsten Start des Programms vervollständigt !"},
     {m::form_record_gone, "Das Formular gehört zu einem Auftrag oder Dokument, das die Sitzung nicht mehr hält - nichts wurde gespeichert. Öffnen Sie es erneut !"},
+    {m::form_stamp_unread, "Das Formular sagt nicht, welchen Datensatz es gezeigt hat - nichts wurde gespeichert. Öffnen Sie den Datensatz erneut !"},
     {m::form_record_replaced, "Das Formular gehört zu einem Datensatz, der gelöscht wurde oder dessen Nummer jetzt ein neuer Datensatz trägt - nichts wurde gespeichert !"},
     {m::form_repeated, "Dieses Formular wurde bereits gesendet: nichts wurde ein zweites Mal getan, die Seite zeigt den Stand nach dem ersten Senden."},
     {m::record_corrected, "Dieses Formular hat den Datensatz %2 (%1) bereits angelegt: er wurde um das seither Geänderte korrigiert, kein neuer Datensatz wurde angelegt."},

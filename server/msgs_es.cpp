@@ -13,6 +13,7 @@ constexpr MsgEntry kSpanish[] = {
     {m::changes_not_saved, "Los cambios no se han guardado en el disco: %1"},
     {m::changes_saved_in_part, "Los cambios se han guardado en el disco solo en parte: %1 - el resto se completará en el próximo inicio del programa !"},
     {m::form_record_gone, "El formulario pertenece a una orden o documento que la sesión ya no conserva - no se ha guardado nada. Ábralo de nuevo !"},
+    {m::form_stamp_unread, "El formulario no indica qué registro mostraba - no se ha guardado nada. Abra el registro de nuevo !"},
     {m::form_record_replaced, "El formulario pertenece a un registro eliminado o cuyo número corresponde ahora a un registro nuevo - no se ha guardado nada !"},
     {m::form_repeated, "Este formulario ya se había enviado: no se ha hecho nada por segunda vez, la página muestra el estado tras el primer envío."},
     {m::record_corrected, "Este formulario ya había añadido el registro %2 (%1): se ha corregido con lo que ha cambiado desde entonces, no se ha añadido ningún registro nuevo."},

@@ -13,6 +13,7 @@ constexpr MsgEntry kFrench[] = {
     {m::changes_not_saved, "Les modifications n'ont pas été écrites sur le disque: %1"},
     {m::changes_saved_in_part, "Les modifications n'ont été écrites sur le disque qu'en partie: %1 - le reste sera complété au prochain démarrage du programme !"},
     {m::form_record_gone, "Le formulaire concerne un ordre ou un document que la session ne garde plus - rien n'a été enregistré. Rouvrez-le !"},
+    {m::form_stamp_unread, "Le formulaire ne dit pas quel enregistrement il montrait - rien n'a été enregistré. Rouvrez l'enregistrement !"},
     {m::form_record_replaced, "Le formulaire concerne un enregistrement supprimé ou dont le numéro désigne maintenant un nouvel enregistrement - rien n'a été enregistré !"},
     {m::form_repeated, "Ce formulaire a été envoyé auparavant: rien n'a été refait, la page montre le résultat du premier envoi."},
     {m::record_corrected, "Ce formulaire a ajouté l'enregistrement %2 (%1) auparavant: il a été corrigé de ce qui a changé depuis, aucun nouvel enregistrement n'a été ajouté."},

@@ -12,6 +12,7 @@ constexpr MsgEntry kItalian[] = {
     {m::changes_not_saved, "Le modifiche non sono state salvate sul disco: %1"},
     {m::changes_saved_in_part, "Le modifiche sono state salvate sul disco solo in parte: %1 - il resto sara' completato al prossimo avvio del programma !"},
     {m::form_record_gone, "Il modulo appartiene a un ordine o documento che la sessione non conserva piu' - non e' stato salvato nulla. Riaprilo !"},
+    {m::form_stamp_unread, "Il modulo non dice quale record mostrava - non e' stato salvato nulla. Riapri il record !"},
     {m::form_record_replaced, "Il modulo riguarda un record eliminato o il cui numero indica ora un nuovo record - non e' stato salvato nulla !"},
     {m::form_repeated, "Questo modulo e' gia' stato inviato: nulla e' stato fatto una seconda volta, la pagina mostra lo stato dopo il primo invio."},
     {m::record_corrected, "Questo modulo ha gia' aggiunto il record %2 (%1): e' stato corretto con cio' che e' cambiato da allora, nessun nuovo record e' stato aggiunto."},

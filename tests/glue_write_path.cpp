@@ -3,8 +3,11 @@
 // and a value an action set or the page computed through set_by_action and
 // the mgs_T_upd_F members.  The compiler holds the pages to it: the table's
 // changing members take a key only the glue and the database layer make,
-// and every record a page is given is read-only.  These tests compile small
-// pages with the command that compiles a page module (the build's
+// the glue's own setters and re-keying are private, every record a page is
+// given is read-only, and the database layer's door stays closed to a page
+// whatever it declares, defines or undefines first (mages/page_source.hpp,
+// which every page reads before a line of its own).  These tests compile
+// small pages with the command that compiles a page module (the build's
 // compile_commands.json: its compiler, flags and precompiled header) and
 // expect every other write of a stored field to be refused, and the glue's
 // calls to pass.
@@ -113,6 +116,8 @@ constexpr Write kWrites[] = {
     {"a by-key update", R"(Karty_tab_upd_numer(k, card.Id, "x", {});)", kNoKey},
     {"an update with the key named", R"(Towary_tab_update_flags(t, ref, 1, vtab_write_key{});)", kNoKey},
     {"the glue's inner setter", R"(kal::glue<Towary>::put_field<1>(ref, Towary{});)", kNoKey},
+    {"a key given by the glue", R"(kal::glue<Towary>::set_key(t, t->first, 5u);)", kNoKey},
+    {"references moved by the glue", R"(kal::glue<Towary>::move_references<&Towary::Id_Stawki_VAT>(1, 2);)", kNoKey},
     {"a write through the record find() gives", R"(kal::glue<Towary>::find(1)->flags = 1;)", kReadOnly},
     {"a write through a query's record", R"(Towary_tab_get_Id(t, 1, VTAB_CMP_EQUAL)->flags = 1;)", kReadOnly},
     {"a write through a hit of a result list", R"(vtab_row<Towary>(ref->first)->nazwa = "x";)", kReadOnly},
@@ -168,11 +173,21 @@ TEST(WritePath, APageCompilesWritesOfStoredFieldsOnlyThroughTheGlue) {
     writes += "void write_" + std::to_string(lines.size()) + kParameters + " {\n  " + w.body + "\n}\n";
     lines.emplace_back(first, first + 2);
   }
-  const std::string door = std::string(kPrelude) + "#include \"db/vtab_write.hpp\"\nvoid write" + kParameters +
-                           " {\n  Towary_tab_update_nazwa(t, ref, \"x\", vtab_writer());\n}\n";
+  // The database layer's door: read as it is, read with the macro a page
+  // could undo (a check of a macro alone is none), and its maker of keys
+  // declared by the page itself.
+  const std::string with_door = "#include \"db/vtab_write.hpp\"\nvoid write" + std::string(kParameters) +
+                                " {\n  Towary_tab_update_nazwa(t, ref, \"x\", vtab_writer());\n}\n";
+  const std::string door = kPrelude + with_door;
+  const std::string door_undefined = "#undef KAL_PAGE_SOURCE\n" + door;
+  const std::string own_maker = std::string(kPrelude) + "vtab_write_key vtab_writer();\nvoid write" + kParameters +
+                                " {\n  Towary_tab_update_nazwa(t, ref, \"x\", vtab_writer());\n}\n";
   const std::string glue = std::string(kPrelude) + "void write" + kParameters + " {" + kGlueCalls + "}\n";
   auto raw = std::async(std::launch::async, compile_as_page, page, "raw_writes", writes);
   auto through_door = std::async(std::launch::async, compile_as_page, page, "database_door", door);
+  auto through_door_undefined =
+      std::async(std::launch::async, compile_as_page, page, "database_door_undefined", door_undefined);
+  auto through_own_maker = std::async(std::launch::async, compile_as_page, page, "own_key_maker", own_maker);
   auto through_glue = std::async(std::launch::async, compile_as_page, page, "glue_calls", glue);
 
   const Compiled c = raw.get();
@@ -188,9 +203,14 @@ TEST(WritePath, APageCompilesWritesOfStoredFieldsOnlyThroughTheGlue) {
     }
   }
 
-  const Compiled d = through_door.get();
-  EXPECT_FALSE(d.ok) << "a page includes the database layer's door";
-  EXPECT_NE(d.said.find("glue's calls"), std::string::npos) << d.said;
+  for (auto* door_read : {&through_door, &through_door_undefined}) {
+    const Compiled d = door_read->get();
+    EXPECT_FALSE(d.ok) << "a page includes the database layer's door";
+    EXPECT_NE(d.said.find("glue's calls"), std::string::npos) << d.said;
+  }
+  const Compiled m = through_own_maker.get();
+  EXPECT_FALSE(m.ok) << "a page makes a write key with the database layer's maker, declared by itself";
+  EXPECT_TRUE(std::regex_search(m.said, std::regex("vtab_writer.*(ambiguous|deleted)"))) << m.said;
 
   const Compiled g = through_glue.get();
   EXPECT_TRUE(g.ok) << "the glue's calls do not compile in a page:\n" << g.said;

@@ -356,4 +356,44 @@ TEST_F(DictPages, ANewEntryNeverTakesAnIdThatARecordOrAFormOnScreenHolds) {
   EXPECT_TRUE(held.refused()) << held.body();
 }
 
+// An entry added and deleted, the program restarted, a new entry added: the
+// new entry does not take the Id that left before the restart (the
+// departures kept beside the tables are read at the start), which a form
+// shown before the restart, or held in a session, may still hold.
+TEST_F(DictPages, ANewEntryAfterARestartTakesNoIdThatLeftBeforeIt) {
+  using kal::tabs::Tab;
+  Tab t(*srv_, code_);
+  const std::string confirm = setting("Zatwierdz_button"), remove = setting("Usun_button");
+  struct Case {
+    std::string table;
+    int list, edit;
+    std::string left, left_id, added;  // the entry deleted (and its Id), the one added after the restart
+    std::string file;                  // the file in the end
+  };
+  const Case cases[] = {
+      {"Jednostki_metryczne", 63, 65, "kg", "2", "m", HEAD " 1 'szt.'\r\n 3 'm'\r\n"},
+      {"Formy_platnosci", 66, 68, "blik", "3", "karta", HEAD " 1 'gotówka'\r\n 2 'przelew'\r\n 4 'karta'\r\n"},
+  };
+  auto add = [&](const Case& c, const std::string& name) {
+    t.open("p.htm", {{"n_" + std::to_string(c.list), "l"}});
+    t.press(setting("Dodaj_button"));
+    t.press(confirm, {{c.table + "_nazwa", name}});
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    add(c, c.left);
+    ASSERT_TRUE(has(dat(c.table), "\r\n " + c.left_id + " '" + c.left + "'\r\n")) << t.body();
+    t.open("p.htm", {{"n_" + std::to_string(c.edit), "e"}, {c.table + "_Id", c.left_id}});
+    t.press(remove);
+    ASSERT_FALSE(has(dat(c.table), "'" + c.left + "'")) << t.body();
+  }
+  ASSERT_EQ(srv_->stop(), 0) << srv_->log();
+  ASSERT_TRUE(srv_->restart()) << srv_->log();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    add(c, c.added);
+    EXPECT_EQ(dat(c.table), c.file) << t.body();
+  }
+}
+
 }  // namespace

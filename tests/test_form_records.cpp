@@ -5,7 +5,11 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -258,6 +262,115 @@ TEST(FormRecords, ADeleteActsOnTheItemOfItsPage) {
   }
 }
 
+
+// Every table file of the install directory, byte for byte.
+std::map<std::string, std::string> table_files(const kal::e2e::Server& srv) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(srv.file("dat")))
+    if (e.is_regular_file() && e.path().extension() == ".dat") {
+      std::ifstream in(e.path(), std::ios::binary);
+      std::ostringstream bytes;
+      bytes << in.rdbuf();
+      out[e.path().filename().string()] = bytes.str();
+    }
+  return out;
+}
+
+// The form's "form_shown" with the entry of the record's stamp ("%23" +
+// table + "." + Id) changed: its value replaced by value, or the entry
+// left out when value is null.  Empty when the form carries no such entry.
+std::string with_stamp(const std::string& shown, const std::string& record, const char* value) {
+  const std::string name = "%23" + record + ":";
+  std::string out;
+  bool found = false;
+  std::istringstream entries(shown);
+  for (std::string entry; std::getline(entries, entry, ',');) {
+    if (entry.compare(0, name.size(), name) == 0) {
+      found = true;
+      if (!value) continue;
+      entry = name + value;
+    }
+    out += (out.empty() ? "" : ",") + entry;
+  }
+  return found ? out : "";
+}
+
+// A form whose "form_shown" does not say which record it showed (the stamp
+// of the record it edits garbled, or left out) stores nothing and says so
+// in red, on a dictionary's entry, a repair and a document alike; the same
+// form as the page gave it stores what was typed.
+TEST(FormRecords, AFormThatDoesNotSayWhichRecordItShowedStoresNothing) {
+  struct Form {
+    const char* what;
+    std::function<void(Tab&)> open;
+    std::string button, record;  // the record its stamp names ("Naprawy_typy.4")
+    Params typed;
+    std::string file, stored;  // the table file, and what it then holds
+  };
+  const std::vector<Form> forms = {
+      {"a repair kind", [](Tab& t) { t.open("p.htm", {{"n_71", "e"}, {"Naprawy_typy_Id", "4"}}); }, "Zatwierdź",
+       "Naprawy_typy.4", {{"Naprawy_typy_nazwa_firmy", "Firma Y"}}, "Naprawy_typy.dat", "'Firma Y'"},
+      {"a repair", [](Tab& t) { open_repair(t, "1"); }, "Zatwierdź", "Naprawy.1",
+       {{"NaprawyNew_Naprawy_opis_uszkodzenia", "poprawiony opis"}}, "Naprawy.dat", "'poprawiony opis'"},
+      {"a sale", [](Tab& t) { kal::shop::open_sale(t, "1"); }, "Zatwierdź", "Transakcje.1",
+       {{"Transakcje_uwagi", "nowa uwaga"}}, "Transakcje.dat", "'nowa uwaga'"},
+  };
+  struct Change {
+    const char* what;
+    const char* value;  // the stamp's new value; null: the entry left out
+    bool stores;
+  } changes[] = {
+      {"the stamp garbled past reading", "zz.-1", false},
+      {"the stamp readable, but no stamp", "zz.0", false},
+      {"the stamp left out", nullptr, false},
+      {"as the page gave it", "", true},
+  };
+  // The shipped kinds, and a warranty kind of a firm's own.
+  std::vector<Naprawy_typy> kinds;
+  for (const char* name : {"usługowa", "gwarancyjna", "przegląd", "gwarancyjna"}) {
+    Naprawy_typy k = kal::tables::blank<Naprawy_typy>();
+    k.Id = static_cast<std::uint32_t>(kinds.size() + 1), k.nazwa_typu = name;
+    kinds.push_back(k);
+  }
+  kinds.back().nazwa_firmy = "Firma X";
+  Tables tables;
+  tables.extra = {{"dat/Naprawy_typy.dat", kal::tables::table_file(kinds)}};
+  for (const Form& f : forms)
+    for (const Change& c : changes) {
+      SCOPED_TRACE(std::string(f.what) + ", " + c.what);
+      Shop shop(tables);
+      ASSERT_TRUE(shop.start()) << shop.log();
+      Tab t = shop.admin();
+      f.open(t);
+      std::vector<kal::tabs::Form> all = kal::tabs::forms(t.page());
+      kal::tabs::Form* form = nullptr;
+      std::size_t button = 0;
+      for (kal::tabs::Form& one : all)
+        for (std::size_t i = 0; i < one.controls.size() && !form; ++i)
+          if (one.controls[i].type == "submit" && one.controls[i].value == f.button) form = &one, button = i;
+      ASSERT_NE(form, nullptr) << t.page();
+      kal::tabs::Control* shown = nullptr;
+      for (kal::tabs::Control& ctl : form->controls)
+        if (ctl.name == "form_shown") shown = &ctl;
+      ASSERT_NE(shown, nullptr) << t.page();
+      if (!c.value || *c.value) {
+        const std::string changed = with_stamp(shown->value, f.record, c.value);
+        ASSERT_FALSE(changed.empty()) << "no stamp of " << f.record << " in " << shown->value;
+        shown->value = changed;
+      }
+      const auto before = table_files(shop.server());
+      t.submit(*form, button, f.typed);
+      const auto after = table_files(shop.server());
+      if (c.stores) {
+        EXPECT_NE(after.at(f.file).find(f.stored), std::string::npos) << t.page();
+        EXPECT_FALSE(t.refused()) << t.page();
+        continue;
+      }
+      EXPECT_TRUE(after == before) << t.page();
+      EXPECT_TRUE(t.refused()) << t.page();
+      EXPECT_TRUE(t.shows("Formularz nie mówi, który rekord pokazywał - nic nie zapisano.")) << t.page();
+    }
+}
 
 bool about_now(const std::string& time) { return std::llabs(std::stoll(time) - std::time(nullptr)) < 2 * 86400; }
 

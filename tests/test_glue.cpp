@@ -4,8 +4,10 @@
 // dictionary pages, which keep the entries that records name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <type_traits>
@@ -747,6 +749,110 @@ TEST(DictRefs, EveryFieldNamedAfterADictionaryIsDeclared) {
   });
   EXPECT_EQ(missing, std::vector<std::string>{});
   EXPECT_GE(declared.size(), 20u);
+}
+
+// Every field of every table that holds an Id ("Id_..."; not the table's
+// key) says what it names, whatever its name: an entry of a dictionary
+// (declared in mages/dict_refs.hpp), a record of a table that is no
+// dictionary, or nothing (a plain number).  A field named after its role
+// ("Karty::Id_Wykonawca", a repairer) is held to it like one named after
+// its dictionary, and a new Id field fails here until someone says what it
+// names.
+TEST(DictRefs, EveryIdFieldSaysWhatItNames) {
+  // The fields that name records of tables that are no dictionaries.
+  const std::map<std::string, std::string> names_a_record = {
+      {"Cykle.Id_Serwis", "Serwis"},
+      {"Cykle.Id_Naprawy", "Naprawy"},
+      {"Cykle.Id_Firmy", "Firmy"},
+      {"Dojazdy.Id_Karty", "Karty"},
+      {"Dojazdy.Id_Firmy_dokad", "Firmy"},
+      {"Karty.Id_Naprawy", "Naprawy"},
+      {"Karty.Id_Zleceniodawca", "Firmy"},
+      {"Karty.Id_Transakcje", "Transakcje"},
+      {"Karty_wykonane_prace.Id_Karty", "Karty"},
+      {"Karty_wykonane_prace.Id_Towary_transakcje", "Towary_transakcje"},
+      {"Karty_wymienione_czesci.Id_Karty", "Karty"},
+      {"Karty_wymienione_czesci.Id_Towary_transakcje", "Towary_transakcje"},
+      {"Koszty.Id_Karty", "Karty"},
+      {"Koszty.Id_Naprawy", "Naprawy"},
+      {"Koszty.Id_Towary", "Towary"},
+      {"Magazyny.Id_Firmy", "Firmy"},
+      {"Naprawy.Id_Firmy__klient", "Firmy"},
+      {"Naprawy.Id_Firmy__naprawiajacy", "Firmy"},
+      {"Naprawy.Id_Towary__przyjety", "Towary"},
+      {"Naprawy.Id_Transakcje", "Transakcje"},
+      {"Naprawy_przyjmujacy.Id_Firmy", "Firmy"},
+      {"Naprawy_roczna.Id_Serwis", "Serwis"},
+      {"Naprawy_wykonawcy.Id_Firmy", "Firmy"},
+      {"Plany.Id_Serwis", "Serwis"},
+      {"Plany.Id_Naprawy", "Naprawy"},
+      {"Serwis.Id_Firmy__klient", "Firmy"},
+      {"Serwis.Id_Towary__przyjety", "Towary"},
+      {"Serwis.Id_Transakcje__sprzedaz", "Transakcje"},
+      {"Serwis.Id_Naprawy__ostatnia", "Naprawy"},
+      {"Serwis_zewnetrzny.Id_Naprawy", "Naprawy"},
+      {"Serwis_zewnetrzny.Id_Towary__serwis_zewnetrzny", "Towary"},
+      {"Serwisanci_koszty.Id_Firmy", "Firmy"},
+      {"Serwisanci_koszty.Id_Towary", "Towary"},
+      {"Towary_magazyn.Id_Towary", "Towary"},
+      {"Towary_rodzaje.Id_Towary", "Towary"},
+      {"Towary_transakcje.Id_Towary", "Towary"},
+      {"Towary_transakcje.Id_Transakcje", "Transakcje"},
+      {"Transakcje.Id_Firmy", "Firmy"},
+      {"Sessions.Id_Users", "Users"},
+      {"Users.Id_User_types", "User_types"},
+  };
+  // The fields that hold a number no table is keyed by.
+  const std::set<std::string> names_none = {
+      "Karty.Id_Zlecenia",                     // the order's number
+      "Karty.Id_Prowadzacy",                   // who led the work, by number
+      "Karty.Id_Sprawdzajacy",                 // who checked it, by number
+      "Karty.Id_Karty_stany",                  // a card's state, of a fixed list (Karty_stany_nazwa)
+      "Karty_wykonane_prace.Id_Wykonawcy",     // the performer, a plain number
+      "Karty_wymienione_czesci.Id_Wykonawcy",  // the same
+      "Plany.Id_Rodzaje_planow",               // the plan's kind, a number
+      "Dojazdy.Id_Koszty",                     // the trip's hourly rate, typed as a number
+      "Serwisanci_koszty.Id_Koszty",           // a plain number of the cost pages
+  };
+  std::set<std::string> dictionaries, declared, tables;
+  kal::dict_each_ref([&](auto ref) {
+    using R = decltype(ref);
+    if constexpr (!R::by_text) {
+      dictionaries.insert(vtab_meta<typename R::dict>::name);
+      vtab_meta<typename R::table>::for_each_field([&](auto f) {
+        using F = decltype(f);
+        if constexpr (std::is_same_v<decltype(F::member), decltype(R::member)>)
+          if (F::member == R::member) declared.insert(std::string(vtab_meta<typename R::table>::name) + "." + F::name());
+      });
+    }
+  });
+  std::vector<std::string> unsaid, said_twice, fields;
+  auto look = [&]<class U>() {
+    tables.insert(vtab_meta<U>::name);
+    vtab_meta<U>::for_each_field([&](auto f) {
+      using F = decltype(f);
+      const std::string name = F::name();
+      if (F::pos == 0 || name.rfind("Id_", 0) != 0) return;
+      const std::string field = std::string(vtab_meta<U>::name) + "." + name;
+      fields.push_back(field);
+      const int said = static_cast<int>(declared.count(field) + names_a_record.count(field) + names_none.count(field));
+      if (said == 0) unsaid.push_back(field);
+      if (said > 1) said_twice.push_back(field);
+    });
+  };
+  each_table(vtab_all_tables{}, look);
+  each_table(vtab_tables<Users, User_types, Sessions>{}, look);
+  EXPECT_EQ(unsaid, std::vector<std::string>{}) << "Id fields that say nothing of what they name";
+  EXPECT_EQ(said_twice, std::vector<std::string>{});
+  // The lists name fields that are there, and tables that are no
+  // dictionaries.
+  for (const auto& [field, table] : names_a_record) {
+    EXPECT_NE(std::find(fields.begin(), fields.end(), field), fields.end()) << field;
+    EXPECT_EQ(tables.count(table), 1u) << field << " names " << table;
+    EXPECT_EQ(dictionaries.count(table), 0u) << field << " names a dictionary: declare it in mages/dict_refs.hpp";
+  }
+  for (const std::string& field : names_none)
+    EXPECT_NE(std::find(fields.begin(), fields.end(), field), fields.end()) << field;
 }
 
 }  // namespace

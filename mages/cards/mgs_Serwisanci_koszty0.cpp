@@ -24,3 +24,7 @@ double Serwisanci_koszt_brutto(uint32_t Id) {
   const Serwisanci_koszty* row = kal::glue<Serwisanci_koszty>::find(Id);
   return row ? row->koszt_brutto : 0.0;
 }
+
+int mgs_Serwisanci_koszty_move_firm(uint32_t from, uint32_t to) {
+  return kal::glue<Serwisanci_koszty>::move_references<&Serwisanci_koszty::Id_Firmy>(from, to);
+}

@@ -21,3 +21,6 @@ struct glue_desc<Serwisanci_koszty> : glue_desc_base<Serwisanci_koszty> {
 double Serwisanci_koszt_brutto_Firmy(uint32_t firm_Id);
 // The cost of the row with that Id; 0 when there is none.
 double Serwisanci_koszt_brutto(uint32_t Id);
+// The rows of firm from go to firm to (a repairer's firm changed): how many
+// moved; the table is saved when one did.
+int mgs_Serwisanci_koszty_move_firm(uint32_t from, uint32_t to);

@@ -141,7 +141,7 @@ struct dict_desc<Naprawy_wykonawcy> : kal::firm_link_desc<Naprawy_wykonawcy> {
     if (rows.empty() && stored.Id_Firmy != 0 && stored.Id_Firmy != r.Id_Firmy &&
         !named_by_another(stored.Id_Firmy, stored.Id)) {
       // The rows of the firm this repairer named before go with it.
-      kal::glue<Serwisanci_koszty>::move_references<&Serwisanci_koszty::Id_Firmy>(stored.Id_Firmy, r.Id_Firmy);
+      mgs_Serwisanci_koszty_move_firm(stored.Id_Firmy, r.Id_Firmy);
       rows = cost_row_ids(r.Id_Firmy);
     }
     if (!rows.empty())
