@@ -41,12 +41,17 @@ namespace kal::form_shown_internal {
 //
 // A request that inserted records (vtab_inserts) notes them for its owner
 // (request_act::owner): "fs|made|<owner>" = "<age>;<table>#<Id>#<stamp>,...".
-// A later request of the same owner that acted also leaves what it sent as
-// the values the owner's next request is compared with, instead of those the
-// form showed: "fs|base|<owner>" = "<age>;<page>;<name>=<value>&...", a
-// control that sent nothing by its name alone.  So a press after Back with
-// values changed since the press that made a record types only what changed
-// since then (kal::var_typed), and changes that record.
+// A request of an owner (a draft, or the rendered page of a stored record)
+// that stored something also leaves what it sent, as the values the owner's
+// next request is compared with instead of those its form showed:
+// "fs|base|<owner>" = "<age>;<page>;<token>;<name>=<value>&...", a control
+// that sent nothing by its name alone, <token> the newest page rendered in
+// the session's run at that moment.  So a press after Back from a page
+// rendered before that request types what differs from what that request
+// sent (kal::var_typed): a value changed, a field emptied, a choice put
+// back to what the fresh form showed, a box unticked; and a form that made
+// a record changes that record.  A page rendered after it shows what was
+// stored and is compared with what it showed, as any page.
 
 constexpr const char* kMadePrefix = "fs|made|";
 constexpr const char* kBasePrefix = "fs|base|";
@@ -146,10 +151,10 @@ std::vector<made_entry> made_entries(std::string_view list) {
 }
 
 // The records the request inserted (or gave another key) that are still
-// there, noted for its owner; and what a request of an owner that made
-// records sent, when it stored something (a request that changed only the
-// rows of a draft, or picked, stored nothing of what it typed into the
-// header: the next press that stores still finds it changed).
+// there, noted for its owner; and what the request sent, when it stored
+// something (a request that changed only the rows of a draft, or picked,
+// stored nothing of what it typed into the header: the next press that
+// stores still finds it changed).
 void note_made(bool stored) {
   vtab_insert_log& log = vtab_inserts();
   std::vector<vtab_insert_log::entry> made;
@@ -177,9 +182,10 @@ void note_made(bool stored) {
     hashtbl_put(vars, made_var.c_str(), (std::to_string(next_age(vars)) + ";" + list).c_str());
     keep_newest(vars, kMadePrefix, kMadeKept);
   }
-  if (!stored || list.empty() || r.key.empty() || !page_params00) return;
-  // What the request sent of its form's controls.
-  std::string base = std::to_string(next_age(vars)) + ";" + r.form_page + ";";
+  if (!stored || r.key.empty() || !page_params00) return;
+  // What the request sent of its form's controls, and the newest page
+  // rendered before it.
+  std::string base = std::to_string(next_age(vars)) + ";" + r.form_page + ";" + newest_page_token() + ";";
   for (const auto& [name, e] : form_shown_entries()) {
     // No password typed is kept, not even as what was sent.
     if (name.empty() || name[0] == '@' || name[0] == '#' || e.how == shown_entry::kind::secret) continue;
@@ -265,8 +271,35 @@ void follow_own_moves(hashtbl* request) {
   sess_take_shown(request);
 }
 
-// The request's form compared with what its owner's last acting request
-// sent from the same page, instead of with what the form showed.
+// Whether a page of the token ("<run>.<n>") was rendered before the page
+// mark ("<run>.<n>", the newest page when a press stored): in the same run
+// by its number; a page of another run than the mark's is older when the
+// mark is of this run, newer when the page is of this run; of two other
+// runs, taken as older.
+bool rendered_before(std::string_view page, std::string_view mark) {
+  const auto split = [](std::string_view t, std::string_view* run, unsigned long long* n) {
+    const std::size_t dot = t.rfind('.');
+    if (dot == std::string_view::npos) return false;
+    *run = t.substr(0, dot);
+    const std::string digits(t.substr(dot + 1));
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+    *n = std::strtoull(digits.c_str(), nullptr, 10);
+    return true;
+  };
+  std::string_view page_run, mark_run;
+  unsigned long long page_n = 0, mark_n = 0;
+  if (!split(page, &page_run, &page_n) || !split(mark, &mark_run, &mark_n)) return true;
+  if (page_run == mark_run) return page_n <= mark_n;
+  if (mark_run == run_token()) return true;
+  if (page_run == run_token()) return false;
+  return true;
+}
+
+// The request's form compared with what its owner's last storing request
+// sent from the same page, instead of with what the form showed, when the
+// form's page was rendered before that request (a correction after Back):
+// what differs from what was stored then is what the user changed since,
+// whatever the fresh form showed.
 void compare_with_last_sent(hashtbl* request) {
   const request_act& r = this_request();
   const std::string base = session_value(kBasePrefix + r.owner);
@@ -274,6 +307,13 @@ void compare_with_last_sent(hashtbl* request) {
   const std::size_t semi = rest.find(';');
   if (semi == std::string_view::npos || rest.substr(0, semi) != r.form_page) return;
   rest.remove_prefix(semi + 1);
+  const auto& shown = form_shown_entries();
+  // A page rendered after that request shows what it stored.
+  if (const std::size_t mark = rest.find(';'); mark != std::string_view::npos) {
+    const auto page = shown.find(form_shown_page_entry);
+    if (page != shown.end() && !rendered_before(page->second.value, rest.substr(0, mark))) return;
+    rest.remove_prefix(mark + 1);
+  }
   const char* text = hashtbl_get_ptr(request, form_shown_name);
   if (!text) return;
   std::map<std::string, shown_entry> entries = form_shown_read(text);
@@ -283,23 +323,18 @@ void compare_with_last_sent(hashtbl* request) {
     rest.remove_prefix(std::min(rest.size(), pair.size() + 1));
     const std::size_t eq = pair.find('=');
     const auto it = entries.find(form_text_unescape(pair.substr(0, eq)));
-    // A field that names a record names it as the form does now.
-    if (it == entries.end() || kind_of_field(it->first)) continue;
-    // A text or a list sent as the page showed it was not touched: the
-    // page, older than that request, pressed as it was shown, stores
-    // nothing of it (nor corrects a record it made with it).
-    if (it->second.how == shown_entry::kind::value && !it->second.box) {
-      if (const char* sent = hashtbl_get_ptr(request, it->first.c_str())) {
-        std::string v = sent;
-        v.erase(std::remove(v.begin(), v.end(), '\r'), v.end());
-        if (v == it->second.value) continue;
-      }
-    }
+    // A field that names a record names it as the form does now; a
+    // password is never compared with anything kept.
+    if (it == entries.end() || kind_of_field(it->first) || it->second.how == shown_entry::kind::secret) continue;
     shown_entry e;
+    // A box (shown ticked, or sending nothing while unticked) sent ticked
+    // then and not now was unticked.
+    e.box = it->second.box || it->second.how == shown_entry::kind::absent;
     if (eq == std::string_view::npos)
       e.how = shown_entry::kind::absent;
     else
       e.value = form_text_unescape(pair.substr(eq + 1));
+    if (e.how == it->second.how && e.value == it->second.value && e.box == it->second.box) continue;
     it->second = std::move(e);
     changed = true;
   }

@@ -258,6 +258,7 @@ class left_log {
 void form_shown_take(hashtbl* request) {
   refusal().clear();
   forget_page();
+  forget_said();
   this_request() = request_act{};
   vtab_inserts().start();
   if (!request || !form_shown_carried()) return;
@@ -356,8 +357,6 @@ void form_shown_draft(hashtbl* request, const std::string& draft) {
 }
 
 bool form_page_named() { return !this_request().key.empty(); }
-
-const char* form_shown_notice() { return this_request().notice.c_str(); }
 
 const std::string* form_fact(const std::string& name) {
   const auto& shown = form_shown_entries();
