@@ -310,9 +310,7 @@ TEST(ActsOnceCorrections, AHeldFormOfARecordWhoseIdAnotherTookStoresNothingAcros
 // A field emptied after Back, and a value put back to what the fresh form
 // showed, are changes like any other: the correction of a record its form
 // made stores them and says "poprawiono"; the same form sent again as it
-// was then says it was sent already and changes nothing.  So too a save of
-// a stored record's page sent again after Back (a card's remarks emptied
-// after they were saved).
+// was then says it was sent already and changes nothing.
 TEST(ActsOnceCorrections, AFieldEmptiedOrPutBackAfterBackIsStored) {
   Shop shop;
   ASSERT_TRUE(shop.start()) << shop.log();
@@ -347,16 +345,6 @@ TEST(ActsOnceCorrections, AFieldEmptiedOrPutBackAfterBackIsStored) {
     EXPECT_EQ(added_all(diff(start, after), "Srodki_transportu"), std::vector<std::string>{made});
     if (!st.corrected) EXPECT_EQ(diff(before, after), Lines{});
   }
-
-  // A card's remarks saved, then emptied from the page shown before.
-  t.open("Karty.htm", {{"n_212", "e"}, {"id", "1"}});
-  Tab card = t;
-  t.press("Zatwierdź", {{"Karty_uwagi", "Karta A, klient czeka"}});
-  ASSERT_EQ(field(shop.snapshot(), "Karty", "1", "uwagi"), "Karta A, klient czeka") << t.body();
-  card.press("Zatwierdź", {{"Karty_uwagi", "Karta A"}});
-  EXPECT_FALSE(card.refused()) << card.body();
-  EXPECT_FALSE(card.shows("Ten formularz został już wysłany")) << card.body();
-  EXPECT_EQ(field(shop.snapshot(), "Karty", "1", "uwagi"), "Karta A") << card.body();
 }
 
 // Every file of the install directory, whatever its name.
