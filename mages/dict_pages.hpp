@@ -174,6 +174,10 @@ struct dict_desc_base {
   static void inserted(const T& /*r*/) {}
   // Before a record takes its changes (r: the record as it will be stored).
   static void changing(const T& /*stored*/, const T& /*r*/) {}
+  // The form's variables besides the record's fields that changing and
+  // inserted store (a correction of the record tells them as the record's
+  // own when typed and not stored).
+  static std::vector<std::string> stored_besides() { return {}; }
   // Before a record is deleted.
   static void removing(const T& /*stored*/) {}
   // Whether the edit form offers the delete button.

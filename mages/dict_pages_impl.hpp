@@ -424,7 +424,7 @@ struct dict {
         if (!finite(r)) return true;
         D::changing(stored, r);
         return false;
-      });
+      }, nullptr, D::stored_besides());
       if (made == G::made::stored) {
         sess_nav_set(D::new_page, "");
         return save() ? after(D::after_new, D::new_page) : 0;

@@ -419,7 +419,7 @@ struct glue {
     const form_made_record last = all.back();
     if (!form_page_named()) {
       // A form that does not say what it showed: the same press again.
-      infoDisplay(msg(m::form_repeated));
+      form_press_repeated();
       return 0;
     }
     if (last.left || !find(last.id)) {
@@ -431,18 +431,31 @@ struct glue {
     *refused = false;
     return last.id;
   }
-  // What the page says of the correction of the record id, var_changes_stored
-  // having been before when it started.
-  static void say_corrected(std::uint32_t id, std::size_t before) {
-    if (var_changes_stored() == before) {
-      // Nothing changed since (a page of the form older than the press
-      // that made it): what that press left.
-      infoDisplay(msg(m::form_repeated));
-      return;
-    }
-    std::printf("mgs_%s: the record Id=%lu this form made before is corrected\n", M::name,
-                static_cast<unsigned long>(id));
-    infoDisplay(msg(m::record_corrected, {M::name, std::to_string(id)}).c_str());
+  // The form variables of the record's fields but its key, under prefix and
+  // suffix.
+  static std::vector<std::string> vars_of(const char* prefix, const char* suffix) {
+    std::vector<std::string> vars;
+    M::for_each_field([&](auto f) {
+      using F = decltype(f);
+      if constexpr (F::pos != 0) vars.push_back(var_name(prefix, F::name(), suffix));
+    });
+    return vars;
+  }
+
+  // The correction of the record id by this press, of the form's variables
+  // vars (the record's fields the form holds, and anything else the
+  // correction stores): what the page says of it is decided from what the
+  // request wrote (form_correcting).
+  static void correcting(std::uint32_t id, std::vector<std::string> vars) {
+    form_correction c;
+    c.record = std::string(M::name) + " " + std::to_string(id);
+    c.vars = std::move(vars);
+    c.stored_words = [id] {
+      std::printf("mgs_%s: the record Id=%lu this form made before is corrected\n", M::name,
+                  static_cast<unsigned long>(id));
+      return msg(m::record_corrected, {M::name, std::to_string(id)});
+    };
+    form_correcting(std::move(c));
   }
 
   // The correction of a form's own record (made_before) by the form's save
@@ -451,8 +464,11 @@ struct glue {
   // yet (the page makes it); stored: the record took what changed (or
   // nothing had); not_stored: refused or not written (said).
   enum class made { none, stored, not_stored };
+  // also: what else the correction stores (a variable the page's refuses
+  // stores itself), told as typed and not stored like the record's own.
   template <class Refuses>
-  static made correct_made(const char* prefix, const char* suffix, Refuses&& refuses, std::uint32_t* made_id = nullptr) {
+  static made correct_made(const char* prefix, const char* suffix, Refuses&& refuses, std::uint32_t* made_id = nullptr,
+                           const std::vector<std::string>& also = {}) {
     bool refused = false;
     const std::uint32_t id = made_before(&refused);
     if (made_id) *made_id = id;
@@ -466,14 +482,20 @@ struct glue {
         if (var_typed(var.c_str())) read_field<F>(would_be, var.c_str());
       }
     });
-    if (refuses(*find(id), would_be)) return made::not_stored;
+    if (refuses(*find(id), would_be)) {
+      form_press_refused();
+      return made::not_stored;
+    }
+    std::vector<std::string> vars = vars_of(prefix, suffix);
+    vars.insert(vars.end(), also.begin(), also.end());
+    correcting(id, std::move(vars));
     const std::size_t before = var_changes_stored();
     if (save_typed(id, prefix, suffix) < 0) return made::not_stored;
     if (var_changes_stored() != before && glue_root<T>::save() != 0) {
       errorDisplay(msg(m::file_not_written, {std::string(M::name) + ".dat"}).c_str());
+      form_press_refused();
       return made::not_stored;
     }
-    say_corrected(id, before);
     return made::stored;
   }
 

@@ -788,7 +788,6 @@ int mages_run(char* /*reply*/, hashtbl* http, hashtbl* params) {
   if (const char* refusal = kal::sess_refusal(); *refusal) errorDisplay(refusal);
   if (const char* refusal = kal::form_keys_refusal(); *refusal) errorDisplay(refusal);
   if (const char* refusal = kal::form_shown_refusal(); *refusal) errorDisplay(refusal);
-  if (const char* notice = kal::form_shown_notice(); *notice) infoDisplay(notice);
   std::printf("page_id='%d'\n", static_cast<int>(page_id));
 
   page_loop(logging_out);

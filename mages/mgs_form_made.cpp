@@ -41,12 +41,17 @@ namespace kal::form_shown_internal {
 //
 // A request that inserted records (vtab_inserts) notes them for its owner
 // (request_act::owner): "fs|made|<owner>" = "<age>;<table>#<Id>#<stamp>,...".
-// A later request of the same owner that acted also leaves what it sent as
-// the values the owner's next request is compared with, instead of those the
-// form showed: "fs|base|<owner>" = "<age>;<page>;<name>=<value>&...", a
-// control that sent nothing by its name alone.  So a press after Back with
-// values changed since the press that made a record types only what changed
-// since then (kal::var_typed), and changes that record.
+// A later request of an owner that made records, that stored something,
+// also leaves what it sent, as the values the owner's next request is
+// compared with instead of those its form showed:
+// "fs|base|<owner>" = "<age>;<page>;<token>;<name>=<value>&...", a control
+// that sent nothing by its name alone, <token> the newest page rendered in
+// the session's run at that moment.  So a press after Back from a page
+// rendered before that request types what differs from what that request
+// sent (kal::var_typed): a value changed, a field emptied, a choice put
+// back to what the fresh form showed, a box unticked; and it changes the
+// record the form made.  A page rendered after it shows what was stored and
+// is compared with what it showed, as any page.
 
 constexpr const char* kMadePrefix = "fs|made|";
 constexpr const char* kBasePrefix = "fs|base|";
@@ -149,7 +154,9 @@ std::vector<made_entry> made_entries(std::string_view list) {
 // there, noted for its owner; and what a request of an owner that made
 // records sent, when it stored something (a request that changed only the
 // rows of a draft, or picked, stored nothing of what it typed into the
-// header: the next press that stores still finds it changed).
+// header: the next press that stores still finds it changed).  A save of
+// a stored record's page is judged against what its form showed, from
+// that request alone.
 void note_made(bool stored) {
   vtab_insert_log& log = vtab_inserts();
   std::vector<vtab_insert_log::entry> made;
@@ -178,8 +185,9 @@ void note_made(bool stored) {
     keep_newest(vars, kMadePrefix, kMadeKept);
   }
   if (!stored || list.empty() || r.key.empty() || !page_params00) return;
-  // What the request sent of its form's controls.
-  std::string base = std::to_string(next_age(vars)) + ";" + r.form_page + ";";
+  // What the request sent of its form's controls, and the newest page
+  // rendered before it.
+  std::string base = std::to_string(next_age(vars)) + ";" + r.form_page + ";" + newest_page_token() + ";";
   for (const auto& [name, e] : form_shown_entries()) {
     // No password typed is kept, not even as what was sent.
     if (name.empty() || name[0] == '@' || name[0] == '#' || e.how == shown_entry::kind::secret) continue;
@@ -265,8 +273,76 @@ void follow_own_moves(hashtbl* request) {
   sess_take_shown(request);
 }
 
-// The request's form compared with what its owner's last acting request
-// sent from the same page, instead of with what the form showed.
+// Whether a page of the token ("<run>.<n>") was rendered before the page
+// mark ("<run>.<n>", the newest page when a press stored): in the same run
+// by its number; a page of another run than the mark's is older when the
+// mark is of this run, newer when the page is of this run; of two other
+// runs, taken as older.
+bool rendered_before(std::string_view page, std::string_view mark) {
+  const auto split = [](std::string_view t, std::string_view* run, unsigned long long* n) {
+    const std::size_t dot = t.rfind('.');
+    if (dot == std::string_view::npos) return false;
+    *run = t.substr(0, dot);
+    const std::string digits(t.substr(dot + 1));
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+    *n = std::strtoull(digits.c_str(), nullptr, 10);
+    return true;
+  };
+  std::string_view page_run, mark_run;
+  unsigned long long page_n = 0, mark_n = 0;
+  if (!split(page, &page_run, &page_n) || !split(mark, &mark_run, &mark_n)) return true;
+  if (page_run == mark_run) return page_n <= mark_n;
+  if (mark_run == run_token()) return true;
+  if (page_run == run_token()) return false;
+  return true;
+}
+
+// The table whose field a form's variable holds ("Transakcje_uwagi",
+// "NaprawyNew_Naprawy_opis_naprawy", "Wlasciciel.Firmy_miasto",
+// "Dojazdy_dojazd_w_km.2"): the longest table name followed by "_" at the
+// start of the name or after a prefix's "_" or "."; NULL for none.
+const record_kind* table_of_var(std::string_view name) {
+  const record_kind* best = nullptr;
+  for (const record_kind& k : record_kinds()) {
+    if (best && best->table.size() >= k.table.size()) continue;
+    for (std::size_t at = name.find(k.table); at != std::string_view::npos; at = name.find(k.table, at + 1)) {
+      const std::size_t end = at + k.table.size();
+      if ((at == 0 || name[at - 1] == '_' || name[at - 1] == '.') && end < name.size() && name[end] == '_') {
+        best = &k;
+        break;
+      }
+    }
+  }
+  return best;
+}
+
+// Whether the form's variable holds a field of a record the owner made: a
+// field of a made record's table (a row's field only when its row names a
+// made record, by "<table>_Id.<n>" in the request).  The fields of a
+// stored record the same form shows (a card whose page added a trip) are
+// not the made record's.
+bool of_made_record(std::string_view name, hashtbl* request,
+                    const std::vector<std::pair<const record_kind*, std::uint32_t>>& made) {
+  const record_kind* k = table_of_var(name);
+  if (!k) return false;
+  const std::size_t dot = name.rfind('.');
+  const bool row = dot != std::string_view::npos && dot + 1 < name.size() &&
+                   std::isdigit(static_cast<unsigned char>(name[dot + 1]));
+  for (const auto& [table, id] : made) {
+    if (table != k) continue;
+    if (!row) return true;
+    const std::string id_var = std::string(k->table) + "_Id" + std::string(name.substr(dot));
+    const char* held = hashtbl_get_ptr(request, id_var.c_str());
+    if (held && id_of(held) == id) return true;
+  }
+  return false;
+}
+
+// The request's form compared with what its owner's last storing request
+// sent from the same page, instead of with what the form showed, when the
+// form's page was rendered before that request (a correction after Back):
+// what differs from what was stored then in a field of a record the owner
+// made is what the user changed since, whatever the fresh form showed.
 void compare_with_last_sent(hashtbl* request) {
   const request_act& r = this_request();
   const std::string base = session_value(kBasePrefix + r.owner);
@@ -274,8 +350,17 @@ void compare_with_last_sent(hashtbl* request) {
   const std::size_t semi = rest.find(';');
   if (semi == std::string_view::npos || rest.substr(0, semi) != r.form_page) return;
   rest.remove_prefix(semi + 1);
+  const auto& shown = form_shown_entries();
+  // A page rendered after that request shows what it stored.
+  if (const std::size_t mark = rest.find(';'); mark != std::string_view::npos) {
+    const auto page = shown.find(form_shown_page_entry);
+    if (page != shown.end() && !rendered_before(page->second.value, rest.substr(0, mark))) return;
+    rest.remove_prefix(mark + 1);
+  }
   const char* text = hashtbl_get_ptr(request, form_shown_name);
   if (!text) return;
+  std::vector<std::pair<const record_kind*, std::uint32_t>> made;
+  for (const made_entry& e : made_entries(session_value(kMadePrefix + r.owner))) made.emplace_back(e.kind, e.id);
   std::map<std::string, shown_entry> entries = form_shown_read(text);
   bool changed = false;
   while (!rest.empty()) {
@@ -283,23 +368,21 @@ void compare_with_last_sent(hashtbl* request) {
     rest.remove_prefix(std::min(rest.size(), pair.size() + 1));
     const std::size_t eq = pair.find('=');
     const auto it = entries.find(form_text_unescape(pair.substr(0, eq)));
-    // A field that names a record names it as the form does now.
-    if (it == entries.end() || kind_of_field(it->first)) continue;
-    // A text or a list sent as the page showed it was not touched: the
-    // page, older than that request, pressed as it was shown, stores
-    // nothing of it (nor corrects a record it made with it).
-    if (it->second.how == shown_entry::kind::value && !it->second.box) {
-      if (const char* sent = hashtbl_get_ptr(request, it->first.c_str())) {
-        std::string v = sent;
-        v.erase(std::remove(v.begin(), v.end(), '\r'), v.end());
-        if (v == it->second.value) continue;
-      }
-    }
+    // A field that names a record names it as the form does now; a
+    // password is never compared with anything kept.
+    if (it == entries.end() || kind_of_field(it->first) || it->second.how == shown_entry::kind::secret) continue;
+    // A field of another record than those the owner made is compared with
+    // what its form showed, as any save of a stored record.
+    if (!of_made_record(it->first, request, made)) continue;
     shown_entry e;
+    // A box (shown ticked, or sending nothing while unticked) sent ticked
+    // then and not now was unticked.
+    e.box = it->second.box || it->second.how == shown_entry::kind::absent;
     if (eq == std::string_view::npos)
       e.how = shown_entry::kind::absent;
     else
       e.value = form_text_unescape(pair.substr(eq + 1));
+    if (e.how == it->second.how && e.value == it->second.value && e.box == it->second.box) continue;
     it->second = std::move(e);
     changed = true;
   }

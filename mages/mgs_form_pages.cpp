@@ -59,11 +59,16 @@ void forget_page() {
   page_picks().clear();
 }
 
-// A new name of a rendered page in this run.
-std::string new_page_token() {
+// The rendered pages named so far in this run.
+std::uint64_t& pages_named() {
   static std::uint64_t made = 0;
-  return run_token() + "." + std::to_string(++made);
+  return made;
 }
+
+// A new name of a rendered page in this run.
+std::string new_page_token() { return run_token() + "." + std::to_string(++pages_named()); }
+
+std::string newest_page_token() { return run_token() + "." + std::to_string(pages_named()); }
 
 // --- the forms of a page -------------------------------------------------------------------
 
@@ -597,6 +602,8 @@ namespace kal {
 using namespace form_shown_internal;
 
 void form_shown_give(std::size_t out_from) {
+  // What the press says of itself, from what it wrote.
+  say_what_was_written(out_from, commit_data_noted());
   // Known where the request commits: it changed the workshop's data, or a
   // draft's rows.
   const bool acted = commit_data_noted() || this_request().draft_changed;

@@ -337,6 +337,7 @@ bool says_what_it_showed(hashtbl* request, bool link, unsigned long target) {
 void form_shown_take(hashtbl* request) {
   refusal().clear();
   forget_page();
+  forget_said();
   this_request() = request_act{};
   vtab_inserts().start();
   if (!request || !form_shown_carried()) return;
@@ -441,8 +442,6 @@ void form_shown_draft(hashtbl* request, const std::string& draft) {
 }
 
 bool form_page_named() { return !this_request().key.empty(); }
-
-const char* form_shown_notice() { return this_request().notice.c_str(); }
 
 const std::string* form_fact(const std::string& name) {
   const auto& shown = form_shown_entries();

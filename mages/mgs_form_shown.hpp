@@ -56,6 +56,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -125,9 +126,39 @@ void form_draft_changed();
 // on nothing once that record has left (kal::pick_field says so).
 void form_link_names(const std::string& href);
 
-// What this request's form said (a repeated post), or "" (said by the page
-// road, not in red).
-const char* form_shown_notice();
+// --- what a press says of itself (mgs_form_said.cpp) -----------------------------------------
+//
+// What a page says of a press of a form that made a record, sent again (a
+// correction after Back, a form sent again as it was), is decided in one
+// place where the request ends (form_shown_give), from what the request
+// wrote, never by the page:
+// - "nothing done a second time" only where no table changed;
+// - the page's words of a correction ("poprawiono ...") only where every
+//   variable of the record the press typed was stored, and a table changed;
+// - anything else in red, naming what was not stored.
+// The words go where the page starts (after the menu).
+
+// A press that corrects the record its form made: the record as the user
+// knows it ("Srodki_transportu 3", a document's number), the variables of
+// the record's fields the form holds (with any other variable the
+// correction stores, a repairer's cost), and the words said when what the
+// press typed was stored (asked for when the request ends).
+struct form_correction {
+  std::string record;
+  std::vector<std::string> vars;
+  std::function<std::string()> stored_words;
+  // The words when no table changed, where the page has its own for that
+  // ("nothing done a second time" otherwise).
+  std::function<std::string()> unchanged_words = nullptr;
+};
+void form_correcting(form_correction correction);
+// The page stopped the press and said in red why: nothing more is said
+// of it.
+void form_press_refused();
+// A press the page takes for the one that made its record, sent again (a
+// form that names no rendered page): "nothing done a second time", where
+// no table changed.
+void form_press_repeated();
 
 // The forms and local links of the page output from out_from on say what
 // they showed; a request that acted is remembered as such.

@@ -10,6 +10,8 @@
 //                         what the last of them sent
 //   mgs_form_pages.cpp    the forms and links of a page being made: what
 //                         each says it showed (form_shown_give)
+//   mgs_form_said.cpp     what a press says of itself, from what the
+//                         request wrote
 //   mgs_form_shown.cpp    a request taken against what its form showed
 //                         (form_shown_take)
 //
@@ -127,10 +129,22 @@ void follow_own_moves(hashtbl* request);
 // sent from the same page.
 void compare_with_last_sent(hashtbl* request);
 
+// --- what a press says (mgs_form_said.cpp) ---------------------------------------------------
+
+// Forgets what the pages said of the request's press.
+void forget_said();
+// Puts at out_from of the page what the press says of itself, decided from
+// what the request wrote (changed: a table changed); the notice of a form
+// sent again as it was (this_request().notice) among it.
+void say_what_was_written(std::size_t out_from, bool changed);
+
 // --- the page being made (mgs_form_pages.cpp) ------------------------------------------------
 
 // What a page made says only for itself (its facts, pick links).
 void forget_page();
+// The name of the newest page rendered so far in this run ("<run>.<n>"):
+// every page named before it has a lower number.
+std::string newest_page_token();
 // The refusal of this request's form, or "".
 std::string& refusal();
 

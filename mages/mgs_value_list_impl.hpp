@@ -177,7 +177,9 @@ struct value_list {
           return true;
         }
         const T* same = named(r.nazwa.c_str());
-        return same && same->Id != stored.Id;
+        if (!same || same->Id == stored.Id) return false;
+        errorDisplay(kal::msg(kal::m::name_taken, {kal::html_text(r.nazwa.view())}).c_str());
+        return true;
       });
       if (made == kal::glue<T>::made::stored) {
         go_back();

@@ -291,6 +291,8 @@ void commit_note_data() {
 
 bool commit_data_noted() { return state().depth > 0 && state().data; }
 
+bool commit_failed_so_far() { return state().depth > 0 && state().failed; }
+
 CommitScope::~CommitScope() {
   State& s = state();
   if (outermost_ && !done_ && !s.entries.empty()) {

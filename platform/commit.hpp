@@ -98,6 +98,9 @@ void commit_on_abort(std::function<void()> fn);
 // happened since the outermost scope opened.
 void commit_note_data();
 bool commit_data_noted();
+// Whether a rewrite joined to the open commit failed (the commit will then
+// land nothing).
+bool commit_failed_so_far();
 
 // At start-up, before any file is read: completes the commit a crash
 // interrupted after its record was whole, or removes the temporary files of

@@ -45,6 +45,8 @@ enum id : int {
   form_record_replaced,  // a form of a record deleted since, or whose Id now names a newer record
   form_repeated,  // a rendered form posted again after it acted: nothing done a second time
   record_corrected,  // a form that added a record sent again with values changed, the record corrected: %1 its table, %2 its Id
+  // a correction of a record its form added that did not store what it typed: %1 the record, %2 the fields' labels
+  correction_not_stored,
   value_refused,  // a value of a form refused: %1 the field's label, %2 why (one of the below)
   value_not_number,  // %1 the text
   value_out_of_range,  // %1 the text, %2 the range
@@ -182,6 +184,8 @@ enum id : int {
   // a correction of a record its form added, which left meanwhile: %1 the record as named (linked to its page
   // where that shows it)
   made_record_left,
+  // a correction of a value list's name to a name another entry has: %1 the name
+  name_taken,
   acceptance_pick_goods,  // %1 what is accepted, %2 the button that adds a name
   annual_not_saved,
   owner_not_saved,

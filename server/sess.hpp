@@ -176,6 +176,9 @@ bool var_typed(const char* name);
 // record: once the request commits, the value is typed no longer.  Only the
 // glue's save calls it (mages/glue_impl.hpp).
 void var_stored(const char* name);
+// Whether a writer of this request stored the variable's typed value
+// (var_stored).
+bool var_stored_now(const char* name);
 // How many of the variables stored so far in this request (var_stored)
 // the user changed on the form itself: a larger count after a save, it
 // stored something its user changed.

@@ -213,6 +213,8 @@ void var_stored(const char* name) {
   if (name && typed_now().count(name) != 0) stored_now().insert(name);
 }
 
+bool var_stored_now(const char* name) { return name && stored_now().count(name) != 0; }
+
 std::size_t var_changes_stored() {
   std::size_t n = 0;
   for (const std::string& name : stored_now()) n += changed_now().count(name);

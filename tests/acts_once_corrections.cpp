@@ -307,6 +307,46 @@ TEST(ActsOnceCorrections, AHeldFormOfARecordWhoseIdAnotherTookStoresNothingAcros
   }
 }
 
+// A field emptied after Back, and a value put back to what the fresh form
+// showed, are changes like any other: the correction of a record its form
+// made stores them and says "poprawiono"; the same form sent again as it
+// was then says it was sent already and changes nothing.
+TEST(ActsOnceCorrections, AFieldEmptiedOrPutBackAfterBackIsStored) {
+  Shop shop;
+  ASSERT_TRUE(shop.start()) << shop.log();
+  Tab t = shop.admin();
+  t.open("Srodki_transportu.htm", {{"n_220", "l"}});
+  t.press("Dodaj");
+  Tab back = t;
+  const Snapshot start = shop.snapshot();
+  t.press("Zatwierdź", {{"Srodki_transportu_nazwa", "Auto 1"}, {"Srodki_transportu_nr_rej", "TR 9"}});
+  const std::string made = added(diff(start, shop.snapshot()), "Srodki_transportu");
+  ASSERT_FALSE(made.empty()) << t.body();
+  struct Step {
+    const char* what;
+    Params typed;
+    const char* nr_rej;  // as stored after the press
+    bool corrected;      // says "poprawiono" (else: sent already, nothing changed)
+  } steps[] = {
+      {"registration emptied", {{"Srodki_transportu_nazwa", "Auto 1"}, {"Srodki_transportu_nr_rej", ""}}, "", true},
+      {"the same again", {{"Srodki_transportu_nazwa", "Auto 1"}, {"Srodki_transportu_nr_rej", ""}}, "", false},
+      {"another typed", {{"Srodki_transportu_nazwa", "Auto 1"}, {"Srodki_transportu_nr_rej", "TR 10"}}, "TR 10", true},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    Tab again = back;
+    const Snapshot before = shop.snapshot();
+    again.press("Zatwierdź", st.typed);
+    const Snapshot after = shop.snapshot();
+    EXPECT_FALSE(again.refused()) << again.body();
+    EXPECT_EQ(again.shows("poprawiono"), st.corrected) << again.body();
+    EXPECT_EQ(again.shows("Ten formularz został już wysłany"), !st.corrected) << again.body();
+    EXPECT_EQ(field(after, "Srodki_transportu", made, "nr_rej"), st.nr_rej);
+    EXPECT_EQ(added_all(diff(start, after), "Srodki_transportu"), std::vector<std::string>{made});
+    if (!st.corrected) EXPECT_EQ(diff(before, after), Lines{});
+  }
+}
+
 // Every file of the install directory, whatever its name.
 std::string every_file(const std::string& dir) {
   std::string all;

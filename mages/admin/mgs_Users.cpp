@@ -445,11 +445,11 @@ int mgs_Users_new(const char* action_arg) {
     Users_tab* t = users();
     Users_ref* found = t ? Users_tab_gets_Id(t, made, VTAB_CMP_EQUAL) : nullptr;
     if (!found) return -1;
-    const std::size_t before = kal::var_changes_stored();
     forget_kept();
+    // The password typed is stored on its own, never told as a field.
+    kal::glue<Users>::correcting(made, {"Users_user_name", "Users_Id_User_types"});
     const int rc = zatwierdz_button_clicked(found);
     Users_ref_delete(&found);
-    kal::glue<Users>::say_corrected(made, before);
     return rc;
   }
   if (refused) {

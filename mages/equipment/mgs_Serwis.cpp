@@ -399,14 +399,16 @@ int mgs_Serwis_new(const char* action_arg) {
     bool refused = false;
     if (const std::uint32_t made = kal::glue<Serwis>::made_before(&refused); made != 0) {
       finish_form_actions();
-      const std::size_t before = kal::var_changes_stored();
+      std::vector<std::string> vars = mgs_Serwis_typed_vars();
+      vars.emplace_back("NaprawyNew_Naprawy_Id_Towary__przyjety");
+      for (std::string& v : kal::glue<Sprzet_ext>::vars_of("SerwisNew_", "")) vars.push_back(std::move(v));
+      kal::glue<Serwis>::correcting(made, std::move(vars));
       kal::glue<Serwis>::save_typed_as<&Serwis::Id_Towary__przyjety>(
           made, "NaprawyNew_Naprawy_Id_Towary__przyjety", var_z("NaprawyNew_Naprawy_Id_Towary__przyjety"));
       mgs_Serwis_update_typed(made, serwis_typed::all);
       glue_root<Serwis>::save();
       mgs_Serwis_Cykle_update(made);
       mgs_Sprzet_ext_update(made);
-      kal::glue<Serwis>::say_corrected(made, before);
       return mgs_Serwis_list("l");
     }
     if (refused) return mgs_Serwis_list("l");

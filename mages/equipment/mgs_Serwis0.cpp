@@ -92,6 +92,12 @@ void mgs_Serwis_typed_to_ht(serwis_typed which) {
     if (taken(f, which)) sess_put(var_of(f).c_str(), get_post_or_get_s(var_of(f).c_str()));
 }
 
+std::vector<std::string> mgs_Serwis_typed_vars() {
+  std::vector<std::string> vars;
+  for (const typed_field& f : kTyped) vars.push_back(var_of(f));
+  return vars;
+}
+
 bool mgs_Serwis_update_typed(uint32_t Id, serwis_typed which) {
   bool any = false;
   std::vector<std::string_view> fields;

@@ -56,6 +56,8 @@ void mgs_Serwis_typed_to_ht(serwis_typed which);
 // typed (kal::var_typed); every other field keeps what is stored.  Whether
 // any was written; the caller saves the table.
 bool mgs_Serwis_update_typed(uint32_t Id, serwis_typed which);
+// The form's variables of those fields.
+std::vector<std::string> mgs_Serwis_typed_vars();
 
 // The equipment of a repair: the one named in the repair's extension row
 // (slot i2), else the first whose registration number equals the repair's

@@ -114,6 +114,9 @@ struct dict_desc<Naprawy_wykonawcy> : kal::firm_link_desc<Naprawy_wykonawcy> {
 
   static int check(std::string& msg, const Naprawy_wykonawcy* r) { return check_link(msg, r, tr(76), tr(77)); }
 
+  // The cost the form types is stored in the firm's cost rows.
+  static std::vector<std::string> stored_besides() { return {kCostVar}; }
+
   static bool refused(const Naprawy_wykonawcy*, const Naprawy_wykonawcy&, std::string& why) {
     if (std::isfinite(var_g(kCostVar))) return false;
     why = kal::msg(kal::m::not_a_number, {kal::html_text(ustawienia_get("Koszt_brutto_text"))});

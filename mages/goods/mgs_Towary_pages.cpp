@@ -770,10 +770,12 @@ bool correct_made_goods() {
     errorDisplay(msg.c_str());
     return false;
   }
-  const std::size_t before = kal::var_changes_stored();
+  kal::glue<Towary>::correcting(id, kal::glue<Towary>::vars_of("", ""));
   const Towary* stored = kal::glue<Towary>::find(id);
-  if (!store_carried(id, stored ? stored->flags : 0, false)) return false;
-  kal::glue<Towary>::say_corrected(id, before);
+  if (!store_carried(id, stored ? stored->flags : 0, false)) {
+    kal::form_press_refused();  // said why
+    return false;
+  }
   sess_put("Towary_Id", from_z(id));
   sess_nav_set(kPageNew, "l");
   back_id = last_page_id;

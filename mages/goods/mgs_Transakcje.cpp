@@ -41,6 +41,12 @@ uint32_t g_sprzedaz_detaliczna_paragon = 2;
 
 namespace {
 
+// The fields of a document's header that its forms store when typed; the
+// Id, the type, the flags and the total are the document's own.
+constexpr const char* kHeaderTyped[] = {"numer",           "data_transkacji", "termin_platnosci", "uwagi",
+                                        "Id_Firmy",        "Id_Formy_platnosci", "data_wystawienia", "wydrukowano",
+                                        "odebrano",        "zaplacono",       "Id_Wykonawcy"};
+
 // The date filters of the document lists (and of the repair list).
 [[maybe_unused]] const bool kFormDates = kal::form_date_names({"Transakcje_od", "Transakcje_do"});
 
@@ -248,10 +254,7 @@ int mgs_Transakcje_update1(uint32_t Id) {
   }
   // The fields of the form that the request typed; the Id, the type, the
   // flags and the total are the document's own.
-  kal::glue<Transakcje>::save_typed(Id, "", "",
-                                    {"numer", "data_transkacji", "termin_platnosci", "uwagi", "Id_Firmy",
-                                     "Id_Formy_platnosci", "data_wystawienia", "wydrukowano", "odebrano", "zaplacono",
-                                     "Id_Wykonawcy"});
+  kal::glue<Transakcje>::save_typed(Id, "", "", {std::begin(kHeaderTyped), std::end(kHeaderTyped)});
   const int rc = Transakcje_update_suma(Id, nullptr, nullptr);
   return rc == 0 ? 0 : 1;
 }
@@ -617,7 +620,7 @@ namespace {
 void correct_made_document(const kal::form_made_record& made, int type) {
   if (!kal::form_page_named()) {
     // A form that does not say what it showed: the same confirmation again.
-    infoDisplay(kal::msg(kal::m::form_repeated));
+    kal::form_press_repeated();
     return;
   }
   const Transakcje* d = kal::glue<Transakcje>::find(made.id);
@@ -638,36 +641,43 @@ void correct_made_document(const kal::form_made_record& made, int type) {
     return;
   }
   const uint32_t id = made.id;
-  const std::size_t changed_before = kal::var_changes_stored();
   if (kal::var_typed("Transakcje_numer") && Transakcje_numer_taken(type, var_s("Transakcje_numer"), id)) {
     errorDisplay(kal::msg(kal::m::document_number_taken, {kal::html_text(var_s("Transakcje_numer"))}).c_str());
     return;
   }
   if (kal::towary_transakcje_list_refused(type)) return;
+  // What the page then says follows from what the correction stored.
+  kal::form_correction c;
+  c.record = d->numer.str();
+  for (const char* f : kHeaderTyped) c.vars.push_back(std::string("Transakcje_") + f);
+  c.vars.emplace_back("Transakcje_ext_s2");
+  c.stored_words = [id] {
+    std::printf("mgs_Transakcje_new(): the document Id=%lu this form stored before is corrected\n",
+                static_cast<unsigned long>(id));
+    const Transakcje* now = kal::glue<Transakcje>::find(id);
+    return kal::msg(kal::m::document_corrected, {kal::html_text(now ? now->numer.view() : "")});
+  };
+  kal::form_correcting(std::move(c));
   const long lines = kal::towary_transakcje_count(type);
   int rc = lines > 0 ? mgs_Towary_transakcje_creates(id, type) : 0;
   if (rc >= 0) {
     const int header = mgs_Transakcje_update1(id);
-    if (header < 0) return;
+    if (header < 0) {
+      kal::form_press_refused();
+      return;
+    }
     if (header == 1) rc = 1;
     mgs_Transakcje_ext_update(id);
     if (glue_root<Transakcje>::save() != 0) rc = 1;
   }
-  if (rc == 1) errorDisplay(kal::msg(kal::m::document_files_not_saved));
+  if (rc == 1) {
+    errorDisplay(kal::msg(kal::m::document_files_not_saved));
+    kal::form_press_refused();
+  }
   if (rc < 0) {
     errorDisplay(kal::msg(kal::m::document_not_saved));
-    return;
+    kal::form_press_refused();
   }
-  if (lines == 0 && kal::var_changes_stored() == changed_before) {
-    // Nothing changed since (a page of the draft older than the one that
-    // confirmed it): what the first confirmation left.
-    infoDisplay(kal::msg(kal::m::form_repeated));
-    return;
-  }
-  std::printf("mgs_Transakcje_new(%d): the document Id=%lu this form stored before is corrected\n", type,
-              static_cast<unsigned long>(id));
-  if (const Transakcje* now = kal::glue<Transakcje>::find(id))
-    infoDisplay(kal::msg(kal::m::document_corrected, {kal::html_text(now->numer.view())}).c_str());
 }
 
 }  // namespace

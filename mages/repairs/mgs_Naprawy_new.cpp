@@ -421,7 +421,26 @@ int correct_acceptance() {
   }
   sess_put("Naprawy_Id", from_z(r.id));
   sess_put("NaprawyNew_Naprawy_Id", from_z(r.id));
-  const std::size_t changed_before = kal::var_changes_stored();
+  // What the page then says follows from what the correction stored: the
+  // repair's fields, its equipment's, and those of the owner it made.
+  kal::form_correction c;
+  c.record = Naprawy_numer(r.id);
+  c.vars = kal::glue<Naprawy>::vars_of("NaprawyNew_", "");
+  for (std::string& v : mgs_Serwis_typed_vars()) c.vars.push_back(std::move(v));
+  if (owner_made)
+    for (std::string& v : kal::glue<Firmy>::vars_of("Wlasciciel.", "")) c.vars.push_back(std::move(v));
+  const uint32_t id = r.id;
+  c.stored_words = [id] {
+    std::printf("mgs_Naprawy_new(): the repair Id=%lu this form made before is corrected\n",
+                static_cast<unsigned long>(id));
+    return kal::msg(kal::m::acceptance_corrected, {kal::html_text(Naprawy_numer(id))});
+  };
+  // Nothing changed since (a page of the draft older than the one that
+  // accepted it): what the acceptance left.
+  c.unchanged_words = [id] {
+    return kal::msg(kal::m::acceptance_done, {kal::html_text(Naprawy_numer(id)), U("menu_Nowe_Zlecenie")});
+  };
+  kal::form_correcting(std::move(c));
   // The owner the acceptance made, when the repair is (to be) still his.
   if (owner_made) {
     const std::size_t before = kal::var_changes_stored();
@@ -429,17 +448,7 @@ int correct_acceptance() {
         glue_root<Firmy>::save() != 0)
       refuse(kal::msg(kal::m::file_not_written, {"Firmy.dat"}));
   }
-  if (Naprawy_save_html(r.id) != 0) return 1;  // it said why
-  if (kal::var_changes_stored() == changed_before) {
-    // Nothing changed since (a page of the draft older than the one that
-    // accepted it): what the acceptance left.
-    infoDisplay(
-        kal::msg(kal::m::acceptance_done, {kal::html_text(Naprawy_numer(r.id)), U("menu_Nowe_Zlecenie")}).c_str());
-  } else {
-    std::printf("mgs_Naprawy_new(): the repair Id=%lu this form made before is corrected\n",
-                static_cast<unsigned long>(r.id));
-    infoDisplay(kal::msg(kal::m::acceptance_corrected, {kal::html_text(Naprawy_numer(r.id))}).c_str());
-  }
+  if (Naprawy_save_html(r.id) != 0) kal::form_press_refused();  // it said why
   return 1;
 }
 
