@@ -1868,6 +1868,17 @@ bool corrections_of(Bench& b, const Found& f, Corrections& out) {
   return true;
 }
 
+// Whether no action before it in the walk is the same button on the same
+// road (the walk found a new record's button pressed alone, and again
+// with what its probe typed): its form's corrections are taken once.
+bool first_of_its_button(const Found& f) {
+  for (const Found& a : two_users::walk().actions) {
+    if (&a == &f) return true;
+    if (!a.link && same_button(a, f)) return false;
+  }
+  return true;
+}
+
 // The buttons of a form that show a row of it ("Usuń 1."), one of each
 // caption's shape.
 std::set<std::string> row_buttons(const Tab& t, const Step& of) {
@@ -2243,7 +2254,7 @@ TEST_P(TwoUsers, BackChanged) {
   // fields changed, emptied or put back to what the fresh form showed:
   // alone, and beside each other button of its form.
   for (const Found* f : share(two_users::walk().actions, GetParam())) {
-    if (!makes_a_record(*f)) continue;
+    if (!makes_a_record(*f) || !first_of_its_button(*f)) continue;
     Corrections cs;
     {
       const std::string name = f->name() + " / corrected after Back field by field";
