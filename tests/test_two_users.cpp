@@ -905,7 +905,8 @@ bool made_and_corrected(Bench& b, const Found& f) {
     const two_users::Said said = two_users::said_of(back);
     const Lines judged = two_users::judge_press(said, true, d, s2,
                                                 {{m.name, c ? c->type : "text", v2, m.table, m.key, m.field}});
-    if (!judged.empty()) wrong += (wrong.empty() ? "" : "\n  ") + std::string("the page said ") + two_users::said_text(said) + ":";
+    if (!judged.empty())
+      wrong += (wrong.empty() ? "" : "\n  ") + std::string("the page said ") + two_users::said_text(said) + ":";
     for (const std::string& l : judged) wrong += "\n    " + l;
   }
   if (!wrong.empty()) ADD_FAILURE() << two_users::finding(f, variant, wrong, d, &back);
@@ -1594,7 +1595,8 @@ bool corrected_beside(Bench& b, const Found& f, const Road& road, const Correcti
   Step press = beside;
   for (const auto& [name, value] : m.typed)
     if (form.field(name)) press.typed.emplace_back(name, name == v.control ? v2 : value);
-  const std::string shown_as = v.how == Vary::put_back ? " ('" + v2 + "')" : v.how == Vary::anew ? " to '" + v2 + "'" : "";
+  const std::string shown_as =
+      v.how == Vary::put_back ? " ('" + v2 + "')" : v.how == Vary::anew ? " to '" + v2 + "'" : "";
   const std::string variant = "made " + at.table + "[" + at.key + "] with " + v.control + "='" + v1 + "', Back, " +
                               v.control + " " + vary_name(v.how) + shown_as + ", with " + beside.text();
   Judged judged;
@@ -1739,7 +1741,8 @@ bool corrected_on_its_page(Bench& b, const Found& f, int salt) {
                                      !std::all_of(fd.name.begin() + static_cast<std::ptrdiff_t>(dot) + 1, fd.name.end(),
                                                   [](unsigned char ch) { return std::isdigit(ch); })))
       dot = std::string::npos;
-    const kal::tabs::Control* row = dot == std::string::npos ? nullptr : form.field(e.table + "_Id" + fd.name.substr(dot));
+    const kal::tabs::Control* row =
+        dot == std::string::npos ? nullptr : form.field(e.table + "_Id" + fd.name.substr(dot));
     for (const auto& [table, key] : added_records(m.changes))
       if (table == e.table && (dot == std::string::npos || (row && row->value == key)))
         fields.push_back({c, {table, key, e.field}});
@@ -1756,7 +1759,8 @@ bool corrected_on_its_page(Bench& b, const Found& f, int salt) {
   for (const auto& [c, at] : taken) {
     const std::string shown = two_users::shown_value(form, *c);
     std::string v;
-    for (int tries = 0; tries < 8 && (v.empty() || v == shown); ++tries) v = two_users::changed_value(form, *c, salt + k++);
+    for (int tries = 0; tries < 8 && (v.empty() || v == shown); ++tries)
+      v = two_users::changed_value(form, *c, salt + k++);
     if (!v.empty() && v != shown) last.emplace_back(c->name, v);
   }
   if (last.empty()) return true;
