@@ -37,10 +37,21 @@
 //                  corrected with each other button of its form pressed
 //                  (a line's "Dodaj" or "Usuń 1.", a pick and its choice),
 //                  the value typed with it is stored in the record made, or
-//                  the page says in red that nothing of it was.  A row's
-//                  button on a draft's page after the draft was stored acts
-//                  on the record made, or says in red that its line is not
-//                  on the record and changes nothing.
+//                  the page says in red that nothing of it was.  Each field
+//                  of such a form (where the record stores it learned from
+//                  a press that made one) changed, emptied and put back to
+//                  what the fresh form showed, in corrections after Back one
+//                  after another on one record, and with each other button
+//                  of its form; the same on the record's own form that the
+//                  making press returned (a new card's page): a page that
+//                  says "poprawiono" stored it; one that says the form was
+//                  sent already, or says in red, changed no table; a
+//                  correction says one of "poprawiono" and red; a save
+//                  stores it or says in red (two_users::judge_press, for
+//                  every press of these corrections).  A row's button on a
+//                  draft's page after the draft was stored acts on the
+//                  record made, or says in red that its line is not on the
+//                  record and changes nothing.
 //   Held           every save's page and every new record's form held in a
 //                  tab while the same user opens 40 other records and jumps
 //                  to a repair by its barcode in another tab: each still
@@ -59,6 +70,9 @@
 // One kind of check: --gtest_filter='*TwoUsers*Twice*'; one shard:
 // --gtest_filter='Shard/TwoUsers.Twice/2'; the actions of one page or button
 // only: KAL_TWO_USERS_ONLY=<part of its name> (all shards then take them).
+// Every field of a save: KAL_TWO_USERS_ALL_FIELDS; every field of a
+// record-making form varied in its corrections, beside every other button:
+// KAL_TWO_USERS_ALL_CORRECTIONS.
 // The table files compared are every .dat file and the settings, without the
 // stamps of a record's last change ("czas_modyfikacji"), which change by
 // themselves.  The cases a walk does not reach by itself are the rows of
@@ -66,8 +80,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <set>
@@ -869,18 +885,31 @@ bool made_and_corrected(Bench& b, const Found& f) {
   std::string again;  // the record of that table the second post made
   for (const std::string& l : d)
     if (const Change c = two_users::parse(l); c.added && c.table == m.table) again = c.key;
+  std::string wrong;
   if (two_users::red(back))
-    ADD_FAILURE() << two_users::finding(f, variant, "it was refused in red", d, &back);
+    wrong = "it was refused in red";
   else if (two_users::told_repeated(back))
-    ADD_FAILURE() << two_users::finding(f, variant, "it was told it was sent already", d, &back);
+    wrong = "it was told it was sent already";
   else if (adds && again.empty())
-    ADD_FAILURE() << two_users::finding(f, variant, "it added nothing: a changed post is a new intent", d, &back);
+    wrong = "it added nothing: a changed post is a new intent";
   else if (adds && !holds(s2, m, again, v2))
-    ADD_FAILURE() << two_users::finding(f, variant, "the record it added does not hold the changed value", d, &back);
+    wrong = "the record it added does not hold the changed value";
   else if (!adds && !again.empty())
-    ADD_FAILURE() << two_users::finding(f, variant, "it made a second record instead of changing the first", d, &back);
+    wrong = "it made a second record instead of changing the first";
   else if (!adds && !holds(s2, m, m.key, v2))
-    ADD_FAILURE() << two_users::finding(f, variant, "the record it made does not hold the changed value", d, &back);
+    wrong = "the record it made does not hold the changed value";
+  // What the page said against the files (a press that adds another
+  // record corrects none).
+  if (!adds) {
+    const kal::tabs::Control* c = form.field(m.name);
+    const two_users::Said said = two_users::said_of(back);
+    const Lines judged = two_users::judge_press(said, true, d, s2,
+                                                {{m.name, c ? c->type : "text", v2, m.table, m.key, m.field}});
+    if (!judged.empty())
+      wrong += (wrong.empty() ? "" : "\n  ") + std::string("the page said ") + two_users::said_text(said) + ":";
+    for (const std::string& l : judged) wrong += "\n    " + l;
+  }
+  if (!wrong.empty()) ADD_FAILURE() << two_users::finding(f, variant, wrong, d, &back);
   return true;
 }
 
@@ -893,22 +922,25 @@ class TwoUsers : public testing::TestWithParam<int> {
   }
 };
 
+// What a save does besides storing its fields: whether it acts pressed
+// alone (a state button), and how many changes of its probe are none of
+// its fields'.  The least of these does least else (the repair's
+// "Zatwierdź", not "Pilne"; the card's "Zatwierdź", not "Wprowadź nowy
+// dojazd").
+std::pair<bool, std::size_t> besides(const Found& s) {
+  std::size_t n = s.alone.size();
+  for (const Field& f : s.fields) n -= std::min(n, f.effect.size());
+  bool acts = false;
+  for (const Found& a : two_users::walk().actions)
+    acts = acts || (a.name() == s.name() && two_users::road_text(a.road) == two_users::road_text(s.road));
+  return {acts, n};
+}
+
 // The saves whose fields no save before them in the walk stores (the
 // repair's "Zatwierdź", "Powrót" and state buttons store the same form).
 std::vector<Found> distinct_saves() {
   std::vector<Found> out;
   std::map<std::string, std::size_t> of_fields;
-  // The changes of a save's probe that are none of its fields'.
-  const auto others = [](const Found& s) {
-    std::size_t n = s.alone.size();
-    for (const Field& f : s.fields) n -= std::min(n, f.effect.size());
-    return n;
-  };
-  const auto acts = [](const Found& s) {
-    for (const Found& a : two_users::walk().actions)
-      if (a.name() == s.name() && two_users::road_text(a.road) == two_users::road_text(s.road)) return true;
-    return false;
-  };
   for (const Found& s : two_users::walk().saves) {
     std::string names;
     for (const Field& f : s.fields) names += f.name + "\n";
@@ -916,7 +948,7 @@ std::vector<Found> distinct_saves() {
     if (it == of_fields.end()) {
       of_fields[names] = out.size();
       out.push_back(s);
-    } else if (std::make_pair(acts(s), others(s)) < std::make_pair(acts(out[it->second]), others(out[it->second]))) {
+    } else if (besides(s) < besides(out[it->second])) {
       out[it->second] = s;  // a save that does least else (not "Wprowadź nowy dojazd")
     }
   }
@@ -1183,6 +1215,30 @@ std::vector<Step> buttons_to_correct_with(Bench& b, const Found& f, const Road& 
   return out;
 }
 
+// The presses of a correction after Back judged one by one by what their
+// pages said against the files (judge_press): what was wrong, press by
+// press, and whether a page on the way said something in red.
+struct Judged {
+  std::vector<two_users::Typed> varied;
+  Lines wrong;
+  bool red = false;
+
+  void press(const std::string& what, const Tab& t, const Snapshot& before, const Snapshot& after, bool correction) {
+    const two_users::Said said = two_users::said_of(t);
+    red = red || said.red;
+    const Lines w = two_users::judge_press(said, correction, two_users::changes(before, after), after, varied);
+    if (w.empty()) return;
+    wrong.push_back(what + ": the page said " + two_users::said_text(said) +
+                    (said.red ? " (" + two_users::said_in_red(t) + ")" : ""));
+    for (const std::string& l : w) wrong.push_back("  " + l);
+  }
+  std::string text() const {
+    std::string out = "what the pages said against the table files:";
+    for (const std::string& l : wrong) out += "\n    " + l;
+    return out;
+  }
+};
+
 // A record made by its form; Back to the form's page (a draft with a line
 // where there is one), the value the record holds typed otherwise and
 // another button of the form pressed with it (a line's "Dodaj", "Usuń 1.",
@@ -1216,12 +1272,20 @@ bool corrected_with_a_button(Bench& b, const Found& f, const Road& draft, const 
   const auto note = [&](const Tab& t) {
     if (says(t) && two_users::red(t)) said += (said.empty() ? "" : " | ") + two_users::said_in_red(t);
   };
+  const kal::tabs::Control* typed_into = form.field(m.name);
+  Judged judged;
+  judged.varied = {{m.name, typed_into ? typed_into->type : "text", v2, m.table, m.key, m.field}};
   if (!two_users::take(back, press)) return true;
   note(back);
+  Snapshot before = b.snapshot();
+  judged.press(x.text(), back, s1, before, false);
   std::string picked, id;
   if (!shows_button(back, f.step)) {
     if (!two_users::choose(back, form, &picked, &id)) return true;  // it leads elsewhere
     note(back);
+    const Snapshot chosen = b.snapshot();
+    judged.press("the choice " + picked + "=" + id, back, before, chosen, false);
+    before = chosen;
     if (!shows_button(back, f.step)) return true;
   }
   Step save = f.step;
@@ -1229,6 +1293,8 @@ bool corrected_with_a_button(Bench& b, const Found& f, const Road& draft, const 
   if (!two_users::take(back, save)) return true;
   note(back);
   const Snapshot s2 = b.snapshot();
+  // A correction still, unless a press on the way stored the value.
+  judged.press(f.step.text() + " untouched", back, before, s2, !holds(before, m, m.key, v2));
   b.compared("a record made, corrected after Back with another button");
   const Lines d = two_users::changes(s1, s2);
   Lines lost;
@@ -1242,23 +1308,635 @@ bool corrected_with_a_button(Bench& b, const Found& f, const Road& draft, const 
       kal::tabs::field(s2, m.table, m.key, own_field) != id)
     lost.push_back(m.table + "[" + m.key + "]." + own_field + " is '" + kal::tabs::field(s2, m.table, m.key, own_field) +
                    "', picked '" + id + "'");
-  if (lost.empty()) return true;
   const std::string variant = "made " + m.table + "[" + m.key + "], Back, " + m.name + "='" + v2 + "' typed with " +
                               x.text() + (picked.empty() ? "" : ", " + picked + "=" + id + " picked") + ", then " +
                               f.step.text();
+  if (lost.empty()) {
+    if (!judged.wrong.empty()) ADD_FAILURE() << two_users::finding(f, variant, judged.text(), d, &back);
+    return true;
+  }
   std::string what = "what was typed was not stored:";
   for (const std::string& l : lost) what += "\n    " + l;
   for (const auto& [table, key] : added_records(d))
     if (table == m.table) what += "\n  it made " + table + "[" + key + "] instead";
+  if (!judged.wrong.empty()) what += "\n  " + judged.text();
   if (said.empty())
     ADD_FAILURE() << two_users::finding(f, variant,
                                         what + "\n  and nothing said so in red" +
                                             (back.shows("poprawiono") ? " (the page says \"poprawiono\")" : ""),
                                         d, &back);
-  else if (!d.empty())
-    ADD_FAILURE() << two_users::finding(f, variant, what + "\n  said in red (" + said + "), yet stored the rest", d,
-                                        &back);
+  else if (!d.empty() || !judged.wrong.empty())
+    ADD_FAILURE() << two_users::finding(f, variant, what + "\n  said in red (" + said + ")" +
+                                        (d.empty() ? "" : ", yet stored the rest"), d, &back);
   return true;
+}
+
+// --- corrections after Back, field by field -------------------------------------------------------
+
+// How a correction after Back changes one field of the form that made a
+// record: to another value; emptied (a text, a text area; a box
+// unticked); put back to what the fresh form showed (a list: the option it
+// showed, its first when none is chosen).
+enum class Vary { anew, emptied, put_back };
+
+const char* vary_name(Vary v) {
+  switch (v) {
+    case Vary::anew: return "changed";
+    case Vary::emptied: return "emptied";
+    case Vary::put_back: return "put back to what the fresh form showed";
+  }
+  return "";
+}
+
+// A field of a record-making form that a correction varies, where the
+// record the form made stores it, and how it is varied.
+struct Varied {
+  std::string control;
+  std::string table, field;
+  Vary how;
+};
+
+// The fields of a record-making form that a correction varies, learned
+// from a press that made a record; whether that press typed every field
+// of the form (else only what the walk typed to make one).
+struct Corrections {
+  std::vector<Varied> varied;
+  bool every_field = true;
+  bool returned = false;  // the press returned a page of the record's own form (returned_save)
+};
+
+// The fields of the form a user may change that a correction varies: not
+// an Id typed as a number (it names a record; another number names none).
+std::vector<const kal::tabs::Control*> variable(const kal::tabs::Form& form) {
+  std::vector<const kal::tabs::Control*> out;
+  for (const kal::tabs::Control* c : two_users::editable(form))
+    if (!(c->type == "text" && c->name.find("Id_") != std::string::npos)) out.push_back(c);
+  return out;
+}
+
+bool is_variable(const kal::tabs::Form& form, const std::string& name) {
+  for (const kal::tabs::Control* c : variable(form))
+    if (c->name == name) return true;
+  return false;
+}
+
+// Whether the control is named after the field: "..._<field>" or the field
+// itself (a row's ".<n>" aside).
+bool named_after(std::string control, const std::string& field) {
+  const std::size_t dot = control.rfind('.');
+  if (dot != std::string::npos && dot + 1 < control.size() &&
+      std::all_of(control.begin() + static_cast<std::ptrdiff_t>(dot) + 1, control.end(),
+                  [](unsigned char ch) { return std::isdigit(ch); }))
+    control.erase(dot);
+  if (control == field) return true;
+  return control.size() > field.size() && control.compare(control.size() - field.size(), field.size(), field) == 0 &&
+         control[control.size() - field.size() - 1] == '_';
+}
+
+// Whether the text is a date as a form shows one ("14.12.2026",
+// "2026-12-14").
+bool is_date(const std::string& v) {
+  const auto digits = [&](std::size_t from, std::size_t n) {
+    return std::all_of(v.begin() + static_cast<std::ptrdiff_t>(from), v.begin() + static_cast<std::ptrdiff_t>(from + n),
+                       [](unsigned char ch) { return std::isdigit(ch); });
+  };
+  if (v.size() != 10) return false;
+  if (v[2] == '.' && v[5] == '.') return digits(0, 2) && digits(3, 2) && digits(6, 4);
+  return v[4] == '-' && v[7] == '-' && digits(0, 4) && digits(5, 2) && digits(8, 2);
+}
+
+// A field of a record: where a form's field is stored.
+struct Place {
+  std::string table, key, field;
+};
+
+// Where a press (its changes, the files after it) stored what was typed
+// into the control on the record it made: a field of a record it added
+// that holds the value.  A text with letters is found by its value; any
+// other value (a number, a date, an option, a box's mark) only in a field
+// the control is named after, so that no count or Id matches by chance.  A
+// field the control is named after first; within the table and field
+// given, when given.
+Place stored_where(const Snapshot& after, const Lines& changes, const kal::tabs::Control& c, const std::string& typed,
+                   const std::string& table = "", const std::string& field = "") {
+  const bool letters = std::any_of(typed.begin(), typed.end(), [](unsigned char ch) { return std::isalpha(ch); });
+  Place best;
+  int best_score = -1;
+  const auto consider = [&](const std::string& t, const std::string& k, const std::string& f, const std::string& v) {
+    if (!table.empty() && (t != table || f != field)) return;
+    const bool named = named_after(c.name, f);
+    if (!named && (!letters || f == "Id" || f.rfind("Id_", 0) == 0)) return;
+    if (!two_users::holds_typed(typed, c.type, v)) return;
+    const int score = named ? (c.name.find(t) != std::string::npos ? 2 : 1) : 0;
+    if (score > best_score) best = {t, k, f}, best_score = score;
+  };
+  for (const std::string& l : changes) {
+    const Change ch = two_users::parse(l);
+    if (ch.added && after.count(ch.table) && after.at(ch.table).count(ch.key))
+      for (const auto& [f, v] : after.at(ch.table).at(ch.key)) consider(ch.table, ch.key, f, v);
+  }
+  return best;
+}
+
+// What a record-making press types to learn where the record stores each
+// field: what typed_to_make types, and every field a correction may vary
+// typed with a value of its own other than the form shows (salt and on).
+// A number the walk typed into a field shown empty (a name, a code) is
+// typed anew too: a record another check made may hold it, and a name
+// must stay unique.  The salts are above those of the walk's values.
+Params typed_to_learn(const kal::tabs::Form& form, const Found& f, int salt) {
+  Params typed = typed_to_make(form, f, salt);
+  int k = 0;
+  for (const kal::tabs::Control* c : variable(form)) {
+    const std::string shown = two_users::shown_value(form, *c);
+    const auto it = std::find_if(typed.begin(), typed.end(), [&](const auto& t) { return t.first == c->name; });
+    std::string v = it != typed.end() ? it->second : shown;
+    const bool walks = shown.empty() && !v.empty() &&
+                       std::all_of(v.begin(), v.end(), [](unsigned char ch) { return std::isdigit(ch); });
+    for (int tries = 0; tries < 5 && (v == shown || (walks && tries == 0)); ++tries)
+      v = two_users::changed_value(form, *c, salt + 50 + k++);
+    if (v == shown) continue;
+    if (it != typed.end())
+      it->second = v;
+    else
+      typed.emplace_back(c->name, v);
+  }
+  return typed;
+}
+
+// The fields a correction of a record-making form varies (the form on its
+// own page), learned from a press that made a record there: where each
+// field typed went.  None when the form adds its record to another (a
+// line's "Dodaj": pressed again with a value changed, it adds another).
+// Each field is changed, emptied (a text, a text area, a box) and put back
+// (but where the fresh form showed nothing: then it is emptied); at most
+// kFieldsOfACorrection fields, spread over the form (every field with
+// KAL_TWO_USERS_ALL_CORRECTIONS set).
+constexpr std::size_t kFieldsOfACorrection = 3;
+// The salts of a press's values: salt to salt + kAsSalt.
+constexpr int kAsSalt = 100;
+
+bool all_corrections() { return std::getenv("KAL_TWO_USERS_ALL_CORRECTIONS") != nullptr; }
+
+// The salt of a press's values: each takes kAsSalt of its own, above the
+// salts of the walk's values, so that no two presses of a shard type the
+// same name (a value list takes a name it has as if it were added).
+int next_salt() {
+  static int salt = 3000;
+  return salt += kAsSalt;
+}
+
+// A press of the record-making button on a copy of the page with the
+// values typed.  A value the page refuses in red, quoting it ("Niemożliwa
+// data '3062' w polu ...": a date shown empty, typed a number), is typed
+// no more (the form sends what it shows) and the button pressed again.
+// Refused in red otherwise, where the road to the form ends with a pick
+// (its button, then its choice: a user is a firm picked first), the pick
+// is made again with the list's next choice (a firm that has a user makes
+// no other) and the button pressed on the page it returned.  At most
+// kMakingRounds presses.  What was typed in the end, the page pressed
+// (what Back shows), the page the press returned, the files before and
+// after it and what it changed.
+constexpr int kMakingRounds = 4;
+
+struct Making {
+  bool pressed = false;  // the page showed the button
+  Params typed;
+  Tab page, tab;
+  Snapshot before, after;
+  Lines changes;
+  bool made() const { return !added_records(changes).empty(); }
+  bool typed_into(const std::string& name) const {
+    return std::any_of(typed.begin(), typed.end(), [&](const auto& t) { return t.first == name; });
+  }
+};
+
+Making make_record(Bench& b, const Tab& page, const Found& f, Params typed) {
+  Making m{false, std::move(typed), page, page, {}, {}, {}};
+  const bool picked = f.road.size() >= 2 && f.road[f.road.size() - 2].press && !f.road.back().press;
+  int choice = 0;
+  for (int round = 0; round < kMakingRounds; ++round) {
+    m.tab = m.page;
+    Step press = f.step;
+    press.typed = m.typed;
+    m.before = b.snapshot();
+    if (!(m.pressed = two_users::take(m.tab, press))) return m;
+    m.after = b.snapshot();
+    m.changes = two_users::changes(m.before, m.after);
+    if (m.made() || !two_users::red(m.tab)) return m;
+    const std::string said = two_users::said_in_red(m.tab);
+    const std::size_t was = m.typed.size();
+    m.typed.erase(std::remove_if(m.typed.begin(), m.typed.end(),
+                                 [&](const auto& t) {
+                                   return !t.second.empty() && said.find("'" + t.second + "'") != std::string::npos;
+                                 }),
+                  m.typed.end());
+    if (m.typed.size() != was) continue;
+    if (!picked) return m;
+    // The pick made again, with its next choice.
+    const std::vector<kal::tabs::Form> all = kal::tabs::forms(m.page.page());
+    const two_users::Pressed p = two_users::find_button(all, f.step);
+    Tab again = m.page;
+    std::string name, id;
+    if (!p.form || !two_users::take(again, f.road[f.road.size() - 2]) ||
+        !two_users::choose(again, *p.form, &name, &id, nullptr, choice++) || !shows_button(again, f.step))
+      return m;
+    m.page = again;
+  }
+  return m;
+}
+
+// A record made by its form on the draft's page (road), one field typed
+// there; Back, that field varied (every other as the first press typed
+// it) and another button of the form (beside) pressed with it, its pick's
+// choice followed, then the record-making button pressed untouched on the
+// page that returned, as corrected_with_a_button does.  Every press after
+// Back is judged by what its page said against the files (judge_press);
+// in the end the record holds the field as varied, or a page on the way
+// said in red that nothing of its press was stored.
+bool corrected_beside(Bench& b, const Found& f, const Road& road, const Corrections& cs, const Varied& v,
+                      const Step& beside, int salt) {
+  Tab a = b.w().a();
+  if (!b.at(true, a, road)) return false;
+  const std::vector<kal::tabs::Form> all = kal::tabs::forms(a.page());
+  const two_users::Pressed p = two_users::find_button(all, f.step);
+  if (!p.form) return false;
+  const kal::tabs::Form form = *p.form;
+  const kal::tabs::Control* c = form.field(v.control);
+  if (!c) return true;  // not on this page of the form
+  const std::string shown = two_users::shown_value(form, *c);
+  // A value of the field other than those given, typed by a user.
+  const auto other = [&](const std::set<std::string>& not_these, int from) {
+    for (int k = 0; k < 8; ++k)
+      if (const std::string x = two_users::changed_value(form, *c, from + k); !not_these.count(x)) return x;
+    return std::string();
+  };
+  std::string v1, v2;
+  switch (v.how) {
+    case Vary::anew: v1 = other({shown}, salt), v2 = other({shown, v1, ""}, salt + 10); break;
+    case Vary::emptied: v1 = c->type == "checkbox" ? c->value : other({shown, ""}, salt), v2 = ""; break;
+    case Vary::put_back: v1 = other({shown}, salt), v2 = shown; break;
+  }
+  if ((v1.empty() && c->type != "checkbox") || v1 == v2 || (v.how == Vary::anew && v2.empty())) return true;
+  Params typed = cs.every_field ? typed_to_learn(form, f, salt) : typed_to_make(form, f, salt);
+  const auto it = std::find_if(typed.begin(), typed.end(), [&](const auto& t) { return t.first == v.control; });
+  if (it != typed.end())
+    it->second = v1;
+  else
+    typed.emplace_back(v.control, v1);
+  const Making m = make_record(b, a, f, typed);
+  // Made nothing here: on fresh tables.
+  if (!m.made()) return false;
+  Tab back = m.page;
+  if (!m.typed_into(v.control)) return true;  // the page refused it typed so
+  const Snapshot& s1 = m.after;
+  const Place at = stored_where(s1, m.changes, *c, v1, v.table, v.field);
+  if (at.table.empty()) return true;  // the field went elsewhere here
+  Step press = beside;
+  for (const auto& [name, value] : m.typed)
+    if (form.field(name)) press.typed.emplace_back(name, name == v.control ? v2 : value);
+  const std::string shown_as =
+      v.how == Vary::put_back ? " ('" + v2 + "')" : v.how == Vary::anew ? " to '" + v2 + "'" : "";
+  const std::string variant = "made " + at.table + "[" + at.key + "] with " + v.control + "='" + v1 + "', Back, " +
+                              v.control + " " + vary_name(v.how) + shown_as + ", with " + beside.text();
+  Judged judged;
+  judged.varied = {{v.control, is_date(v1) ? "date" : c->type, v2, at.table, at.key, at.field}};
+  if (!two_users::take(back, press)) return true;
+  Snapshot before = b.snapshot();
+  judged.press(beside.text(), back, s1, before, false);
+  if (!shows_button(back, f.step)) {
+    std::string picked, id;
+    if (!two_users::choose(back, form, &picked, &id)) return true;  // it leads elsewhere
+    const Snapshot chosen = b.snapshot();
+    judged.press("the choice " + picked + "=" + id, back, before, chosen, false);
+    before = chosen;
+    if (!shows_button(back, f.step)) return true;
+  }
+  Step save = f.step;
+  save.typed.clear();
+  // A correction still, unless a press on the way stored the field.
+  const bool correction = !two_users::holds_typed(v2, c->type, kal::tabs::field(before, at.table, at.key, at.field));
+  if (!two_users::take(back, save)) return true;
+  const Snapshot after = b.snapshot();
+  judged.press(f.step.text() + " untouched", back, before, after, correction);
+  const std::string stored = kal::tabs::field(after, at.table, at.key, at.field);
+  if (!judged.red && !two_users::holds_typed(v2, judged.varied[0].type, stored))
+    judged.wrong.push_back("in the end " + at.table + "[" + at.key + "]." + at.field + " is '" + stored +
+                           "', and no page on the way said in red that it was not stored");
+  b.compared(std::string("a record made, a field ") + vary_name(v.how) +
+             " in its correction after Back with another button");
+  if (!judged.wrong.empty())
+    ADD_FAILURE() << two_users::finding(f, variant, judged.text(), two_users::changes(s1, after), &back);
+  return true;
+}
+
+// The value typed into the field; empty when none is.
+std::string typed_value(const Params& typed, const std::string& name) {
+  for (const auto& [n, v] : typed)
+    if (n == name) return v;
+  return "";
+}
+
+// The record a press of its form made (m, on the form's page) corrected
+// after Back: the record-making button pressed again for each variation
+// of the form's fields (cs) in turn, typed over what the last press that
+// stored something typed, so that each varies one field alone, as a user
+// who goes Back to put right one thing after another.  Each press is
+// judged by what its page said against the files (judge_press).
+void corrected_field_by_field(Bench& b, const Found& f, const kal::tabs::Form& form, const Making& m,
+                              const Corrections& cs, const std::map<std::string, Place>& places, int salt) {
+  Params last = m.typed;  // what the last press that stored something typed
+  Snapshot before = m.after;
+  int k = 0;
+  for (const Varied& v : cs.varied) {
+    const auto at = places.find(v.control);
+    const kal::tabs::Control* c = form.field(v.control);
+    if (at == places.end() || !c || !m.typed_into(v.control)) continue;
+    const std::string shown = two_users::shown_value(form, *c), was = typed_value(last, v.control);
+    std::string now = v.how == Vary::put_back ? shown : "";
+    if (v.how == Vary::anew)
+      for (int tries = 0; tries < 8 && (now.empty() || now == was || now == shown); ++tries)
+        now = two_users::changed_value(form, *c, salt + 10 + k++);
+    if (now == was || (v.how == Vary::anew && (now.empty() || now == shown))) continue;
+    Params typed = last;
+    for (auto& [name, value] : typed)
+      if (name == v.control) value = now;
+    Tab back = m.page;
+    Step again = f.step;
+    again.typed = typed;
+    if (!two_users::take(back, again)) return;
+    const Snapshot after = b.snapshot();
+    const Lines d = two_users::changes(before, after);
+    b.compared(std::string("a record made, a field ") + vary_name(v.how) + " in its correction after Back");
+    const two_users::Said said = two_users::said_of(back);
+    const std::string type = is_date(was) || is_date(now) ? "date" : c->type;
+    const Lines wrong = two_users::judge_press(said, true, d, after, {{v.control, type, now, at->second.table,
+                                                                         at->second.key, at->second.field}});
+    if (!wrong.empty()) {
+      std::string what = "the page said " + two_users::said_text(said) + ":";
+      for (const std::string& l : wrong) what += "\n    " + l;
+      ADD_FAILURE() << two_users::finding(f,
+                                          "made " + at->second.table + "[" + at->second.key + "], Back, " + v.control +
+                                              " " + vary_name(v.how) + (now.empty() ? "" : " ('" + now + "')") +
+                                              ", the last press that stored typed '" + was + "'",
+                                          what, d, &back);
+    }
+    if (!d.empty()) last = typed;
+    before = after;
+  }
+}
+
+// The walk's save whose button the page shows and that stores a field of a
+// record the changes added: the form of the record made that its making
+// press returned (a new card's page after the card list's "Dodaj").  Of
+// several, the one that does least else (besides).
+const Found* returned_save(const Tab& t, const Lines& made) {
+  std::set<std::string> tables;
+  for (const auto& [table, key] : added_records(made)) tables.insert(table);
+  const std::vector<kal::tabs::Form> all = kal::tabs::forms(t.page());
+  const Found* best = nullptr;
+  for (const Found& s : two_users::walk().saves) {
+    if (!two_users::find_button(all, s.step).form || (best && !(besides(s) < besides(*best)))) continue;
+    for (const Field& fd : s.fields)
+      if (plain(fd) && tables.count(two_users::parse(fd.effect.front()).table)) {
+        best = &s;
+        break;
+      }
+  }
+  return best;
+}
+
+// A record made as the walk made it; on the page its press returned, the
+// record's own form (returned_save), its fields typed and saved; Back to
+// that page, and the save pressed again for each field changed, emptied
+// and put back to what the page showed, in turn, typed over what the last
+// press that stored something typed (each varies one field alone): stored,
+// or said in red (and nothing written); never told it was sent already; a
+// page that says "poprawiono" stored it (judge_press).  At most
+// kFieldsOfACorrection fields, spread over the form.
+bool corrected_on_its_page(Bench& b, const Found& f, int salt) {
+  Tab a = b.w().a();
+  if (!b.at(true, a, f.road)) return false;
+  const std::vector<kal::tabs::Form> all = kal::tabs::forms(a.page());
+  const two_users::Pressed p = two_users::find_button(all, f.step);
+  if (!p.form) return false;
+  const Making m = make_record(b, a, f, typed_to_make(*p.form, f, salt));
+  if (!m.made()) return false;  // made nothing here: on fresh tables
+  const Found* save = returned_save(m.tab, m.changes);
+  if (!save) return true;
+  const Tab page = m.tab;  // the made record's page, as Back shows it
+  const std::vector<kal::tabs::Form> forms = kal::tabs::forms(page.page());
+  const two_users::Pressed sp = two_users::find_button(forms, save->step);
+  if (!sp.form) return true;
+  const kal::tabs::Form& form = *sp.form;
+  // The fields of the save that store a field of the record made; a row's
+  // field (".<n>") where the row is the record made ("<table>_Id.<n>").
+  std::vector<std::pair<const kal::tabs::Control*, Place>> fields;
+  for (const Field& fd : save->fields) {
+    const kal::tabs::Control* c = form.field(fd.name);
+    if (!plain(fd) || !c) continue;
+    const Change e = two_users::parse(fd.effect.front());
+    std::size_t dot = fd.name.rfind('.');
+    if (dot != std::string::npos && (dot + 1 == fd.name.size() ||
+                                     !std::all_of(fd.name.begin() + static_cast<std::ptrdiff_t>(dot) + 1, fd.name.end(),
+                                                  [](unsigned char ch) { return std::isdigit(ch); })))
+      dot = std::string::npos;
+    const kal::tabs::Control* row =
+        dot == std::string::npos ? nullptr : form.field(e.table + "_Id" + fd.name.substr(dot));
+    for (const auto& [table, key] : added_records(m.changes))
+      if (table == e.table && (dot == std::string::npos || (row && row->value == key)))
+        fields.push_back({c, {table, key, e.field}});
+  }
+  const std::size_t n = fields.size();
+  const bool every = all_corrections() || n <= kFieldsOfACorrection;
+  std::vector<std::pair<const kal::tabs::Control*, Place>> taken;
+  for (std::size_t k = 0; k < (every ? n : kFieldsOfACorrection); ++k)
+    taken.push_back(fields[every ? k : k * n / kFieldsOfACorrection]);
+  // The first save: each field a value of its own, other than the page
+  // shows and not empty.
+  int k = 0;
+  Params last;
+  for (const auto& [c, at] : taken) {
+    const std::string shown = two_users::shown_value(form, *c);
+    std::string v;
+    for (int tries = 0; tries < 8 && (v.empty() || v == shown); ++tries)
+      v = two_users::changed_value(form, *c, salt + k++);
+    if (!v.empty() && v != shown) last.emplace_back(c->name, v);
+  }
+  if (last.empty()) return true;
+  Tab first = page;
+  Step press = save->step;
+  press.typed = last;
+  Snapshot before = b.snapshot();
+  if (!two_users::take(first, press)) return true;
+  Snapshot after = b.snapshot();
+  if (two_users::changes(before, after).empty()) return true;  // the save stores none of them here
+  before = after;
+  for (const auto& [c, at] : taken) {
+    const std::string shown = two_users::shown_value(form, *c);
+    const bool can_empty = c->type == "text" || c->type == "textarea" || c->type == "checkbox";
+    for (const Vary how : {Vary::anew, Vary::emptied, Vary::put_back}) {
+      if ((how == Vary::emptied && !can_empty) || (how == Vary::put_back && can_empty && shown.empty())) continue;
+      const std::string was = typed_value(last, c->name);
+      std::string now = how == Vary::put_back ? shown : "";
+      if (how == Vary::anew)
+        for (int tries = 0; tries < 8 && (now.empty() || now == was || now == shown); ++tries)
+          now = two_users::changed_value(form, *c, salt + k++);
+      if (now == was || (how == Vary::anew && (now.empty() || now == shown))) continue;
+      Params typed = last;
+      for (auto& [name, value] : typed)
+        if (name == c->name) value = now;
+      Tab back = page;
+      press.typed = typed;
+      if (!two_users::take(back, press)) return true;
+      after = b.snapshot();
+      const Lines d = two_users::changes(before, after);
+      b.compared(std::string("a record made, a field ") + vary_name(how) +
+                 " in a correction after Back on the page that made it returned");
+      const two_users::Said said = two_users::said_of(back);
+      const std::string type = is_date(was) || is_date(now) ? "date" : c->type;
+      Lines wrong = two_users::judge_press(said, false, d, after, {{c->name, type, now, at.table, at.key, at.field}});
+      const std::string stored = kal::tabs::field(after, at.table, at.key, at.field);
+      if (said.repeated) wrong.push_back("a value changed after Back was told the form was sent already");
+      if (!said.red && !two_users::holds_typed(now, type, stored))
+        wrong.push_back("not stored: " + at.table + "[" + at.key + "]." + at.field + " is '" + stored + "', " +
+                        c->name + (now.empty() ? " emptied" : " typed '" + now + "'"));
+      if (!wrong.empty()) {
+        std::string what = "the page said " + two_users::said_text(said) + ":";
+        for (const std::string& l : wrong) what += "\n    " + l;
+        ADD_FAILURE() << two_users::finding(f,
+                                            "made " + at.table + "[" + at.key + "], on the page that returned " +
+                                                save->step.text() + ", Back, " + c->name + " " + vary_name(how) +
+                                                (now.empty() ? "" : " ('" + now + "')") +
+                                                ", the last press that stored typed '" + was + "'",
+                                            what, d, &back);
+      }
+      if (!d.empty()) last = typed;
+      before = after;
+    }
+  }
+  return true;
+}
+
+// The fields of a record-making form that a correction varies (cs), learned
+// from a press that made a record on the form's page (every field typed a
+// value of its own, or what the walk typed to make one when that is
+// refused): where the record made holds each.  Then that record corrected
+// after Back field by field (corrected_field_by_field).  False when the
+// form made no record here (on fresh tables then).
+bool corrections_of(Bench& b, const Found& f, Corrections& out) {
+  out = {};
+  Tab a = b.w().a();
+  if (!b.at(true, a, f.road)) return false;
+  const std::vector<kal::tabs::Form> all = kal::tabs::forms(a.page());
+  const two_users::Pressed p = two_users::find_button(all, f.step);
+  if (!p.form) return false;
+  const kal::tabs::Form form = *p.form;
+  const int salt = next_salt();
+  Making m = make_record(b, a, f, typed_to_learn(form, f, salt));
+  if (!m.pressed) return false;
+  if (!m.made()) {
+    // Refused with every field typed: what the walk typed to make one.
+    out.every_field = false;
+    m = make_record(b, a, f, typed_to_make(form, f, next_salt()));
+    if (!m.made()) return false;
+  }
+  out.returned = returned_save(m.tab, m.changes) != nullptr;
+  const Snapshot& s1 = m.after;
+  const Lines& d = m.changes;
+  std::vector<std::pair<const kal::tabs::Control*, Place>> stored;
+  for (const auto& [name, value] : m.typed) {
+    const kal::tabs::Control* c = form.field(name);
+    if (!c || !is_variable(form, name)) continue;
+    const Place at = stored_where(s1, d, *c, value);
+    if (at.table.empty()) continue;
+    if (made_into(s1, {at.table, at.key, at.field, name, value}, form)) {
+      out.varied.clear();
+      return true;
+    }
+    stored.push_back({c, at});
+  }
+  std::map<std::string, Place> places;  // where the record made holds each field taken
+  const std::size_t n = stored.size();
+  const bool every = all_corrections() || n <= kFieldsOfACorrection;
+  for (std::size_t k = 0; k < (every ? n : kFieldsOfACorrection); ++k) {
+    const auto& [c, at] = stored[every ? k : k * n / kFieldsOfACorrection];
+    places[c->name] = at;
+    const bool can_empty = c->type == "text" || c->type == "textarea" || c->type == "checkbox";
+    if (c->type != "checkbox") out.varied.push_back({c->name, at.table, at.field, Vary::anew});
+    if (can_empty) out.varied.push_back({c->name, at.table, at.field, Vary::emptied});
+    if (!can_empty || !two_users::shown_value(form, *c).empty())
+      out.varied.push_back({c->name, at.table, at.field, Vary::put_back});
+  }
+  corrected_field_by_field(b, f, form, m, out, places, salt);
+  return true;
+}
+
+// Whether no action before it in the walk is the same button on the same
+// road (the walk found a new record's button pressed alone, and again
+// with what its probe typed): its form's corrections are taken once.
+bool first_of_its_button(const Found& f) {
+  for (const Found& a : two_users::walk().actions) {
+    if (&a == &f) return true;
+    if (!a.link && same_button(a, f)) return false;
+  }
+  return true;
+}
+
+// The buttons of a form that show a row of it ("Usuń 1."), one of each
+// caption's shape.
+std::set<std::string> row_buttons(const Tab& t, const Step& of) {
+  std::set<std::string> out;
+  for (const Step& s : two_users::buttons_of(t.page(), of))
+    if (two_users::digits_hashed(s.caption) != s.caption) out.insert(s.caption);
+  return out;
+}
+
+// The buttons of the form beside the record-making one on the draft's page
+// that a correction is pressed with, each of the first kButtonsBeside
+// pressed once on the draft's page to see what it does: first those that
+// change the draft's lines (a line's "Dodaj", "Usuń 1."), then those that
+// show a pick list, then the others that show the form again; none that
+// leads elsewhere.  At most kButtonsOfACorrection (every one with
+// KAL_TWO_USERS_ALL_CORRECTIONS set).
+constexpr std::size_t kButtonsOfACorrection = 3;
+
+std::vector<Step> buttons_on_the_draft(Bench& b, const Found& f, const Road& draft) {
+  Tab a = b.w().a();
+  if (!b.at(true, a, draft)) return {};
+  std::vector<Step> lines, picks, others, all = buttons_beside(a, f.step);
+  if (!all_corrections() && all.size() > kButtonsBeside) all.resize(kButtonsBeside);
+  const std::set<std::string> rows = row_buttons(a, f.step);
+  for (const Step& x : all) {
+    Tab t = a;
+    if (!two_users::take(t, x)) continue;
+    bool pick = false;
+    for (const kal::tabs::Form& form : kal::tabs::forms(t.page())) pick = pick || form.field("backhref");
+    if (shows_button(t, f.step))
+      (row_buttons(t, f.step) != rows ? lines : others).push_back(x);
+    else if (pick)
+      picks.push_back(x);
+  }
+  lines.insert(lines.end(), picks.begin(), picks.end());
+  lines.insert(lines.end(), others.begin(), others.end());
+  if (!all_corrections() && lines.size() > kButtonsOfACorrection) lines.resize(kButtonsOfACorrection);
+  return lines;
+}
+
+// The variations a correction beside each button takes: kVariationsBeside
+// of the form's, taken in turn, so that the buttons of a form meet its
+// fields and ways spread; every one with KAL_TWO_USERS_ALL_CORRECTIONS set.
+constexpr std::size_t kVariationsBeside = 1;
+
+std::vector<const Varied*> varied_beside(const Corrections& cs, std::size_t button) {
+  std::vector<const Varied*> out;
+  const std::size_t n = cs.varied.size();
+  if (all_corrections() || n <= kVariationsBeside) {
+    for (const Varied& v : cs.varied) out.push_back(&v);
+    return out;
+  }
+  for (std::size_t k = 0; k < kVariationsBeside; ++k) out.push_back(&cs.varied[(button * kVariationsBeside + k) % n]);
+  return out;
 }
 
 // A record made from a draft with a line; Back to the draft's page, a
@@ -1576,6 +2254,39 @@ TEST_P(TwoUsers, BackChanged) {
       b.run(name, [&] { return old_draft_row(b, *f, *row); });
     }
   }
+  // Every form that made a record, corrected after Back with one of its
+  // fields changed, emptied or put back to what the fresh form showed:
+  // alone, and beside each other button of its form.
+  for (const Found* f : share(two_users::walk().actions, GetParam())) {
+    if (!makes_a_record(*f) || !first_of_its_button(*f)) continue;
+    Corrections cs;
+    {
+      const std::string name = f->name() + " / corrected after Back field by field";
+      SCOPED_TRACE(name);
+      b.run(name, [&] { return corrections_of(b, *f, cs); });
+    }
+    if (std::getenv("KAL_TWO_USERS_TRACE")) {
+      std::printf("corrections of %s:", f->name().c_str());
+      for (const Varied& v : cs.varied)
+        std::printf(" %s %s (%s.%s);", v.control.c_str(), vary_name(v.how), v.table.c_str(), v.field.c_str());
+      std::printf("%s\n", cs.returned ? " and on the page its press returned" : "");
+    }
+    if (cs.returned) {
+      const std::string name = f->name() + " / its record's page corrected after Back";
+      SCOPED_TRACE(name);
+      b.run(name, [&] { return corrected_on_its_page(b, *f, next_salt()); });
+    }
+    if (cs.varied.empty()) continue;
+    const Road draft = draft_road(*f);
+    const std::vector<Step> beside = buttons_on_the_draft(b, *f, draft);
+    for (std::size_t i = 0; i < beside.size(); ++i)
+      for (const Varied* v : varied_beside(cs, i)) {
+        const std::string name = f->name() + " / " + v->control + " " + vary_name(v->how) + " after Back with " +
+                                 beside[i].text();
+        SCOPED_TRACE(name);
+        b.run(name, [&] { return corrected_beside(b, *f, draft, cs, *v, beside[i], next_salt()); });
+      }
+  }
 }
 
 TEST_P(TwoUsers, Held) {
@@ -1653,6 +2364,59 @@ TEST(TwoUsersOracle, JudgesALostValueAgainstWhatWasTyped) {
     if (!r.made.empty()) now["Srodki_transportu"]["2"] = r.made;
     EXPECT_EQ(two_users::not_stored(effect, before, now, "Bus b", "text").empty(), !r.lost);
   }
+}
+
+// The oracle's judgement of a press of a correction after Back: what the
+// page said against what the press wrote and what the record holds of
+// the fields it varied (a registration emptied, a rate put back to the
+// fresh form's 0,00, a role put back to the first option).
+TEST(TwoUsersOracle, JudgesWhatAPageSaidOfACorrectionAgainstTheFiles) {
+  const Snapshot after = {{"Srodki_transportu", {{"3", {{"nr_rej", ""}, {"stawka", "0.00"}}}}},
+                          {"Users", {{"2", {{"Id_User_types", "2"}}}}}};
+  const two_users::Typed emptied{"Srodki_transportu_nr_rej", "text", "", "Srodki_transportu", "3", "nr_rej"};
+  const two_users::Typed rate_back{"Srodki_transportu_stawka", "text", "0,00", "Srodki_transportu", "3", "stawka"};
+  const two_users::Typed role_back{"Users_Id_User_types", "select", "1", "Users", "2", "Id_User_types"};
+  const Lines wrote = {"Srodki_transportu[3].nr_rej: 'TR 9' -> ''"};
+  using two_users::Said;
+  struct Row {
+    const char* name;
+    Said said;
+    bool correction;
+    Lines diff;
+    std::vector<two_users::Typed> varied;
+    const char* wrong;  // a part of the first line of what is wrong; nullptr: nothing is
+  } rows[] = {
+      {"poprawiono, the field emptied and stored", {true, false, false}, true, wrote, {emptied, rate_back}, nullptr},
+      {"poprawiono, the role not put back", {true, false, false}, true, {}, {role_back}, "poprawiono"},
+      {"sent already, nothing written, no correction", {false, true, false}, false, {}, {}, nullptr},
+      {"sent already, yet written", {false, true, false}, false, wrote, {}, "yet the press changed"},
+      {"a correction told it was sent already", {false, true, false}, true, {}, {role_back}, "sent already"},
+      {"a correction that said nothing, stored", {false, false, false}, true, wrote, {emptied}, "said nothing"},
+      {"in red, nothing written", {false, false, true}, true, {}, {role_back}, nullptr},
+      {"in red, yet written", {false, false, true}, true, wrote, {emptied}, "in red"},
+      {"a line's button on the way that said nothing", {false, false, false}, false, wrote, {role_back}, nullptr},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const Lines wrong = two_users::judge_press(r.said, r.correction, r.diff, after, r.varied);
+    if (!r.wrong) {
+      EXPECT_EQ(wrong, Lines{});
+      continue;
+    }
+    ASSERT_FALSE(wrong.empty());
+    EXPECT_NE(wrong[0].find(r.wrong), std::string::npos) << wrong[0];
+  }
+  // What the record's field holds of an empty value: an empty text, a zero
+  // number or date, a box's "no".
+  EXPECT_TRUE(two_users::holds_typed("", "text", "0.00"));
+  EXPECT_TRUE(two_users::holds_typed("", "textarea", ""));
+  EXPECT_TRUE(two_users::holds_typed("", "checkbox", "N"));
+  EXPECT_FALSE(two_users::holds_typed("", "text", "TR 9"));
+  EXPECT_FALSE(two_users::holds_typed("", "checkbox", "1"));
+  EXPECT_TRUE(two_users::holds_typed("0,00", "text", "0.00"));
+  EXPECT_TRUE(two_users::holds_typed("", "date", std::to_string(std::time(nullptr))));
+  EXPECT_FALSE(two_users::holds_typed("", "date", "1500000000"));
+  EXPECT_FALSE(two_users::holds_typed("", "text", std::to_string(std::time(nullptr))));
 }
 
 // The walk reaches the pages of every kind of record, and finds their

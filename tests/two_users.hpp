@@ -300,6 +300,48 @@ bool told_repeated(const Tab& t);
 // What the page says in red, without the tags.
 std::string said_in_red(const Tab& t);
 
+// --- a correction after Back, judged -----------------------------------------------------------
+
+// What a page said of a press: that the record its form made was
+// corrected ("poprawiono", in green), that the form was sent already
+// (nothing done a second time), something in red.
+struct Said {
+  bool corrected = false, repeated = false, red = false;
+};
+Said said_of(const Tab& t);
+std::string said_text(const Said& s);
+
+// A field a correction typed otherwise than the last storing press of its
+// form, and where the record that form made stores it: what was typed
+// ("" emptied, a box unticked) and the control's type ("date" for a text
+// that holds a date).
+struct Typed {
+  std::string control, type, value;
+  std::string table, key, field;
+};
+
+// Whether a stored value holds what was typed, nothing typed too: a field
+// emptied stores an empty text, or zero where it stores a number, a date
+// none or the day it was stored, a box unticked its "no" mark.
+bool holds_typed(const std::string& typed, const std::string& type, const std::string& stored);
+
+// One press of a correction after Back (a form that made a record posted
+// again), judged by what its page said against what it wrote: diff, its
+// changes of the table files; after, the files after it; varied, the
+// fields typed otherwise than the form's last storing press; correction,
+// whether it is the record-making button pressed with them (not a line's
+// button or a pick on the way, nor a press after one that stored them):
+//   - a page that says the form was sent already changed no table;
+//   - a page that says in red changed no table (nothing of the press is
+//     stored);
+//   - a page that says "poprawiono" stored every varied field as typed;
+//   - a correction says "poprawiono" or says in red: never nothing, never
+//     that it was sent already.
+// What is wrong, a line each, with the varied fields not stored; empty
+// when nothing is.
+Lines judge_press(const Said& said, bool correction, const Lines& diff, const Snapshot& after,
+                  const std::vector<Typed>& varied);
+
 // A failure's text: the page, the link or button, the variant, what the
 // table files show against what the rules say.
 std::string finding(const Found& f, const std::string& variant, const std::string& what, const Lines& diff,

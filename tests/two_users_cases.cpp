@@ -16,9 +16,12 @@
 // repair's page refuses, a held form whose record's Id another took (before
 // and after a restart), a card's link reloaded after its Id was taken over,
 // the largest post of stamps and parameters, the hand-over's collection
-// date and the equipment list that write what nobody typed.  Each row on a
-// workshop of its own; A is "szef", B "ewa", the worker "jan" logs in where
-// a row needs him.
+// date and the equipment list that write what nobody typed; corrections
+// after Back judged by what their pages said against the files (a means of
+// transport's registration emptied, a new user's role and a frames value's
+// description put back to what the fresh form showed, a new repairer's
+// cost changed).  Each row on a workshop of its own; A is "szef", B "ewa",
+// the worker "jan" logs in where a row needs him.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -226,6 +229,31 @@ kal::tabs::Params new_owners_acceptance() {
           {"Wlasciciel.Firmy_telefon", "600 100 200"},
           {"SerwisNew_Serwis_nr_rej", "ZN 100"},
           {"NaprawyNew_Naprawy_opis_uszkodzenia", "nie odpala"}};
+}
+
+// A form that made a record corrected after Back: the typed values over
+// the page Back shows, the button pressed, and the page judged by what it
+// said against the files (two_users::judge_press): the varied fields, where
+// the made record stores them, hold what was typed when it says
+// "poprawiono", no table changed when it says the form was sent already or
+// says in red, and it says one of "poprawiono" and red.
+void corrected_after_back(Workshop& w, Tab& back, const std::string& caption, const kal::tabs::Params& typed,
+                          const std::vector<two_users::Typed>& varied) {
+  const Snapshot before = w.snapshot();
+  back.press(caption, typed);
+  const Snapshot after = w.snapshot();
+  const two_users::Said said = two_users::said_of(back);
+  EXPECT_EQ(two_users::judge_press(said, true, two_users::changes(before, after), after, varied), Lines{})
+      << "the page said " << two_users::said_text(said) << "; the table files: "
+      << testing::PrintToString(two_users::changes(before, after)) << "\n" << back.body();
+}
+
+// The options of a list the page shows, in its order.
+std::vector<std::string> options_of(const Tab& t, const std::string& name) {
+  for (const kal::tabs::Form& f : kal::tabs::forms(t.page()))
+    if (const kal::tabs::Control* c = f.field(name); c && c->type == "select") return c->options;
+  ADD_FAILURE() << "no list " << name << " on the page:\n" << t.body();
+  return {};
 }
 
 // What the same user does in another tab while a page waits in one.
@@ -979,6 +1007,129 @@ const std::vector<Case>& cases() {
            EXPECT_EQ(field(s, m.table, id, m.field), m.second);
            EXPECT_EQ(field(s, m.table, id, m.colleague_field), m.colleague_value);
          }
+       }},
+      // A new means of transport, corrected after Back with its
+      // registration emptied: the record takes the empty registration and
+      // the page says "poprawiono"; then again with the name changed too.
+      {"TransportRegistrationEmptiedAfterBack",
+       [](Workshop& w, Tab& a, Tab&) {
+         a.open("Srodki_transportu.htm", {{"n_220", "l"}});
+         a.press("Dodaj");
+         Tab back = a, back_again = a;
+         const Snapshot start = w.snapshot();
+         a.press("Zatwierdź", {{"Srodki_transportu_nazwa", "Auto 1"},
+                               {"Srodki_transportu_nr_rej", "TR 9"},
+                               {"Srodki_transportu_stawka_za_km_brutto", "1,10"}});
+         const std::string id = kal::tabs::added(two_users::changes(start, w.snapshot()), "Srodki_transportu");
+         ASSERT_FALSE(id.empty()) << a.body();
+         ASSERT_EQ(field(w.snapshot(), "Srodki_transportu", id, "nr_rej"), "TR 9") << a.body();
+         const two_users::Typed emptied{"Srodki_transportu_nr_rej", "text", "", "Srodki_transportu", id, "nr_rej"};
+         const two_users::Typed renamed{"Srodki_transportu_nazwa", "text", "Auto 2", "Srodki_transportu", id, "nazwa"};
+         corrected_after_back(w, back, "Zatwierdź",
+                              {{"Srodki_transportu_nazwa", "Auto 1"},
+                               {"Srodki_transportu_nr_rej", ""},
+                               {"Srodki_transportu_stawka_za_km_brutto", "1,10"}},
+                              {emptied});
+         EXPECT_EQ(field(w.snapshot(), "Srodki_transportu", id, "nr_rej"), "") << back.body();
+         corrected_after_back(w, back_again, "Zatwierdź",
+                              {{"Srodki_transportu_nazwa", "Auto 2"},
+                               {"Srodki_transportu_nr_rej", ""},
+                               {"Srodki_transportu_stawka_za_km_brutto", "1,10"}},
+                              {renamed, emptied});
+         const Snapshot s = w.snapshot();
+         EXPECT_EQ(field(s, "Srodki_transportu", id, "nazwa"), "Auto 2") << back_again.body();
+         EXPECT_EQ(field(s, "Srodki_transportu", id, "nr_rej"), "") << back_again.body();
+         EXPECT_EQ(kal::tabs::added(two_users::changes(start, s), "Srodki_transportu"), id) << "one record";
+       }},
+      // A new user made with the role's second option, corrected after
+      // Back with another login and the role's first option, the one the
+      // fresh form showed: the user takes both, and the page says so.
+      {"UserRolePutBackAfterBack",
+       [](Workshop& w, Tab& a, Tab&) {
+         a.open("Uzytkownicy.htm", {{"n_233", "l"}});
+         a.press("Dodaj");
+         a.press("Wybierz użytkownika");
+         a.click("Klient detaliczny");
+         const std::vector<std::string> roles = options_of(a, "Users_Id_User_types");
+         ASSERT_GE(roles.size(), 2u) << a.body();
+         ASSERT_EQ(a.value("Users_Id_User_types"), roles[0]) << "the fresh form shows another role";
+         Tab back = a;
+         const Snapshot start = w.snapshot();
+         a.press("Zatwierdź", {{"Users_user_name", "zenon"},
+                               {"Users_user_passwd", two_users::typed_password(31)},
+                               {"Users_Id_User_types", roles[1]}});
+         const std::string user = kal::tabs::added(two_users::changes(start, w.snapshot()), "Users");
+         ASSERT_FALSE(user.empty()) << a.body();
+         ASSERT_EQ(field(w.snapshot(), "Users", user, "Id_User_types"), roles[1]) << a.body();
+         corrected_after_back(w, back, "Zatwierdź", {{"Users_user_name", "zenek"}, {"Users_Id_User_types", roles[0]}},
+                              {{"Users_user_name", "text", "zenek", "Users", user, "user_name"},
+                               {"Users_Id_User_types", "select", roles[0], "Users", user, "Id_User_types"}});
+         const Snapshot s = w.snapshot();
+         EXPECT_EQ(field(s, "Users", user, "user_name"), "zenek") << back.body();
+         EXPECT_EQ(field(s, "Users", user, "Id_User_types"), roles[0]) << back.body();
+         EXPECT_EQ(kal::tabs::added(two_users::changes(start, s), "Users"), user) << "one user";
+       }},
+      // The frames list's new-value form shows the description typed last.
+      // Two values in a row; Back to each form, its name changed and its
+      // description corrected to what that form showed (the second: the
+      // first value's description; the first: none): each value takes
+      // both, and the page says so.
+      {"FramesValueDescriptionPutBackAfterBack",
+       [](Workshop& w, Tab& a, Tab&) {
+         struct Value {
+           const char *name, *opis, *renamed;
+         } values[] = {{"RX1", "rama pierwsza", "RX1a"}, {"RX2", "rama druga", "RX2a"}};
+         std::vector<Tab> backs;
+         std::vector<std::string> ids, shown;
+         for (const Value& v : values) {
+           a.open("p.htm", {{"n_92", "l"}});
+           backs.push_back(a);
+           shown.push_back(a.value("Serwis_ramy_opis"));
+           const Snapshot before = w.snapshot();
+           a.press("Zatwierdź", {{"Serwis_ramy_nazwa", v.name}, {"Serwis_ramy_opis", v.opis}});
+           ids.push_back(kal::tabs::added(two_users::changes(before, w.snapshot()), "Serwis_ramy"));
+           ASSERT_FALSE(ids.back().empty()) << a.body();
+         }
+         ASSERT_EQ(shown[1], values[0].opis) << "the second form does not show the description typed last";
+         for (const std::size_t k : {std::size_t{1}, std::size_t{0}}) {
+           SCOPED_TRACE(std::string("Back to the form of ") + values[k].name);
+           corrected_after_back(w, backs[k], "Zatwierdź",
+                                {{"Serwis_ramy_nazwa", values[k].renamed}, {"Serwis_ramy_opis", shown[k]}},
+                                {{"Serwis_ramy_nazwa", "text", values[k].renamed, "Serwis_ramy", ids[k], "nazwa"},
+                                 {"Serwis_ramy_opis", "textarea", shown[k], "Serwis_ramy", ids[k], "opis"}});
+           const Snapshot s = w.snapshot();
+           EXPECT_EQ(field(s, "Serwis_ramy", ids[k], "nazwa"), values[k].renamed) << backs[k].body();
+           EXPECT_EQ(field(s, "Serwis_ramy", ids[k], "opis"), shown[k]) << backs[k].body();
+         }
+       }},
+      // A new repairer ("Wykonawcy napraw serwisowych") with the cost 10,00,
+      // corrected after Back with 99,00: the cost is stored, and the page
+      // says "poprawiono", not that the form was sent already.
+      {"RepairerCostCorrectedAfterBack",
+       [](Workshop& w, Tab& a, Tab&) {
+         a.open("p.htm", {{"n_60", "l"}});
+         a.press("Dodaj");
+         a.press("Wybierz wykonawcę");
+         a.click("Beta");
+         Tab back = a;
+         const Snapshot start = w.snapshot();
+         a.press("Zatwierdź", {{"Serwisanci_koszty_koszt_brutto", "10,00"}});
+         const Lines made = two_users::changes(start, w.snapshot());
+         ASSERT_FALSE(kal::tabs::added(made, "Naprawy_wykonawcy").empty()) << testing::PrintToString(made) << a.body();
+         std::string cost;  // the cost row of the repairer's firm that holds 10,00
+         const Snapshot costs = w.snapshot();
+         for (const auto& [key, r] : costs.at("Serwisanci_koszty"))
+           if (r.count("Id_Firmy") && r.at("Id_Firmy") == "4" && r.at("koszt_brutto") == "10.00") cost = key;
+         ASSERT_FALSE(cost.empty()) << testing::PrintToString(made);
+         corrected_after_back(w, back, "Zatwierdź", {{"Serwisanci_koszty_koszt_brutto", "99,00"}},
+                              {{"Serwisanci_koszty_koszt_brutto", "text", "99,00", "Serwisanci_koszty", cost,
+                                "koszt_brutto"}});
+         const Snapshot s = w.snapshot();
+         EXPECT_EQ(field(s, "Serwisanci_koszty", cost, "koszt_brutto"), "99.00") << back.body();
+         EXPECT_FALSE(two_users::told_repeated(back)) << back.body();
+         EXPECT_EQ(kal::tabs::added(two_users::changes(start, s), "Naprawy_wykonawcy"),
+                   kal::tabs::added(made, "Naprawy_wykonawcy"))
+             << "one repairer";
        }},
       // A follow-up planned for repair 1 (its item is equipment 1), shown
       // with "Przyjmij"; a colleague changes the item's date of sale on the

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -369,6 +371,62 @@ std::string said_in_red(const Tab& t) {
 }
 
 bool told_repeated(const Tab& t) { return t.shows(kal::msg_of(0, kal::m::form_repeated)); }
+
+Said said_of(const Tab& t) {
+  Said s;
+  const bool page = t.page().rfind("%PDF", 0) != 0;
+  s.red = page && red(t);
+  s.repeated = page && told_repeated(t);
+  s.corrected = page && t.noted() && t.shows("poprawiono");
+  return s;
+}
+
+std::string said_text(const Said& s) {
+  std::string out;
+  const auto add = [&](const char* what) { out += (out.empty() ? "" : ", ") + std::string(what); };
+  if (s.corrected) add("\"poprawiono\"");
+  if (s.repeated) add("sent already");
+  if (s.red) add("in red");
+  return out.empty() ? "nothing" : out;
+}
+
+bool holds_typed(const std::string& typed, const std::string& type, const std::string& stored) {
+  if (!typed.empty() || type == "checkbox") return stores(typed, type, stored);
+  if (stored.empty()) return true;
+  // A number emptied is zero; a date emptied is none, or the day it was
+  // stored (a date left empty is today's).
+  char* end = nullptr;
+  const double v = std::strtod(stored.c_str(), &end);
+  if (end == stored.c_str() || *end != '\0') return false;
+  return v == 0 || (type == "date" && std::abs(v - static_cast<double>(std::time(nullptr))) < 2 * 86400);
+}
+
+Lines judge_press(const Said& said, bool correction, const Lines& diff, const Snapshot& after,
+                  const std::vector<Typed>& varied) {
+  Lines lost;
+  for (const Typed& t : varied) {
+    const std::string stored = kal::tabs::field(after, t.table, t.key, t.field);
+    if (!holds_typed(t.value, t.type, stored))
+      lost.push_back(t.table + "[" + t.key + "]." + t.field + " is '" + stored + "', " + t.control + " " +
+                     (t.value.empty() ? std::string(t.type == "checkbox" ? "unticked" : "emptied")
+                                      : "typed '" + t.value + "'"));
+  }
+  Lines out;
+  if (said.repeated && !diff.empty())
+    out.push_back("the page says the form was sent already (nothing done a second time), yet the press changed the "
+                  "tables");
+  if (said.red && !diff.empty())
+    out.push_back("the page says in red that nothing of the press was stored, yet the press changed the tables");
+  if (said.corrected && !said.red && !lost.empty())
+    out.push_back("the page says \"poprawiono\", yet not everything typed was stored");
+  if (correction && said.repeated)
+    out.push_back("a correction (a value changed after Back) was told the form was sent already");
+  else if (correction && !said.corrected && !said.red)
+    out.push_back("a correction (a value changed after Back) said nothing: neither \"poprawiono\" nor in red");
+  if (!out.empty() && !said.red)
+    for (const std::string& l : lost) out.push_back("  not stored: " + l);
+  return out;
+}
 
 std::string finding(const Found& f, const std::string& variant, const std::string& what, const Lines& diff,
                     const Tab* page) {
