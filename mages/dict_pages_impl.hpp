@@ -459,6 +459,9 @@ struct dict {
     }
     const char* captions[6] = {ustawienia_get(D::cancel_key), ustawienia_get("Zatwierdz_button"), "", "", "", ""};
     std::vector<std::string> values = texts_of_vars();
+    // A new record's form names no stored record, whatever record the
+    // session opened last: its pick links come back to this page.
+    values[0].clear();
     D::form_values(values, nullptr);
     return display(nav(D::new_page).c_str(), captions, values);
   }

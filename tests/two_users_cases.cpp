@@ -1131,6 +1131,32 @@ const std::vector<Case>& cases() {
                    kal::tabs::added(made, "Naprawy_wykonawcy"))
              << "one repairer";
        }},
+      // The repairers' list shown, repairer 1 opened from it, then "Dodaj"
+      // on the list shown before: the new repairer's form names no stored
+      // repairer, so its pick comes back to it and its "Zatwierdź" adds a
+      // repairer of the firm picked; repairer 1 and its firm's costs stay.
+      {"NewRepairerAfterAnotherWasOpened",
+       [](Workshop& w, Tab& a, Tab&) {
+         a.open("p.htm", {{"n_60", "l"}});
+         Tab list = a;
+         a.follow("n_62=e&Naprawy_wykonawcy_Id=1");
+         list.press("Dodaj");
+         EXPECT_TRUE(list.value("Naprawy_wykonawcy_Id").empty() || list.value("Naprawy_wykonawcy_Id") == "0")
+             << list.body();
+         list.press("Wybierz wykonawcę");
+         list.click("Beta");
+         const Snapshot start = w.snapshot();
+         list.press("Zatwierdź", {{"Serwisanci_koszty_koszt_brutto", "10,00"}});
+         const Snapshot s = w.snapshot();
+         const Lines d = two_users::changes(start, s);
+         const std::string made = kal::tabs::added(d, "Naprawy_wykonawcy");
+         ASSERT_FALSE(made.empty()) << testing::PrintToString(d) << list.body();
+         EXPECT_EQ(field(s, "Naprawy_wykonawcy", made, "Id_Firmy"), "4");
+         EXPECT_EQ(kal::tabs::about(d, "Naprawy_wykonawcy", "1"), Lines{});
+         for (const auto& [key, r] : start.at("Serwisanci_koszty"))
+           if (r.count("Id_Firmy") && r.at("Id_Firmy") != "4")
+             EXPECT_EQ(kal::tabs::about(d, "Serwisanci_koszty", key), Lines{}) << "the cost row of another firm";
+       }},
       // A follow-up planned for repair 1 (its item is equipment 1), shown
       // with "Przyjmij"; a colleague changes the item's date of sale on the
       // equipment page; A types the registration number and accepts: the
