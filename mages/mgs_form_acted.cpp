@@ -32,6 +32,7 @@
 #include "server/html_form.hpp"
 #include "server/form_shown.hpp"
 #include "server/msgs.hpp"
+#include "server/password_fields.hpp"
 #include "server/serv.hpp"
 #include "server/sess.hpp"
 #include "server/sess_internal.hpp"
@@ -104,7 +105,8 @@ std::string act_key(hashtbl* request) {
     if (programs_own(name)) continue;
     // A password typed is in the key only as a hash no file can tell it
     // from.
-    if (const auto e = shown.find(name); e != shown.end() && e->second.how == shown_entry::kind::secret) {
+    if (const auto e = shown.find(name);
+        password_field(name) || (e != shown.end() && e->second.how == shown_entry::kind::secret)) {
       if (request->values[i][0]) sent.emplace_back(name, secret_of(request->values[i]));
       continue;
     }
