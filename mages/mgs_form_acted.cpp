@@ -141,10 +141,12 @@ long acted_page(const std::string& key, std::string* record) {
     if (at != 0 && all[at - 1] != ' ') continue;
     const std::size_t colon = at + key.size();
     if (colon >= all.size() || all[colon] != ':') continue;
-    char* end = nullptr;
-    const long page = std::strtol(all.data() + colon + 1, &end, 10);
-    if (record && end && *end == ':') {
-      const std::string_view rest = all.substr(static_cast<std::size_t>(end + 1 - all.data()));
+    // "<key>:<page>" or "<key>:<page>:<record>", as remember_acted writes it.
+    const std::size_t digits = colon + 1;
+    const std::size_t after = std::min(all.find_first_not_of("0123456789", digits), all.size());
+    const long page = std::strtol(std::string(all.substr(digits, after - digits)).c_str(), nullptr, 10);
+    if (record && after < all.size() && all[after] == ':') {
+      const std::string_view rest = all.substr(after + 1);
       *record = std::string(rest.substr(0, rest.find(' ')));
     }
     return page;
