@@ -30,6 +30,7 @@
 #include "server/msgs.hpp"
 #include "server/oo_texts.hpp"
 #include "server/page_out.hpp"
+#include "server/password_fields.hpp"
 #include "server/serv.hpp"
 #include "server/sess.hpp"
 #include "server/texts.hpp"
@@ -520,12 +521,15 @@ void log_in_refused(const std::string& name, const char* why) {
   log_out_vars();
 }
 
+constexpr const char* kLoginPassword = "user_pass";
+static_assert(kal::password_field(kLoginPassword), "the log-in form's password is one of the password fields");
+
 void log_in() {
   const std::string name = var_s("user_name");
-  const std::string password = var_s("user_pass");
-  // The password goes no further than the check: not into the session's file,
-  // not into a page.
-  sess_put("user_pass", "");
+  // The password stays in its request, as every password field does: the
+  // session never holds it, so it goes no further than the check.
+  const char* typed = get_post_or_get_s(kLoginPassword);
+  const std::string password = typed ? typed : "";
 
   if (users_login_refused()) {
     errorDisplay(kal::html_text(users_login_refused_text()).c_str());

@@ -32,6 +32,7 @@
 #include "server/html_form.hpp"
 #include "server/form_shown.hpp"
 #include "server/msgs.hpp"
+#include "server/password_fields.hpp"
 #include "server/serv.hpp"
 #include "server/sess.hpp"
 #include "server/sess_internal.hpp"
@@ -104,7 +105,8 @@ std::string act_key(hashtbl* request) {
     if (programs_own(name)) continue;
     // A password typed is in the key only as a hash no file can tell it
     // from.
-    if (const auto e = shown.find(name); e != shown.end() && e->second.how == shown_entry::kind::secret) {
+    if (const auto e = shown.find(name);
+        password_field(name) || (e != shown.end() && e->second.how == shown_entry::kind::secret)) {
       if (request->values[i][0]) sent.emplace_back(name, secret_of(request->values[i]));
       continue;
     }
@@ -139,10 +141,12 @@ long acted_page(const std::string& key, std::string* record) {
     if (at != 0 && all[at - 1] != ' ') continue;
     const std::size_t colon = at + key.size();
     if (colon >= all.size() || all[colon] != ':') continue;
-    char* end = nullptr;
-    const long page = std::strtol(all.data() + colon + 1, &end, 10);
-    if (record && end && *end == ':') {
-      const std::string_view rest = all.substr(static_cast<std::size_t>(end + 1 - all.data()));
+    // "<key>:<page>" or "<key>:<page>:<record>", as remember_acted writes it.
+    const std::size_t digits = colon + 1;
+    const std::size_t after = std::min(all.find_first_not_of("0123456789", digits), all.size());
+    const long page = std::strtol(std::string(all.substr(digits, after - digits)).c_str(), nullptr, 10);
+    if (record && after < all.size() && all[after] == ':') {
+      const std::string_view rest = all.substr(after + 1);
       *record = std::string(rest.substr(0, rest.find(' ')));
     }
     return page;

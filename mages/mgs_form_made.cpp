@@ -30,6 +30,7 @@
 #include "server/html_form.hpp"
 #include "server/form_shown.hpp"
 #include "server/msgs.hpp"
+#include "server/password_fields.hpp"
 #include "server/serv.hpp"
 #include "server/sess.hpp"
 #include "server/sess_internal.hpp"
@@ -190,7 +191,9 @@ void note_made(bool stored) {
   std::string base = std::to_string(next_age(vars)) + ";" + r.form_page + ";" + newest_page_token() + ";";
   for (const auto& [name, e] : form_shown_entries()) {
     // No password typed is kept, not even as what was sent.
-    if (name.empty() || name[0] == '@' || name[0] == '#' || e.how == shown_entry::kind::secret) continue;
+    if (name.empty() || name[0] == '@' || name[0] == '#' || e.how == shown_entry::kind::secret ||
+        password_field(name))
+      continue;
     form_text_escape(base, name);
     if (const char* sent = hashtbl_get_ptr(page_params00, name.c_str())) {
       std::string value = sent;

@@ -13,6 +13,7 @@
 #include "server/form_values.hpp"
 #include "server/httputil.hpp"
 #include "server/msgs.hpp"
+#include "server/password_fields.hpp"
 #include "server/page_out.hpp"
 #include "server/serv.hpp"
 #include "server/sess.hpp"
@@ -340,7 +341,8 @@ int html_form_open(const char* action) {
     if (kal::href_is_local(href.c_str()))
       target = href.c_str();
     else
-      std::printf("html_form_open() href '%s' leads off this site, the form posts to '%s'\n", href.c_str(),
+      std::printf("html_form_open() href '%s' leads off this site, the form posts to '%s'\n",
+                  kal::password_masked(href).c_str(),
                   action ? action : "");
   }
   app(open_form(action, target, "").c_str());

@@ -31,6 +31,7 @@
 #include "server/html_form.hpp"
 #include "server/httputil.hpp"
 #include "server/msgs.hpp"
+#include "server/password_fields.hpp"
 #include "server/tcpsrv.hpp"
 #include "server/ustawienia.hpp"
 
@@ -1196,7 +1197,8 @@ Pass serve(Conn& c, int* status) {
   parse_params(post_params, hashtbl_get_ptr(http_params, "params"));
   params_from_utf8(post_params);
   merge(page_params, post_params);
-  std::printf("3 address0=%s\n", request_line.c_str());
+  // The console shows no password a query carries.
+  std::printf("3 address0=%s\n", kal::password_masked(request_line).c_str());
   // The request is in the tables; its bytes are no longer needed.
   release_body(c);
   current = nullptr;
@@ -1344,7 +1346,7 @@ bool serv_stop_allowed(std::uint32_t peer, const char* origin, const char* refer
   for (const auto& h : named) {
     if (!h.value || names_this_server(h.value, own_hosts, own_port)) continue;
     std::printf("run() stop request from %s ignored: its %s names another site ('%s')\n", from.c_str(), h.name,
-                h.value);
+                kal::password_masked(h.value).c_str());
     return false;
   }
   // A browser says where the page that sent it came from, even when it

@@ -22,6 +22,7 @@
 #include "server/form_shown.hpp"
 #include "server/form_values.hpp"
 #include "server/msgs.hpp"
+#include "server/password_fields.hpp"
 #include "server/serv.hpp"
 #include "server/sess_internal.hpp"
 #include "server/ustawienia.hpp"
@@ -84,6 +85,13 @@ void strip(hashtbl* t, Pick&& pick, const char* why, const char* what = "sess_st
 
 // Removes the names the server keeps for itself from a request table.
 void strip_reserved(hashtbl* t) { strip(t, kal::sess_reserved_name, "the server keeps it"); }
+
+// Removes the password fields from a session's variables (a file an older
+// version wrote, a page that put one): no password typed is kept.
+void strip_passwords(hashtbl* vars, const char* what) {
+  strip(
+      vars, [](const char* name) { return kal::password_field(name); }, "a password is never kept", what);
+}
 
 // The name of the page's action variable ("n_31"): the first "n_" variable
 // of the request with a page number; "" when it has none.
@@ -493,9 +501,11 @@ bool sess_reserved_name(const char* name) {
 
 bool sess_request_only_name(const char* name) {
   if (!name) return false;
+  // Every password field (server/password_fields.hpp), whatever page it is
+  // sent to.
   const std::size_t n = std::strlen(name);
   const bool pick_link = n > 5 && std::strcmp(name + n - 5, "_href") == 0;
-  return std::strcmp(name, "Users_user_passwd") == 0 || std::strncmp(name, "fk_", 3) == 0 ||
+  return kal::password_field(name) || std::strncmp(name, "fk_", 3) == 0 ||
          std::strcmp(name, form_shown_name) == 0 || pick_link;
 }
 
@@ -576,6 +586,7 @@ int sess_start() {
   sess_set_new_sess_code(code.c_str(), sess_id);
   if (vars) hashtbl_load(vars, kal::sess_file_name(sess_id).c_str(), &loaded.bytes);
   loaded.id = sess_id;
+  strip_passwords(vars, "sess_start() session variable");
   kal::sess_load_typed(vars);
 
   forget_pressed(vars);
@@ -616,6 +627,7 @@ int sess_end() {
     std::printf("sess_end() save sess_id=%lu sess_code='%s'!\n", sess_id, code);
     hashtbl* vars = kal::sess_vars();
     keep_what_pages_use(vars);
+    strip_passwords(vars, "sess_end() session variable");
     if (kal::commit_data_noted()) kal::sess_typed_stored();
     kal::sess_store_typed(vars);
     if (vars) {
@@ -660,6 +672,7 @@ int sess_log_out_user(std::uint32_t user_id) {
     hashtbl_load(other, file.c_str());
     const char* logged = hashtbl_get_ptr(other, "user_logged");
     if (!logged || !logged[0] || to_z(logged) != user_id) continue;
+    strip_passwords(other, "sess_log_out_user() session variable");
     hashtbl_put(other, "user_logged", "0");
     hashtbl_put(other, "logged_user_name", "");
     hashtbl_put(other, "Wyloguj", "");

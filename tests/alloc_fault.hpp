@@ -37,20 +37,23 @@ struct fault_after {
 }  // namespace alloc_fault
 
 #ifdef ALLOC_FAULT_OPERATORS
-void* operator new(std::size_t n) {
+// Neither these nor the deletes below are inlined, so that the compiler
+// does not pair a caller's delete with the malloc inside a new, nor these
+// frees with the allocations of the callers' news.
+__attribute__((noinline)) void* operator new(std::size_t n) {
   if (!alloc_fault::take()) throw std::bad_alloc();
   void* p = std::malloc(n ? n : 1);
   if (p == nullptr) throw std::bad_alloc();
   return p;
 }
-void* operator new[](std::size_t n) { return ::operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+__attribute__((noinline)) void* operator new[](std::size_t n) { return ::operator new(n); }
+__attribute__((noinline)) void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
   if (!alloc_fault::take()) return nullptr;
   return std::malloc(n ? n : 1);
 }
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return ::operator new(n, t); }
-// Not inlined, so that the compiler does not pair these frees with the
-// allocations of the callers' news.
+__attribute__((noinline)) void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept {
+  return ::operator new(n, t);
+}
 __attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
 __attribute__((noinline)) void operator delete[](void* p) noexcept { std::free(p); }
 __attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }

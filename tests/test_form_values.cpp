@@ -136,9 +136,10 @@ TEST(FormValueRules, NumbersHaveNoMoreDecimalsThanTheirFilesKeep) {
     hashtbl_clear(request);
     hashtbl_put(request, c.name, c.value);
     EXPECT_EQ(kal::form_values_screen(request), c.refused);
-    if (c.refused && !kal::form_values_refused().empty())
+    if (c.refused && !kal::form_values_refused().empty()) {
       EXPECT_EQ(kal::form_values_refused()[0].why,
                 "liczba '" + std::string(c.value) + "' ma za dużo miejsc po przecinku (najwyżej 2)");
+    }
   }
   hashtbl_delete(&request);
 }

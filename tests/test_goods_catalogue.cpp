@@ -112,7 +112,9 @@ TEST_F(Catalogue, FiltersSelectTheGoodsThatMatchThemAll) {
         if (f.first == kv.first) f.second = kv.second;
     const std::string page = list(p);
     EXPECT_EQ(shown(page), c.want) << p[2].second << "|" << p[3].second;
-    if (std::string(c.want).empty()) EXPECT_TRUE(has(page, "Nic nie znaleziono.")) << page;
+    if (std::string(c.want).empty()) {
+      EXPECT_TRUE(has(page, "Nic nie znaleziono.")) << page;
+    }
   }
   // The sort keys: names Z to A, sale prices down, and by Id.
   EXPECT_EQ(shown(list({{"n_8", "l"}, {"Towary_l", ""}, {"Tsort", "4"}})), "4,5,3,2,1");

@@ -11,6 +11,7 @@
 #include "lib/hashtbl.hpp"
 #include "platform/textfile.hpp"
 #include "server/httputil.hpp"
+#include "server/password_fields.hpp"
 #include "tests/kal_mangle.hpp"
 
 namespace {
@@ -210,6 +211,29 @@ TEST(HttpUtil, Address) {
     EXPECT_EQ(pairs_of(http), (Pairs{{"address", c.address}})) << (c.line ? c.line : "NULL");
     EXPECT_EQ(pairs_of(params), c.query) << (c.line ? c.line : "NULL");
   }
+}
+
+// The console's copy of a request line or a link shows every password
+// field's value as "***", and everything else as it was.
+TEST(HttpUtil, PasswordsMaskedInAQuery) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"GET /p.htm?n_6=l&user_pass=Tajne%201&x=2 HTTP/1.1", "GET /p.htm?n_6=l&user_pass=***&x=2 HTTP/1.1"},
+      {"GET /p.htm?user_pass=a&Users_user_passwd=b HTTP/1.1", "GET /p.htm?user_pass=***&Users_user_passwd=*** HTTP/1.1"},
+      {"POST /p.htm?Users_user_passwd=a%26b HTTP/1.1", "POST /p.htm?Users_user_passwd=*** HTTP/1.1"},
+      {"GET /p.htm?user%5Fpass=x HTTP/1.1", "GET /p.htm?user%5Fpass=*** HTTP/1.1"},
+      {"GET /p.htm?user_pass= HTTP/1.1", "GET /p.htm?user_pass= HTTP/1.1"},
+      {"GET /p.htm?user_pass=x", "GET /p.htm?user_pass=***"},
+      {"GET /p.htm?b=1?user_pass=x&user_pass=y HTTP/1.1", "GET /p.htm?b=1?user_pass=x&user_pass=*** HTTP/1.1"},
+      {"GET /p.htm?user_password=x&my_user_pass=y&user_pass HTTP/1.1",
+       "GET /p.htm?user_password=x&my_user_pass=y&user_pass HTTP/1.1"},
+      {"GET /user_pass=x HTTP/1.1", "GET /user_pass=x HTTP/1.1"},
+      {"http://other/?user_pass=x", "http://other/?user_pass=***"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(kal::password_masked(c.in), c.out) << c.in;
 }
 
 TEST(HttpUtil, UrlCoding) {

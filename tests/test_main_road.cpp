@@ -47,7 +47,9 @@ class MainRoad : public ::testing::Test {
     base_ = "http://127.0.0.1:" + std::to_string(srv_.port()) + "/";
   }
   void TearDown() override {
-    if (srv_.running()) EXPECT_EQ(srv_.stop(), 0);
+    if (srv_.running()) {
+      EXPECT_EQ(srv_.stop(), 0);
+    }
   }
 
   // What a person does: look, type, choose, press.

@@ -111,7 +111,9 @@ class RepairPdf : public ::testing::Test {
     code_ = m[1];
   }
   void TearDown() override {
-    if (srv_) EXPECT_EQ(srv_->stop(), 0) << srv_->log();
+    if (srv_) {
+      EXPECT_EQ(srv_->stop(), 0) << srv_->log();
+    }
   }
 
   // The PDF of a kind, checked by qpdf, kept as "<name>.pdf".
@@ -195,10 +197,13 @@ TEST_F(RepairPdf, EveryKindOfACompleteRepairOpensInRealReaders) {
     const std::string pdf = fetch(c.kind, 1);
     const std::string text = text_of(pdf);
     EXPECT_NE(text.find(c.title), std::string::npos) << text;
-    if (c.number) EXPECT_NE(text.find("1/2026"), std::string::npos) << text;
+    if (c.number) {
+      EXPECT_NE(text.find("1/2026"), std::string::npos) << text;
+    }
     const std::string fonts = kaltest::run("pdffonts " + kaltest::shell_quote(pdf)).out;
-    if (std::string(c.font) != "Helvetica")
+    if (std::string(c.font) != "Helvetica") {
       EXPECT_TRUE(std::regex_search(fonts, std::regex(std::string(c.font) + "[^\n]* yes "))) << fonts;
+    }
   }
   // The warranty gave back the form: the repair form still holds nothing of it.
   const std::string warranty = text_of(fetch("Gwarancja_Na_Naprawe", 1));
@@ -231,8 +236,9 @@ TEST_F(RepairPdf, TheReceiptMarksTheRepairOnceAndTheServiceCopyHidesTheClient) {
     EXPECT_EQ(repair_flags(1), 2);
     EXPECT_EQ(scan(pdf, "code128"), "1/2026");
     // Two receipts on one page: each carries its own code.
-    if (std::string(copies) == "1")
+    if (std::string(copies) == "1") {
       for (int half : {1, 2}) EXPECT_EQ(scan(pdf, "code128", half), "1/2026") << half;
+    }
   }
 }
 

@@ -24,8 +24,9 @@ void expect_text(const ostr& s, std::string_view want, const std::string& what) 
   // A short text is kept in place, 0 after it.
   const char* block = s.in_place_block();
   EXPECT_EQ(block != nullptr, want.size() <= 15) << what;
-  if (block)
+  if (block) {
     for (std::size_t i = want.size(); i < 15; ++i) EXPECT_EQ(block[i], '\0') << what << ": byte " << i;
+  }
 }
 
 // Texts on both sides of the longest one kept in place.

@@ -141,7 +141,9 @@ TEST_F(IntakeProtocol, ALongTextStaysInItsBox) {
   EXPECT_EQ(client, "Przedsiebiorstwo Uslugowo Handlowe Kowalski i Synowie Spolka Jawna w Radomiu oddzial w Kozienicach");
   for (const auto& w : all) {
     EXPECT_LT(w.x1, 568) << w.text;
-    if (w.text == "Multivan") EXPECT_LT(w.x1, 210);  // before the engine's box (220)
+    if (w.text == "Multivan") {
+      EXPECT_LT(w.x1, 210);  // before the engine's box (220)
+    }
   }
 }
 

@@ -33,7 +33,8 @@ std::string today_plus(int days) {
   const std::time_t t = std::time(nullptr) + days * 86400;
   std::tm tm{};
   localtime_r(&t, &tm);
-  char text[16];
+  // Room for any three ints, so that no year can cut the text.
+  char text[40];
   std::snprintf(text, sizeof text, "%02d.%02d.%04d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900);
   return text;
 }

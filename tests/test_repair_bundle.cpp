@@ -129,7 +129,9 @@ TEST(RepairBundle, AFinishedOrHandedOverRepairShowsAndKeepsItsEquipmentInAnySess
                                     {4, "KR 4444", "TMB00000000004", "Skoda", "1.9 TDI", "typ Skoda"}};
   // A session that opens the repairs in one order, a new one in the other.
   for (const bool backwards : {false, true}) {
-    if (backwards) ASSERT_TRUE(site.enter());
+    if (backwards) {
+      ASSERT_TRUE(site.enter());
+    }
     for (std::size_t n = 0; n < cases.size(); ++n) {
       const shown& c = cases[backwards ? cases.size() - 1 - n : n];
       const std::string when = std::string(backwards ? "second session" : "first session") + ", repair " +

@@ -16,6 +16,7 @@
 #include "server/form_shown.hpp"
 #include "server/form_values.hpp"
 #include "server/oo_texts.hpp"
+#include "server/password_fields.hpp"
 #include "tests/sess_env.hpp"
 
 namespace {
@@ -305,6 +306,38 @@ TEST_F(Sess, ANameTheSessionsFileCannotHoldStaysInTheRequest) {
   EXPECT_EQ(t, "");
   EXPECT_EQ(logged, "1");
   EXPECT_EQ(read_bytes(kal::sess_file_name(session_of(code)->Id)).find("_Sess_field"), std::string::npos);
+}
+
+// Every password field stays in its request: the page that reads it sees
+// it, by GET or by POST, but the session never holds it, even where a page
+// read that name before or put it, and a session file an older version
+// wrote with one loses it at the session's next request.
+TEST_F(Sess, EveryPasswordFieldStaysInItsRequest) {
+  const std::string code = log_in({}, 1);
+  const std::string file = kal::sess_file_name(session_of(code)->Id);
+  for (const std::string_view name_view : kal::password_fields) {
+    const std::string name(name_view);
+    SCOPED_TRACE(name);
+    for (const bool by_get : {true, false}) {
+      const Params typed = {{name, "Tajne-7731"}};
+      std::string seen;
+      request(by_get ? Params{{"sess_code", code}, typed[0]} : Params{{"sess_code", code}},
+              by_get ? Params{} : typed, [&] {
+                seen = get_post_or_get_s(name.c_str());
+                var_s(name.c_str());
+                sess_put(name.c_str(), "Wlozone-7731");
+              });
+      EXPECT_EQ(seen, "Tajne-7731");
+      EXPECT_EQ(read_bytes(file).find("7731"), std::string::npos) << read_bytes(file);
+      EXPECT_EQ(read_var({{"sess_code", code}}, name.c_str()), "") << "the next request";
+    }
+    std::string bytes = read_bytes(file);
+    write_bytes(file, bytes + name + " Stare-7731\r\n");
+    request({{"sess_code", code}}, {}, [] {});
+    bytes = read_bytes(file);
+    EXPECT_EQ(bytes.find("7731"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("user_logged 1\r\n"), std::string::npos) << bytes;
+  }
 }
 
 // A session holds at most kal::sess_max_bytes: a request whose values would

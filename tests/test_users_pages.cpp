@@ -544,6 +544,64 @@ TEST_F(UsersPasswordKept, APasswordSetOnTheUsersPageSpendsTheBudgetOfLogIns) {
   EXPECT_TRUE(logs_in("jan", "Ewy-haslo-1"));
 }
 
+// No password typed outlives its request, whatever page it is sent to, by
+// GET or by POST, by a logged-in user: no file of the install directory
+// holds it (session files, copies of forms, logs), the console shows it as
+// "***", and no reply writes it back.  A log-in still works, by POST and by
+// GET, and a wrong password still says so.
+TEST(PasswordFields, NoPasswordOutlivesItsRequestOnAnyPage) {
+  const std::string right = "Szefa-Haslo-5813", jans = "Jana-Haslo-2266", wrong = "Zle-Haslo-9137",
+                    sent = "Wyslane-Haslo-7402", users_sent = "Formularz-Haslo-3318";
+  Site site({{"dat/Users.dat", kal::pages::users_file({{1, "szef", right.c_str(), 1}, {2, "jan", jans.c_str(), 2}})}});
+  ASSERT_TRUE(site.start("szef", right)) << site.log();
+  std::vector<std::string> replies = {site.last()};
+  const std::string code = site.code();
+
+  // Each page by GET and by POST, with both password fields.
+  const std::pair<const char*, Params> pages[] = {
+      {"/zlecenie.htm", {{"n_30", "Nowa Naprawa"}}}, {"/naprawy.htm", {{"n_6", "l"}}},
+      {"/firmy.htm", {{"n_10", "l"}}},               {"/ustawienia.htm", {{"n_12", "l"}}},
+      {"/Uzytkownicy.htm", {{"n_233", "l"}}},        {"/p.htm", {{"n_235", "n"}}},
+      {"/pomoc.htm", {{"n_20", "l"}}},
+  };
+  for (const auto& [path, page] : pages) {
+    Params fields = page;
+    fields.insert(fields.end(), {{"user_pass", sent}, {"Users_user_passwd", users_sent}});
+    for (const bool by_get : {true, false}) {
+      SCOPED_TRACE(std::string(path) + (by_get ? " GET" : " POST"));
+      replies.push_back(by_get ? site.get(path, fields) : site.post(fields, path));
+      EXPECT_EQ(site.last_status(), 200);
+      EXPECT_TRUE(has(replies.back(), "sess_code=" + code)) << "served to the logged-in user: " << replies.back();
+    }
+  }
+  EXPECT_TRUE(has(site.log(), "user_pass=***&Users_user_passwd=***")) << site.log();
+
+  // A log-in by GET, and a wrong password.
+  kal::e2e::Server& srv = site.server();
+  std::string page = kal::pages::page_text(srv.get("/login.htm?sess_code=&user_name=jan&user_pass=" + jans).body);
+  replies.push_back(page);
+  EXPECT_TRUE(std::regex_search(page, std::regex("sess_code=[0-9a-f]{32}"))) << page;
+  EXPECT_FALSE(has(page, "Złe hasło")) << page;
+  page = kal::pages::page_text(srv.post("/login.htm", "sess_code=&user_name=szef&user_pass=" + wrong).body);
+  replies.push_back(page);
+  EXPECT_TRUE(has(page, "Złe hasło użytkownika szef !")) << page;
+
+  ASSERT_EQ(site.stop(), 0) << site.log();
+  const std::string log = site.log();
+  int files = 0;
+  for (const std::string& password : {right, jans, wrong, sent, users_sent}) {
+    SCOPED_TRACE(password);
+    EXPECT_FALSE(has(log, password)) << log;
+    for (const std::string& reply : replies) EXPECT_FALSE(has(reply, password)) << reply;
+    for (const auto& entry : fs::recursive_directory_iterator(srv.install_dir())) {
+      if (!entry.is_regular_file()) continue;
+      ++files;
+      EXPECT_FALSE(has(kal::pages::read_file(entry.path().string()), password)) << entry.path();
+    }
+  }
+  EXPECT_GT(files, 0);
+}
+
 // The passwords kept in memory: a session keeps its own few and pushes out
 // only its own oldest; another session's draft of the same name is another
 // form; those of sessions that ended make room once the whole is full.

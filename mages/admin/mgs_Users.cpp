@@ -22,6 +22,7 @@
 #include "platform/commit.hpp"
 #include "server/form_labels.hpp"
 #include "server/msgs.hpp"
+#include "server/password_fields.hpp"
 #include "server/sess.hpp"
 
 // The users table belongs to the page manager, not to the database root.
@@ -38,6 +39,7 @@ namespace {
 
 constexpr int kList = 233, kEdit = 234, kNew = 235;
 constexpr const char* kPasswd = "Users_user_passwd";
+static_assert(kal::password_field(kPasswd), "the users form's password is one of the password fields");
 // The length of the log-in name's input, the limit of the name.
 constexpr int kNameMax = 38;
 const bool limits_known = (kal::form_text_names({{"Users_user_name", kNameMax}}), true);
