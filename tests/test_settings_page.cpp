@@ -57,14 +57,15 @@ class SettingsPage : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(site_.start()) << site_.log();
     confirm_ = site_.setting("Zatwierdz_button");
-    // The start-up backup first: it fills in the shipped empty backup path,
-    // which would otherwise change the settings file under a case that
-    // compares it.
+    // The start-up backup first: it fills in the shipped empty backup path
+    // (in the settings the program holds, which the next write of the
+    // settings file takes), so a case compares the file with the settings
+    // as the program holds them then.
+    ASSERT_TRUE(site_.server().wait_start_backup()) << site_.log();
     const fs::path start_up = fs::path(site_.server().install_dir()) / "kopie";
-    for (int i = 0; i < 200 && (!fs::exists(start_up) || fs::is_empty(start_up) || site_.setting("backup_path").empty()); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_TRUE(fs::exists(start_up)) << site_.log();
-    shipped_ = site_.file("ustawienia.txt");
+    start_up_ = start_up.string();
+    shipped_ = held();
   }
   std::string save(Params fields) {
     fields.insert(fields.begin(), {"n_12", confirm_});
@@ -75,9 +76,15 @@ class SettingsPage : public ::testing::Test {
     return site_.post(fields);
   }
   std::string settings() const { return site_.file("ustawienia.txt"); }
+  // The settings file as the program holds it: the backup path the
+  // start-up backup filled in, though no write has taken it yet.
+  std::string held() const {
+    const std::string file = settings();
+    return has(file, "\nbackup_path \r\n") ? with_setting(file, "backup_path", start_up_) : file;
+  }
 
   Site site_;
-  std::string confirm_, shipped_;
+  std::string confirm_, shipped_, start_up_;
 };
 
 TEST_F(SettingsPage, ShowsTheKeysWithTheirWidgetsAndTheLinks) {
@@ -145,7 +152,7 @@ TEST_F(SettingsPage, ValuesOutOfTheirRangesAreShownInRedAndNotStored) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + "=" + c.value);
-    const std::string before = settings();
+    const std::string before = held();
     const std::string page = save({{c.key, c.value}, {"main_www", std::string("www.") + c.value + ".pl"}});
     // The other key of the same request is stored all the same.
     std::string want = with_setting(before, "main_www", std::string("www.") + c.value + ".pl");
