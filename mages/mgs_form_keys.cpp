@@ -1,6 +1,7 @@
 #include "mages/mgs_form_keys.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -630,7 +631,18 @@ void form_keys_take(hashtbl* vars, hashtbl* request) {
   }
   if (target) take_target(vars, request, *target, page, action);
   const std::string held = target ? held_key(vars, *target) : "";
-  form_shown_draft(request, is_draft(held) ? owner_of(*target, held) : "");
+  std::string owner = is_draft(held) ? owner_of(*target, held) : "";
+  // A press that leaves its form's page for another family's page (a pick)
+  // is still a press of its form: of the draft that page showed.
+  if (const char* pg = request_value(request, "fk_pg")) {
+    const long form_page = to_l(pg);
+    const family_desc* own = form_page > 0 && form_page <= INT_MAX ? family_of_page(static_cast<int>(form_page)) : nullptr;
+    if (own && own != target) {
+      const auto it = s.carried.find(own->letter);
+      if (it != s.carried.end() && is_draft(it->second)) owner = owner_of(*own, it->second);
+    }
+  }
+  form_shown_draft(request, owner);
 }
 
 void form_keys_page_ran(int page) {

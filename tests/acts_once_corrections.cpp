@@ -347,6 +347,33 @@ TEST(ActsOnceCorrections, AFieldEmptiedOrPutBackAfterBackIsStored) {
   }
 }
 
+// A remark changed after Back, with another supplier picked on the way
+// (the pick's list, a firm chosen, the draft's page again), then
+// "Zatwierdź" on the page the pick returned: the document takes the remark
+// and the firm, and says "poprawiono".
+TEST(ActsOnceCorrections, AFieldChangedBeforeAPickIsStoredByTheCorrectionAfterIt) {
+  Shop shop;
+  ASSERT_TRUE(shop.start()) << shop.log();
+  Tab t = shop.admin();
+  const DocumentKind& c = kDocumentKinds[1];
+  new_document(t, c);
+  Tab back = t;
+  const Snapshot start = shop.snapshot();
+  t.press("Zatwierdź", {{"Transakcje_uwagi", "pierwsza"}});
+  const std::string doc = added(diff(start, shop.snapshot()), "Transakcje");
+  ASSERT_FALSE(doc.empty()) << t.body();
+  ASSERT_EQ(field(shop.snapshot(), "Transakcje", doc, "uwagi"), "pierwsza");
+  back.press(c.pick_firm, {{"Transakcje_uwagi", ""}});
+  back.click(c.other_firm);
+  back.press("Zatwierdź");
+  const Snapshot s = shop.snapshot();
+  EXPECT_FALSE(back.refused()) << back.page();
+  EXPECT_TRUE(back.shows("poprawiono")) << back.page();
+  EXPECT_EQ(field(s, "Transakcje", doc, "uwagi"), "");
+  EXPECT_EQ(field(s, "Transakcje", doc, "Id_Firmy"), c.other_firm_id);
+  EXPECT_EQ(added_all(diff(start, s), "Transakcje"), std::vector<std::string>{doc});
+}
+
 // Every file of the install directory, whatever its name.
 std::string every_file(const std::string& dir) {
   std::string all;
