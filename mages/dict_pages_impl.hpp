@@ -414,7 +414,8 @@ struct dict {
         std::string msg, why;
         const int code = validate(msg, &r);
         if (code != 0 && code != 1) {
-          infoDisplay(msg.c_str());
+          // The record this form made keeps what it holds: refused, in red.
+          errorDisplay(msg.c_str());
           return true;
         }
         if (D::refused(&stored, r, why)) {

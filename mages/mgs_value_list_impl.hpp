@@ -156,6 +156,22 @@ struct value_list {
     if (any) saved();
   }
 
+  // The name an earlier press of this form added takes what was changed
+  // since (Back, a correction); still one name.  An empty name, or one
+  // another entry has, is refused in red.
+  static typename kal::glue<T>::made correct() {
+    return kal::glue<T>::correct_made("", "", [](const T& stored, const T& r) {
+      if (!not_empty(r.nazwa.c_str())) {
+        errorDisplay(vv("Nazwa nie może być pusta !"));
+        return true;
+      }
+      const T* same = named(r.nazwa.c_str());
+      if (!same || same->Id == stored.Id) return false;
+      errorDisplay(kal::msg(kal::m::name_taken, {kal::html_text(r.nazwa.view())}).c_str());
+      return true;
+    });
+  }
+
   static int page(std::string* button, const char* action_arg) {
     static_cast<void>(form_limits_known);
     const std::string action = action_arg ? action_arg : "";
@@ -171,16 +187,7 @@ struct value_list {
       // The name an earlier press of this form added takes what was changed
       // since (Back, a correction); still one name.  A name another entry
       // has is not taken.
-      const auto made = kal::glue<T>::correct_made("", "", [](const T& stored, const T& r) {
-        if (!not_empty(r.nazwa.c_str())) {
-          infoDisplay(vv("Nazwa nie może być pusta !"));
-          return true;
-        }
-        const T* same = named(r.nazwa.c_str());
-        if (!same || same->Id == stored.Id) return false;
-        errorDisplay(kal::msg(kal::m::name_taken, {kal::html_text(r.nazwa.view())}).c_str());
-        return true;
-      });
+      const auto made = correct();
       if (made == kal::glue<T>::made::stored) {
         go_back();
         return 0;
@@ -198,8 +205,15 @@ struct value_list {
     } else {
       const std::string del = ustawienia_get("Usun_sp_button");
       if (!del.empty() && action.compare(0, del.size(), del) == 0) {
-        remove(to_i(action.c_str() + del.size()));
-        sess_nav_set(D::edit_page, "");
+        // A press of the form that added a name, sent again after Back with
+        // the name or description changed, corrects that name as well; a
+        // correction refused (said in red) removes nothing either.  A row
+        // that cannot go is said in red beside it.
+        const bool typed = kal::var_typed(var("nazwa").c_str()) || kal::var_typed(var("opis").c_str());
+        if (!typed || correct() != kal::glue<T>::made::not_stored) {
+          remove(to_i(action.c_str() + del.size()));
+          sess_nav_set(D::edit_page, "");
+        }
       }
     }
 
