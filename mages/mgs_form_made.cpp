@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -52,7 +53,9 @@ namespace kal::form_shown_internal {
 // sent (kal::var_typed): a value changed, a field emptied, a choice put
 // back to what the fresh form showed, a box unticked; and it changes the
 // record the form made.  A page rendered after it shows what was stored and
-// is compared with what it showed, as any page.
+// is compared with what it showed, as any page; but one a later press of
+// the owner that stored nothing rendered (a pick, a refusal) shows what was
+// typed, and is compared as the page that press was sent from (carry_on).
 
 constexpr const char* kMadePrefix = "fs|made|";
 constexpr const char* kBasePrefix = "fs|base|";
@@ -151,6 +154,36 @@ std::vector<made_entry> made_entries(std::string_view list) {
   return out;
 }
 
+// What the page this request renders takes over from the request's owner
+// (page_takes_over), once it is named.
+struct page_inheritance {
+  std::string owner;      // whose base the page is compared with; "" none
+  std::string made;       // the made list the page's own forms go on with
+  std::string base;       // and the values they are compared with
+  bool own_page = false;  // made by the request: only for its record's page
+};
+page_inheritance& inheritance() {
+  static page_inheritance p;
+  return p;
+}
+
+// A press of an owner that stored nothing (a pick and its choice, a line's
+// button that changed no table, a refusal) shows its form again with what
+// it typed, not what was stored: the page it renders is compared with what
+// the owner's last storing press sent, as the page it was pressed on.  A
+// form named by its page rather than by a draft goes on as the page its
+// press rendered, when that is its own page again (a link to it opens it
+// anew).
+void carry_on(const request_act& r) {
+  page_inheritance& p = inheritance();
+  if (!session_value(kBasePrefix + r.owner).empty()) p.owner = r.owner;
+  if (r.link || r.owner.rfind("@:", 0) != 0 || to_l(r.form_page.c_str()) <= 0 ||
+      static_cast<unsigned long>(to_l(r.form_page.c_str())) != page_id)
+    return;
+  p.made = session_value(kMadePrefix + r.owner);
+  if (!p.made.empty()) p.base = session_value(kBasePrefix + r.owner);
+}
+
 // The records the request inserted (or gave another key) that are still
 // there, noted for its owner; and what a request of an owner that made
 // records sent, when it stored something (a request that changed only the
@@ -159,6 +192,7 @@ std::vector<made_entry> made_entries(std::string_view list) {
 // a stored record's page is judged against what its form showed, from
 // that request alone.
 void note_made(bool stored) {
+  inheritance() = page_inheritance{};
   vtab_insert_log& log = vtab_inserts();
   std::vector<vtab_insert_log::entry> made;
   for (const vtab_insert_log::entry& e : log.made)
@@ -172,20 +206,36 @@ void note_made(bool stored) {
   std::string list = session_value(made_var);
   const std::vector<made_entry> known_before = made_entries(list);
   list = std::string(after_age(list));
+  std::string this_request_made;
   for (const vtab_insert_log::entry& e : made) {
     const record_kind* k = kind_of_table(e.table);
+    std::string entry = std::string(k->table) + "#" + std::to_string(e.id) + "#" + stamp_of(*k, e.id);
+    if (e.from != 0) entry += "#" + std::to_string(e.from);
+    if (!this_request_made.empty()) this_request_made += ',';
+    this_request_made += entry;
     const bool known = std::any_of(known_before.begin(), known_before.end(),
                                    [&](const made_entry& m) { return m.kind == k && m.id == e.id; });
     if (known) continue;
     if (!list.empty()) list += ',';
-    list += std::string(k->table) + "#" + std::to_string(e.id) + "#" + stamp_of(*k, e.id);
-    if (e.from != 0) list += "#" + std::to_string(e.from);
+    list += entry;
   }
   if (!made.empty()) {
     hashtbl_put(vars, made_var.c_str(), (std::to_string(next_age(vars)) + ";" + list).c_str());
+    // The record's own page that the press returns (a new card's, an
+    // accepted repair's) edits what this request made: its saves after
+    // Back are compared with what its last save sent, as the form's own.
+    const long form_page = to_l(r.form_page.c_str());
+    if (form_page > 0 && static_cast<unsigned long>(form_page) != page_id) {
+      inheritance().made = std::to_string(next_age(vars)) + ";" + this_request_made;
+      inheritance().own_page = true;
+    }
     keep_newest(vars, kMadePrefix, kMadeKept);
   }
-  if (!stored || list.empty() || r.key.empty() || !page_params00) return;
+  if (!stored) {
+    carry_on(r);
+    return;
+  }
+  if (list.empty() || r.key.empty() || !page_params00) return;
   // What the request sent of its form's controls, and the newest page
   // rendered before it.
   std::string base = std::to_string(next_age(vars)) + ";" + r.form_page + ";" + newest_page_token() + ";";
@@ -204,6 +254,42 @@ void note_made(bool stored) {
     base += '&';
   }
   hashtbl_put(vars, (kBasePrefix + r.owner).c_str(), base.c_str());
+  keep_newest(vars, kBasePrefix, kBaseKept);
+}
+
+void page_takes_over(const std::string& token, const std::string& record) {
+  page_inheritance p = std::move(inheritance());
+  inheritance() = page_inheritance{};
+  hashtbl* vars = sess_get_ht();
+  if (!vars || token.empty()) return;
+  if (p.own_page) {
+    // Only the page of a record the request made (a new card's, an
+    // accepted repair's), not a list it went back to.
+    const std::size_t eq = record.find('=');
+    const std::string table = eq != std::string::npos && eq > 3 ? record.substr(0, eq - 3) : "";
+    bool shown = false;
+    for (const made_entry& e : made_entries(p.made))
+      shown = shown || (!table.empty() && e.kind->table == table && std::to_string(e.id) == record.substr(eq + 1));
+    if (!shown) p.made.clear();
+  }
+  if (!p.owner.empty()) {
+    // "<age>;<page>;<mark>;<values>": the page is taken as rendered before
+    // the mark.
+    std::string base = session_value(kBasePrefix + p.owner);
+    const std::size_t age = base.find(';');
+    const std::size_t page = age == std::string::npos ? age : base.find(';', age + 1);
+    const std::size_t mark = page == std::string::npos ? page : base.find(';', page + 1);
+    if (mark != std::string::npos) {
+      base = base.substr(0, page + 1) + token + base.substr(mark);
+      hashtbl_put(vars, (kBasePrefix + p.owner).c_str(), base.c_str());
+      if (!p.base.empty()) p.base = base;
+    }
+  }
+  if (p.made.empty()) return;
+  hashtbl_put(vars, (kMadePrefix + std::string("@:") + token).c_str(), p.made.c_str());
+  keep_newest(vars, kMadePrefix, kMadeKept);
+  if (p.base.empty()) return;
+  hashtbl_put(vars, (kBasePrefix + std::string("@:") + token).c_str(), p.base.c_str());
   keep_newest(vars, kBasePrefix, kBaseKept);
 }
 
@@ -341,6 +427,17 @@ bool of_made_record(std::string_view name, hashtbl* request,
   return false;
 }
 
+// A form's variable, not a row's, of a table of which the form carries no
+// stored record's stamp: what it holds goes into no stored record the form
+// showed.
+bool of_no_stored_record(std::string_view name, const std::set<const record_kind*>& stamped) {
+  const record_kind* k = table_of_var(name);
+  if (!k || stamped.count(k) != 0) return false;
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string_view::npos || dot + 1 == name.size() ||
+         !std::isdigit(static_cast<unsigned char>(name[dot + 1]));
+}
+
 // The request's form compared with what its owner's last storing request
 // sent from the same page, instead of with what the form showed, when the
 // form's page was rendered before that request (a correction after Back):
@@ -365,6 +462,14 @@ void compare_with_last_sent(hashtbl* request) {
   std::vector<std::pair<const record_kind*, std::uint32_t>> made;
   for (const made_entry& e : made_entries(session_value(kMadePrefix + r.owner))) made.emplace_back(e.kind, e.id);
   std::map<std::string, shown_entry> entries = form_shown_read(text);
+  std::set<const record_kind*> stamped;
+  {
+    std::string table;
+    unsigned long id = 0;
+    for (const auto& [name, e] : entries)
+      if (form_shown_stamp_of(name, &table, &id))
+        if (const record_kind* k = kind_of_table(table)) stamped.insert(k);
+  }
   bool changed = false;
   while (!rest.empty()) {
     const std::string_view pair = rest.substr(0, rest.find('&'));
@@ -375,8 +480,10 @@ void compare_with_last_sent(hashtbl* request) {
     // password is never compared with anything kept.
     if (it == entries.end() || kind_of_field(it->first) || it->second.how == shown_entry::kind::secret) continue;
     // A field of another record than those the owner made is compared with
-    // what its form showed, as any save of a stored record.
-    if (!of_made_record(it->first, request, made)) continue;
+    // what its form showed, as any save of a stored record; one of a table
+    // of which the form shows no stored record (a planned repair's
+    // equipment, kept in the repair) goes where the owner's records are.
+    if (!of_made_record(it->first, request, made) && !of_no_stored_record(it->first, stamped)) continue;
     shown_entry e;
     // A box (shown ticked, or sending nothing while unticked) sent ticked
     // then and not now was unticked.

@@ -613,6 +613,7 @@ void form_shown_give(std::size_t out_from) {
   note_made(commit_data_noted());
   this_request() = request_act{};
   if (bin_file_flag || out_from >= static_cast<std::size_t>(send_buf_len)) {
+    page_takes_over("", "");
     remember_acted(acted_key, page_id, "");
     refusal().clear();
     forget_page();
@@ -654,6 +655,7 @@ void form_shown_give(std::size_t out_from) {
   }
   changed.append(page, from, std::string::npos);
   changed = with_link_carriers(changed, token);
+  page_takes_over(token, record);
   remember_acted(acted_key, page_id, record);
   refusal().clear();
   forget_page();

@@ -348,6 +348,7 @@ void form_shown_take(hashtbl* request) {
 
   this_request().key = act_key(request);
   const bool link = by_link();
+  this_request().link = link;
   const unsigned long target = request_target(request);
   if (!says_what_it_showed(request, link, target)) {
     take_out_form(request, link ? page_shown(request) : 0);

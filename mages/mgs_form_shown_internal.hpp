@@ -102,6 +102,7 @@ struct request_act {
   // neither.
   std::string owner;
   std::string form_page;  // the page the form was on ("fk_pg")
+  bool link = false;      // followed by a link, not sent by a form's press
 };
 request_act& this_request();
 
@@ -122,6 +123,11 @@ std::string session_value(const std::string& name);
 // The records the request inserted noted for its owner, and what a request
 // of an owner that made records sent when it stored something.
 void note_made(bool stored);
+// The page the request rendered, named token ("" for none), showing
+// record ("<table>_Id=<Id>", "" for none), takes over what note_made left
+// it: the made records its forms go on with, and the values they are
+// compared with.
+void page_takes_over(const std::string& token, const std::string& record);
 // A record an earlier request of this page gave another key is named by
 // its new key.
 void follow_own_moves(hashtbl* request);
