@@ -45,8 +45,11 @@
 //                  of its form; the same on the record's own form that the
 //                  making press returned (a new card's page): a page that
 //                  says "poprawiono" stored it; one that says the form was
-//                  sent already, or says in red, changed no table; a
-//                  correction says one of "poprawiono" and red; a save
+//                  sent already, or says in red, changed no table (but
+//                  where it says "poprawiono" as well and stored what was
+//                  typed: the red names another part of the press, a line
+//                  that cannot go); a correction says one of "poprawiono"
+//                  and red; a save
 //                  stores it or says in red (two_users::judge_press, for
 //                  every press of these corrections).  A row's button on a
 //                  draft's page after the draft was stored acts on the
@@ -573,6 +576,9 @@ bool back_changed(Bench& b, const Found& f, const Field* stored_field, bool stat
                                           &a);
   }
   if (!two_users::not_stored(field.effect, s0, s1, first, field.type).empty()) return true;  // the button does not store it here
+  // A row's button that removed its record here: the same row again has
+  // nothing left to act on (said in red).
+  if (removes(two_users::changes(s0, s1))) return true;
   const Lines effect = two_users::on_made(field.effect, s0, s1);
   if (!two_users::take(back, typing(f.step, {{field.name, second}}))) return false;
   const Snapshot s2 = b.snapshot();
@@ -580,7 +586,7 @@ bool back_changed(Bench& b, const Found& f, const Field* stored_field, bool stat
   const std::string variant = "after Back with " + field.name + " changed";
   if (!lost.empty())
     ADD_FAILURE() << two_users::finding(f, variant, "the value changed after Back was not stored", lost, &back);
-  else if (two_users::red(back))
+  else if (two_users::red(back) && !two_users::said_of(back).corrected)
     ADD_FAILURE() << two_users::finding(f, variant, "it was refused in red", two_users::changes(s1, s2), &back);
   else if (two_users::told_repeated(back))
     ADD_FAILURE() << two_users::finding(f, variant, "it was told it was sent already", two_users::changes(s1, s2),

@@ -1153,9 +1153,11 @@ const std::vector<Case>& cases() {
          ASSERT_FALSE(made.empty()) << testing::PrintToString(d) << list.body();
          EXPECT_EQ(field(s, "Naprawy_wykonawcy", made, "Id_Firmy"), "4");
          EXPECT_EQ(kal::tabs::about(d, "Naprawy_wykonawcy", "1"), Lines{});
-         for (const auto& [key, r] : start.at("Serwisanci_koszty"))
-           if (r.count("Id_Firmy") && r.at("Id_Firmy") != "4")
+         for (const auto& [key, r] : start.at("Serwisanci_koszty")) {
+           if (r.count("Id_Firmy") && r.at("Id_Firmy") != "4") {
              EXPECT_EQ(kal::tabs::about(d, "Serwisanci_koszty", key), Lines{}) << "the cost row of another firm";
+           }
+         }
        }},
       // A follow-up planned for repair 1 (its item is equipment 1), shown
       // with "Przyjmij"; a colleague changes the item's date of sale on the

@@ -415,7 +415,10 @@ Lines judge_press(const Said& said, bool correction, const Lines& diff, const Sn
   if (said.repeated && !diff.empty())
     out.push_back("the page says the form was sent already (nothing done a second time), yet the press changed the "
                   "tables");
-  if (said.red && !diff.empty())
+  // Red beside "poprawiono" names another part of the press that was not
+  // done (a line that cannot go): what was typed is stored.
+  const bool partly = said.red && said.corrected && lost.empty();
+  if (said.red && !partly && !diff.empty())
     out.push_back("the page says in red that nothing of the press was stored, yet the press changed the tables");
   if (said.corrected && !said.red && !lost.empty())
     out.push_back("the page says \"poprawiono\", yet not everything typed was stored");
