@@ -374,6 +374,37 @@ TEST(ActsOnceCorrections, AFieldChangedBeforeAPickIsStoredByTheCorrectionAfterIt
   EXPECT_EQ(added_all(diff(start, s), "Transakcje"), std::vector<std::string>{doc});
 }
 
+// A new item of equipment with a service cycle every 30 days; Back, the
+// period changed to 45 and the owner picked ("Zmień", Beta): the form the
+// pick returned still shows 45, and "Zatwierdź" stores it in the item's
+// cycle.  Back once more, the period emptied: the cycle keeps no period.
+TEST(ActsOnceCorrections, AnEquipmentCycleChangedBeforeAPickOrEmptiedAfterBackIsStored) {
+  Shop shop;
+  ASSERT_TRUE(shop.start()) << shop.log();
+  Tab t = shop.admin();
+  t.open("sprzet.htm", {{"n_22", "l"}});
+  t.press("Nowy sprzęt");
+  Tab back = t;
+  const Snapshot start = shop.snapshot();
+  t.press("Zatwierdź", {{"SerwisNew_Serwis_numer", "CYK-1"}, {"Cykle_okres1", "30"}});
+  const std::string cycle = added(diff(start, shop.snapshot()), "Cykle");
+  ASSERT_FALSE(cycle.empty()) << t.body();
+  ASSERT_EQ(field(shop.snapshot(), "Cykle", cycle, "okres1"), "30");
+  Tab again = back;
+  back.press("Zmień", {{"Cykle_okres1", "45"}});
+  back.click("Beta");
+  EXPECT_EQ(back.value("Cykle_okres1"), "45") << back.body();
+  back.press("Zatwierdź");
+  EXPECT_FALSE(back.refused()) << back.page();
+  EXPECT_EQ(field(shop.snapshot(), "Cykle", cycle, "okres1"), "45");
+  again.press("Zatwierdź", {{"Cykle_okres1", ""}});
+  EXPECT_FALSE(again.refused()) << again.page();
+  const Snapshot s = shop.snapshot();
+  EXPECT_EQ(field(s, "Cykle", cycle, "okres1"), "0");
+  EXPECT_EQ(added_all(diff(start, s), "Cykle"), std::vector<std::string>{cycle});
+  EXPECT_EQ(added_all(diff(start, s), "Serwis").size(), 1u);
+}
+
 // Every file of the install directory, whatever its name.
 std::string every_file(const std::string& dir) {
   std::string all;

@@ -111,9 +111,11 @@ int mgs_Serwis_Cykle_get_data_nastepnej_naprawy(std::string* date, std::string* 
   return 0;
 }
 
-int mgs_Serwis_Cykle_set_vars(std::uint32_t Id_Serwis) {
-  sess_put("Cykle_data_start", "");
-  sess_put("Cykle_okres1", "");
+int mgs_Serwis_Cykle_set_vars(std::uint32_t Id_Serwis, bool keep_typed) {
+  if (!keep_typed || Id_Serwis != 0) {
+    sess_put("Cykle_data_start", "");
+    sess_put("Cykle_okres1", "");
+  }
   sess_put("Cykle_data_nastepnej_naprawy", "");
   sess_put("Cykle_kolor_nastepnej_naprawy", "black");
   sess_put("Cykle_data_aktualnej_naprawy", "");
@@ -167,11 +169,14 @@ bool mgs_Serwis_Cykle_refused() {
 int mgs_Serwis_Cykle_update(std::uint32_t Id_Serwis) {
   const std::string start = var_s("Cykle_data_start");
   const std::string period = var_s("Cykle_okres1");
-  if (start.empty() && period.empty()) return 0;
+  const Cykle* c = mgs_Cykle_get_by_Serwis_Id(Id_Serwis);
+  // A form with no cycle typed makes none; one that empties the fields of
+  // a stored cycle stores that.
+  const bool typed = kal::var_typed("Cykle_data_start") || kal::var_typed("Cykle_okres1");
+  if (start.empty() && period.empty() && !(c && typed)) return 0;
   if (mgs_Serwis_Cykle_refused()) return -5;
   std::int32_t days = 0;
   if (!period.empty()) read_period(period.c_str(), &days);
-  const Cykle* c = mgs_Cykle_get_by_Serwis_Id(Id_Serwis);
   if (!c) mgs_Cykle_del_ht("CykleNew.", "");
   sess_put("CykleNew.Cykle_Id_Serwis", from_z(Id_Serwis));
   sess_put("CykleNew.Cykle_data_start", start.c_str());

@@ -56,8 +56,10 @@ int mgs_Serwis_Cykle_get_data_nastepnej_naprawy(std::string* date, std::string* 
 // The form variables of the equipment's cycle: "Cykle_data_start",
 // "Cykle_okres1", "Cykle_data_nastepnej_naprawy",
 // "Cykle_kolor_nastepnej_naprawy", "Cykle_data_aktualnej_naprawy", "Cykle_Id"
-// (without a cycle: empty dates, colour "black", "-1").  0.
-int mgs_Serwis_Cykle_set_vars(std::uint32_t Id_Serwis);
+// (without a cycle: empty dates, colour "black", "-1").  keep_typed: a new
+// item's form shown again (after a pick, a refusal) keeps the start and the
+// period its user typed.  0.
+int mgs_Serwis_Cykle_set_vars(std::uint32_t Id_Serwis, bool keep_typed = false);
 // Stores the cycle typed on the equipment form ("Cykle_data_start",
 // "Cykle_okres1") for the equipment: nothing when both are empty; a new
 // cycle when the equipment has none, else its start and period (the date of

@@ -337,7 +337,7 @@ int mgs_Serwis_Naprawy_list(uint32_t goods_id, const char* nr_rej) {
   return 0;
 }
 
-int mgs_Serwis_display(int page, uint32_t Id) {
+int mgs_Serwis_display(int page, uint32_t Id, bool again) {
   app("<CENTER>\n");
   html_form_open("serwis.htm");
   sess_put("SStitle", ustawienia_get(Id ? "Serwisowany_sprzet_text" : "Nowy_sprzet_do_serwisu_text"));
@@ -349,7 +349,7 @@ int mgs_Serwis_display(int page, uint32_t Id) {
   }
   // The form names the item it shows; a save of another item is refused.
   sess_put("SerwisNew_Serwis_Id", id.c_str());
-  mgs_Serwis_Cykle_set_vars(Id);
+  mgs_Serwis_Cykle_set_vars(Id, again);
   qq_run("Sprzet.htm", appc, qq_main);
   Sprzet_ext_fields_display();
   if (Id) {
@@ -392,7 +392,7 @@ int mgs_Serwis_new(const char* action_arg) {
     return mgs_Serwis_list("l");
   }
   if (is(action, "Zatwierdz_button")) {
-    if (mgs_Serwis_Cykle_refused()) return mgs_Serwis_display(kPageNew, 0);
+    if (mgs_Serwis_Cykle_refused()) return mgs_Serwis_display(kPageNew, 0, true);
     // The equipment an earlier press of this form added takes what was
     // changed since (Back, a correction), as its own page stores it; still
     // one item.
@@ -429,7 +429,7 @@ int mgs_Serwis_new(const char* action_arg) {
     if (kal::glue<Firmy>::find(firm)) owner_to_form(firm);
     sess_put("SerwisNew_Serwis_Id_Firmy__klient", from_z(firm));
     sess_nav_set(kPageNew, "n");
-    return mgs_Serwis_display(kPageNew, 0);
+    return mgs_Serwis_display(kPageNew, 0, true);
   }
   if (is(action, "Nowy_sprzet_button")) {
     const char* firm = get_post_or_get_s("Firmy_Id");

@@ -25,8 +25,9 @@
 int mgs_Serwis_list(const char* action);
 int mgs_Serwis_new(const char* action);
 int mgs_Serwis_edit(const char* action);
-// The equipment form of page_id (86 new, 23 edit); Id 0 is a new item.  0.
-int mgs_Serwis_display(int page_id, uint32_t Id);
+// The equipment form of page_id (86 new, 23 edit); Id 0 is a new item.
+// again: a new item's form shown again with what its user typed.  0.
+int mgs_Serwis_display(int page_id, uint32_t Id, bool again = false);
 // One list row numbered n; back_link "" links to the edit page.  0.
 int mgs_Serwis_elem_display(const Serwis* record, const char* back_link, long n);
 // The repairs of an item of equipment, under its form.  0.
