@@ -200,7 +200,7 @@ struct value_list {
           return 0;
         }
       } else {
-        infoDisplay(vv("Nazwa nie może być pusta !"));
+        errorDisplay(vv("Nazwa nie może być pusta !"));
       }
     } else {
       const std::string del = ustawienia_get("Usun_sp_button");
