@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -31,6 +32,24 @@ std::string on_disk(const std::string& path) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+// A commit of what rewrites() writes, in a child process that dies right
+// after the commit's record is whole (as a kill -9 there would): true when
+// it died just so.
+bool killed_after_record(const std::function<void()>& rewrites) {
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    kal::commit_detail::after_record = [] { ::_exit(0); };
+    kal::CommitScope scope;
+    kal::JoinCommit join;
+    rewrites();
+    scope.commit();
+    ::_exit(1);  // the hook stops it first
+  }
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 void put(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
@@ -539,19 +558,7 @@ TEST(Commit, FilesACommitCouldNotReplaceGoWithTheNextOne) {
 
     fs::remove_all(f.b);
     if (next == Next::crash_after_record) {
-      const pid_t child = ::fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        kal::commit_detail::after_record = [] { ::_exit(0); };
-        kal::CommitScope scope;
-        kal::JoinCommit join;
-        kal::atomic_rewrite(c, "c3");
-        scope.commit();
-        ::_exit(1);
-      }
-      int status = 0;
-      ASSERT_EQ(::waitpid(child, &status, 0), child);
-      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      ASSERT_TRUE(killed_after_record([&] { kal::atomic_rewrite(c, "c3"); }));
       EXPECT_EQ(start_up(f.dir), 2);
       EXPECT_EQ(on_disk(f.b), "b2");
       EXPECT_EQ(on_disk(c), "c3");
@@ -579,20 +586,10 @@ TEST(Commit, ACopiedInstallDirectoryCompletesItsCommitInPlace) {
   for (const char* name : {"A.dat", "B.dat"}) put((original / "dat" / name).string(), "old");
   {
     InDir in(original);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      kal::commit_detail::after_record = [] { ::_exit(0); };
-      kal::CommitScope scope;
-      kal::JoinCommit join;
+    ASSERT_TRUE(killed_after_record([&] {
       kal::atomic_rewrite("dat/A.dat", "new");
       kal::atomic_rewrite((original / "dat" / "B.dat").string(), "new");
-      scope.commit();
-      ::_exit(1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }));
   }
   const std::string record = on_disk((original / "commit.txt").string());
   const auto pairs = listed((original / "commit.txt").string());
@@ -758,20 +755,10 @@ TEST(CommitE2E, ACopiedInstallDirectoryStartsWithItsCommitCompleted) {
   const std::string units_new = on_disk((original / "dat/Jednostki_metryczne.dat").string()) + " 9 'kg'\r\n";
   {
     InDir in(original);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      kal::commit_detail::after_record = [] { ::_exit(0); };
-      kal::CommitScope scope;
-      kal::JoinCommit join;
+    ASSERT_TRUE(killed_after_record([&] {
       kal::atomic_rewrite("dat/Formy_platnosci.dat", forms_new);
       kal::atomic_rewrite("dat/Jednostki_metryczne.dat", units_new);
-      scope.commit();
-      ::_exit(1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }));
   }
   auto files = [](const fs::path& dir) {
     std::map<std::string, std::string> out;
