@@ -579,9 +579,9 @@ TEST(LeadingBlanks, ATextIsHeldAndShownAsARestartReadsItBack) {
       {"Jednostki_metryczne_nazwa", {{"n_65", "e"}, {"Jednostki_metryczne_Id", "1"}}, "/p.htm",
        {{"n_65", "ok"}, {"Jednostki_metryczne_Id", "1"}}, "Jednostki_metryczne", "  lead sp", "lead sp"},
       {"Firmy_nazwa", {{"n_19", "e"}, {"Firmy_Id", "2"}}, "/firma.htm", {{"n_19", "ok"}, {"Firmy_Id", "2"}}, "Firmy",
-       "	 lead firma", "lead firma"},
+       "\t lead firma", "lead firma"},
       {"NaprawyNew_Naprawy_opis_naprawy", {{"n_31", "e"}, {"Naprawy_Id", "5"}}, "/naprawa.htm",
-       {{"n_31", "ok"}, {"Naprawy_Id", "5"}}, "Naprawy", " 	  lead opis naprawy", "lead opis naprawy"},
+       {{"n_31", "ok"}, {"Naprawy_Id", "5"}}, "Naprawy", " \t  lead opis naprawy", "lead opis naprawy"},
       {"Towary_nazwa", {{"n_17", "e"}, {"Towary_Id", "1"}}, "/towar.htm", {{"n_17", "ok"}, {"Towary_Id", "1"}},
        "Towary", "   lead towar", "lead towar"},
       {"Karty_numer", {{"n_212", "e"}, {"id", "1"}}, "/p.htm", {{"n_212", "ok"}, {"Karty_Id", "1"}}, "Karty",
@@ -600,7 +600,7 @@ TEST(LeadingBlanks, ATextIsHeldAndShownAsARestartReadsItBack) {
     SCOPED_TRACE(f.field);
     site.post(f.open, f.path);
     std::string page = confirm(f, f.typed);
-    EXPECT_FALSE(has(page, "COLOR="RED"")) << page;
+    EXPECT_FALSE(has(page, "COLOR=\"RED\"")) << page;
     EXPECT_FALSE(has(page, f.typed)) << "the page after the save shows the text as stored";
     EXPECT_TRUE(has(site.dat(f.stores), "'" + f.kept + "'")) << site.dat(f.stores);
     page = site.post(f.open, f.path);
@@ -609,7 +609,9 @@ TEST(LeadingBlanks, ATextIsHeldAndShownAsARestartReadsItBack) {
   }
   const auto stored = tables(site);
   ASSERT_EQ(site.stop(), 0);
-  ASSERT_TRUE(site.start("szef", "tajne")) << site.log();
+  ASSERT_TRUE(site.server().restart()) << site.log();
+  ASSERT_TRUE(site.log_in("szef", "tajne")) << site.log();
+  EXPECT_EQ(tables(site), stored);
   for (const Form& f : forms) {
     SCOPED_TRACE(f.field);
     const std::string page = site.post(f.open, f.path);
@@ -617,7 +619,7 @@ TEST(LeadingBlanks, ATextIsHeldAndShownAsARestartReadsItBack) {
     EXPECT_FALSE(has(page, f.typed)) << page;
     // Sent back as shown, the text is no change.
     const std::string reply = confirm(f, f.kept);
-    EXPECT_FALSE(has(reply, "COLOR="RED"")) << reply;
+    EXPECT_FALSE(has(reply, "COLOR=\"RED\"")) << reply;
     EXPECT_TRUE(has(site.dat(f.stores), "'" + f.kept + "'"));
   }
   EXPECT_EQ(tables(site).at("Jednostki_metryczne"), stored.at("Jednostki_metryczne"));

@@ -208,7 +208,8 @@ TEST_F(UsersPages, ALoginTypedWithLeadingBlanksLogsInBeforeAndAfterARestart) {
     EXPECT_TRUE(has(site_.last(), "Złe hasło użytkownika lead !")) << site_.last();
     EXPECT_FALSE(log_in("lea", kJanPassword));
     ASSERT_EQ(site_.stop(), 0);
-    ASSERT_TRUE(site_.start("  lead", kJanPassword)) << site_.log();
+    ASSERT_TRUE(site_.server().restart()) << site_.log();
+    ASSERT_TRUE(site_.log_in("  lead", kJanPassword)) << site_.log();
     replies_.push_back(site_.last());
   }
   EXPECT_EQ(users_of(site_.dat("Users"))[0].login, "lead");
