@@ -194,10 +194,12 @@ struct glue {
           form_field_rule(var, form_integer_rule(D::int_range(F::pos).min, D::int_range(F::pos).max));
       } else if constexpr (F::letter == 'z') {
         // An Id of a dictionary's entry or of goods names a record; every
-        // other unsigned field (a key, an Id of another table, a plain
-        // number) holds what 32 bits hold, never a number wrapped into it.
+        // other unsigned field (an Id of another table, a plain number)
+        // holds what 32 bits hold, never a number wrapped into it.  The key
+        // names the form's record: a page that reads one that is no Id
+        // (4294967295 from to_z) says so itself.
         if (form_rule rule = glue_reference_rule(M::name, F::name())) form_field_rule(var, std::move(rule));
-        else form_field_rule(var, form_integer_rule(0, UINT32_MAX));
+        else if (F::pos != 0) form_field_rule(var, form_integer_rule(0, UINT32_MAX));
       }
     });
     // The hidden Id of a row of the table that the row's button removes

@@ -195,6 +195,7 @@ TEST_F(UsersPages, ALoginTypedWithLeadingBlanksLogsInBeforeAndAfterARestart) {
   ASSERT_EQ(rows.size(), 1u) << page;
   EXPECT_EQ(rows[0].login, "lead");
   EXPECT_FALSE(has(page, "  lead")) << page;
+  ASSERT_TRUE(log_in("  lead", kJanPassword)) << site_.last();
   page = new_user("6", "\t lead", kAnnaPassword, "2");
   EXPECT_TRUE(has(page, "<FONT COLOR=\"RED\">\nLogin lead jest już zajęty !")) << page;
   EXPECT_EQ(users_of(site_.dat("Users")).size(), 1u);
