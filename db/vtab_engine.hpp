@@ -7,6 +7,11 @@
 // value of the index's field; that is why indexed fields change only through
 // their update members.  Result lists name elements of the table and are valid
 // until one of those is removed.
+//
+// A text enters a table as its file will hold it: an insert and an update
+// drop its leading blanks and tabs, which the file drops (vtab_kept_s), so
+// that what the program holds and shows is what a restart reads back.  A
+// table being loaded takes its texts as the file gave them.
 #pragma once
 
 #include <cstdio>
@@ -22,6 +27,7 @@
 #include "db/vtab_departures.hpp"
 #include "db/vtab_inserts.hpp"
 #include "db/vtab_table.hpp"
+#include "lib/vtab_codec.hpp"
 
 // The low 32 bits of an address as eight upper-case hexadecimal digits, for
 // diagnostics.
@@ -308,9 +314,32 @@ struct vtab_engine {
     kal::vtree_appender edge_[M::index_count];
   };
 
+  // The record's texts as its file keeps them; false when memory ran out.
+  static bool keep_texts(T* row) {
+    bool kept = true;
+    M::for_each_field([&](auto f) {
+      using F = decltype(f);
+      if constexpr (std::is_same_v<typename F::type, ostr>) {
+        ostr& s = F::of(*row);
+        const std::string_view v = s.view();
+        if (!kept || s.is_null() || vtab_kept_s(v).size() == v.size()) return;
+        try {
+          s = std::string(vtab_kept_s(v));
+        } catch (const std::bad_alloc&) {
+          kept = false;
+        }
+      }
+    });
+    return kept;
+  }
+
   static int insert(Tab* tab, const T* src) {
     T* row = new_row(src);
     if (row == nullptr) return -2;
+    if (!keep_texts(row)) {
+      delete_row(&row);
+      return -2;
+    }
     if (append(tab, row) != 0) {
       delete_row(&row);
       return -3;
@@ -598,7 +627,7 @@ struct vtab_engine {
   struct held<ostr, A> {
     std::optional<std::string> v;
     explicit held(const char* value) {
-      if (value) v.emplace(value);
+      if (value) v.emplace(vtab_kept_s(value));
     }
     bool store(ostr& dst) const {
       if (!v) {

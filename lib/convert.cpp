@@ -377,8 +377,9 @@ const char* from_gzl0(double value) {
 
 uint32_t to_z(const char* text) {
   const long v = parse_long(text);
-  // An id beyond 32 bits names no record: it must not wrap onto a small one.
-  if (v > static_cast<long>(UINT32_MAX)) return UINT32_MAX;
+  // An id beyond 32 bits, or below 0, names no record: it must not wrap onto
+  // another one ("-4294967295" is not 1).
+  if (v < 0 || v > static_cast<long>(UINT32_MAX)) return UINT32_MAX;
   return static_cast<uint32_t>(v);
 }
 

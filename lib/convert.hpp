@@ -42,8 +42,9 @@ const char* from_gzl0(double value);
 
 // Decimal numbers: leading white space, a sign, digits up to the first other
 // byte.  NULL or no digits give 0; a number beyond the type saturates (to_z
-// gives 4294967295 for every number above it, and takes the low 32 bits of a
-// negative one, so "-1" gives 4294967295 too).
+// gives 4294967295, which names no record, for every number above it and
+// every negative one, so "-1" gives 4294967295 too: a number never wraps
+// onto another Id).
 uint32_t to_z(const char* text);
 long to_l(const char* text);
 int to_i(const char* text);

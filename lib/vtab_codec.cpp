@@ -148,9 +148,7 @@ char* vtab_put_c(char* p, char value) {
 }
 
 int vtab_to_file_s(kal::TextOut& file, const ostr& value) {
-  std::string_view text = value.view();
-  std::size_t start = text.find_first_not_of(" \t");
-  text = start == std::string_view::npos ? std::string_view() : text.substr(start);
+  std::string_view text = vtab_kept_s(value.view());
   const std::size_t length = text.size();
   file.put('\'');
   // A quote doubled; the runs between quotes whole.
@@ -242,9 +240,9 @@ constexpr bool has_byte(uint64_t word, char c) {
 }  // namespace
 
 char* vtab_put_s(char* p, std::string_view text, bool disk) {
+  text = vtab_kept_s(text);
   const char* s = text.data();
   const char* const end = s + text.size();
-  while (s != end && (*s == ' ' || *s == '\t')) ++s;
   *p++ = '\'';
   // Most texts hold neither a quote nor (on disk) a LF: whether this one does
   // is looked at eight bytes at a time, and then it is copied whole.

@@ -82,6 +82,13 @@ constexpr int vtab_file_decimals(char kind) { return kind == 'g' || kind == 'f' 
 // that is not finite as it is).
 double vtab_kept_g(double value);
 
+// The text an s field holds once its file is written and read again: the
+// file drops its leading blanks and tabs, and keeps every other byte.
+constexpr std::string_view vtab_kept_s(std::string_view text) {
+  const std::size_t start = text.find_first_not_of(" \t");
+  return start == std::string_view::npos ? std::string_view() : text.substr(start);
+}
+
 // The same fields written straight into a buffer of the caller, for a whole
 // table at a time: each writes the bare field at p, in the same bytes as the
 // writer above, and returns the place after it.  The buffer must have room for

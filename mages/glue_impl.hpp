@@ -138,7 +138,7 @@ struct glue {
     auto& v = F::of(r);
     if constexpr (F::letter == 'z') v = var_z(name);
     else if constexpr (F::letter == 'i') v = D::form(F::pos) == glue_form::tmin ? var_tmin(name) : var_i(name);
-    else if constexpr (F::letter == 's') v = var_s(name);
+    else if constexpr (F::letter == 's') v = vtab_kept_s(var_s(name));  // as its table and file keep it
     else if constexpr (F::letter == 't') v = D::form(F::pos) == glue_form::tmin ? var_tmin(name) : var_t(name);
     else if constexpr (F::letter == 'g') v = var_g(name);
     else if constexpr (F::letter == 'c') v = var_c(name);
@@ -176,8 +176,9 @@ struct glue {
   // fields of the form, the text limits the description gives, the amounts
   // (what the money format holds, with no more decimals than the table's
   // file keeps), the whole numbers (but clock times)
-  // within the description's range, and the Ids of dictionaries' entries and
-  // of goods, which must name a record (or be 0).
+  // within the description's range, the unsigned numbers within 32 bits,
+  // and the Ids of dictionaries' entries and of goods, which must name a
+  // record (or be 0).
   static bool form_values() {
     M::for_each_field([&](auto f) {
       using F = decltype(f);
@@ -192,9 +193,18 @@ struct glue {
         if (D::form(F::pos) != glue_form::tmin)
           form_field_rule(var, form_integer_rule(D::int_range(F::pos).min, D::int_range(F::pos).max));
       } else if constexpr (F::letter == 'z') {
+        // An Id of a dictionary's entry or of goods names a record; every
+        // other unsigned field (an Id of another table, a plain number)
+        // holds what 32 bits hold, never a number wrapped into it.  The key
+        // names the form's record: a page that reads one that is no Id
+        // (4294967295 from to_z) says so itself.
         if (form_rule rule = glue_reference_rule(M::name, F::name())) form_field_rule(var, std::move(rule));
+        else if (F::pos != 0) form_field_rule(var, form_integer_rule(0, UINT32_MAX));
       }
     });
+    // The hidden Id of a row of the table that the row's button removes
+    // ("Usun_Id_Dojazdy.2").
+    form_name_rule(std::string("Usun_Id_") + M::name, form_integer_rule(0, UINT32_MAX));
     return true;
   }
   static inline const bool form_values_known = form_values();

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "db/Firmy.hpp"
 #include "db/Towary.hpp"
 #include "mages/dict_refs.hpp"
 #include "mages/glue_impl.hpp"
@@ -22,6 +23,11 @@ bool has_record(std::uint32_t id) {
     });
   return row != nullptr;
 }
+
+// The firm a pick of the firm list hands back to the form that opened it
+// ("Id_Firmy") names a firm (or none, 0).
+[[maybe_unused]] const bool kPickedFirm =
+    (form_name_rule("Id_Firmy", form_reference_rule("Firmy", has_record<Firmy>)), true);
 
 }  // namespace
 

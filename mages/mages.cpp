@@ -525,7 +525,7 @@ constexpr const char* kLoginPassword = "user_pass";
 static_assert(kal::password_field(kLoginPassword), "the log-in form's password is one of the password fields");
 
 void log_in() {
-  const std::string name = var_s("user_name");
+  const std::string name = users_login_name(var_s("user_name"));
   // The password stays in its request, as every password field does: the
   // session never holds it, so it goes no further than the check.
   const char* typed = get_post_or_get_s(kLoginPassword);

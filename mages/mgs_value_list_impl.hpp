@@ -110,7 +110,8 @@ struct value_list {
       if constexpr (F::pos == 0) F::ops::max(t, &top);  // an empty table leaves 0
     });
     top = std::max(top, dict_id_floor<T>());
-    const std::string name = var_s(var("nazwa").c_str());
+    // The name as the table keeps it, so that it is checked as it is stored.
+    const std::string name(vtab_kept_s(var_s(var("nazwa").c_str())));
     const std::string opis = var_s(var("opis").c_str());
     if (named(name.c_str())) return 0;
     if (top == 4294967295u) {

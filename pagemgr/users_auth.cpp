@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "db/vtab_write.hpp"
+#include "lib/vtab_codec.hpp"
 #include "pagemgr/pagemgr.hpp"
 #include "platform/commit.hpp"
 #include "platform/textfile.hpp"
@@ -536,6 +537,16 @@ const char* users_login_refused_text() { return kal::msg(kal::m::login_suspended
 
 int users_none() {
   return _pagemgr && !_pagemgr->users_damaged && _pagemgr->_Users_tab && _pagemgr->_Users_tab->size == 0 ? 1 : 0;
+}
+
+std::string users_login_name(const char* typed) {
+  const std::string_view name = typed ? typed : "";
+  const std::string_view kept = vtab_kept_s(name);
+  if (kept.size() == name.size()) return std::string(name);
+  // A name read from an older file may still start with a blank.
+  Users_tab* tab = _pagemgr ? _pagemgr->_Users_tab : nullptr;
+  if (tab && Users_tab_get_user_name(tab, std::string(name).c_str(), VTAB_CMP_EQUAL)) return std::string(name);
+  return std::string(kept);
 }
 
 int users_check_login(const char* user_name, const char* password, const Users** user) {

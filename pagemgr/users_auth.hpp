@@ -24,6 +24,12 @@ inline constexpr int USERS_LOGIN_UNKNOWN_USER = 1;  // no user of that name
 inline constexpr int USERS_LOGIN_BAD_PASSWORD = 2;
 inline constexpr int USERS_LOGIN_REFUSED = 3;       // users_login_refused()
 
+// The name a log-in goes by: the name as typed when a user has that very
+// name, else the name as a users' file keeps it, without its leading blanks
+// and tabs (a user made as "  lead" is stored and read back as "lead").
+// Every check of a log-in (the user, its throttle, its budget) takes it.
+std::string users_login_name(const char* typed);
+
 // The log-in check: finds the user by name (byte for byte) in _pagemgr's
 // users table and verifies the password (NULL counts as "").  On success
 // *user (when given) points at the user's record, and a plain-text password

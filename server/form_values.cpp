@@ -125,6 +125,10 @@ void form_name_rule(std::string_view whole_name, form_rule rule) {
   registry().whole[std::string(whole_name)].rules.push_back(std::move(rule));
 }
 
+void form_integer_names(std::initializer_list<form_integer_name> names) {
+  for (const form_integer_name& n : names) form_name_rule(n.name, form_integer_rule(n.min, n.max));
+}
+
 std::size_t form_text_limit(std::string_view name) {
   const Entry* e = entry_of(name);
   return e ? e->max : 0;

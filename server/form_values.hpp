@@ -55,6 +55,16 @@ void form_text_names(std::initializer_list<std::pair<std::string_view, std::size
 void form_field_rule(std::string_view table_field, form_rule rule);
 void form_name_rule(std::string_view whole_name, form_rule rule);
 
+// Page variables that are no table field and hold a whole number (a sort
+// order, a year, a count of a filter): a value beyond min..max, or one that
+// is no whole number, is refused, never clamped into the page's int.  With
+// a line number or a role after the name as for table fields.
+struct form_integer_name {
+  std::string_view name;
+  long long min, max;
+};
+void form_integer_names(std::initializer_list<form_integer_name> names);
+
 // The limit of the variable's form (0 when none is declared: form_text_max
 // holds then).
 std::size_t form_text_limit(std::string_view name);

@@ -196,7 +196,7 @@ const std::int64_t kNow = static_cast<std::int64_t>(std::time(nullptr));
 
 // A role-3 user ("inny") and the administrator; goods 1 with stock in
 // warehouse 1; equipment 7 with a cycle; a service card with one trip;
-// means of transport 1; a plan; a cost item.
+// means of transport 1; a plan; a cost item; a serviceman's cost rate.
 std::vector<std::pair<std::string, std::string>> files() {
   Serwis equipment = blank<Serwis>();
   equipment.Id = 7, equipment.Id_Firmy__klient = 2, equipment.nr_rej = "WA 123";
@@ -218,6 +218,8 @@ std::vector<std::pair<std::string, std::string>> files() {
   repair.Id_Naprawy_typy = 1, repair.data_wplywu = kNow - 86400;
   Towary_magazyn stock = blank<Towary_magazyn>();
   stock.Id = 1, stock.liczba_sztuk = 10, stock.Id_Towary = 1, stock.Id_Magazyny = 1;
+  Serwisanci_koszty rate = blank<Serwisanci_koszty>();
+  rate.Id = 1, rate.Id_Firmy = 1, rate.Id_Koszty = 7, rate.koszt_brutto = 40;
   return {{"dat/Firmy.dat", kal::pages::firms_file({{1, "Nasz serwis"}, {2, "Klient detaliczny"}})},
           {"dat/Users.dat", kal::pages::users_file({{1, "szef", "tajne", 1}, {3, "inny", "haslo", 3}})},
           {"dat/User_types.dat", kal::tables::kUserTypes},
@@ -229,12 +231,14 @@ std::vector<std::pair<std::string, std::string>> files() {
           {"dat/Plany.dat", table_file(std::vector<Plany>{plan})},
           {"dat/Koszty.dat", table_file(std::vector<Koszty>{cost})},
           {"dat/Naprawy.dat", table_file(std::vector<Naprawy>{repair})},
-          {"dat/Towary_magazyn.dat", table_file(std::vector<Towary_magazyn>{stock})}};
+          {"dat/Towary_magazyn.dat", table_file(std::vector<Towary_magazyn>{stock})},
+          {"dat/Serwisanci_koszty.dat", table_file(std::vector<Serwisanci_koszty>{rate})}};
 }
 
 const char* const kTables[] = {"Towary",  "Towary_transakcje", "Towary_magazyn", "Transakcje", "Firmy",
                                "Karty",   "Dojazdy",           "Srodki_transportu", "Plany",    "Koszty",
-                               "Cykle",   "Serwis",            "Jednostki_metryczne", "Naprawy"};
+                               "Cykle",   "Serwis",            "Jednostki_metryczne", "Naprawy",
+                               "Serwisanci_koszty", "Users"};
 
 std::map<std::string, std::string> tables(const Site& site) {
   std::map<std::string, std::string> out;
@@ -270,9 +274,16 @@ std::string refusal(const std::string& field) {
       {"Dojazdy_dojazd_w_km.0", "Dojazd (w km), wiersz 1"},
       {"Plany_koszt", "Planowany koszt"},
       {"Cykle_okres1", "Przegląd co ... dni"},
+      {"Serwisanci_koszty_Id_Koszty", "Id_Koszty"},
+      {"Dojazdy_Id_Koszty.0", "Koszt zł/godz, wiersz 1"},
+      {"Dojazdy_Id_Srodki_transportu.0", "Środek transportu, wiersz 1"},
+      {"Karty_Id_Karty_stany", "Status"},
+      {"Users_Id_User_types", "Rola"},
       // Hidden on the parts' page.
       {"Towary_transakcje_Id_Magazyny", ""},
       {"Towary_transakcje_Id_Towary", ""},
+      // The firm a pick of the firm list hands back.
+      {"Id_Firmy", ""},
   };
   const auto label = labels.find(field);
   EXPECT_NE(label, labels.end()) << field << " has no label here";
@@ -478,6 +489,175 @@ TEST(Numbers, EveryNumberAFormStoresIsRefusedBeyondItsFormat) {
     EXPECT_FALSE(has(reply, "W polu ")) << reply;
     EXPECT_NE(site.dat(f.stores), before.at(f.stores)) << reply;
   }
+}
+
+// A whole number typed into a form that its field cannot hold (below 0 for
+// an unsigned Id or number, beyond 32 bits, beyond its range, no number) is
+// refused in red with the field's label and nothing is stored: never
+// wrapped or clamped into another number (the servicemen's cost rates took
+// -1 as 4294967295).  An Id that must name a record and names none is
+// refused the same way.  What the field holds is stored as typed.
+TEST(Numbers, EveryWholeNumberAFormStoresIsRefusedBeyondItsField) {
+  struct Form {
+    std::string field;
+    Params open;
+    const char* path;
+    Params confirm;  // without the field; "ok" is the confirm button's caption
+    bool int32;      // a signed field: 2147483648 is beyond it too
+    const char* good;
+    const char* stores;
+    const char* stored;  // what its file then holds
+  };
+  const std::vector<Form> forms = {
+      // "Koszty serwisantów" -> "Dodaj", and a stored rate's form.
+      {"Serwisanci_koszty_Id_Koszty", {{"n_231", "n"}}, "/Serwisanci_koszty.htm",
+       {{"n_231", "ok"}, {"Serwisanci_koszty_koszt_brutto", "12,00"}}, false, "4294967295", "Serwisanci_koszty",
+       " 2 0 0 4294967295 12.00 "},
+      {"Serwisanci_koszty_Id_Koszty", {{"n_230", "e"}, {"Serwisanci_koszty_Id", "1"}}, "/Serwisanci_koszty.htm",
+       {{"n_230", "ok"}, {"Serwisanci_koszty_Id", "1"}}, false, "2147483648", "Serwisanci_koszty",
+       " 1 1 0 2147483648 40.00 "},
+      // A trip's hourly rate on its card.
+      {"Dojazdy_Id_Koszty.0", {{"n_212", "e"}, {"id", "1"}}, "/p.htm",
+       {{"n_212", "ok"}, {"Karty_Id", "1"}, {"Dojazdy_Id.0", "1"}}, false, "85", "Dojazdy", " 85 "},
+      // A card's state, a fixed list.
+      {"Karty_Id_Karty_stany", {{"n_212", "e"}, {"id", "1"}}, "/p.htm", {{"n_212", "ok"}, {"Karty_Id", "1"}}, false,
+       "2", "Karty", nullptr},
+      // A user's role.
+      {"Users_Id_User_types", {{"n_234", "e"}, {"Users_Id", "3"}}, "/p.htm",
+       {{"n_234", "ok"}, {"Users_Id", "3"}, {"Users_user_name", "inny"}}, false, "2", "Users", nullptr},
+      // An equipment item's inspection period, days within 0..36500.
+      {"Cykle_okres1", {{"n_23", "e"}, {"Serwis_Id", "7"}}, "/sprzet.htm", {{"n_23", "ok"}, {"SerwisNew_Serwis_Id", "7"}},
+       true, "36500", "Cykle", " 36500 "},
+  };
+  const char* const bad[] = {"-1", "-2147483649", "4294967296", "99999999999", "12abc", "1,5"};
+  Site site(files());
+  ASSERT_TRUE(site.start("szef", "tajne")) << site.log();
+  const std::string ok = site.setting("Zatwierdz_button");
+  for (const Form& f : forms) {
+    SCOPED_TRACE(f.field + " " + f.open.front().first);
+    auto confirm = [&](const std::string& text) {
+      Params p = f.confirm;
+      for (auto& [k, v] : p)
+        if (v == "ok") v = ok;
+      p.emplace_back(f.field, text);
+      return site.post(p, f.path);
+    };
+    site.post(f.open, f.path);
+    const auto before = tables(site);
+    std::vector<std::string> values(std::begin(bad), std::end(bad));
+    if (f.int32) values.push_back("2147483648");
+    if (f.field == "Cykle_okres1") values.push_back("36501");
+    for (const std::string& text : values) {
+      SCOPED_TRACE(text);
+      const std::string reply = confirm(text);
+      EXPECT_TRUE(has(reply, refusal(f.field))) << reply;
+      EXPECT_TRUE(has(reply, "'" + text + "')" + kNothing)) << reply;
+      EXPECT_EQ(tables(site), before);
+    }
+    site.post(f.open, f.path);
+    const std::string reply = confirm(f.good);
+    EXPECT_FALSE(has(reply, "W polu ")) << reply;
+    EXPECT_NE(site.dat(f.stores), before.at(f.stores)) << reply;
+    if (f.stored) EXPECT_TRUE(has(site.dat(f.stores), f.stored)) << site.dat(f.stores);
+  }
+}
+
+// A text typed with leading blanks or tabs loses them where it enters its
+// table, as its file drops them: the page a save returns, the form opened
+// again and, after a restart, the file read back all show the same text.
+// The form posted back as it shows the text stores nothing new.
+TEST(LeadingBlanks, ATextIsHeldAndShownAsARestartReadsItBack) {
+  struct Form {
+    std::string field;
+    Params open;
+    const char* path;
+    Params confirm;  // without the field; "ok" is the confirm button's caption
+    const char* stores;
+    std::string typed, kept;
+  };
+  const std::vector<Form> forms = {
+      {"Jednostki_metryczne_nazwa", {{"n_65", "e"}, {"Jednostki_metryczne_Id", "1"}}, "/p.htm",
+       {{"n_65", "ok"}, {"Jednostki_metryczne_Id", "1"}}, "Jednostki_metryczne", "  lead sp", "lead sp"},
+      {"Firmy_nazwa", {{"n_19", "e"}, {"Firmy_Id", "2"}}, "/firma.htm", {{"n_19", "ok"}, {"Firmy_Id", "2"}}, "Firmy",
+       "\t lead firma", "lead firma"},
+      {"NaprawyNew_Naprawy_opis_naprawy", {{"n_31", "e"}, {"Naprawy_Id", "5"}}, "/naprawa.htm",
+       {{"n_31", "ok"}, {"Naprawy_Id", "5"}}, "Naprawy", " \t  lead opis naprawy", "lead opis naprawy"},
+      {"Towary_nazwa", {{"n_17", "e"}, {"Towary_Id", "1"}}, "/towar.htm", {{"n_17", "ok"}, {"Towary_Id", "1"}},
+       "Towary", "   lead towar", "lead towar"},
+      {"Karty_numer", {{"n_212", "e"}, {"id", "1"}}, "/p.htm", {{"n_212", "ok"}, {"Karty_Id", "1"}}, "Karty",
+       "  lead K1", "lead K1"},
+  };
+  Site site(files());
+  ASSERT_TRUE(site.start("szef", "tajne")) << site.log();
+  auto confirm = [&](const Form& f, const std::string& text) {
+    Params p = f.confirm;
+    for (auto& [k, v] : p)
+      if (v == "ok") v = site.setting("Zatwierdz_button");
+    p.emplace_back(f.field, text);
+    return site.post(p, f.path);
+  };
+  for (const Form& f : forms) {
+    SCOPED_TRACE(f.field);
+    site.post(f.open, f.path);
+    std::string page = confirm(f, f.typed);
+    EXPECT_FALSE(has(page, "COLOR=\"RED\"")) << page;
+    EXPECT_FALSE(has(page, f.typed)) << "the page after the save shows the text as stored";
+    EXPECT_TRUE(has(site.dat(f.stores), "'" + f.kept + "'")) << site.dat(f.stores);
+    page = site.post(f.open, f.path);
+    EXPECT_TRUE(has(page, f.kept)) << page;
+    EXPECT_FALSE(has(page, f.typed)) << page;
+  }
+  const auto stored = tables(site);
+  ASSERT_EQ(site.stop(), 0);
+  ASSERT_TRUE(site.server().restart()) << site.log();
+  ASSERT_TRUE(site.log_in("szef", "tajne")) << site.log();
+  EXPECT_EQ(tables(site), stored);
+  for (const Form& f : forms) {
+    SCOPED_TRACE(f.field);
+    const std::string page = site.post(f.open, f.path);
+    EXPECT_TRUE(has(page, f.kept)) << page;
+    EXPECT_FALSE(has(page, f.typed)) << page;
+    // Sent back as shown, the text is no change.
+    const std::string reply = confirm(f, f.kept);
+    EXPECT_FALSE(has(reply, "COLOR=\"RED\"")) << reply;
+    EXPECT_TRUE(has(site.dat(f.stores), "'" + f.kept + "'"));
+  }
+  EXPECT_EQ(tables(site).at("Jednostki_metryczne"), stored.at("Jednostki_metryczne"));
+}
+
+// An Id that must name a record and names none stores nothing, in red: the
+// means of transport of a trip, the owner an equipment item's pick of the
+// firm list hands back.
+TEST(PhantomIds, ATripsTransportAndAPickedOwnerThatDoNotExistAreRefused) {
+  Site site(files());
+  ASSERT_TRUE(site.start("szef", "tajne")) << site.log();
+  const std::string ok = site.setting("Zatwierdz_button");
+  struct Case {
+    const char* field;
+    Params open;
+    const char* path;
+    Params press;
+    const char* table;
+  };
+  const std::vector<Case> cases = {
+      {"Dojazdy_Id_Srodki_transportu.0", {{"n_212", "e"}, {"id", "1"}}, "/p.htm",
+       {{"n_212", ok}, {"Karty_Id", "1"}, {"Dojazdy_Id.0", "1"}, {"Dojazdy_Id_Srodki_transportu.0", "99"}},
+       "Srodki_transportu"},
+      {"Id_Firmy", {{"n_23", "e"}, {"Serwis_Id", "7"}}, "/sprzet.htm",
+       {{"n_23", "WlascE"}, {"Serwis_Id", "7"}, {"Id_Firmy", "99"}}, "Firmy"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    site.post(c.open, c.path);
+    const auto before = tables(site);
+    const std::string reply = site.post(c.press, c.path);
+    EXPECT_TRUE(has(reply, refusal(c.field) + "nie ma rekordu Id=99 w tabeli " + c.table)) << reply;
+    EXPECT_EQ(tables(site), before);
+  }
+  // The firm that exists is the item's owner.
+  site.post({{"n_23", "e"}, {"Serwis_Id", "7"}}, "/sprzet.htm");
+  site.post({{"n_23", "WlascE"}, {"Serwis_Id", "7"}, {"Id_Firmy", "1"}}, "/sprzet.htm");
+  EXPECT_EQ(kal::pages::records(site.dat("Serwis")).at(7)[1], "1") << site.last();
 }
 
 // The refusals are said in the UI's language, as the date refusals are.

@@ -185,6 +185,37 @@ TEST_F(UsersPages, NewUsersAreCheckedStoredHashedAndLogIn) {
   EXPECT_TRUE(preselected);
 }
 
+// A login typed with leading blanks or tabs is stored without them, as the
+// users' file keeps it: the user logs in with the name typed either way,
+// before a restart and after it, and another user's login that differs
+// only by its blanks is taken.
+TEST_F(UsersPages, ALoginTypedWithLeadingBlanksLogsInBeforeAndAfterARestart) {
+  std::string page = new_user("5", "  lead", kJanPassword, "1");
+  std::vector<UserRow> rows = users_of(site_.dat("Users"));
+  ASSERT_EQ(rows.size(), 1u) << page;
+  EXPECT_EQ(rows[0].login, "lead");
+  EXPECT_FALSE(has(page, "  lead")) << page;
+  ASSERT_TRUE(log_in("  lead", kJanPassword)) << site_.last();
+  page = new_user("6", "\t lead", kAnnaPassword, "2");
+  EXPECT_TRUE(has(page, "<FONT COLOR=\"RED\">\nLogin lead jest już zajęty !")) << page;
+  EXPECT_EQ(users_of(site_.dat("Users")).size(), 1u);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    for (const char* typed : {"  lead", "lead", "\tlead"}) {
+      SCOPED_TRACE(typed);
+      EXPECT_TRUE(log_in(typed, kJanPassword)) << site_.last();
+    }
+    EXPECT_FALSE(log_in(" lead", kAnnaPassword));
+    EXPECT_TRUE(has(site_.last(), "Złe hasło użytkownika lead !")) << site_.last();
+    EXPECT_FALSE(log_in("lea", kJanPassword));
+    ASSERT_EQ(site_.stop(), 0);
+    ASSERT_TRUE(site_.server().restart()) << site_.log();
+    ASSERT_TRUE(site_.log_in("  lead", kJanPassword)) << site_.log();
+    replies_.push_back(site_.last());
+  }
+  EXPECT_EQ(users_of(site_.dat("Users"))[0].login, "lead");
+}
+
 TEST_F(UsersPages, TheLastAdministratorStaysAndDeletingOneselfLogsOut) {
   new_user("5", "jan", kJanPassword, "1");
   ASSERT_TRUE(log_in("jan", kJanPassword));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/vtab_file_own.hpp"
+#include "db/vtab_write.hpp"
 #include "tests/vtab_file_suite.hpp"
 
 VTAB_FILE_SUITE_PART(0)
@@ -506,6 +507,49 @@ TEST(TableFileCommit, StreamedSavesFailAsWholeOnesDo) {
   EXPECT_EQ(file_bytes(dir / kept[0]), old);
   EXPECT_EQ(file_bytes(path), kal::text_to_disk(text));
   EXPECT_EQ(damaged, 0);
+}
+
+// A text enters a table as its file will hold it: an insert and an update
+// drop its leading blanks and tabs, which the file drops, and keep every
+// other byte (blanks inside and at the end, line breaks); a missing text
+// stays missing.  A load takes what the file gives.
+TEST(TextsKept, TextsEnterATableAsTheirFileKeepsThem) {
+  Firmy_tab* tab = Firmy_tab_new();
+  Firmy firm{};
+  firm.Id = 1;
+  firm.nazwa = " \t lead";
+  ASSERT_EQ(Firmy_tab_insert(tab, &firm), 0);
+  const Firmy* f = Firmy_tab_get_Id(tab, 1, VTAB_CMP_EQUAL);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->nazwa.view(), "lead");
+  Firmy_ref* ref = Firmy_tab_gets_Id(tab, 1, VTAB_CMP_EQUAL);
+  EXPECT_EQ(Firmy_tab_update_miasto(tab, ref, "\t  Nowa  Wieś \n x ", vtab_writer()), 0);
+  EXPECT_EQ(Firmy_tab_update_ulica(tab, ref, " \t ", vtab_writer()), 0);
+  EXPECT_EQ(Firmy_tab_update_opis(tab, ref, nullptr, vtab_writer()), 0);
+  Firmy_ref_delete(&ref);
+  EXPECT_EQ(f->miasto.view(), "Nowa  Wieś \n x ");
+  EXPECT_TRUE(f->ulica.view().empty());
+  EXPECT_FALSE(f->ulica.is_null());
+  EXPECT_TRUE(f->opis.is_null());
+  // What the table holds is what its file reads back.
+  const std::string text = saved_text<Firmy>(tab);
+  kal::TextIn in(text);
+  Firmy_tab* back = Firmy_tab_new();
+  ASSERT_EQ(Firmy_tab_load(in, back), 0);
+  const Firmy* g = Firmy_tab_get_Id(back, 1, VTAB_CMP_EQUAL);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->nazwa.view(), f->nazwa.view());
+  EXPECT_EQ(g->miasto.view(), f->miasto.view());
+  Firmy_tab_delete(&back);
+  // A file that holds a leading blank (written by hand) is read as it is.
+  std::string hand = text;
+  hand.replace(hand.find("'lead'"), 6, "' lead'");
+  kal::TextIn hand_in(hand);
+  back = Firmy_tab_new();
+  ASSERT_EQ(Firmy_tab_load(hand_in, back), 0);
+  EXPECT_EQ(Firmy_tab_get_Id(back, 1, VTAB_CMP_EQUAL)->nazwa.view(), " lead");
+  Firmy_tab_delete(&back);
+  Firmy_tab_delete(&tab);
 }
 
 TEST(TableFileOpen, ReadsCrLfAsLfAndReportsMissingFiles) {

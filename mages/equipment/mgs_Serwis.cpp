@@ -1,5 +1,6 @@
 #include "mages/equipment/mgs_Serwis.hpp"
 
+#include <cstdint>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -30,6 +31,7 @@
 #include "mages/repairs/mgs_Naprawy0.hpp"
 #include "pdf/pdfpage.hpp"
 #include "platform/textfile.hpp"
+#include "server/form_values.hpp"
 #include "server/form_labels.hpp"
 #include "server/html_form.hpp"
 #include "server/msgs.hpp"
@@ -42,6 +44,10 @@
 using G = kal::glue<Serwis>;
 
 namespace {
+
+// Whole numbers of the page that are no table field, refused beyond what
+// their int holds, never clamped: the sort order of the equipment list.
+[[maybe_unused]] const bool kIntegerNames = (kal::form_integer_names({{"Psort", INT32_MIN, INT32_MAX}}), true);
 
 constexpr int kPageList = MGS_PAGE_SerwisL;  // 22
 constexpr int kPageEdit = MGS_PAGE_SerwisE;  // 23

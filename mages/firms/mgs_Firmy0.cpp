@@ -1,10 +1,12 @@
 #include "mages/firms/mgs_Firmy0.hpp"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "lib/txt_utils.hpp"
 #include "lib/vtab_lang.hpp"
 #include "mages/glue_impl.hpp"
+#include "server/form_values.hpp"
 #include "server/form_labels.hpp"
 #include "server/ustawienia.hpp"
 
@@ -15,6 +17,10 @@ int Firmy_select_name(uint32_t selected, const char* name) { return kal::glue<Fi
 // --- the list filter ---------------------------------------------------------------
 
 namespace {
+
+// Whole numbers of the page that are no table field, refused beyond what
+// their int holds, never clamped: the sort order of the firms list.
+[[maybe_unused]] const bool kIntegerNames = (kal::form_integer_names({{"Fsort", INT32_MIN, INT32_MAX}}), true);
 
 bool passes(const ostr& value, const std::string& pattern) {
   // A firm without the value passes an empty filter like any other.

@@ -1,5 +1,6 @@
 #include "mages/goods/mgs_Raporty.hpp"
 
+#include <cstdint>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "mages/goods/mgs_Transakcje.hpp"
 #include "mages/mages.hpp"
 #include "mages/qq_main.hpp"
+#include "server/form_values.hpp"
 #include "server/form_dates.hpp"
 #include "server/form_labels.hpp"
 #include "server/html_form.hpp"
@@ -28,6 +30,10 @@
 #include "server/ustawienia.hpp"
 
 namespace {
+
+// Whole numbers of the page that are no table field, refused beyond what
+// their int holds, never clamped: the sort order of the report.
+[[maybe_unused]] const bool kIntegerNames = (kal::form_integer_names({{"Rsort", INT32_MIN, INT32_MAX}}), true);
 
 // The date filter of the reports.
 [[maybe_unused]] const bool kFormDates = kal::form_date_names({"Rdata_od", "Rdata_do"});

@@ -1,5 +1,6 @@
 #include "mages/goods/mgs_Rozlicz_mies_czesci.hpp"
 
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -11,6 +12,7 @@
 #include "mages/glue.hpp"
 #include "mages/goods/mgs_Raporty.hpp"
 #include "mages/qq_main.hpp"
+#include "server/form_values.hpp"
 #include "server/form_labels.hpp"
 #include "server/html_form.hpp"
 #include "server/page_out.hpp"
@@ -19,6 +21,15 @@
 #include "server/ustawienia.hpp"
 
 namespace {
+
+// Whole numbers of the page that are no table field, refused beyond what
+// their int holds, never clamped: the year and month of the settlement, its
+// sort order.
+[[maybe_unused]] const bool kIntegerNames =
+    (kal::form_integer_names({{"RMCyear", INT32_MIN, INT32_MAX},
+                              {"RMCmonth", INT32_MIN, INT32_MAX},
+                              {"Rsort", INT32_MIN, INT32_MAX}}),
+     true);
 
 constexpr int kPageGoodsEdit = 17;
 constexpr int kPageSettlement = 91;

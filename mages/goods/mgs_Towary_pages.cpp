@@ -28,6 +28,7 @@
 #include "mages/mgs_picks.hpp"
 #include "mages/qq_main.hpp"
 #include "mages/repairs/mgs_Naprawy_list.hpp"
+#include "server/form_values.hpp"
 #include "server/form_labels.hpp"
 #include "server/html_form.hpp"
 #include "server/msgs.hpp"
@@ -38,6 +39,10 @@
 #include "server/ustawienia.hpp"
 
 namespace {
+
+// Whole numbers of the page that are no table field, refused beyond what
+// their int holds, never clamped: the sort order of the goods list.
+[[maybe_unused]] const bool kIntegerNames = (kal::form_integer_names({{"Tsort", INT32_MIN, INT32_MAX}}), true);
 
 constexpr int kPageDeliveries = 2;
 constexpr int kPageNew = 7;

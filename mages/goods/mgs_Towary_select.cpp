@@ -1,5 +1,6 @@
 #include "mages/goods/mgs_Towary_select.hpp"
 
+#include <cstdint>
 #include <string>
 
 #include "lib/codepage.hpp"
@@ -12,12 +13,20 @@
 #include "mages/goods/mgs_Towary.hpp"
 #include "mages/goods/mgs_Towary0.hpp"
 #include "mages/goods/mgs_Towary_magazyn.hpp"
+#include "server/form_values.hpp"
 #include "server/html_form.hpp"
 #include "server/oo_texts.hpp"
 #include "server/sess.hpp"
 #include "server/ustawienia.hpp"
 
 namespace {
+
+// Whole numbers of the page that are no table field, refused beyond what
+// their int holds, never clamped: the goods type filter of a document's goods
+// list.
+[[maybe_unused]] const bool kIntegerNames =
+    (kal::form_integer_names({{"Transakcje_Towary_select_count_Id", INT32_MIN, INT32_MAX}}),
+     true);
 
 constexpr std::size_t kLabelLimit = 255;
 constexpr std::size_t kPatternLimit = 279;

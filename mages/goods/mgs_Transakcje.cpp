@@ -172,11 +172,13 @@ const char* Transakcje_new_numer(int type) {
 
 bool Transakcje_numer_taken(int type, const char* numer, uint32_t except_Id) {
   if (!numer || !numer[0]) return false;
+  // The number as the table keeps it, without leading blanks.
+  const std::string_view kept = vtab_kept_s(numer);
   Transakcje_tab* t = glue_root<Transakcje>::tab();
   for (Transakcje_listelem* e = t ? t->first : nullptr; e; e = e->next) {
     const Transakcje* d = e->row;
     if (d && d->Id != except_Id && d->Id_Transakcje_typy == static_cast<uint32_t>(type) &&
-        !(d->flags & TRANSAKCJE_FLAG_DELETED) && d->numer.view() == numer)
+        !(d->flags & TRANSAKCJE_FLAG_DELETED) && d->numer.view() == kept)
       return true;
   }
   return false;

@@ -1,5 +1,6 @@
 #include "mages/repairs/mgs_Naprawy_list.hpp"
 
+#include <cstdint>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,7 @@
 #include "mages/repairs/mgs_Naprawy.hpp"
 #include "mages/repairs/mgs_Naprawy0.hpp"
 #include "pdf/ean13.hpp"
+#include "server/form_values.hpp"
 #include "server/form_labels.hpp"
 #include "server/html_form.hpp"
 #include "server/msgs.hpp"
@@ -39,6 +41,15 @@
 #include "server/ustawienia.hpp"
 
 namespace {
+
+// Whole numbers of the page that are no table field, refused beyond what
+// their int holds, never clamped: the list's mode, its advanced filter and its
+// sort order.
+[[maybe_unused]] const bool kIntegerNames =
+    (kal::form_integer_names({{"Notwarte", INT32_MIN, INT32_MAX},
+                              {"Nzaawansowane", INT32_MIN, INT32_MAX},
+                              {"Nsort", INT32_MIN, INT32_MAX}}),
+     true);
 
 constexpr int kPage = MGS_PAGE_Naprawy;            // 6
 constexpr int kPageDeleted = MGS_PAGE_NaprawyU;    // 101
