@@ -220,7 +220,12 @@ struct dict {
         msg = D::msg_name_null();
         return -2;
       }
-      if (name->empty()) {
+      // A name typed as blanks and tabs only reaches the record empty (a
+      // text loses its leading blanks where it enters a table): it is told
+      // as the blanks it was typed as.
+      const std::string_view typed = var_s(var(D::name_pos()).c_str());
+      const bool typed_blank = !typed.empty() && typed.find_first_not_of(" \t\r\n") == std::string_view::npos;
+      if (name->empty() && !typed_blank) {
         msg = D::msg_empty();
         return -3;
       }

@@ -198,7 +198,7 @@ TEST_F(CardsPages, RowsActOnlyOnTheTripsOfTheCard) {
   // A rate that is negative or no number is refused, the row unchanged.
   std::string page = site_.post({{"n_212", confirm_}, {"Karty_Id", "1"}, {"Dojazdy_Id.0", "1"},
                                  {"Dojazdy_Id_Koszty.0", "-5"}, {"Dojazdy_godz_zakonczenia.0", "12:00"}});
-  EXPECT_TRUE(has(page, "w wierszu 1 musi być liczbą całkowitą")) << page;
+  EXPECT_TRUE(has(page, "Koszt zł/godz, wiersz 1: to nie jest liczba całkowita od 0 do 4294967295 ('-5')")) << page;
   auto trips = rows_of(site_.dat("Dojazdy"));
   EXPECT_EQ(trips["1"][tRate], "40");
   EXPECT_EQ(trips["1"][tEnd], "630");
