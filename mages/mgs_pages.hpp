@@ -12,7 +12,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 // Role tiers.
 inline constexpr int MGS_TIER_NONE = 0;
@@ -55,6 +57,11 @@ mgs_page_fn mgs_page_find(int id);
 mgs_doc_fn mgs_doc_find(std::string_view name);
 mgs_select_fn mgs_select_find(std::string_view placeholder);
 mgs_cykle_ok_fn mgs_cykle_ok_find();
+
+// Every page id that has a handler, and every document name, in ascending
+// order: what the program serves, for whoever must account for each of them.
+std::vector<int> mgs_page_ids();
+std::vector<std::string> mgs_doc_names();
 
 // The program's entries; run once, before the first look-up.
 void mgs_register_pages();
