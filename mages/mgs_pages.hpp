@@ -5,7 +5,9 @@
 // (mages/mgs_pages.cpp), one line each; a page module adds its lines there.
 // Who may open a page is not the module's choice: the dispatcher knows the
 // role tier of every page id (mgs_page_tier), and a handler registered for an
-// id without a tier never runs.
+// id without a tier never runs.  Every page id and document name has its row
+// in the role table of tests/test_role_access.cpp (who may open it, and what
+// its action stores), which fails for one without.
 //
 // Everything is looked up at the time of the request, so a registration
 // replaces what was there (a NULL handler removes it).
