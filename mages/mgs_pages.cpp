@@ -299,3 +299,15 @@ mgs_page_fn mgs_page_find(int id) { return find(registry().pages, id); }
 mgs_doc_fn mgs_doc_find(std::string_view name) { return find(registry().docs, name); }
 mgs_select_fn mgs_select_find(std::string_view placeholder) { return find(registry().selects, placeholder); }
 mgs_cykle_ok_fn mgs_cykle_ok_find() { return registry().cykle_ok; }
+
+std::vector<int> mgs_page_ids() {
+  std::vector<int> ids;
+  for (const auto& [id, fn] : registry().pages) ids.push_back(id);
+  return ids;
+}
+
+std::vector<std::string> mgs_doc_names() {
+  std::vector<std::string> names;
+  for (const auto& [name, fn] : registry().docs) names.push_back(name);
+  return names;
+}

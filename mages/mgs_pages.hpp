@@ -5,14 +5,18 @@
 // (mages/mgs_pages.cpp), one line each; a page module adds its lines there.
 // Who may open a page is not the module's choice: the dispatcher knows the
 // role tier of every page id (mgs_page_tier), and a handler registered for an
-// id without a tier never runs.
+// id without a tier never runs.  Every page id and document name has its row
+// in the role table of tests/test_role_access.cpp (who may open it, and what
+// its action stores), which fails for one without.
 //
 // Everything is looked up at the time of the request, so a registration
 // replaces what was there (a NULL handler removes it).
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 // Role tiers.
 inline constexpr int MGS_TIER_NONE = 0;
@@ -55,6 +59,11 @@ mgs_page_fn mgs_page_find(int id);
 mgs_doc_fn mgs_doc_find(std::string_view name);
 mgs_select_fn mgs_select_find(std::string_view placeholder);
 mgs_cykle_ok_fn mgs_cykle_ok_find();
+
+// Every page id that has a handler, and every document name, in ascending
+// order: what the program serves, for whoever must account for each of them.
+std::vector<int> mgs_page_ids();
+std::vector<std::string> mgs_doc_names();
 
 // The program's entries; run once, before the first look-up.
 void mgs_register_pages();
