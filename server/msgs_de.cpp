@@ -26,6 +26,7 @@ constexpr MsgEntry kGerman[] = {
     {m::value_not_id, "'%1' ist keine Id"},
     {m::value_no_record, "in der Tabelle %2 gibt es keinen Datensatz Id=%1"},
     {m::text_too_long, "der Text hat %1 Zeichen, höchstens %2"},
+    {m::value_holds_nul, "der Text enthält ein Zeichen mit dem Code 0, das nicht gespeichert werden kann"},
     {m::value_refused_unnamed, "Im Formular: %1 - nichts wurde gespeichert !"},
     {m::date_impossible_unnamed, "Unmögliches Datum '%1' im Formular - nichts wurde gespeichert !"},
     {m::time_impossible_unnamed, "Unmögliche Uhrzeit '%1' im Formular - nichts wurde gespeichert !"},

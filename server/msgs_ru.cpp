@@ -26,6 +26,7 @@ constexpr MsgEntry kRussian[] = {
     {m::value_not_id, "'%1' не является Id"},
     {m::value_no_record, "в таблице %2 нет записи Id=%1"},
     {m::text_too_long, "текст содержит %1 символов, не более %2"},
+    {m::value_holds_nul, "текст содержит символ с кодом 0, который нельзя сохранить"},
     {m::value_refused_unnamed, "В форме: %1 - ничего не сохранено !"},
     {m::date_impossible_unnamed, "Невозможная дата '%1' в форме - ничего не сохранено !"},
     {m::time_impossible_unnamed, "Невозможное время '%1' в форме - ничего не сохранено !"},

@@ -1186,6 +1186,7 @@ Pass serve(Conn& c, int* status) {
   *status = st;
   if (st == RECV_STOPPED) return Pass::stop_status;
 
+  kal::params_nul_forget();
   parse_request(http_params, recieve_buf);
   parse_address(http_params, get_params, "");
   merge(page_params, get_params);
