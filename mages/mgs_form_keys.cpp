@@ -17,6 +17,8 @@
 #include "lib/convert.hpp"
 #include "mages/mages.hpp"
 #include "mages/mgs_form_shown.hpp"
+#include "platform/commit.hpp"
+#include "server/html_form.hpp"
 #include "server/msgs.hpp"
 #include "server/serv.hpp"
 #include "server/sess.hpp"
@@ -390,11 +392,45 @@ struct request_state {
   const family_desc* target = nullptr;  // the family of the page the request is for
   std::vector<int> pages;               // the pages run
   std::string refusal;
+  unsigned long seq_from = 0;  // the session's last number as the request found it
 };
 
 request_state& now() {
   static request_state s;
   return s;
+}
+
+unsigned long seq_of(hashtbl* vars) { return std::strtoul(get(vars, "fs|seq").c_str(), nullptr, 10); }
+
+// The numbers a request of each session gave out, from after to upto, when
+// none of its files was stored: the drafts it made were never kept.  The
+// last such request of a session; a few sessions' worth.
+struct lost_numbers {
+  unsigned long after = 0, upto = 0;
+};
+std::map<unsigned long, lost_numbers>& lost_drafts() {
+  static std::map<unsigned long, lost_numbers> lost;
+  return lost;
+}
+
+// Whether the key is a draft of this session's that a request which stored
+// nothing made.
+bool never_kept(const std::string& key) {
+  if (!is_draft(key)) return false;
+  const auto it = lost_drafts().find(sess_id);
+  const unsigned long n = std::strtoul(key.c_str() + 1, nullptr, 10);
+  return it != lost_drafts().end() && n > it->second.after && n <= it->second.upto;
+}
+
+// The numbers the request gave out are lost with its files, should its
+// commit not land.
+void note_lost_on_abort(hashtbl* vars) {
+  const unsigned long after = now().seq_from, upto = seq_of(vars);
+  if (upto <= after) return;
+  kal::commit_on_abort([session = sess_id, after, upto] {
+    if (lost_drafts().size() >= 4 * kal::sess_max_live) lost_drafts().clear();
+    lost_drafts()[session] = {after, upto};
+  });
 }
 
 const char* request_value(hashtbl* request, const std::string& name) {
@@ -423,15 +459,19 @@ bool valid_key(const std::string& key) {
 std::string new_draft(hashtbl* vars) { return "d" + std::to_string(next_seq(vars)); }
 
 // Drops the request's values of the family's groups and its button: the
-// form of a draft no longer held stores nothing.
-void refuse(hashtbl* request, const family_desc& f, int page) {
+// form of a draft no longer held stores nothing.  A draft that a request
+// whose files were not stored made was never kept: that is told as the
+// request's failure (the disk's error), not as the session's.
+void refuse(hashtbl* request, const family_desc& f, int page, const std::string& key) {
+  const std::string lost = never_kept(key) ? kal::sess_lost_write() : std::string();
   keep_only(request, [&](std::string_view k) {
     for (const char* name : f.groups)
       if (const group_desc* g = group_named(name); g && g->member(k)) return false;
     return true;
   });
   hashtbl_put(request, ("n_" + std::to_string(page)).c_str(), "");
-  now().refusal = kal::msg(kal::m::form_record_gone);
+  now().refusal = lost.empty() ? kal::msg(kal::m::form_record_gone)
+                               : kal::msg(kal::m::form_draft_not_stored, {kal::html_text(lost)});
 }
 
 // The record a request to a page of family f is for.
@@ -446,7 +486,7 @@ void take_target(hashtbl* vars, hashtbl* request, const family_desc& f, int page
       switch_to(vars, f, new_draft(vars), false);
     } else if (is_draft(fk)) {
       if (fk != held && !switch_to(vars, f, fk, false)) {
-        refuse(request, f, page);
+        refuse(request, f, page, fk);
         switch_to(vars, f, new_draft(vars), false);
       }
     } else if (!is_draft(held)) {
@@ -606,6 +646,7 @@ std::string form_text_unescape(std::string_view text) {
 void form_keys_take(hashtbl* vars, hashtbl* request) {
   request_state& s = now();
   s = request_state{};
+  if (vars) s.seq_from = seq_of(vars);
   form_shown_take(request);
   if (!vars || !request) return;
   take_trail(vars, request);
@@ -779,6 +820,7 @@ void form_keys_give(std::size_t out_from) {
   form_shown_give(out_from);
   put_keys_into_page(out_from, keys);
   put_trail_into_page();
+  note_lost_on_abort(vars);
   s = request_state{};
 }
 

@@ -38,7 +38,8 @@ struct State {
   std::unordered_map<std::string, std::size_t> by_path;  // absolute path -> entry
   bool failed = false;
   bool data = false;  // commit_note_data() since the outermost scope opened
-  std::string why;
+  std::string why;  // every failed rewrite's reason, "; " between them
+  std::vector<CommitFailure> failures;
   std::vector<std::function<void()>> on_abort;
   // The files of a commit that was made (its record whole) but whose
   // renames did not all succeed: their temporaries stay, the record names
@@ -52,6 +53,7 @@ struct State {
     by_path.clear();
     failed = false;
     why.clear();
+    failures.clear();
     on_abort.clear();
   }
 };
@@ -310,6 +312,7 @@ int CommitScope::commit(std::string* err) {
   if (!outermost_) return s.failed ? -1 : 0;
   if (s.failed) {
     const std::string why = s.why;
+    failures_ = std::move(s.failures);
     discard(s);
     return failure(why, err, -1);
   }
@@ -439,11 +442,16 @@ void add(const std::string& path, const std::string& tmp) {
   s.entries.push_back({path, tmp});
 }
 
-void fail(const std::string& why) {
+void fail(const std::string& path, int err, const std::string& why) {
   State& s = state();
-  if (s.failed) return;
   s.failed = true;
-  s.why = why;
+  CommitFailure f;
+  if (!relative_to(s.cwd, path, &f.file)) f.file = path;
+  for (const CommitFailure& known : s.failures)
+    if (known.file == f.file) return;  // told once, with its first reason
+  f.error = std::strerror(err);
+  s.failures.push_back(std::move(f));
+  s.why += (s.why.empty() ? "" : "; ") + why;
 }
 
 const std::string* pending(const std::string& path) {

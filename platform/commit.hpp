@@ -34,13 +34,24 @@
 // files a made commit has not replaced yet.
 //
 // A joined rewrite that fails fails the whole scope: its commit() then
-// replaces nothing, and every old file stays as it was.
+// replaces nothing, and every old file stays as it was.  Every such failure
+// is kept (the file and the system's error), so that whoever ends the
+// request can say what was not stored, whatever its pages said.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kal {
+
+// A joined rewrite that failed: the file it was to replace (relative to the
+// install directory when it lies inside it) and the system's words for why
+// ("No space left on device").
+struct CommitFailure {
+  std::string file;
+  std::string error;
+};
 
 // The commit record's name in the install directory (the current directory).
 inline constexpr char kCommitRecord[] = "commit.txt";
@@ -56,20 +67,25 @@ class CommitScope {
   // A scope left without commit() drops what it holds: the old files stay.
   ~CommitScope();
   // Makes every rewrite the scope holds land together.  0 on success (also
-  // when it held nothing); -1 when a joined rewrite failed (which its caller
-  // heard of when it happened), -2 when the commit itself could not be made
-  // (nothing of it landed); either way with a console message and the reason
-  // in *err.  -3 when the commit was made but a file of it could not be
-  // replaced: the files renamed so far hold the change, the others keep
-  // their old contents until the next commit or the next start completes
-  // them (the reason, naming the file, in *err).
+  // when it held nothing); -1 when a joined rewrite failed (its caller heard
+  // of it when it happened; failures() names every one, *err gives all
+  // their reasons), -2 when the commit itself could not be made (nothing of
+  // it landed); either way with a console message and the reason in *err.
+  // -3 when the commit was made but a file of it could not be replaced: the
+  // files renamed so far hold the change, the others keep their old
+  // contents until the next commit or the next start completes them (the
+  // reason, naming the file, in *err).
   int commit(std::string* err = nullptr);
   // Whether this scope is the one that commits (not nested in another).
   bool outermost() const { return outermost_; }
+  // After a commit() that gave -1: the joined rewrites that failed, each
+  // file once, in the order they failed.
+  const std::vector<CommitFailure>& failures() const { return failures_; }
 
  private:
   bool outermost_;
   bool done_ = false;
+  std::vector<CommitFailure> failures_;
 };
 
 // While one is alive (they nest), durable rewrites join the open commit, if
@@ -123,8 +139,9 @@ std::string temp_name(const std::string& path);
 // The joined rewrite of path is whole in tmp (not synced yet: the commit
 // syncs it).
 void add(const std::string& path, const std::string& tmp);
-// A joined rewrite failed: the whole commit fails with why.
-void fail(const std::string& why);
+// A joined rewrite of path failed with the system's error err: the whole
+// commit fails, with why (which names the file) among its reasons.
+void fail(const std::string& path, int err, const std::string& why);
 // The temporary file that holds path's contents in the open commit, or
 // nullptr.
 const std::string* pending(const std::string& path);

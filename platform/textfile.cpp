@@ -311,29 +311,33 @@ int AtomicFile::commit(std::string* err) {
   std::string why;
   const int rc = finish(&why);
   // A joined rewrite that failed fails the commit it belongs to.
-  if (rc != 0 && joined_) commit_detail::fail(why);
+  if (rc != 0 && joined_) commit_detail::fail(path_, error_, why);
   if (err) *err = why;
   return rc;
 }
 
 int AtomicFile::finish(std::string* err) {
-  if (done_) return fail(path_, "already committed", EINVAL, err);
+  const auto failing = [&](const std::string& name, const char* step, int e) {
+    error_ = e;
+    return fail(name, step, e, err);
+  };
+  if (done_) return failing(path_, "already committed", EINVAL);
   open_temporary();  // nothing written: an empty file
   done_ = true;
-  if (fail_step_ != nullptr) return fail(fail_name_, fail_step_, fail_errno_, err);
+  if (fail_step_ != nullptr) return failing(fail_name_, fail_step_, fail_errno_);
   // A joined rewrite is synced by its commit, once, however often the
   // request rewrote the file.
   if (durable_ && !joined_ && ::fsync(fd_) != 0) {
     int e = errno;
     drop_temporary();
-    return fail(tmp_, "cannot sync", e, err);
+    return failing(tmp_, "cannot sync", e);
   }
   int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) {
     int e = errno;
     ::unlink(tmp_.c_str());
-    return fail(tmp_, "cannot close", e, err);
+    return failing(tmp_, "cannot close", e);
   }
   // Keep the permissions of the file being replaced.
   struct stat st {};
@@ -346,7 +350,7 @@ int AtomicFile::finish(std::string* err) {
   if (::rename(tmp_.c_str(), path_.c_str()) != 0) {
     int e = errno;
     ::unlink(tmp_.c_str());
-    return fail(path_, "cannot replace", e, err);
+    return failing(path_, "cannot replace", e);
   }
   if (!durable_) return 0;
   // Make the rename itself durable.

@@ -100,6 +100,7 @@ class AtomicFile {
   const char* fail_step_ = nullptr;
   std::string fail_name_;
   int fail_errno_ = 0;
+  int error_ = 0;  // the system's error of a failed commit()
 };
 
 // A text file being built in memory, committed whole with commit().

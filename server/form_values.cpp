@@ -1,5 +1,6 @@
 #include "server/form_values.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "server/form_dates.hpp"
 #include "server/form_labels.hpp"
 #include "server/html_form.hpp"
+#include "server/httputil.hpp"
 #include "server/msgs.hpp"
 #include "server/page_out.hpp"
 #include "server/sess.hpp"
@@ -259,6 +261,7 @@ bool form_values_screen(hashtbl* request) {
   list.clear();
   if (!request) return false;
   kal::console_few said("request variables refused");
+  const std::vector<std::string>& cut = params_with_nul();
   for (std::uint32_t i = 0; i < request->size; ++i) {
     const char* name = request->keys[i];
     const std::string_view value = request->values[i] ? request->values[i] : "";
@@ -266,7 +269,10 @@ bool form_values_screen(hashtbl* request) {
     const std::size_t max = e && e->max ? e->max : form_text_max;
     std::string why;
     const std::size_t length = form_text_length(value);
-    if (length > max)
+    // A value that held a NUL byte is held cut short there: never stored so.
+    if (std::find(cut.begin(), cut.end(), name) != cut.end())
+      why = msg(m::value_holds_nul);
+    else if (length > max)
       why = msg(m::text_too_long, {std::to_string(length), std::to_string(max)});
     for (std::size_t r = 0; e && why.empty() && r < e->rules.size(); ++r) why = e->rules[r](value);
     if (why.empty()) continue;

@@ -118,8 +118,10 @@ struct refused_value {
   std::string why;   // page text
 };
 
-// Screens the request's variables: those refused above are kept as the
-// refused ones until the next screen (the caller takes them out of the
+// Screens the request's variables: those refused above, and those whose
+// value held a NUL byte where the request was read (kal::params_with_nul
+// of server/httputil.hpp: the text is held cut short there), are kept as
+// the refused ones until the next screen (the caller takes them out of the
 // request).  True when one was refused.
 bool form_values_screen(hashtbl* request);
 const std::vector<refused_value>& form_values_refused();

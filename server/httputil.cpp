@@ -1,5 +1,6 @@
 #include "server/httputil.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,10 +17,26 @@ int hex_digit(char c) {
   return -1;
 }
 
+std::vector<std::string>& nul_names() {
+  static std::vector<std::string> names;
+  return names;
+}
+
 // URL-decodes a token and cuts it at a decoded NUL, as a C string would.
 void decode(std::string& token) {
   URLDecode(token.data());
   token.resize(std::strlen(token.c_str()));
+}
+
+// The same for a request's value, noting the name of one that held a NUL.
+// Every "%" either starts an escape or is dropped (no hexadecimal digit is
+// a "%"), so the value held a NUL exactly when the token holds "%00".
+void decode(std::string& token, const std::string& name) {
+  if (token.find("%00") != std::string::npos) {
+    std::vector<std::string>& names = nul_names();
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  }
+  decode(token);
 }
 
 void put(hashtbl* table, const std::string& key, const std::string& value) {
@@ -119,7 +136,7 @@ int parse_params(hashtbl* table, const char* text) {
       in_value = true;
       just_stored = false;
     } else if (c == '&' && !just_stored) {
-      decode(token);
+      decode(token, name);
       put(table, name, token);
       token.clear();
       in_value = false;
@@ -130,10 +147,18 @@ int parse_params(hashtbl* table, const char* text) {
       token += c;
     }
   }
-  decode(token);
+  decode(token, name);
   put(table, name, token);
   return 0;
 }
+
+namespace kal {
+
+const std::vector<std::string>& params_with_nul() { return nul_names(); }
+
+void params_nul_forget() { nul_names().clear(); }
+
+}  // namespace kal
 
 int params_from_utf8(hashtbl* table) {
   if (!table) return -1;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lib/hashtbl.hpp"
 
@@ -40,8 +41,19 @@ int parse_address(hashtbl* http_table, hashtbl* params_table, const char* line);
 // Splits name=value pairs separated by "&" into table: the name as sent, the
 // value URL-decoded.  CR and LF are dropped.  A piece without "=" before any
 // pair goes under the empty name, a trailing piece without "=" under the
-// previous pair's name.  NULL text counts as empty.  Returns 0.
+// previous pair's name.  NULL text counts as empty.  Returns 0.  A value
+// that decodes to a NUL byte ("%00") is kept up to it, as the table's texts
+// end there, and its name is noted (kal::params_with_nul), so that the
+// request can be refused instead of storing the text cut short.
 int parse_params(hashtbl* table, const char* text);
+
+namespace kal {
+// The names whose values held a NUL byte, in the order parse_params met
+// them since the last params_nul_forget (each once).
+const std::vector<std::string>& params_with_nul();
+// A new request: nothing noted.
+void params_nul_forget();
+}  // namespace kal
 
 // The values of a table of request parameters (as parse_params left them)
 // from UTF-8, the encoding of every page, into the program's text (utf82win

@@ -41,6 +41,9 @@ enum id : int {
   changes_not_saved,  // a request whose changes did not reach the disk: %1 why
   changes_saved_in_part,  // a request's commit made, a file of it not replaced until the next start: %1 why (names the file)
   form_record_gone,  // a form whose record or draft the session no longer holds
+  // a form of a draft that the request which opened it made, none of whose files were stored: %1 why (the files,
+  // the system's errors)
+  form_draft_not_stored,
   form_stamp_unread,  // a form whose stamps do not read, or that leaves out its record's stamp
   form_record_replaced,  // a form of a record deleted since, or whose Id now names a newer record
   form_repeated,  // a rendered form posted again after it acted: nothing done a second time
@@ -55,6 +58,7 @@ enum id : int {
   value_not_id,  // %1 the text
   value_no_record,  // %1 the Id, %2 the table
   text_too_long,  // %1 the characters, %2 the most allowed
+  value_holds_nul,  // a value that holds a NUL byte (sent as %00)
   value_refused_unnamed,  // a value of a field the form shows no label for (a hidden one) refused: %1 why
   date_impossible_unnamed,  // as date_impossible, of a field without a label: %1 the text
   time_impossible_unnamed,  // as time_impossible, of a field without a label: %1 the text
@@ -66,6 +70,7 @@ enum id : int {
 
   // --- files
   file_not_saved,  // %1 the file
+  file_write_error,  // a file a request could not write, with nothing of the request stored: %1 the file, %2 the system's error
   files_not_saved,  // %1 the files
   file_not_written,  // %1 the file
   file_not_read,  // %1 the file

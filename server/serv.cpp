@@ -495,6 +495,15 @@ void commit_failed_reply(kal::m::id message, const std::string& why) {
   app("</font></h3></center>\n</BODY>\n</HTML>\n");
 }
 
+// What a request whose rewrites failed did not store, in the UI's
+// language: every file with the system's error.
+std::string not_stored(const kal::CommitScope& commit, const std::string& why) {
+  std::string out;
+  for (const kal::CommitFailure& f : commit.failures())
+    out += (out.empty() ? "" : "; ") + kal::msg(kal::m::file_write_error, {f.file, f.error});
+  return out.empty() ? why : out;
+}
+
 // After a commit, at the end of its request or job (no page holds a
 // record then): the tables whose rewrite a dropped commit held are read
 // again from their files, so that the program holds what the disk holds.
@@ -1177,6 +1186,7 @@ Pass serve(Conn& c, int* status) {
   *status = st;
   if (st == RECV_STOPPED) return Pass::stop_status;
 
+  kal::params_nul_forget();
   parse_request(http_params, recieve_buf);
   parse_address(http_params, get_params, "");
   merge(page_params, get_params);
@@ -1218,14 +1228,18 @@ Pass serve(Conn& c, int* status) {
     merge(page_params00, page_params);
     if (proj_run) proj_run(send_buf, http_params, page_params);
     sess_end();
-    // A save that failed on the way was shown by its page; a commit that
-    // failed as a whole replaces a page that may say all went well: with
-    // nothing of it stored, or with a file of it left for the next start
-    // to replace.
+    // What the request stored is decided here, from what its commit knows,
+    // whatever its pages wrote: a rewrite that failed on the way (a table,
+    // the session's file), or a commit that failed as a whole, stored
+    // nothing of the request, and its reply says which files and why in
+    // place of a page that may say all went well; a commit made with a
+    // file left for the next start to replace says that.
     std::string why;
     const int committed = commit.commit(&why);
-    if (committed == -2) commit_failed_reply(kal::m::changes_not_saved, why);
+    if (committed == -1) why = not_stored(commit, why);
+    if (committed == -1 || committed == -2) commit_failed_reply(kal::m::changes_not_saved, why);
     if (committed == -3) commit_failed_reply(kal::m::changes_saved_in_part, why);
+    kal::sess_commit_result(committed == -1 || committed == -2 ? why : std::string());
     reload_dropped();
   }
   if (send_buf_len < 0 || send_buf_len > reply_limit) {
@@ -1395,11 +1409,20 @@ void scheduled_jobs() {
   std::printf(".");
   std::fflush(stdout);
   save_watchdog();
-  // Each job's changes land together.
+  // Each job's changes land together; a job whose changes did not land
+  // (or landed in part) says so on the console by its name.
+  const auto job_committed = [](kal::CommitScope& commit, const char* job) {
+    std::string why;
+    const int rc = commit.commit(&why);
+    if (rc == -1 || rc == -2)
+      std::printf("scheduled_jobs() %s: nothing of what it changed was stored: %s\n", job, why.c_str());
+    if (rc == -3)
+      std::printf("scheduled_jobs() %s: what it changed was stored in part: %s\n", job, why.c_str());
+  };
   {
     kal::CommitScope commit;
     cron_backup();
-    commit.commit();
+    job_committed(commit, "the backup and the send job");
   }
   reload_dropped();
   std::time_t now = std::time(nullptr);
@@ -1408,7 +1431,7 @@ void scheduled_jobs() {
       kal::CommitScope commit;
       Towary_import_z_wfmag();
       Towary_import_z_wfmag_last_call_t = now;
-      commit.commit();
+      job_committed(commit, "the goods import");
     }
     reload_dropped();
   }

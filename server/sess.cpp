@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -156,6 +157,12 @@ std::size_t vars_bytes(hashtbl* vars) {
 
 // What the session says in red of the request (empty: nothing).
 std::string refusal;
+
+// Why the last request of each session that did not land did not land.
+std::map<unsigned long, std::string>& lost_writes() {
+  static std::map<unsigned long, std::string> notes;
+  return notes;
+}
 
 // A request whose values would take the session beyond kal::sess_max_bytes,
 // or its variables beyond kal::sess_max_vars, stores none of them, and its
@@ -368,6 +375,7 @@ void remove_sessions(Sessions_tab* tab, Sessions_ref* ref) {
     const std::string file = kal::sess_file_name(s->Id);
     std::printf("call remove('%s')\n", file.c_str());
     std::remove(file.c_str());
+    lost_writes().erase(s->Id);
   }
   Sessions_tab_removes(tab, ref);
   sessions_changed();
@@ -460,6 +468,7 @@ const Sessions* new_session(const std::string& code, std::uint32_t user) {
   // A file left by a removed session of the same Id is not this session's.
   const std::string stale = kal::sess_file_name(id);
   if (kal::file_exists(stale)) std::remove(stale.c_str());
+  lost_writes().erase(id);
   std::printf("new sess_id=%lu\n", id);
   return Sessions_tab_get_Id(tab, s.Id, VTAB_CMP_EQUAL);
 }
@@ -514,6 +523,18 @@ void sess_set_take(sess_take_fn fn) { take_hook = fn; }
 std::uint32_t sess_request_user() { return came_as; }
 
 const char* sess_refusal() { return refusal.c_str(); }
+
+void sess_commit_result(const std::string& why) {
+  // A request that landed leaves the note of an earlier one: what that one
+  // lost stays lost.
+  if (have_session && !why.empty()) lost_writes()[sess_id] = why;
+}
+
+std::string sess_lost_write() {
+  if (!have_session) return "";
+  const auto it = lost_writes().find(sess_id);
+  return it == lost_writes().end() ? std::string() : it->second;
+}
 
 void sess_set_pages(hashtbl* vars, unsigned long page, unsigned long before) {
   if (!vars) return;

@@ -275,6 +275,16 @@ inline constexpr std::uint32_t sess_capacity = 4096;
 inline constexpr std::uint32_t sess_max_vars = 3072;
 // What the session says of the request in red, as page text ("" nothing).
 const char* sess_refusal();
+// Where the request ends, what its commit came to: "" when it landed, else
+// why nothing of it was stored (the files and the system's errors, as its
+// reply said them).  A session whose request did not land lost what that
+// request would have kept in its file (a new record's draft): a later
+// request that finds such a draft missing is told this, not that the
+// session let go of its form (sess_lost_write).
+void sess_commit_result(const std::string& why);
+// Why the last request of this request's session that did not land did
+// not land; "" when none did since the session began.
+std::string sess_lost_write();
 // The user whose session the request came through (the Id its log-in
 // gave the session, kept when it logged out); 0 when none.
 std::uint32_t sess_request_user();

@@ -8,8 +8,10 @@
 // button of a draft page older than the press that stored the draft says
 // that its line is not there; a page held in one tab saves after a barcode
 // jump and forty records opened in another; a held form whose record's Id
-// another record took stores nothing, before a restart and after it; and
-// no file the program writes holds a password as typed.
+// another record took stores nothing, before a restart and after it; a
+// correction whose request cannot write one of its files says "poprawiono"
+// nowhere and stores nothing; and no file the program writes holds a
+// password as typed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,6 +22,7 @@
 
 #include "tests/kal_form_shop.hpp"
 #include "tests/kal_tabs.hpp"
+#include "tests/kal_write_faults.hpp"
 
 namespace {
 
@@ -168,6 +171,42 @@ TEST(ActsOnceCorrections, ADocumentCorrectedAfterBackWithALineAddedStoresItsHead
     EXPECT_TRUE(back.refused()) << back.body();
     EXPECT_EQ(diff(stored, shop.snapshot()), Lines{}) << back.body();
   }
+}
+
+// A correction after Back of a stored sale whose request cannot write one of
+// its files (the session's, written after the page said what it stored;
+// the document's own): it says "poprawiono" nowhere, the reply says that
+// nothing was stored, and nothing is.  Once the files can be written, the
+// same press corrects the document and says so.
+TEST(ActsOnceCorrections, ACorrectionWithAFileOfItsRequestFailingDoesNotSayCorrected) {
+  kal::write_faults::Faults faults;
+  Tables tables;
+  tables.env = faults.env();
+  Shop shop(tables);
+  ASSERT_TRUE(shop.start()) << shop.log();
+  Tab t = shop.admin();
+  new_document(t, kDocumentKinds[0]);
+  const Tab back = t;
+  const Snapshot start = shop.snapshot();
+  t.press("Zatwierdź");
+  const std::string doc = added(diff(start, shop.snapshot()), "Transakcje");
+  ASSERT_FALSE(doc.empty()) << t.body();
+  const Snapshot stored = shop.snapshot();
+  const kal::tabs::Params typed = {{"Transakcje_uwagi", "odbiór jutro"}};
+  for (const char* failing : {"sess", "Transakcje.dat"}) {
+    SCOPED_TRACE(failing);
+    Tab b = back;
+    faults.fail({failing});
+    b.press("Zatwierdź", typed);
+    faults.fail({});
+    EXPECT_FALSE(b.shows("poprawiono")) << b.page();
+    EXPECT_TRUE(b.shows("Zmiany nie zostały zapisane na dysku: nie zapisano pliku ")) << b.page();
+    EXPECT_EQ(diff(stored, shop.snapshot()), Lines{});
+  }
+  Tab b = back;
+  b.press("Zatwierdź", typed);
+  EXPECT_TRUE(b.shows("poprawiono")) << b.body();
+  EXPECT_EQ(field(shop.snapshot(), "Transakcje", doc, "uwagi"), "odbiór jutro");
 }
 
 // An acceptance whose owner typed was an existing customer, corrected after
@@ -343,7 +382,9 @@ TEST(ActsOnceCorrections, AFieldEmptiedOrPutBackAfterBackIsStored) {
     EXPECT_EQ(again.shows("Ten formularz został już wysłany"), !st.corrected) << again.body();
     EXPECT_EQ(field(after, "Srodki_transportu", made, "nr_rej"), st.nr_rej);
     EXPECT_EQ(added_all(diff(start, after), "Srodki_transportu"), std::vector<std::string>{made});
-    if (!st.corrected) EXPECT_EQ(diff(before, after), Lines{});
+    if (!st.corrected) {
+      EXPECT_EQ(diff(before, after), Lines{});
+    }
   }
 }
 

@@ -137,6 +137,8 @@ struct Tables {
   bool users = true;
   // Files written after (and over) the tables above, by their path.
   std::vector<std::pair<std::string, std::string>> extra;
+  // Environment variables of the program ("NAME=value").
+  std::vector<std::string> env;
 
   Files files() const {
     std::vector<Sprzet_ext> custom;
@@ -236,6 +238,7 @@ class Shop {
   explicit Shop(const Tables& t = Tables()) : users_(t.users) {
     e2e::Server::Options o;
     o.files = t.files();
+    o.env = t.env;
     srv_ = std::make_unique<e2e::Server>(o);
   }
   // The program is killed at the end: what it would save on a stop is of

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -165,6 +167,51 @@ TEST(Commit, AFailedRewriteLeavesEveryOldFile) {
     EXPECT_EQ(on_disk(f.dir.file("C.dat")), "<none>");
     EXPECT_TRUE(f.leftovers().empty());
   }
+}
+
+// Every rewrite of a scope that fails is named, each file once, relative to
+// the install directory, with the system's error, and so are all their
+// reasons: whoever ends the request tells every file that was not stored.
+// The next scope starts with none.
+TEST(Commit, EveryFailedRewriteIsNamedWithTheSystemsError) {
+  Files f;
+  std::string why;
+  std::vector<kal::CommitFailure> failures;
+  {
+    kal::CommitScope scope(f.record);
+    kal::JoinCommit join;
+    ASSERT_EQ(kal::atomic_rewrite(f.a, "a2"), 0);
+    {
+      vtab_test::FileSizeLimit limit(1000);
+      const std::string big(5000, 'x');
+      EXPECT_NE(kal::atomic_rewrite(f.b, big), 0);
+      EXPECT_NE(kal::atomic_rewrite(f.dir.file("C.dat"), big), 0);
+      EXPECT_NE(kal::atomic_rewrite(f.b, big + "y"), 0);
+    }
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(scope.commit(&why), -1);
+    testing::internal::GetCapturedStdout();
+    failures = scope.failures();
+  }
+  ASSERT_EQ(failures.size(), 2u);
+  EXPECT_EQ(failures[0].file, "B.dat");
+  EXPECT_EQ(failures[0].error, std::strerror(EFBIG));
+  EXPECT_EQ(failures[1].file, "C.dat");
+  EXPECT_EQ(failures[1].error, std::strerror(EFBIG));
+  EXPECT_NE(why.find("B.dat"), std::string::npos) << why;
+  EXPECT_NE(why.find("C.dat"), std::string::npos) << why;
+  EXPECT_EQ(on_disk(f.a), "a1");
+  EXPECT_EQ(on_disk(f.b), "b1");
+  EXPECT_TRUE(f.leftovers().empty());
+
+  kal::CommitScope next(f.record);
+  {
+    kal::JoinCommit join;
+    ASSERT_EQ(kal::atomic_rewrite(f.a, "a3"), 0);
+  }
+  EXPECT_EQ(next.commit(), 0);
+  EXPECT_TRUE(next.failures().empty());
+  EXPECT_EQ(on_disk(f.a), "a3");
 }
 
 // The commit itself cannot be made (its record cannot be written): nothing

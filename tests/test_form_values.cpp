@@ -1,6 +1,7 @@
 // Values typed into forms beyond what they hold: a text longer than its form
 // allows, a number that is none or that its field cannot hold, an Id of a
-// warehouse, unit, VAT rate or goods that does not exist.  The screen's rules
+// warehouse, unit, VAT rate or goods that does not exist, a value holding a
+// NUL byte.  The screen's rules
 // on their own, then the real program: such a request is refused in red with
 // the field's name and stores nothing, the same form with a proper value
 // stores it, and a page never loses its buttons to one long value, not even
@@ -321,6 +322,43 @@ TEST(LongTexts, AnOversizedNameIsRefusedAndThePagesKeepTheirButtons) {
   site.post({{"n_17", site.setting("Usun_button")}, {"Towary_Id", "1"}, {"Towary_nazwa", "Samochód osobowy"}},
             "/towar.htm");
   EXPECT_EQ(kal::pages::records(site.dat("Towary"))[1].back(), "1") << "deleted";
+}
+
+// A value that holds a NUL byte (a client's "%00"; no browser's form sends
+// one) would be held cut short at it: it is refused in red, in a form as in
+// a query, in a field the form shows or in any other, and the request stores
+// nothing; the text without it is stored.
+TEST(NulBytes, AValueHoldingANulIsRefusedInRedAndNothingIsStored) {
+  Site site(files());
+  ASSERT_TRUE(site.start("inny", "haslo")) << site.log();
+  const std::string ok = site.setting("Zatwierdz_button");
+  const std::string nul(1, '\0');
+  const std::string held = "tekst zawiera znak o kodzie 0, którego nie można zapisać";
+  struct Case {
+    const char* what;
+    bool query;
+    Params typed;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"a name in a form", false, {{"Towary_nazwa", "Model" + nul + "X"}}, refusal("Towary_nazwa") + held + kNothing},
+      {"a description in a query", true, {{"Towary_opis", "opis" + nul}}, refusal("Towary_opis") + held + kNothing},
+      {"a value no form shows", false, {{"Towary_nazwa", "Model Y"}, {"zakladka", nul + "2"}},
+       "<FONT COLOR=\"RED\">\nW formularzu: " + held + kNothing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    site.post({{"n_17", "e"}, {"Towary_Id", "1"}}, "/towar.htm");
+    const auto before = tables(site);
+    Params sent = {{"n_17", ok}, {"Towary_Id", "1"}};
+    sent.insert(sent.end(), c.typed.begin(), c.typed.end());
+    const std::string page = c.query ? site.get("/towar.htm", sent) : site.post(sent, "/towar.htm");
+    EXPECT_TRUE(has(page, c.said)) << page;
+    EXPECT_EQ(tables(site), before);
+  }
+  site.post({{"n_17", "e"}, {"Towary_Id", "1"}}, "/towar.htm");
+  site.post({{"n_17", ok}, {"Towary_Id", "1"}, {"Towary_nazwa", "Model X"}}, "/towar.htm");
+  EXPECT_TRUE(has(site.dat("Towary"), " 1 'Model X' ")) << site.dat("Towary");
 }
 
 // The last field (the flags) of the first record of a table file, read

@@ -118,6 +118,7 @@ TEST(HttpUtil, ParamsSplitting) {
   struct Case {
     const char* text;
     Pairs expected;
+    std::vector<std::string> nul = {};  // the names whose values held a NUL byte
   } cases[] = {
       {"a=1&b=x%3Dy+z", {{"a", "1"}, {"b", "x=y z"}}},
       {"a=1&b", {{"a", "b"}}},
@@ -132,13 +133,26 @@ TEST(HttpUtil, ParamsSplitting) {
       {"a=1&&b=2", {{"a", "1"}, {"\nb", "2"}}},
       {"a=1&b&c", {{"a", "b\nc"}}},
       {"v=%E6%b9", {{"v", "\xE6\xB9"}}},
-      {"v=x%00y", {{"v", "x"}}},
+      // A value is kept up to a NUL byte and its name noted; "%2500" is the
+      // text "%00", a "%" that starts no escape is dropped.
+      {"v=x%00y", {{"v", "x"}}, {"v"}},
+      {"a=%2500&b=%%00&c=%000&d=%0&e=%00", {{"a", "%00"}, {"b", ""}, {"c", ""}, {"d", "0"}, {"e", ""}}, {"b", "c", "e"}},
   };
   for (const auto& c : cases) {
     Table t;
+    kal::params_nul_forget();
     EXPECT_EQ(parse_params(t, c.text), 0);
     EXPECT_EQ(pairs_of(t), c.expected) << c.text;
+    EXPECT_EQ(kal::params_with_nul(), c.nul) << c.text;
   }
+  // Noted until the next request, the query's and the body's alike.
+  Table query, body;
+  kal::params_nul_forget();
+  parse_params(query, "q=%00");
+  parse_params(body, "b=%00&q=1");
+  EXPECT_EQ(kal::params_with_nul(), (std::vector<std::string>{"q", "b"}));
+  kal::params_nul_forget();
+  EXPECT_TRUE(kal::params_with_nul().empty());
   Table t;
   parse_params(t, nullptr);
   EXPECT_EQ(pairs_of(t), (Pairs{{"", ""}}));

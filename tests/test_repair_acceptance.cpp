@@ -1,11 +1,15 @@
 // Taking a repair in (pages 30, 32 and 33) through the real kalmitor program
 // on a fresh copy of data/, with the table files as the oracle: a new owner
 // with new equipment, a registered item found by its numbers, a planned
-// repair, a required field missing, the same form posted twice, and a
-// second item of the same owner on the same day.
+// repair, a required field missing, the same form posted twice, a second
+// item of the same owner on the same day, and line ends a client sent,
+// which leave each repair on one line of the export files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <ctime>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -256,6 +260,55 @@ TEST_F(Acceptance, ASecondItemOfTheSameOwnerTheSameDay) {
   EXPECT_EQ(site_->dat("Naprawy_ext").substr(0, side_before.size()), side_before);
   EXPECT_EQ(site_->dat("Naprawy_roczna").substr(0, annual_before.size()), annual_before);
   EXPECT_EQ(find_record(rows<Naprawy_ext>("Naprawy_ext"), "Id_Naprawy", "2").at("i2"), "2");
+}
+
+// The records of a CSV file as Python's csv module reads them
+// (tests/csv_python.py), each a list of its cells' bytes in hexadecimal.
+std::vector<std::vector<std::string>> python_csv(const std::string& path) {
+  const std::string cmd = "python3 '" KAL_SOURCE_DIR "/tests/csv_python.py' '" + path + "'";
+  std::vector<std::vector<std::string>> rows;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return rows;
+  std::string out;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  EXPECT_EQ(pclose(p), 0) << out;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> cells;
+    std::istringstream in(line);
+    for (std::string cell; std::getline(in, cell, ',');) cells.push_back(cell);
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+std::string hex(const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string h;
+  for (unsigned char c : bytes) h += {digits[c >> 4], digits[c & 15]};
+  return h;
+}
+
+// A line end in the owner's name, the registration and the frame number (a
+// browser's one-line field cannot send one, any other client can): the
+// tables keep it, and both export files keep the repair on one line, the
+// line end a blank, as the spreadsheet export reads in Python's csv.
+TEST_F(Acceptance, LineEndsSentByAClientKeepTheRepairOnOneLineOfTheExports) {
+  accept(owner_and_item("Jan\nKowalski", "WX\n1234", "VF1\nAB"));
+  EXPECT_TRUE(has(site_->dat("Firmy"), "'Jan\r\nKowalski'")) << site_->dat("Firmy");
+  ASSERT_EQ(rows<Naprawy>("Naprawy").size(), 1u);
+  const std::string csv = site_->file("naprawy.csv");
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 2) << csv;
+  const auto records = python_csv(site_->server().file("naprawy.csv"));
+  ASSERT_EQ(records.size(), 2u) << csv;
+  ASSERT_GE(records[1].size(), 7u) << csv;
+  EXPECT_EQ(records[1][3], hex("Jan Kowalski")) << csv;
+  EXPECT_EQ(records[1][5], hex("WX 1234")) << csv;
+  EXPECT_EQ(records[1][6], hex("VF1 AB")) << csv;
+  const std::string feed = site_->file("Naprawy_txt.php");
+  EXPECT_EQ(std::count(feed.begin(), feed.end(), '\n'), 2) << feed;  // "?>" ends it
+  EXPECT_TRUE(has(feed, ";Jan Kowalski;")) << feed;
 }
 
 TEST_F(Acceptance, AFormNeverOpenedIsAcceptedAndAFullRangeIsRefused) {

@@ -246,6 +246,37 @@ TEST_F(Repairs, TheSpreadsheetFileWritesFormulaLikeTextsAsTextAndItsNumbersAsNum
   EXPECT_NE(feed.find(";=HYPERLINK("), std::string::npos) << feed;
 }
 
+// A line end in any text of a repair, its client, its goods or its state
+// (a client other than a browser sends one, the tables keep it) becomes a
+// blank in both export files: each repair keeps one line of each.
+TEST_F(Repairs, LineEndsInEveryTextKeepEachRepairOnOneLineOfBothExports) {
+  Firmy client{};
+  client.Id = 7, client.nazwa = "Jan\nKowalski", client.telefon = "600\r\n100";
+  ASSERT_EQ(Firmy_tab_insert(_mgs->_Firmy_tab, &client), 0);
+  Towary goods{};
+  goods.Id = 4, goods.nazwa = "Skuter\rSirion";
+  ASSERT_EQ(Towary_tab_insert(_mgs->_Towary_tab, &goods), 0);
+  Naprawy_stany state{};
+  state.Id = 3, state.nazwa = "W\nnaprawie";
+  ASSERT_EQ(Naprawy_stany_tab_insert(_mgs->_Naprawy_stany_tab, &state), 0);
+  Naprawy r = repair(5, "5/\n2026");
+  r.Id_Firmy__klient = 7, r.Id_Towary__przyjety = 4, r.Id_Naprawy_stany = 3;
+  r.nr_rej = "WX\n1234", r.nr_ramy = "VF1\r\nAB", r.opis_naprawy = "wymiana\n\rklocków";
+  std::string csv, feed;
+  mgs_Naprawy_export_csv_elem(csv, r, 1, ';');
+  mgs_Naprawy_export_elem(feed, r, 1);
+  for (const std::string* line : {&csv, &feed}) {
+    ASSERT_FALSE(line->empty());
+    EXPECT_EQ(line->find_first_of("\r\n"), line->size() - 1) << *line;
+    EXPECT_EQ(line->back(), '\n');
+  }
+  EXPECT_EQ(csv.rfind("1;5/ 2026;W naprawie;Jan Kowalski;Skuter Sirion;WX 1234;VF1  AB;wymiana  klocków;0,00;", 0), 0u)
+      << csv;
+  EXPECT_NE(feed.find(";W naprawie;Jan Kowalski;Skuter Sirion;WX 1234;VF1  AB;wymiana  klocków;"), std::string::npos)
+      << feed;
+  EXPECT_NE(feed.find(";600  100\n"), std::string::npos) << feed;
+}
+
 TEST_F(Repairs, HighestKeyOfEachRange) {
   uint32_t lo = 7, hi = 7;
   Naprawy_tab_max_Id_lo(_mgs->_Naprawy_tab, &lo);

@@ -30,6 +30,5 @@ int mgs_Sprzet_ext_update(uint32_t Id_Serwis) {
                 static_cast<long>(Id_Serwis));
     mgs_Sprzet_ext_create();
   }
-  glue_root<Sprzet_ext>::save();
-  return 0;
+  return glue_root<Sprzet_ext>::save() == 0 ? 0 : -1;
 }

@@ -40,5 +40,5 @@ struct glue_desc<Sprzet_ext> : glue_desc_base<Sprzet_ext> {
 int mgs_Sprzet_ext_create();
 // Saves the form into the record of equipment Id_Serwis (the slots the
 // request carries), creating it from the form when the equipment has none;
-// saves "Sprzet_ext.dat".  0.
+// saves "Sprzet_ext.dat".  0; -1 when the file could not be written.
 int mgs_Sprzet_ext_update(uint32_t Id_Serwis);

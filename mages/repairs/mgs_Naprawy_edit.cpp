@@ -393,7 +393,7 @@ int Naprawy_save_html(std::uint32_t Id) {
     const std::uint32_t sid = s->Id;
     const bool changed = mgs_Serwis_update_typed(sid, serwis_typed::all);
     if (changed && mgs_save_Serwis(_mgs) != 0) errorDisplay(kal::msg(kal::m::file_not_saved, {"Serwis.dat"}).c_str());
-    mgs_Sprzet_ext_update(sid);
+    if (mgs_Sprzet_ext_update(sid) != 0) errorDisplay(kal::msg(kal::m::file_not_saved, {"Sprzet_ext.dat"}).c_str());
   }
 
   // The repair and its annual inspection.
@@ -409,7 +409,8 @@ int Naprawy_save_html(std::uint32_t Id) {
     if (kal::var_typed("Transakcje_Id_Formy_platnosci")) mgs_Transakcje_update_Id_Formy_platnosci(r->Id_Transakcje);
     if (kal::var_typed("Transakcje_termin_platnosci")) mgs_Transakcje_update_termin_platnosci(r->Id_Transakcje);
     if (mgs_save_Transakcje(_mgs) != 0) errorDisplay(kal::msg(kal::m::file_not_saved, {"Transakcje.dat"}).c_str());
-    mgs_save_Towary_transakcje(_mgs);
+    if (mgs_save_Towary_transakcje(_mgs) != 0)
+      errorDisplay(kal::msg(kal::m::file_not_saved, {"Towary_transakcje.dat"}).c_str());
   }
 
   // The person who collects the goods and the outside-service firm, each
@@ -525,7 +526,8 @@ int mgs_Naprawy_edit(const char* action_in) {
       }
       if (kal::glue<Sprzet_ext>::find(s->Id)) {
         set_firm_slot(s->Id, slot, firm, std::make_index_sequence<std::size(kFirmSlots)>{});
-        mgs_save_Sprzet_ext(_mgs);
+        if (mgs_save_Sprzet_ext(_mgs) != 0)
+          errorDisplay(kal::msg(kal::m::file_not_saved, {"Sprzet_ext.dat"}).c_str());
       }
     }
     edit_action();

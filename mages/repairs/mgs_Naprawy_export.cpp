@@ -50,13 +50,14 @@ struct all_lookups {
   lookups get() const { return {&firms, &goods}; }
 };
 
-// A text of a cell: every ';' (and with line_ends every LF and CR) becomes a
-// blank, except the ';' that ends a letter kept as its character reference;
-// a text with such a letter is enclosed in double quotes (any inside
-// doubled), so that a reader of the file takes the cell whole.  With guarded
-// the text is never the start of a formula (lib/csv.hpp): the guard goes
-// inside the quotes, where a spreadsheet reads it.
-void text_cell(std::string& file, const char* text, bool line_ends, bool guarded = false) {
+// A text of a cell: every ';', LF and CR becomes a blank (so that a record
+// keeps its line, whatever a client sent), except the ';' that ends a letter
+// kept as its character reference; a text with such a letter is enclosed in
+// double quotes (any inside doubled), so that a reader of the file takes
+// the cell whole.  With guarded the text is never the start of a formula
+// (lib/csv.hpp): the guard goes inside the quotes, where a spreadsheet
+// reads it.
+void text_cell(std::string& file, const char* text, bool guarded = false) {
   const std::string_view t = text ? text : "";
   std::string out;
   bool letters = false;
@@ -70,7 +71,7 @@ void text_cell(std::string& file, const char* text, bool line_ends, bool guarded
       continue;
     }
     const char c = t[i++];
-    out += c == ';' || (line_ends && (c == '\n' || c == '\r')) ? ' ' : c;
+    out += c == ';' || c == '\n' || c == '\r' ? ' ' : c;
   }
   if (guarded) out = csv_guarded(out);
   if (!letters) {
@@ -83,21 +84,21 @@ void text_cell(std::string& file, const char* text, bool line_ends, bool guarded
 }
 
 void cell(std::string& file, const char* text, char separator) {
-  text_cell(file, text, false);
+  text_cell(file, text);
   file += separator;
-}
-
-// A description: the separator and line ends (LF, and a CR on its own or
-// before an LF) become blanks.
-void description(std::string& file, const char* text, bool guarded = false) {
-  text_cell(file, text, true, guarded);
 }
 
 // A text cell of the spreadsheet file "naprawy.csv": as cell() writes it,
 // and never the start of a formula.
 void guarded_cell(std::string& file, const char* text, char separator) {
-  text_cell(file, text, false, true);
+  text_cell(file, text, true);
   file += separator;
+}
+
+// A text written as it is (a state's name, a caption of the header) with
+// its line ends as blanks.
+void one_line(std::string& file, const char* text) {
+  for (const char* p = text ? text : ""; *p; ++p) file += *p == '\n' || *p == '\r' ? ' ' : *p;
 }
 
 // An export file built straight in its disk form (every LF as CR LF), one
@@ -159,20 +160,20 @@ void export_elem(std::string& file, const Naprawy& r, unsigned long sequence, co
   std::snprintf(head, sizeof head, "%lu;%ld;%ld;%ld;", sequence, static_cast<long>(r.Id),
                 static_cast<long>(r.Id_Firmy__klient), static_cast<long>(r.Id_Towary__przyjety));
   file += head;
-  file += Naprawa_nazwa_stanu(r.Id_Naprawy_stany);
+  one_line(file, Naprawa_nazwa_stanu(r.Id_Naprawy_stany));
   file += ';';
   const Firmy* client = look.client_of(r);
   cell(file, client ? client->nazwa.c_str() : "", ';');
   cell(file, look.goods_name(r), ';');
   cell(file, r.nr_rej.c_str(), ';');
   cell(file, r.nr_ramy.c_str(), ';');
-  description(file, r.opis_naprawy.c_str());
+  text_cell(file, r.opis_naprawy.c_str());
   file += ';';
   file += from_gzl(r.koszt_naprawy);
   file += ';';
   file += Naprawa_data_stanu(r.Id_Naprawy_stany, &r);
   file += ';';
-  text_cell(file, client ? client->telefon.c_str() : "", false);
+  text_cell(file, client ? client->telefon.c_str() : "");
   file += '\n';
 }
 
@@ -187,7 +188,7 @@ void export_csv_elem(std::string& file, const Naprawy& r, unsigned long sequence
   guarded_cell(file, look.goods_name(r), separator);
   guarded_cell(file, r.nr_rej.c_str(), separator);
   guarded_cell(file, r.nr_ramy.c_str(), separator);
-  description(file, r.opis_naprawy.c_str(), true);
+  text_cell(file, r.opis_naprawy.c_str(), true);
   file += separator;
   file += from_gzl(r.koszt_naprawy);
   file += separator;
@@ -213,16 +214,16 @@ void mgs_Naprawy_export_csv_elem(std::string& file, const Naprawy& r, unsigned l
 int mgs_Naprawy_export_csv() {
   export_out out(kCsvName, repair_count());
   std::string& file = out.row();
-  file += tr(245);
+  one_line(file, tr(245));
   file += ".;";
   for (const char* cap : {tr(111), ustawienia_get("Stan_text"), tr(15), ustawienia_get("sprzet_text"),
                           ustawienia_get("nr_rej_text"), ustawienia_get("nr_ramy_text"),
                           ustawienia_get("Opis_naprawy_text"), ustawienia_get("Koszt_brutto_text"), tr(255),
                           ustawienia_get("Szacunk__text")}) {
-    file += cap;
+    one_line(file, cap);
     file += ';';
   }
-  file += ustawienia_get("Data2_text");
+  one_line(file, ustawienia_get("Data2_text"));
   file += '\n';
   out.end_row();
   const all_lookups maps;

@@ -12,10 +12,12 @@
 //                      finished repair (states 2, 3, 4, 5, 6, 8, 9; not
 //                      deleted), and "?>", so that a web server publishing it
 //                      shows nothing.
-// Both are text files (CR LF on disk) written through the atomic rewrite.  A
-// ";" inside a text becomes a blank; in the descriptions a line end (LF, CR)
-// becomes a blank as well.  A text cell of "naprawy.csv" that a spreadsheet
-// would take for a formula is written as text (lib/csv.hpp, csv_guarded).
+// Both are text files (CR LF on disk) written through the atomic rewrite,
+// one line a record: a line end (LF, CR) in any text becomes a blank (a
+// browser's one-line field cannot send one, any other client can, and the
+// tables keep it), and so does a ";" inside a text cell.  A text cell of
+// "naprawy.csv" that a spreadsheet would take for a formula is written as
+// text (lib/csv.hpp, csv_guarded).
 #pragma once
 
 #include <cstdint>
