@@ -366,6 +366,10 @@ bool commit_data_noted() { return state().depth > 0 && state().data; }
 
 bool commit_failed_so_far() { return state().depth > 0 && state().failed; }
 
+void commit_fail(const std::string& why) {
+  if (state().depth > 0) commit_detail::fail(why);
+}
+
 CommitScope::~CommitScope() {
   State& s = state();
   if (outermost_ && !done_ && !s.entries.empty()) {

@@ -101,6 +101,9 @@ bool commit_data_noted();
 // Whether a rewrite joined to the open commit failed (the commit will then
 // land nothing).
 bool commit_failed_so_far();
+// Fails the open commit with why, as a joined rewrite that failed does: for
+// a save refused before it wrote anything.  Nothing without an open commit.
+void commit_fail(const std::string& why);
 
 // At start-up, before any file is read: completes the commit a crash
 // interrupted after its record was whole, or removes the temporary files of

@@ -236,6 +236,53 @@ TEST(CommitE2E, AUserWhoseCommitFailsIsNotStoredAtTheStopEither) {
   EXPECT_NE(site.log().find("pagemgr_reload_dropped() 'dat/Users.dat' read again"), std::string::npos) << site.log();
 }
 
+// A table whose file cannot be read again after its commit was dropped (a
+// directory stood in its place) holds the change the page said was not
+// stored: until its file is read again, which is tried after every request,
+// neither a save of it nor a backup writes that change anywhere.
+TEST(CommitE2E, ATableThatCannotBeReadAgainIsNotWrittenUntilItIs) {
+  kal::pages::Site site;
+  ASSERT_TRUE(site.start()) << site.log();
+  const std::string file = site.server().file("dat/Formy_platnosci.dat");
+  const std::string before = on_disk(file);
+  const std::string confirm = site.setting("Zatwierdz_button");
+  fs::remove(file);
+  fs::create_directories(file + "/x");
+  std::string page = site.post({{"n_67", confirm}, {"Formy_platnosci_nazwa", "Czek"}});
+  EXPECT_TRUE(kal::pages::has(page, "Zmiany nie zostały zapisane na dysku: ")) << page;
+  EXPECT_NE(site.log().find("mgs_reload_dropped() cannot read 'dat/Formy_platnosci.dat' again: Is a directory"),
+            std::string::npos)
+      << site.log();
+
+  // A backup meanwhile copies every table but that one, and is no backup.
+  kaltest::TempDir kopie{"commit_unread_backup"};
+  kal::tabs::Tab tab(site.server(), site.code());
+  tab.open("ustawienia.htm", {{"n_12", ""}});
+  tab.press("Wykonaj teraz", {{"backup_path", kopie.path.string()}});
+  EXPECT_TRUE(tab.shows("nie została wykonana: nie zapisano 1 pliku (Formy_platnosci.dat)")) << tab.body();
+  EXPECT_TRUE(fs::is_empty(kopie.path));
+
+  // The file is back as it was; the program does not know it before the
+  // end of the next request: that request's save of the table stores
+  // nothing.
+  fs::remove_all(file);
+  put(file, before);
+  page = site.post({{"n_67", confirm}, {"Formy_platnosci_nazwa", "Weksel"}});
+  EXPECT_FALSE(kal::pages::has(page, "Weksel")) << page;
+  EXPECT_EQ(on_disk(file), before);
+  EXPECT_NE(site.log().find("cannot write 'dat/Formy_platnosci.dat': it could not be read again after a change that "
+                            "was not stored (Is a directory)"),
+            std::string::npos)
+      << site.log();
+  EXPECT_NE(site.log().find("mgs_reload_dropped() 'dat/Formy_platnosci.dat' read again"), std::string::npos)
+      << site.log();
+
+  // Read again: the table is what the file holds, and saves land.
+  page = site.post({{"n_67", confirm}, {"Formy_platnosci_nazwa", "Karta"}});
+  EXPECT_EQ(on_disk(file), before + " 3 'Karta'\r\n") << page;
+  EXPECT_EQ(site.stop(), 0) << site.log();
+}
+
 // Only durable rewrites under a guard inside a scope wait for the commit.
 TEST(Commit, OtherRewritesReplaceTheirFileAtOnce) {
   struct Case {
