@@ -126,7 +126,8 @@ int real_path(const std::string& path, std::string* out) {
 // Whether a real path is the directory root (a real path ending with "/")
 // or lies below it.
 bool within(const std::string& root, const std::string& real) {
-  return real + "/" == root || (real.size() > root.size() && real.compare(0, root.size(), root) == 0);
+  const std::string_view base = root.size() > 1 ? std::string_view(root).substr(0, root.size() - 1) : root;
+  return real == base || (real.size() > root.size() && real.compare(0, root.size(), root) == 0);
 }
 
 std::string dir_of(const std::string& path) {

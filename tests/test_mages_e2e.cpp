@@ -456,12 +456,15 @@ std::map<std::string, std::string> tree(const std::string& dir) {
 }
 
 // Whether the test may run the program as the unprivileged user 65534: as
-// the superuser, with setpriv, where the system lets it change users.
+// the superuser, with setpriv, where the system lets it change users and
+// that user may run the program where it was built.
 bool can_run_as_nobody() {
-  if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0) return false;
+  if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0 || ::access("/usr/bin/test", X_OK) != 0)
+    return false;
+  std::string program = KAL_KALMITOR_PATH;
   char* argv[] = {const_cast<char*>("/usr/bin/setpriv"), const_cast<char*>("--reuid=65534"),
                   const_cast<char*>("--regid=65534"), const_cast<char*>("--clear-groups"),
-                  const_cast<char*>("/bin/true"), nullptr};
+                  const_cast<char*>("/usr/bin/test"), const_cast<char*>("-x"), program.data(), nullptr};
   pid_t pid = 0;
   if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) != 0) return false;
   int status = 0;
