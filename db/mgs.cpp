@@ -295,29 +295,29 @@ int reload_table(typename vtab_meta<T>::tab** slot, int* error) {
 
 template <class T>
 int save_table(typename vtab_meta<T>::tab* tab) {
+  const std::string path = table_path(vtab_meta<T>::name);
+  // A damaged load concerns the file the table came from: a copy written
+  // elsewhere (a backup) neither keeps it aside nor forgets the damage.
+  const std::string& loaded = loaded_path_storage();
+  const bool own_file = loaded.empty() || loaded == MGS_DATA_PATH;
+  // A table whose file could not be read again after a dropped commit holds
+  // a change that was not stored: neither its file, nor a copy of it, nor
+  // the repairs export is written until the file is read again.
+  constexpr int slot = vtab_meta<T>::options.mgs_slot;
+  if (const int err = read_again_errors()[slot]; tab != nullptr && dropped_slots()[slot] && err != 0) {
+    const std::string file = kal::path_join(loaded.empty() ? std::string(MGS_DATA_PATH) : loaded,
+                                            std::string(vtab_meta<T>::name) + ".dat");
+    const std::string why = "cannot write '" + file +
+                            "': it could not be read again after a change that was not stored (" +
+                            std::strerror(err) + ")";
+    std::printf("Can't open table date file '%s' to write ! %s\n", path.c_str(), why.c_str());
+    if (own_file) kal::commit_fail(why);
+    return 1;
+  }
   // The repairs export goes first, whether the table's file can then be
   // written or not.
   if constexpr (std::is_same_v<T, Naprawy>) mgs_Naprawy_export();
-  const std::string path = table_path(vtab_meta<T>::name);
   if (tab != nullptr) {
-    // A damaged load concerns the file the table came from: a copy written
-    // elsewhere (a backup) neither keeps it aside nor forgets the damage.
-    const std::string& loaded = loaded_path_storage();
-    const bool own_file = loaded.empty() || loaded == MGS_DATA_PATH;
-    // A table whose file could not be read again after a dropped commit
-    // holds a change that was not stored: neither its file nor a copy of
-    // it is written until the file is read again.
-    constexpr int slot = vtab_meta<T>::options.mgs_slot;
-    if (const int err = read_again_errors()[slot]; dropped_slots()[slot] && err != 0) {
-      const std::string file = kal::path_join(loaded.empty() ? std::string(MGS_DATA_PATH) : loaded,
-                                              std::string(vtab_meta<T>::name) + ".dat");
-      const std::string why = "cannot write '" + file +
-                              "': it could not be read again after a change that was not stored (" +
-                              std::strerror(err) + ")";
-      std::printf("Can't open table date file '%s' to write ! %s\n", path.c_str(), why.c_str());
-      if (own_file) kal::commit_fail(why);
-      return 1;
-    }
     // The table's own file lands with the other files the request changes;
     // a copy (a backup) is written at once.
     kal::JoinCommit join(own_file);

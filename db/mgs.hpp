@@ -123,8 +123,9 @@ int mgs_read_again(const char* name);
 // Writes one table's file from memory: 0, or 1 after "Can't open table date
 // file '%s' to write !\n" when it could not be written (the old file is then
 // whole), or was not since the file could not be read again after a dropped
-// commit (mgs_reload_dropped).  mgs_save_Naprawy first runs the repairs export.  Every table but
-// the postcodes has one.
+// commit (mgs_reload_dropped).  mgs_save_Naprawy first runs the repairs
+// export (not for that reason, though).  Every table but the postcodes has
+// one.
 #define MGS_X_SAVE(T) int mgs_save_##T(mgs* root);
 #define MGS_X_NOSAVE(T)
 MGS_TABLES(MGS_X_SAVE, MGS_X_NOSAVE)
