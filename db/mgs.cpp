@@ -49,24 +49,31 @@ std::string& loaded_path_storage() {
 
 std::string table_path(const char* name) { return kal::path_join(MGS_DATA_PATH, std::string(name) + ".dat"); }
 
+// What a load made of a table's file.
+enum load_result { file_loaded = 0, file_missing = 1, file_unreadable = 2 };
+
 template <class T>
 int load_table(typename vtab_meta<T>::tab* tab) {
   const std::string path = table_path(vtab_meta<T>::name);
   kal::TextIn in;
   if (tab == nullptr || vtab_file_open(path, in) != 0) {
+    const int err = tab == nullptr ? ENOMEM : errno;
     kal::console_printf("Can't open table date file '%s' to read !\n", path.c_str());
-    return 1;
+    // Only a file that is not there is an empty table.
+    if (err == ENOENT) return file_missing;
+    kal::console_printf("mgs_load() '%s' exists but cannot be read: %s\n", path.c_str(), std::strerror(err));
+    return file_unreadable;
   }
   int rc = vtab_api<T>::tab_load(in, tab);
   kal::console_printf("mgs_load() filename='%s' done rc=%d\n", path.c_str(), rc);
-  return 0;
+  return file_loaded;
 }
 
 // The load of one table, run on whichever thread takes it.
 struct load_job {
   std::function<int()> load;
   std::uintmax_t bytes = 0;  // the file's size: the greatest loads are begun first
-  int failed = 0;
+  int result = file_loaded;
   std::string said;  // its console lines
 };
 
@@ -84,8 +91,9 @@ load_job load_job_of(typename vtab_meta<T>::tab* tab) {
 // tables are independent of each other, and most of a load's time goes into
 // building records and indexes), then prints what each load said in the
 // order of the jobs.  The calling thread takes its share, and all the loads
-// when no thread can be started.
-int run_loads(std::vector<load_job>& jobs) {
+// when no thread can be started.  The number of files not read; *unreadable
+// counts those of them that exist.
+int run_loads(std::vector<load_job>& jobs, int* unreadable) {
   std::vector<load_job*> by_size;
   for (load_job& j : jobs) by_size.push_back(&j);
   std::stable_sort(by_size.begin(), by_size.end(),
@@ -94,7 +102,7 @@ int run_loads(std::vector<load_job>& jobs) {
   auto work = [&] {
     for (std::size_t i = next++; i < by_size.size(); i = next++) {
       kal::console_capture capture(by_size[i]->said);
-      by_size[i]->failed = by_size[i]->load();
+      by_size[i]->result = by_size[i]->load();
     }
   };
   const std::size_t helpers = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), 8) - 1;
@@ -112,7 +120,8 @@ int run_loads(std::vector<load_job>& jobs) {
   int failed = 0;
   for (const load_job& j : jobs) {
     std::fputs(j.said.c_str(), stdout);
-    failed += j.failed;
+    failed += j.result != file_loaded;
+    *unreadable += j.result == file_unreadable;
   }
   return failed;
 }
@@ -178,9 +187,16 @@ bool u32_of(std::string_view text, std::uint32_t* out) {
   return true;
 }
 
-void load_departures() {
+// 0, also for no file; -1 when the file exists but cannot be read, after
+// a console line.
+int load_departures() {
   std::string text;
-  if (kal::read_text_file(kal::path_join(MGS_DATA_PATH, mgs_departures_file), text) != 0) return;
+  const std::string path = kal::path_join(MGS_DATA_PATH, mgs_departures_file);
+  if (kal::read_text_file(path, text) != 0) {
+    if (errno == ENOENT) return 0;
+    std::printf("mgs_load() '%s' exists but cannot be read: %s\n", path.c_str(), std::strerror(errno));
+    return -1;
+  }
   std::string_view rest = text;
   while (!rest.empty()) {
     const std::size_t end = rest.find('\n');
@@ -217,38 +233,61 @@ void load_departures() {
       held = std::max(held, count);
     }
   }
+  return 0;
 }
 
 // The slots of the tables whose rewrite a dropped commit held: read again
-// by mgs_reload_dropped.
+// by mgs_reload_dropped, and again after every later request for as long
+// as that fails.
 std::vector<bool>& dropped_slots() {
   static std::vector<bool> slots(kSlotCount, false);
   return slots;
 }
 
-// Reads the table of *slot again from its file; 1 when it was, 0 when the
-// file could not be read (the table stays as it is).
+// Why the last reading again of a dropped slot failed (errno); 0 when it
+// did not.  While it holds, the table holds a change that was not stored,
+// and its file is not written.
+std::vector<int>& read_again_errors() {
+  static std::vector<int> errors(kSlotCount, 0);
+  return errors;
+}
+
+// Reads the table of *slot again from its file into a new table put in
+// *slot: 0, or the errno why the file could not be read (the table stays as
+// it is then).  *rc gets the load's result.
 template <class T>
-int reload_table(typename vtab_meta<T>::tab** slot) {
-  const std::string path = table_path(vtab_meta<T>::name);
+int read_table_again(typename vtab_meta<T>::tab** slot, int* rc) {
   kal::TextIn in;
-  if (vtab_file_open(path, in) != 0) {
+  if (vtab_file_open(table_path(vtab_meta<T>::name), in) != 0) {
     const int err = errno;
-    if (err != ENOENT) {
-      std::printf("mgs_reload_dropped() cannot read '%s' again: %s; the table stays as the program holds it\n",
-                  path.c_str(), std::strerror(err));
-      return 0;
-    }
+    if (err != ENOENT) return err;
     in = kal::TextIn();  // no file: an empty table
   }
   typename vtab_meta<T>::tab* fresh = vtab_api<T>::tab_new();
-  if (fresh == nullptr) {
-    std::printf("mgs_reload_dropped() out of memory for '%s'; the table stays as the program holds it\n", path.c_str());
-    return 0;
-  }
-  const int rc = in.text().empty() ? 0 : vtab_api<T>::tab_load(in, fresh);
+  if (fresh == nullptr) return ENOMEM;
+  *rc = in.text().empty() ? 0 : vtab_api<T>::tab_load(in, fresh);
   vtab_api<T>::tab_delete(slot);
   *slot = fresh;
+  return 0;
+}
+
+// The same after a dropped commit: 1 when the table was read again, 0 when
+// not (*error says why: the table keeps its slot marked).
+template <class T>
+int reload_table(typename vtab_meta<T>::tab** slot, int* error) {
+  const std::string path = table_path(vtab_meta<T>::name);
+  int rc = 0;
+  const int err = read_table_again<T>(slot, &rc);
+  if (err != 0) {
+    // Said once for each reason, not after every request.
+    if (err != *error)
+      std::printf("mgs_reload_dropped() cannot read '%s' again: %s; the table holds a change that was not stored, "
+                  "and the file is not written until it is read again (after every request)\n",
+                  path.c_str(), std::strerror(err));
+    *error = err;
+    return 0;
+  }
+  *error = 0;
   std::printf("mgs_reload_dropped() '%s' read again (rc=%d): the commit that held its rewrite was dropped\n",
               path.c_str(), rc);
   return 1;
@@ -256,22 +295,36 @@ int reload_table(typename vtab_meta<T>::tab** slot) {
 
 template <class T>
 int save_table(typename vtab_meta<T>::tab* tab) {
+  const std::string path = table_path(vtab_meta<T>::name);
+  // A damaged load concerns the file the table came from: a copy written
+  // elsewhere (a backup) neither keeps it aside nor forgets the damage.
+  const std::string& loaded = loaded_path_storage();
+  const bool own_file = loaded.empty() || loaded == MGS_DATA_PATH;
+  // A table whose file could not be read again after a dropped commit holds
+  // a change that was not stored: neither its file, nor a copy of it, nor
+  // the repairs export is written until the file is read again.
+  constexpr int slot = vtab_meta<T>::options.mgs_slot;
+  if (const int err = read_again_errors()[slot]; tab != nullptr && dropped_slots()[slot] && err != 0) {
+    const std::string file = kal::path_join(loaded.empty() ? std::string(MGS_DATA_PATH) : loaded,
+                                            std::string(vtab_meta<T>::name) + ".dat");
+    const std::string why = "cannot write '" + file +
+                            "': it could not be read again after a change that was not stored (" +
+                            std::strerror(err) + ")";
+    std::printf("Can't open table date file '%s' to write ! %s\n", path.c_str(), why.c_str());
+    if (own_file) kal::commit_fail(why);
+    return 1;
+  }
   // The repairs export goes first, whether the table's file can then be
   // written or not.
   if constexpr (std::is_same_v<T, Naprawy>) mgs_Naprawy_export();
-  const std::string path = table_path(vtab_meta<T>::name);
   if (tab != nullptr) {
-    // A damaged load concerns the file the table came from: a copy written
-    // elsewhere (a backup) neither keeps it aside nor forgets the damage.
-    const std::string& loaded = loaded_path_storage();
-    const bool own_file = loaded.empty() || loaded == MGS_DATA_PATH;
     // The table's own file lands with the other files the request changes;
     // a copy (a backup) is written at once.
     kal::JoinCommit join(own_file);
     if (own_file) {
       kal::commit_note_data();
       // Should the commit not land, the table is read again from its file.
-      kal::commit_on_abort([] { dropped_slots()[vtab_meta<T>::options.mgs_slot] = true; });
+      kal::commit_on_abort([] { dropped_slots()[slot] = true; });
     }
     // The file's bytes straight away, into the rewrite's temporary file as
     // they are made.
@@ -299,6 +352,9 @@ mgs* mgs_new() {
   mgs* root = new (std::nothrow) mgs{};
   if (root == nullptr) return nullptr;
   bool made = true;
+  // Nothing of an earlier root's is to be read again.
+  dropped_slots().assign(kSlotCount, false);
+  read_again_errors().assign(kSlotCount, 0);
   // The records that left the tables are counted anew for the new root's.
 #define MGS_X_NEW(T)         \
   vtab_departures_of<T>() = {}; \
@@ -312,15 +368,18 @@ mgs* mgs_new() {
   return root;
 }
 
-int mgs_load(mgs* root) {
+int mgs_load(mgs* root, int* unreadable) {
+  int not_read = 0;
+  if (unreadable == nullptr) unreadable = &not_read;
+  *unreadable = 0;
   if (root == nullptr) return 0;
   loaded_path_storage() = MGS_DATA_PATH;
   std::vector<load_job> jobs;
 #define MGS_X_LOAD(T) jobs.push_back(load_job_of<T>(root->_##T##_tab));
   MGS_TABLES(MGS_X_LOAD, MGS_X_LOAD)
 #undef MGS_X_LOAD
-  const int failed = run_loads(jobs);
-  load_departures();
+  const int failed = run_loads(jobs, unreadable);
+  if (load_departures() != 0) ++*unreadable;
   return failed;
 }
 
@@ -337,15 +396,37 @@ int mgs_copy_departures(const std::string& dir) {
 
 int mgs_reload_dropped() {
   std::vector<bool>& dropped = dropped_slots();
+  std::vector<int>& errors = read_again_errors();
   int reloaded = 0;
-#define MGS_X_RELOAD(T)                                      \
-  if (dropped[vtab_meta<T>::options.mgs_slot]) {             \
-    dropped[vtab_meta<T>::options.mgs_slot] = false;         \
-    if (_mgs != nullptr) reloaded += reload_table<T>(&_mgs->_##T##_tab); \
-  }
+  auto reload = [&](int slot, const std::function<int(int*)>& read) {
+    if (!dropped[slot]) return;
+    if (_mgs == nullptr) {
+      dropped[slot] = false;
+      errors[slot] = 0;
+      return;
+    }
+    const int read_now = read(&errors[slot]);
+    reloaded += read_now;
+    dropped[slot] = read_now == 0;  // kept until its file is read
+  };
+#define MGS_X_RELOAD(T)                                                      \
+  reload(vtab_meta<T>::options.mgs_slot, [](int* error) { return reload_table<T>(&_mgs->_##T##_tab, error); });
   MGS_TABLES(MGS_X_RELOAD, MGS_X_RELOAD)
 #undef MGS_X_RELOAD
   return reloaded;
+}
+
+int mgs_read_again(const char* name) {
+  if (_mgs == nullptr || name == nullptr) return -1;
+  int err = -1, rc = 0;
+#define MGS_X_READ(T) \
+  if (std::strcmp(name, #T) == 0) err = read_table_again<T>(&_mgs->_##T##_tab, &rc);
+  MGS_TABLES(MGS_X_READ, MGS_X_READ)
+#undef MGS_X_READ
+  const std::string path = table_path(name);
+  if (err > 0) std::printf("mgs_read_again() cannot read '%s': %s\n", path.c_str(), std::strerror(err));
+  if (err == 0) std::printf("mgs_load() filename='%s' done rc=%d\n", path.c_str(), rc);
+  return err == 0 ? 0 : -1;
 }
 
 #define MGS_X_SAVE(T) \

@@ -93,7 +93,10 @@ int mgs_copy_departures(const std::string& dir);
 // holds and the pages show what was stored: to be called once the request
 // or the job that made the commit has ended, when no page holds records.  A
 // file that cannot be read (other than one that does not exist: an empty
-// table) leaves its table as the program holds it, with a console line.  The
+// table) leaves its table as the program holds it, with a console line, and
+// is tried again at every later call; until it is read, a save of that table
+// writes neither its file nor a copy of it (a backup's): it fails with the
+// reason, and fails the open commit with it.  The
 // counts of the records that left the tables stay as they are (they never
 // go down): a form shown before the dropped change, of a record the change
 // had removed, is refused rather than taken for the record read back.  The
@@ -106,12 +109,23 @@ mgs* mgs_new();
 // Loads every table from its file, in slot order, onto what it holds: for
 // each "mgs_load() filename='%s' done rc=%d\n" with the load's result, or
 // "Can't open table date file '%s' to read !\n" for a file that cannot be
-// read (that table stays as it was).  The number of files not read.
-int mgs_load(mgs* root);
+// read (that table stays as it was).  Then the departures.  The number of
+// tables not read.  *unreadable (when given) counts the files that exist but
+// cannot be read (permission, a directory in their place, an I/O error),
+// each with a console line naming it and the system's error: the program
+// does not start on them, since an empty table in place of one would be
+// written over its file; only a missing file is an empty table.
+int mgs_load(mgs* root, int* unreadable = nullptr);
+// Reads the table named (its slot's name, "Naprawy") of _mgs again from its
+// file, as mgs_load does: 0, or -1 with a console line when it could not be
+// read (the table stays as it was).
+int mgs_read_again(const char* name);
 // Writes one table's file from memory: 0, or 1 after "Can't open table date
 // file '%s' to write !\n" when it could not be written (the old file is then
-// whole).  mgs_save_Naprawy first runs the repairs export.  Every table but
-// the postcodes has one.
+// whole), or was not since the file could not be read again after a dropped
+// commit (mgs_reload_dropped).  mgs_save_Naprawy first runs the repairs
+// export (not for that reason, though).  Every table but the postcodes has
+// one.
 #define MGS_X_SAVE(T) int mgs_save_##T(mgs* root);
 #define MGS_X_NOSAVE(T)
 MGS_TABLES(MGS_X_SAVE, MGS_X_NOSAVE)
@@ -128,6 +142,8 @@ int main_msg();
 
 // Of the repair pages: the repairs export, which every save of the repairs
 // table runs first (its result is not looked at), and the start-up pass that
-// makes repeated repair Ids unique in "Naprawy.dat" before the tables load.
+// makes repeated repair Ids unique in "Naprawy.dat" once every table file was
+// read (*rewritten, when given, tells whether it rewrote the file; the table
+// is then read again from it).
 int mgs_Naprawy_export();
-int Naprawy_repair_Ids();
+int Naprawy_repair_Ids(bool* rewritten = nullptr);

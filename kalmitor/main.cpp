@@ -22,8 +22,12 @@
 #include "server/winservice.hpp"
 
 // The start-up sequence up to the server loop, and the shut-down after it.
-// 0, or the code of the step that failed (parseargs 1, init -1 to -4, an
-// interrupted commit that cannot be completed -5).
+// 0, or the code of the step that failed: parseargs 1, init -1 to -4, an
+// interrupted commit that cannot be completed -5, a file of the workshop
+// that exists but cannot be read (a table, the departures, the users, the
+// sessions, the settings) or tables that cannot be made -6, a commit record
+// naming files that are not its commit's own -7.  A start that fails has
+// written nothing: no session file, no backup, no heartbeat.
 int main0(int argc, char** argv) {
   if (int rc = parseargs(argc, argv)) return rc;
   if (int rc = init()) return rc;
@@ -33,7 +37,15 @@ int main0(int argc, char** argv) {
   // tables in the data directory.  A commit that still cannot be completed
   // keeps its record and its temporaries: the program does not start on
   // files that disagree, nor overwrite the record with a later commit.
-  if (kal::commit_recover() < 0) {
+  // The files are read only after it, as the commit left them.
+  const int recovered = kal::commit_recover();
+  if (recovered == -2) {
+    std::printf("main0() the program does not start: '%s' names files that are not its commit's own (see above); "
+                "nothing was renamed; check it, empty it and start the program again\n",
+                kal::kCommitRecord);
+    return -7;
+  }
+  if (recovered < 0) {
     std::printf("main0() the program does not start: the commit recorded in '%s' could not be completed (see "
                 "above); make the files it names replaceable and start the program again\n",
                 kal::kCommitRecord);
@@ -41,9 +53,17 @@ int main0(int argc, char** argv) {
   }
   kal::remove_rewrite_leftovers(".");
   kal::remove_rewrite_leftovers(MGS_DATA_PATH);
+  // A file that is there but cannot be read stops the start: an empty
+  // table in its place would be written over it at its first save.
+  if (mages_init() < 0 || pagemgr_init() < 0) {
+    std::printf("main0() the program does not start: a file it needs could not be read (see above); make it "
+                "readable and start the program again\n");
+    // Freed without a save: nothing is written.
+    pagemgr_delete(&_pagemgr);
+    mages_shut();
+    return -6;
+  }
   proj_run = mages_run;
-  mages_init();
-  pagemgr_init();
   run();
   mages_shut();
   pagemgr_shut();

@@ -1,6 +1,7 @@
 #include "lib/hashtbl.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <climits>
 #include <cstdio>
@@ -457,8 +458,10 @@ void hashtbl_load(hashtbl* table, const char* path, std::string* bytes) {
   }
   std::string raw;
   if (kal::read_file(path, raw) != 0) {
+    const int err = errno;
     hashtbl_last_error = HASHTBL_ERR_FILE_READ;
     set_error_path(path);
+    errno = err;  // why, for the caller
     return;
   }
   // The reader below drops every CR (a CR in an escape, too), so the bytes

@@ -82,15 +82,24 @@ int mages_init() {
   if (_mgs) return 0;
   pdf_logo_fname = "img\\LOGO.JPG";
   _mgs = mgs_new();
-  kal::ustawienia_load();
+  if (const int rc = kal::ustawienia_load(); rc != 0) return rc;  // said on the console
   if (!_mgs) {
     std::printf("mages_init(): mgs_new() failed, out of memory !\n");
     return -1;
   }
-  Naprawy_repair_Ids();
   kal::sess_set_take(kal::form_keys_take);
-  const int err = mgs_load(_mgs);
+  int unreadable = 0;
+  const int err = mgs_load(_mgs, &unreadable);
   if (err != 0) std::printf("mages_init(): mgs_load() err=%d\n", err);
+  if (unreadable != 0) {
+    std::printf("mages_init(): %d file(s) of the tables exist but cannot be read (see above)\n", unreadable);
+    return -2;
+  }
+  // Only once every file was read is anything written: the repairs file
+  // with its repeated keys made unique, then read again.
+  bool renumbered = false;
+  Naprawy_repair_Ids(&renumbered);
+  if (renumbered && mgs_read_again("Naprawy") != 0) return -2;
   css_text_load();
   std::printf("mages_init(): DONE\n");
   return err;

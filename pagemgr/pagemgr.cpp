@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -48,6 +49,8 @@ int load_one(const char* file_name, Tab* tab, FileState st, Save save, Load load
   if (vtab_file_open(path, in) != 0) {
     *errno_out = errno;
     std::printf("Can't open table date file '%s' to read !\n", path.c_str());
+    if (*errno_out != ENOENT)
+      std::printf("pagemgr_load() '%s' exists but cannot be read: %s\n", path.c_str(), std::strerror(*errno_out));
     std::fflush(stdout);
     if (*errno_out == ENOENT) {
       // A missing file is an empty table: nothing to write until it changes.
@@ -87,30 +90,58 @@ int save_one(const char* file_name, Tab* tab, FileState st, Save save) {
   return 0;
 }
 
-// The users' and user types' files whose rewrite a dropped commit held.
+// The users' and user types' files whose rewrite a dropped commit held:
+// read again at the end of the request, and again after every later one
+// for as long as that fails.  While a file could not be read again, its
+// table holds a change that was not stored, and the file is not written
+// (read_again_error, the reason of the last try; 0 once it was read).
 bool users_dropped = false;
 bool user_types_dropped = false;
+int users_read_again_error = 0;
+int user_types_read_again_error = 0;
+
+// Refuses the save of a file that could not be read again: the open commit
+// fails with why, and nothing is written.  1, after a console line.
+int refuse_unread(const char* file_name, int err) {
+  const std::string why = "cannot write '" + kal::pagemgr_path(file_name) +
+                          "': it could not be read again after a change that was not stored (" +
+                          std::strerror(err) + ")";
+  std::printf("Can't open table date file '%s' to write ! %s\n", kal::pagemgr_path(file_name).c_str(), why.c_str());
+  std::fflush(stdout);
+  kal::commit_fail(why);
+  return 1;
+}
 
 // Reads a table again from its file into a new table put in *slot: 1 when
-// it was, 0 when the file could not be read whole (the table stays).
+// it was, 0 when the file could not be read whole (the table stays, and
+// *error says why: the system's error, or EIO for a file that did not load
+// whole).
 template <class Tab, class New, class Save, class Load, class Delete>
-int reload_one(const char* file_name, Tab** slot, FileState st, New make, Save save, Load load, Delete del) {
+int reload_one(const char* file_name, Tab** slot, FileState st, New make, Save save, Load load, Delete del,
+               int* error) {
   Tab* fresh = make();
-  if (!fresh) return 0;
+  if (!fresh) {
+    *error = ENOMEM;
+    return 0;
+  }
   std::string held_text = st.on_disk;
   const bool held_known = st.known;
   int err = 0, rc = 0;
   std::string text;
   const int failed = load_one(file_name, fresh, st, save, load, &err, &rc, &text);
   if ((failed && err != ENOENT) || (!failed && (rc != 0 || fresh->damaged != 0))) {
-    std::printf("pagemgr_reload_dropped() '%s' could not be read again whole; the table stays as the program holds "
-                "it\n",
-                kal::pagemgr_path(file_name).c_str());
+    const int why = failed ? err : EIO;
+    if (why != *error)
+      std::printf("pagemgr_reload_dropped() '%s' could not be read again whole; the table holds a change that was "
+                  "not stored, and the file is not written until it is read again (after every request)\n",
+                  kal::pagemgr_path(file_name).c_str());
+    *error = why;
     st.on_disk = held_text;
     st.known = held_known;
     del(&fresh);
     return 0;
   }
+  *error = 0;
   del(slot);
   *slot = fresh;
   std::printf("pagemgr_reload_dropped() '%s' read again: the commit that held its rewrite was dropped\n",
@@ -123,6 +154,9 @@ int reload_one(const char* file_name, Tab** slot, FileState st, New make, Save s
 pagemgr* pagemgr_new() {
   pagemgr* pm = new (std::nothrow) pagemgr();
   if (!pm) return nullptr;
+  // Nothing of an earlier page manager's is to be read again.
+  users_dropped = user_types_dropped = false;
+  users_read_again_error = user_types_read_again_error = 0;
   pm->_Sessions_tab = Sessions_tab_new();
   pm->_Users_tab = Users_tab_new();
   pm->_User_types_tab = User_types_tab_new();
@@ -148,10 +182,12 @@ int pagemgr_load(pagemgr* pm) {
   }
   std::printf("pagemgr_load() start ...\n");
   std::fflush(stdout);
-  int failed = 0;
+  int failed = 0, unreadable = 0;
   int err = 0, rc = 0;
-  failed += load_one(kSessionsFile, pm->_Sessions_tab, {pm->on_disk_Sessions, pm->known_Sessions}, Sessions_tab_save,
-                     Sessions_tab_load, &err, &rc, nullptr);
+  const int sessions_failed = load_one(kSessionsFile, pm->_Sessions_tab, {pm->on_disk_Sessions, pm->known_Sessions},
+                                       Sessions_tab_save, Sessions_tab_load, &err, &rc, nullptr);
+  failed += sessions_failed;
+  if (sessions_failed && err != ENOENT) ++unreadable;
 
   std::string users_text;
   err = 0;
@@ -169,11 +205,15 @@ int pagemgr_load(pagemgr* pm) {
     std::fflush(stdout);
   }
 
-  failed += load_one(kUserTypesFile, pm->_User_types_tab, {pm->on_disk_User_types, pm->known_User_types},
-                     User_types_tab_save, User_types_tab_load, &err, &rc, nullptr);
+  if (users_failed && err != ENOENT) ++unreadable;
+  err = 0;
+  const int types_failed = load_one(kUserTypesFile, pm->_User_types_tab, {pm->on_disk_User_types, pm->known_User_types},
+                                    User_types_tab_save, User_types_tab_load, &err, &rc, nullptr);
+  failed += types_failed;
+  if (types_failed && err != ENOENT) ++unreadable;
   std::printf("pagemgr_load() DONE\n");
   std::fflush(stdout);
-  return failed;
+  return unreadable ? -8 : failed;
 }
 
 int pagemgr_save_Sessions(pagemgr* pm) {
@@ -183,6 +223,7 @@ int pagemgr_save_Sessions(pagemgr* pm) {
 
 int pagemgr_save_Users(pagemgr* pm) {
   if (!pm || !pm->_Users_tab) return 0;
+  if (users_dropped && users_read_again_error != 0) return refuse_unread(kUsersFile, users_read_again_error);
   if (pm->users_damaged) {
     // Written over, the file would lose for good the users it still holds.
     if (!pm->told_users_not_written)
@@ -197,6 +238,8 @@ int pagemgr_save_Users(pagemgr* pm) {
 
 int pagemgr_save_User_types(pagemgr* pm) {
   if (!pm || !pm->_User_types_tab) return 0;
+  if (user_types_dropped && user_types_read_again_error != 0)
+    return refuse_unread(kUserTypesFile, user_types_read_again_error);
   kal::commit_on_abort([] { user_types_dropped = true; });
   return save_one(kUserTypesFile, pm->_User_types_tab, {pm->on_disk_User_types, pm->known_User_types},
                   User_types_tab_save);
@@ -205,12 +248,29 @@ int pagemgr_save_User_types(pagemgr* pm) {
 int pagemgr_reload_dropped() {
   pagemgr* pm = _pagemgr;
   int reloaded = 0;
-  if (std::exchange(users_dropped, false) && pm && pm->_Users_tab && !pm->users_damaged)
-    reloaded += reload_one(kUsersFile, &pm->_Users_tab, {pm->on_disk_Users, pm->known_Users}, Users_tab_new,
-                           Users_tab_save, Users_tab_load, Users_tab_delete);
-  if (std::exchange(user_types_dropped, false) && pm && pm->_User_types_tab)
-    reloaded += reload_one(kUserTypesFile, &pm->_User_types_tab, {pm->on_disk_User_types, pm->known_User_types},
-                           User_types_tab_new, User_types_tab_save, User_types_tab_load, User_types_tab_delete);
+  if (users_dropped) {
+    if (pm && pm->_Users_tab && !pm->users_damaged) {
+      const int read = reload_one(kUsersFile, &pm->_Users_tab, {pm->on_disk_Users, pm->known_Users}, Users_tab_new,
+                                  Users_tab_save, Users_tab_load, Users_tab_delete, &users_read_again_error);
+      reloaded += read;
+      users_dropped = read == 0;
+    } else {
+      users_dropped = false;
+      users_read_again_error = 0;
+    }
+  }
+  if (user_types_dropped) {
+    if (pm && pm->_User_types_tab) {
+      const int read = reload_one(kUserTypesFile, &pm->_User_types_tab, {pm->on_disk_User_types, pm->known_User_types},
+                                  User_types_tab_new, User_types_tab_save, User_types_tab_load, User_types_tab_delete,
+                                  &user_types_read_again_error);
+      reloaded += read;
+      user_types_dropped = read == 0;
+    } else {
+      user_types_dropped = false;
+      user_types_read_again_error = 0;
+    }
+  }
   return reloaded;
 }
 

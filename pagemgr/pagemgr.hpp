@@ -48,7 +48,8 @@ struct pagemgr {
 extern pagemgr* _pagemgr;
 
 // Creates and loads _pagemgr (nothing when it exists): the pagemgr_load
-// result, or -9 when it could not be created.
+// result, or -9 when it could not be created.  A negative result stops the
+// program's start.
 int pagemgr_init();
 // Saves and frees _pagemgr; the delete's result, 0 when there is none.
 int pagemgr_shut();
@@ -57,7 +58,10 @@ pagemgr* pagemgr_new();
 // Frees the tables and the page manager, sets *pm to NULL; 0.
 int pagemgr_delete(pagemgr** pm);
 // Loads the three files into the (empty) tables: the number of files that
-// could not be opened (0 to 3), -7 for a NULL page manager.
+// could not be opened (0 to 3; a missing file is an empty table), -7 for a
+// NULL page manager, -8 when a file exists but cannot be read (permission,
+// a directory in its place, an I/O error), with a console line naming it
+// and the system's error: written over later, it would lose what it holds.
 int pagemgr_load(pagemgr* pm);
 // Saves the three files: the number that could not be written (0 to 3).
 int pagemgr_save(pagemgr* pm);
@@ -69,7 +73,10 @@ int pagemgr_save_User_types(pagemgr* pm);
 // commit (platform/commit.hpp) held their rewrite, so that the program holds
 // what the files hold: to be called once the request that made the commit
 // has ended.  A file that cannot be read whole leaves its table as the
-// program holds it (to be written with a later save), with a console line.
+// program holds it, with a console line, and is tried again at every later
+// call; until it is read, a save of it writes nothing and fails the open
+// commit with the reason (the file is never written over with a change
+// the page said was not stored).
 // The sessions stay as they are: their file is behind the table by design
 // (activity times), and a save writes them whole.  The number of tables
 // read again.

@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <set>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -93,6 +95,41 @@ bool stays_inside(const std::string& name) {
   for (const auto& part : std::filesystem::path(name))
     if (part == "..") return false;
   return true;
+}
+
+// Whether the text is a positive number as std::to_string writes it.
+bool positive_number(std::string_view text) {
+  return !text.empty() && text.size() <= 20 && text[0] != '0' &&
+         text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Whether tmp is named as the commit names a temporary of path
+// (commit_detail::temp_name): "<path>.c<seq>.tmp<pid>", beside the file.
+bool temporary_of(const std::string& tmp, const std::string& path) {
+  if (path.empty() || path.back() == '/' || tmp.size() <= path.size() || tmp.compare(0, path.size(), path) != 0)
+    return false;
+  std::string_view rest(tmp);
+  rest.remove_prefix(path.size());
+  if (rest.substr(0, 2) != ".c") return false;
+  rest.remove_prefix(2);
+  const std::size_t at = rest.find(".tmp");
+  return at != std::string_view::npos && positive_number(rest.substr(0, at)) && positive_number(rest.substr(at + 4));
+}
+
+// The real path of path (every link resolved), or the errno why not.
+int real_path(const std::string& path, std::string* out) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return errno;
+  *out = real;
+  std::free(real);
+  return 0;
+}
+
+// Whether a real path is the directory root (a real path ending with "/")
+// or lies below it.
+bool within(const std::string& root, const std::string& real) {
+  const std::string_view base = root.size() > 1 ? std::string_view(root).substr(0, root.size() - 1) : root;
+  return real == base || (real.size() > root.size() && real.compare(0, root.size(), root) == 0);
 }
 
 std::string dir_of(const std::string& path) {
@@ -246,6 +283,43 @@ void discard(State& s) {
   for (auto& fn : undo) fn();
 }
 
+// Whether an entry read from a record is one of this program's commit: its
+// names relative to the install directory cwd (absolute ones inside it, as
+// older records wrote them, are made relative), the temporary named as the
+// commit names those of its file, the directory of both really (links
+// resolved) inside the install directory root, the temporary, when there,
+// a plain file, and the file, when it is a link, one that leads inside.
+// "" when it is, else why not.
+std::string own_entry(const std::string& root, const std::string& cwd, Entry* e) {
+  for (std::string* name : {&e->path, &e->tmp}) {
+    std::string inside;
+    if (name->find('\0') != std::string::npos) return "a name holds a NUL byte";
+    if (!name->empty() && (*name)[0] == '/' && relative_to(cwd, *name, &inside) && stays_inside(inside))
+      *name = inside;
+    else if (!stays_inside(*name))
+      return "'" + *name + "' lies outside the install directory '" + cwd + "'";
+    if (std::filesystem::path(*name).lexically_normal().string() != *name)
+      return "'" + *name + "' is not a plain name of a file";
+  }
+  if (!temporary_of(e->tmp, e->path)) return "'" + e->tmp + "' is not named as a temporary file of '" + e->path + "'";
+  struct stat st {};
+  const bool made = ::lstat(e->tmp.c_str(), &st) == 0;
+  if (made && !S_ISREG(st.st_mode)) return "the temporary '" + e->tmp + "' is not a plain file";
+  std::string real;
+  const std::string dir = dir_of(e->path);
+  if (const int err = real_path(dir, &real)) {
+    // A directory that is not there holds no temporary: nothing to do.
+    if (err == ENOENT && !made) return "";
+    return "its directory '" + dir + "' cannot be resolved: " + std::strerror(err);
+  }
+  if (!within(root, real)) return "its directory '" + dir + "' is really '" + real + "', outside the install directory";
+  if (::lstat(e->path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (real_path(e->path, &real) != 0 || !within(root, real))
+      return "'" + e->path + "' is a link that leads outside the install directory";
+  }
+  return "";
+}
+
 int failure(const std::string& why, std::string* err, int rc) {
   std::printf("commit() nothing of this change was saved: %s\n", why.c_str());
   if (err) *err = why;
@@ -294,6 +368,10 @@ void commit_note_data() {
 bool commit_data_noted() { return state().depth > 0 && state().data; }
 
 bool commit_failed_so_far() { return state().depth > 0 && state().failed; }
+
+void commit_fail(const std::string& why) {
+  if (state().depth > 0) commit_detail::fail(why);
+}
 
 CommitScope::~CommitScope() {
   State& s = state();
@@ -474,7 +552,14 @@ int commit_recover(const std::string& record_path) {
   // A start: the record, not the process, says what is still to replace.
   state().outstanding.clear();
   std::string text;
-  if (read_file(record_path, text) != 0 || text.empty()) return 0;
+  if (read_file(record_path, text) != 0) {
+    if (errno == ENOENT) return 0;
+    // It may hold a commit that was made: the program does not start
+    // without it.
+    std::printf("commit_recover() cannot read '%s': %s\n", record_path.c_str(), std::strerror(errno));
+    return -1;
+  }
+  if (text.empty()) return 0;
   // The pairs the record names, and whether it is whole.
   std::vector<Entry> entries;
   bool whole = false;
@@ -495,28 +580,29 @@ int commit_recover(const std::string& record_path) {
       at = nl + 1;
     }
   }
-  // The record names files relative to the install directory (the current
-  // one); an older record named them by absolute paths, which are taken
-  // when they lie inside it.  Nothing outside is touched: a record naming
-  // such a file is left out whole.
+  // Only this program's own temporaries are renamed (or removed), each
+  // into the file it was written for, and only inside the install
+  // directory (the current one).  A record naming anything else (a table
+  // file as the temporary, a file outside, a directory of the install that
+  // leads elsewhere) is refused whole: nothing is renamed or removed, the
+  // record stays for the administrator, and the program does not start.
   const std::string cwd = current_dir();
+  std::string root;
+  if (real_path(".", &root) != 0) root = cwd;
+  if (root.empty() || root.back() != '/') root += '/';
   bool refused = false;
   for (Entry& e : entries) {
-    for (std::string* name : {&e.path, &e.tmp}) {
-      std::string inside;
-      if (!name->empty() && (*name)[0] == '/' && relative_to(cwd, *name, &inside) && stays_inside(inside)) {
-        *name = inside;
-      } else if (!stays_inside(*name)) {
-        std::printf("commit_recover() '%s' lies outside the install directory '%s': the commit of '%s' is left "
-                    "out, nothing outside is touched\n",
-                    name->c_str(), cwd.c_str(), record_path.c_str());
-        refused = true;
-      }
-    }
+    const std::string why = own_entry(root, cwd, &e);
+    if (why.empty()) continue;
+    std::printf("commit_recover() the record '%s' names '%s' -> '%s': %s\n", record_path.c_str(), e.tmp.c_str(),
+                e.path.c_str(), why.c_str());
+    refused = true;
   }
   if (refused) {
-    empty_record(record_path);
-    return 0;
+    std::printf("commit_recover() '%s' is refused whole: nothing it names was renamed or removed, and it is kept "
+                "as it is\n",
+                record_path.c_str());
+    return -2;
   }
   int replaced = 0;
   std::vector<std::string> touched;

@@ -117,19 +117,30 @@ bool commit_data_noted();
 // Whether a rewrite joined to the open commit failed (the commit will then
 // land nothing).
 bool commit_failed_so_far();
+// Fails the open commit with why, as a joined rewrite that failed does: for
+// a save refused before it wrote anything.  Nothing without an open commit.
+void commit_fail(const std::string& why);
 
 // At start-up, before any file is read: completes the commit a crash
 // interrupted after its record was whole, or removes the temporary files of
 // one whose record was not; then empties the record.  One console line per
-// file.  The number of files replaced; -1 when a file of a whole record
-// could not be replaced: the record and the temporaries not yet renamed are
-// kept then, and the program must not go on with the files as they are.
-// Older records named the files by absolute paths: those inside the
-// install directory are taken as the relative names they are.  A record
-// naming a file outside it (an absolute path elsewhere, or one that climbs
-// out with "..") is left out whole, with a console line; nothing outside is
-// touched.  A start also forgets the files this process still had to
-// replace: the record lists them.
+// file.  The number of files replaced; -1 when the record cannot be read
+// (other than missing) or a file of a whole record could not be replaced:
+// the record and the temporaries not yet renamed are kept then, and the
+// program must not go on with the files as they are.
+// Only this program's own temporaries are touched: every entry of the
+// record must name a temporary as commit_detail::temp_name names it
+// ("<file>.c<seq>.tmp<pid>", beside its file) and the file it replaces,
+// both inside the install directory (the current one) by their real paths:
+// no ".." or absolute path leading out, no directory on the way that is a
+// link to elsewhere, no file that is a link leading out, a temporary that
+// is a plain file.  Older records named the files by absolute paths: those
+// inside the install directory are taken as the relative names they are.
+// A record naming anything else (a table file as the temporary, a file
+// outside) is refused whole: -2, with a console line for each such entry;
+// nothing is renamed or removed and the record is kept as it is, for the
+// administrator, and the program must not start.  A start also forgets the
+// files this process still had to replace: the record lists them.
 int commit_recover(const std::string& record_path = kCommitRecord);
 
 namespace commit_detail {

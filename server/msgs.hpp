@@ -127,8 +127,8 @@ enum id : int {
   backup_not_made,
   backup_failed,  // %1 why
   backup_dir_not_made,  // %1 the directory
-  backup_incomplete_one,  // %1 the directory, %2 the count (1), %3 the files
-  backup_incomplete_many,  // %1 the directory, %2 the count, %3 the files
+  backup_files_failed_one,  // %1 the directory, %2 the count (1), %3 the files
+  backup_files_failed_many,  // %1 the directory, %2 the count, %3 the files
 
   // --- goods, stock and documents
   labels_template_unreadable,  // %1 the template

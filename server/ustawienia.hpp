@@ -81,7 +81,12 @@ namespace kal {
 // Start-up of the store: creates and loads ustawienia_desc from
 // "ustawienia_desc.txt" and ustawienia_ht from "ustawienia.txt" (each only
 // when it does not exist yet), then ustawienia_init().  0, or -1 when a table
-// could not be created.
+// could not be created, -2 when "ustawienia.txt" exists but cannot be read
+// (permission, a directory in its place, an I/O error; said on the console
+// with the system's error): the program does not start then.  Missing files
+// are empty stores; "ustawienia_desc.txt", which is never written, may also
+// be unreadable (said on the console): the settings page then shows only its
+// main settings.
 int ustawienia_load();
 // Writes ustawienia_ht to "ustawienia.txt" (whole, through a temporary
 // file).  0, or -1 when there is no store or the file could not be written

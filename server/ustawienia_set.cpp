@@ -1,5 +1,6 @@
 // The settings applied to the program: the globals taken from the store, the
 // merge of "ustawienia0.txt" and the store's start-up.
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -74,11 +75,23 @@ namespace kal {
 
 int ustawienia_load() {
   int rc = 0;
+  // errno of a file that exists but could not be read; 0 when it was read
+  // or is not there.
+  auto unread = [](const char* name) {
+    if (hashtbl_last_error != HASHTBL_ERR_FILE_READ || errno == ENOENT) return 0;
+    const int err = errno;
+    std::printf("mages_init(): '%s' exists but cannot be read: %s\n", name, std::strerror(err));
+    return err;
+  };
   if (!ustawienia_desc) {
     ustawienia_desc = hashtbl_new(kStoreCapacity);
     if (ustawienia_desc) {
       std::printf("mages_init(): load ustawienia_desc from ustawienia_desc.txt\n");
       hashtbl_load(ustawienia_desc, "ustawienia_desc.txt");
+      // The descriptions are never written: without them the settings page
+      // offers its main settings only, and every value stays stored.
+      if (unread("ustawienia_desc.txt") != 0)
+        std::printf("mages_init(): the settings page shows no descriptions until it can be read\n");
     } else {
       std::printf("mages_init(): ustawienia_desc==NULL !\n");
       rc = -1;
@@ -89,6 +102,9 @@ int ustawienia_load() {
     if (ustawienia_ht) {
       std::printf("mages_init(): load ustawienia_ht from ustawienia.txt\n");
       hashtbl_load(ustawienia_ht, "ustawienia.txt");
+      // Saved later, the settings of an empty store would replace every
+      // setting of the file.
+      if (unread("ustawienia.txt") != 0) return -2;
       ustawienia_init();
     } else {
       std::printf("mages_init(): ustawienia_ht==NULL !\n");

@@ -156,6 +156,7 @@ bool Server::start() {
     out << bytes;
     if (!out) return false;
   }
+  if (opt_.prepare) opt_.prepare(install_);
   log_ = (fs::path(root_) / "kalmitor.log").string();
   return launch();
 }
@@ -276,7 +277,8 @@ int Server::decode(int st) {
 }
 
 bool Server::spawn() {
-  std::vector<std::string> args = {opt_.program.empty() ? std::string(KAL_KALMITOR_PATH) : opt_.program};
+  std::vector<std::string> args = opt_.wrapper;
+  args.push_back(opt_.program.empty() ? std::string(KAL_KALMITOR_PATH) : opt_.program);
   if (opt_.command.empty()) {
     args.insert(args.end(), {"-console", "HttpHost=127.0.0.1", "HttpPort=" + std::to_string(port_),
                              "Install_Dir=" + install_});

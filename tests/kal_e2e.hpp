@@ -31,6 +31,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sstream>
@@ -115,6 +116,12 @@ class Server {
     // Environment variables ("NAME=value") set for the program on top of
     // the test's own.
     std::vector<std::string> env;
+    // When not empty, the program is run through this command (a program
+    // and its arguments, such as setpriv's), which runs the rest.
+    std::vector<std::string> wrapper;
+    // Called by start() with the install directory once its files are in
+    // place, before the program runs (to change owners or modes).
+    std::function<void(const std::string&)> prepare;
     int start_timeout_ms = 15000;
   };
 

@@ -15,6 +15,8 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 #include <vector>
 
@@ -192,6 +194,33 @@ TEST_F(Backup, RepeatedBackupsAddDirectoriesAndRemoveNothing) {
   EXPECT_EQ(slurp(kopie / "notatka.txt"), "keep");
 }
 
+// A dated name a backup has already (two backups in one second) is never
+// written over: the new backup takes the next free second's.
+TEST_F(Backup, ABackupWhoseSecondIsTakenTakesTheNextFreeOne) {
+  const fs::path kopie = tmp_.path / "kopie";
+  set_backup_path(kopie.string());
+  const std::time_t now = std::time(nullptr);
+  std::set<std::string> taken;
+  for (std::time_t t = now; t < now + 3; ++t) {
+    taken.insert(t_to_fname(t));
+    fs::create_directories(kopie / t_to_fname(t));
+    spit(kopie / t_to_fname(t) / "Firmy.dat", "an earlier backup");
+  }
+  int rc = -9;
+  EXPECT_EQ(backup(&rc), kSuccess) << console_;
+  EXPECT_EQ(rc, 0);
+  const auto dirs = dated_dirs(kopie);
+  ASSERT_EQ(dirs.size(), 4u);
+  for (const fs::path& d : dirs) {
+    if (taken.count(d.filename().string())) {
+      EXPECT_EQ(files_of(d), (std::map<std::string, std::string>{{"Firmy.dat", "an earlier backup"}})) << d;
+    } else {
+      EXPECT_EQ(files_of(d).at("Firmy.dat"), slurp(inst_ / "dat" / "Firmy.dat")) << d;
+      EXPECT_EQ(files_of(d).size(), table_files().size() + 1) << d;
+    }
+  }
+}
+
 TEST_F(Backup, PathOfTheProgramOrItsDataOrAboveIsRefused) {
   fs::create_directory_symlink(inst_, tmp_.path / "link");
   const std::string i = inst_.string();
@@ -240,34 +269,40 @@ TEST_F(Backup, PathThatCannotBeMadeIsAnErrorEscapedOnThePage) {
   EXPECT_EQ(reply.find(kSuccess), std::string::npos);
 }
 
-TEST_F(Backup, FilesThatCannotBeWrittenAreCountedAndShown) {
+// A directory in the way of three files of the backup: the page names them,
+// and no directory is left, neither the dated one nor the temporary one.
+TEST_F(Backup, FilesThatCannotBeWrittenAreCountedAndShownAndNoBackupIsLeft) {
   const fs::path kopie = tmp_.path / "kopie";
   set_backup_path(kopie.string());
   // A record left a table: the departures go with the backup.
   vtab_departures_of<Naprawy_typy>().left(7);
-  // A directory in the way of three files, in the dated directory of this
-  // and the next few seconds.
-  const std::time_t now = std::time(nullptr);
-  for (std::time_t t = now; t < now + 5; ++t) {
-    fs::create_directories(kopie / t_to_fname(t) / "Firmy.dat" / "x");
-    fs::create_directories(kopie / t_to_fname(t) / "Odejscia.txt" / "x");
-    fs::create_directories(kopie / t_to_fname(t) / "ustawienia.txt" / "x");
-  }
+  static std::vector<std::string> written_into;
+  written_into.clear();
+  kal::backup_detail::on_directory = [](const std::string& dir) {
+    written_into.push_back(dir);
+    for (const char* name : {"Firmy.dat", "Odejscia.txt", "ustawienia.txt"})
+      fs::create_directories(fs::path(dir) / name / "x");
+  };
   int rc = 0;
   const std::string reply = backup(&rc);
+  kal::backup_detail::on_directory = nullptr;
   EXPECT_EQ(rc, 3);
   EXPECT_EQ(reply.find(kSuccess), std::string::npos) << reply;
   EXPECT_NE(reply.find("<FONT COLOR=\"RED\">"), std::string::npos) << reply;
-  EXPECT_NE(reply.find("nie zapisano 3 plików (Firmy.dat, Odejscia.txt, ustawienia.txt)"), std::string::npos)
+  EXPECT_NE(reply.find("nie została wykonana: nie zapisano 3 plików (Firmy.dat, Odejscia.txt, ustawienia.txt)"),
+            std::string::npos)
       << reply;
-  // The other files are there all the same.
-  bool found = false;
-  for (const auto& d : dated_dirs(kopie)) {
-    if (!fs::exists(d / "Towary.dat")) continue;
-    found = true;
-    EXPECT_EQ(slurp(d / "Towary.dat"), slurp(inst_ / "dat" / "Towary.dat"));
-  }
-  EXPECT_TRUE(found);
+  ASSERT_EQ(written_into.size(), 1u);
+  EXPECT_EQ(fs::path(written_into[0]).parent_path(), kopie);
+  EXPECT_TRUE(fs::is_empty(kopie)) << console_;
+
+  // The next backup is whole.
+  EXPECT_EQ(backup(&rc), kSuccess);
+  EXPECT_EQ(rc, 0) << console_;
+  const auto dirs = dated_dirs(kopie);
+  ASSERT_EQ(dirs.size(), 1u);
+  EXPECT_EQ(slurp(dirs[0] / "Towary.dat"), slurp(inst_ / "dat" / "Towary.dat"));
+  EXPECT_EQ(slurp(dirs[0] / "Odejscia.txt"), "Naprawy_typy 0 7:1\r\n");
 }
 
 TEST_F(Backup, TableLoadedWithDamageKeepsItsOriginalAfterABackup) {
@@ -619,6 +654,102 @@ TEST(BackupE2E, ARestoredBackupGivesOutNoIdThatLeftBeforeIt) {
   EXPECT_TRUE(late.shows("Formularz dotyczy rekordu, który został usunięty")) << late.body();
   EXPECT_EQ(kal::tabs::diff(files, kal::tabs::snapshot(after.server())), kal::tabs::Lines{});
   EXPECT_EQ(after.stop(), 0) << after.log();
+}
+
+namespace {
+
+// Watches a directory for what is made in it (inotify).
+class Watch {
+ public:
+  Watch() : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {}
+  ~Watch() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Watch(const Watch&) = delete;
+  Watch& operator=(const Watch&) = delete;
+  bool add(const fs::path& dir) { return fd_ >= 0 && ::inotify_add_watch(fd_, dir.c_str(), IN_CREATE | IN_MOVED_TO) >= 0; }
+  // The name of the next entry made in a watched directory; "" after the
+  // timeout.
+  std::string next(int timeout_ms) {
+    const auto deadline = kal::e2e::Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+      if (at_ < got_) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buf_ + at_);
+        at_ += sizeof(inotify_event) + e->len;
+        if (e->len > 0) return e->name;
+        continue;
+      }
+      at_ = got_ = 0;
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, kal::e2e::ms_left(deadline)) <= 0) return "";
+      const ssize_t n = ::read(fd_, buf_, sizeof buf_);
+      if (n > 0) got_ = static_cast<std::size_t>(n);
+    }
+  }
+
+ private:
+  int fd_;
+  alignas(inotify_event) char buf_[8192];
+  std::size_t at_ = 0, got_ = 0;
+};
+
+}  // namespace
+
+// The program killed (kill -9) while its start-up backup writes its files:
+// no directory has a backup's dated name, only the temporary one, which the
+// next start's backup removes once it has made a whole backup.
+TEST(BackupE2E, ABackupKilledHalfWayLeavesNoDatedDirectoryAndTheNextRemovesWhatItLeft) {
+  kaltest::TempDir tmp{"backup_kill"};
+  const fs::path kopie = tmp.path / "kopie";
+  fs::create_directories(kopie);
+  // Firms enough that writing their file takes a while: it is the first
+  // file of a backup.
+  std::vector<std::pair<unsigned, std::string>> firms;
+  for (unsigned id = 1; id <= 30000; ++id) firms.emplace_back(id, "Firma " + std::to_string(id) + " sp. z o.o.");
+  kal::e2e::Server::Options o;
+  o.files = {{"ustawienia.txt", kal::pages::settings_with({{"backup_path", kopie.string()}})},
+             {"dat/Firmy.dat", kal::pages::firms_file(firms)}};
+  kal::e2e::Server srv(o);
+  static const std::regex leftover(R"(\d{4}-\d\d-\d\d_\d\d_\d\d_\d\d\.tmp(\d+))");
+  std::string killed;  // the temporary directory of the backup killed
+  for (int attempt = 0; attempt < 3 && killed.empty(); ++attempt) {
+    for (const auto& e : fs::directory_iterator(kopie)) fs::remove_all(e.path());
+    Watch watch;
+    ASSERT_TRUE(watch.add(kopie));
+    ASSERT_TRUE(attempt == 0 ? srv.start() : srv.restart()) << srv.log();
+    // The temporary directory appears, then the first file in it: the
+    // program is killed while it writes it.
+    const std::string dir = watch.next(20000);
+    ASSERT_FALSE(dir.empty()) << srv.log();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(dir, m, leftover)) << dir;
+    EXPECT_EQ(m[1], std::to_string(srv.pid()));
+    if (watch.add(kopie / dir) && fs::is_empty(kopie / dir)) watch.next(20000);
+    srv.kill();
+    if (dated_dirs(kopie).empty()) killed = dir;  // else it was done before the kill: again
+  }
+  ASSERT_FALSE(killed.empty()) << "the backup was always done before the kill";
+  // Cut short: no file of it took its name.
+  EXPECT_LT(files_of(kopie / killed).size(), table_files().size());
+  ASSERT_EQ(std::distance(fs::directory_iterator(kopie), fs::directory_iterator()), 1);
+
+  ASSERT_TRUE(srv.restart()) << srv.log();
+  ASSERT_TRUE(srv.wait_log("do_backup(): backup in '")) << srv.log();
+  const auto dirs = dated_dirs(kopie);
+  ASSERT_EQ(dirs.size(), 1u);
+  EXPECT_FALSE(fs::exists(kopie / killed));
+  EXPECT_EQ(std::distance(fs::directory_iterator(kopie), fs::directory_iterator()), 1);
+  EXPECT_NE(srv.log().find("do_backup(): removing '" + (kopie / killed).string() + "', left by a backup cut short"),
+            std::string::npos)
+      << srv.log();
+  const auto copy = files_of(dirs[0]);
+  const auto live = files_of(fs::path(srv.install_dir()) / "dat");
+  for (const std::string& name : table_files()) {
+    ASSERT_TRUE(copy.count(name)) << name;
+    EXPECT_EQ(copy.at(name), live.at(name)) << name;
+  }
+  EXPECT_TRUE(copy.count("ustawienia.txt"));
+  EXPECT_EQ(srv.stop(), 0) << srv.log();
 }
 
 TEST(BackupE2E, HeartbeatGoesOnWhileTheSendScriptRuns) {

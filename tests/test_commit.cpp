@@ -283,6 +283,53 @@ TEST(CommitE2E, AUserWhoseCommitFailsIsNotStoredAtTheStopEither) {
   EXPECT_NE(site.log().find("pagemgr_reload_dropped() 'dat/Users.dat' read again"), std::string::npos) << site.log();
 }
 
+// A table whose file cannot be read again after its commit was dropped (a
+// directory stood in its place) holds the change the page said was not
+// stored: until its file is read again, which is tried after every request,
+// neither a save of it nor a backup writes that change anywhere.
+TEST(CommitE2E, ATableThatCannotBeReadAgainIsNotWrittenUntilItIs) {
+  kal::pages::Site site;
+  ASSERT_TRUE(site.start()) << site.log();
+  const std::string file = site.server().file("dat/Formy_platnosci.dat");
+  const std::string before = on_disk(file);
+  const std::string confirm = site.setting("Zatwierdz_button");
+  fs::remove(file);
+  fs::create_directories(file + "/x");
+  std::string page = site.post({{"n_67", confirm}, {"Formy_platnosci_nazwa", "Czek"}});
+  EXPECT_TRUE(kal::pages::has(page, "Zmiany nie zostały zapisane na dysku: ")) << page;
+  EXPECT_NE(site.log().find("mgs_reload_dropped() cannot read 'dat/Formy_platnosci.dat' again: Is a directory"),
+            std::string::npos)
+      << site.log();
+
+  // A backup meanwhile copies every table but that one, and is no backup.
+  kaltest::TempDir kopie{"commit_unread_backup"};
+  kal::tabs::Tab tab(site.server(), site.code());
+  tab.open("ustawienia.htm", {{"n_12", ""}});
+  tab.press("Wykonaj teraz", {{"backup_path", kopie.path.string()}});
+  EXPECT_TRUE(tab.shows("nie została wykonana: nie zapisano 1 pliku (Formy_platnosci.dat)")) << tab.body();
+  EXPECT_TRUE(fs::is_empty(kopie.path));
+
+  // The file is back as it was; the program does not know it before the
+  // end of the next request: that request's save of the table stores
+  // nothing.
+  fs::remove_all(file);
+  put(file, before);
+  page = site.post({{"n_67", confirm}, {"Formy_platnosci_nazwa", "Weksel"}});
+  EXPECT_FALSE(kal::pages::has(page, "Weksel")) << page;
+  EXPECT_EQ(on_disk(file), before);
+  EXPECT_NE(site.log().find("cannot write 'dat/Formy_platnosci.dat': it could not be read again after a change that "
+                            "was not stored (Is a directory)"),
+            std::string::npos)
+      << site.log();
+  EXPECT_NE(site.log().find("mgs_reload_dropped() 'dat/Formy_platnosci.dat' read again"), std::string::npos)
+      << site.log();
+
+  // Read again: the table is what the file holds, and saves land.
+  page = site.post({{"n_67", confirm}, {"Formy_platnosci_nazwa", "Karta"}});
+  EXPECT_EQ(on_disk(file), before + " 3 'Karta'\r\n") << page;
+  EXPECT_EQ(site.stop(), 0) << site.log();
+}
+
 // Only durable rewrites under a guard inside a scope wait for the commit.
 TEST(Commit, OtherRewritesReplaceTheirFileAtOnce) {
   struct Case {
@@ -664,8 +711,8 @@ TEST(Commit, ACopiedInstallDirectoryCompletesItsCommitInPlace) {
   EXPECT_EQ(snapshot(original), original_files);
 
   // Records with names that leave the install directory, as an older
-  // program or another directory may have left them; and one that names it
-  // by absolute paths, which is taken.
+  // program or another directory may have left them, are refused whole and
+  // kept; one that names it by absolute paths is taken.
   put("dat/A.dat", "old");
   const std::string outside = (original / "dat" / "A.dat").string();
   struct Case {
@@ -686,17 +733,110 @@ TEST(Commit, ACopiedInstallDirectoryCompletesItsCommitInPlace) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     put("dat/A.dat.c9.tmp1", "restored");
-    put("commit.txt", record_of(k.pairs));
+    const std::string listing = record_of(k.pairs);
+    put("commit.txt", listing);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(kal::commit_recover(), k.taken ? 1 : 0);
+    EXPECT_EQ(kal::commit_recover(), k.taken ? 1 : -2);
     const std::string said = testing::internal::GetCapturedStdout();
     EXPECT_EQ(on_disk("dat/A.dat"), k.taken ? "restored" : "old");
     EXPECT_EQ(said.find("lies outside the install directory") != std::string::npos, !k.taken) << said;
-    EXPECT_EQ(on_disk("commit.txt"), "");
+    EXPECT_EQ(on_disk("commit.txt"), k.taken ? "" : listing);
+    EXPECT_EQ(on_disk("dat/A.dat.c9.tmp1"), k.taken ? "<none>" : "restored");
     EXPECT_EQ(snapshot(original), original_now);
     put("dat/A.dat", "old");
     fs::remove("dat/A.dat.c9.tmp1");
   }
+}
+
+namespace {
+
+// Every entry below dir, links not followed: its name relative to dir and
+// what it holds (a file's bytes, "<dir>", or "-> target" for a link).
+std::map<std::string, std::string> everything(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    const std::string name = fs::relative(e.path(), dir).string();
+    if (e.is_symlink()) out[name] = "-> " + fs::read_symlink(e.path()).string();
+    else if (e.is_directory()) out[name] = "<dir>";
+    else out[name] = on_disk(e.path().string());
+  }
+  return out;
+}
+
+}  // namespace
+
+// Recovery renames only the commit's own temporaries ("<file>.c<seq>.tmp
+// <pid>", beside the file) into their files, by their real paths inside the
+// install directory.  A record naming anything else, whole or cut short, is
+// refused whole: nothing is renamed or removed, the record stays for the
+// administrator, and the start must stop.
+TEST(Commit, ARecordNamingAnythingButItsOwnTemporariesIsRefusedWhole) {
+  kaltest::TempDir root{"commit_foreign"};
+  const fs::path inst = root.path / "inst", elsewhere = root.path / "elsewhere";
+  fs::create_directories(inst / "dat");
+  fs::create_directories(elsewhere);
+  put((inst / "dat/Naprawy.dat").string(), "repairs");
+  put((inst / "dat/Firmy.dat").string(), "firms");
+  put((inst / "dat/Naprawy.dat.c3.tmp7").string(), "repairs, new");  // a temporary of the commit's own
+  put((inst / "dat/Firmy.dat.tmp7").string(), "a rewrite's temporary");
+  put((elsewhere / "A.dat").string(), "outside");
+  put((elsewhere / "A.dat.c3.tmp7").string(), "outside, new");
+  // A directory of the install that leads elsewhere, a file that is a link
+  // out, and a temporary that is a link.
+  fs::create_directory_symlink(elsewhere, inst / "out");
+  fs::create_symlink(elsewhere / "A.dat", inst / "dat/Link.dat");
+  put((inst / "dat/Link.dat.c3.tmp7").string(), "link, new");
+  fs::create_symlink(elsewhere / "A.dat.c3.tmp7", inst / "dat/Firmy.dat.c4.tmp7");
+  InDir in(inst);
+  using Pairs = std::vector<std::pair<std::string, std::string>>;
+  const std::pair<std::string, std::string> own = {"dat/Naprawy.dat.c3.tmp7", "dat/Naprawy.dat"};
+  struct Case {
+    const char* what;
+    Pairs pairs;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"a table file as the temporary", {{"dat/Naprawy.dat", "dat/Firmy.dat"}}, "is not named as a temporary file of"},
+      {"another file's temporary", {{"dat/Naprawy.dat.c3.tmp7", "dat/Firmy.dat"}}, "is not named as a temporary"},
+      {"a rewrite's temporary", {{"dat/Firmy.dat.tmp7", "dat/Firmy.dat"}}, "is not named as a temporary"},
+      {"a temporary in another directory", {{"Firmy.dat.c3.tmp7", "dat/Firmy.dat"}}, "is not named as a temporary"},
+      {"a number with a leading zero", {{"dat/Firmy.dat.c03.tmp7", "dat/Firmy.dat"}}, "is not named as a temporary"},
+      {"a name that is not plain", {{"dat/./Firmy.dat.c3.tmp7", "dat/./Firmy.dat"}}, "is not a plain name"},
+      {"a directory that leads out", {{"out/A.dat.c3.tmp7", "out/A.dat"}}, "outside the install directory"},
+      {"a file that is a link out", {{"dat/Link.dat.c3.tmp7", "dat/Link.dat"}}, "is a link that leads outside"},
+      {"a temporary that is a link", {{"dat/Firmy.dat.c4.tmp7", "dat/Firmy.dat"}}, "is not a plain file"},
+      {"its own entry beside a foreign one", {own, {"dat/Naprawy.dat", "dat/Firmy.dat"}}, "is not named as a"},
+  };
+  const auto files = everything(root.path);
+  for (const Case& k : cases) {
+    for (const bool whole : {true, false}) {
+      SCOPED_TRACE(std::string(k.what) + (whole ? "" : ", record cut short"));
+      std::string record = record_of(k.pairs);
+      if (!whole) record.erase(record.rfind("end "));
+      put("commit.txt", record);
+      std::string said;
+      EXPECT_EQ(start_up(root, &said), -2);
+      EXPECT_NE(said.find(k.said), std::string::npos) << said;
+      EXPECT_NE(said.find("'commit.txt' is refused whole"), std::string::npos) << said;
+      EXPECT_EQ(on_disk("commit.txt"), record);
+      fs::remove("commit.txt");
+      EXPECT_EQ(everything(root.path), files);
+    }
+  }
+
+  // Its own entry alone is completed.
+  put("commit.txt", record_of({own}));
+  EXPECT_EQ(start_up(root), 1);
+  EXPECT_EQ(on_disk("dat/Naprawy.dat"), "repairs, new");
+  EXPECT_EQ(on_disk("commit.txt"), "");
+
+  // A record that cannot be read may hold a commit that was made: the
+  // start stops as for one it cannot complete.
+  fs::remove("commit.txt");
+  fs::create_directories("commit.txt/x");
+  std::string said;
+  EXPECT_EQ(start_up(root, &said), -1);
+  EXPECT_NE(said.find("commit_recover() cannot read 'commit.txt': Is a directory"), std::string::npos) << said;
 }
 
 namespace {
@@ -789,6 +929,47 @@ TEST(CommitE2E, AStartThatCannotCompleteACommitKeepsItAndStops) {
   EXPECT_EQ(on_disk(srv.file("commit.txt")), "");
   EXPECT_TRUE(temporaries(srv.install_dir()).empty());
   EXPECT_EQ(srv.stop(), 0) << srv.log();
+}
+
+// A commit interrupted after its record was whole is completed before any
+// table is read: a save of that table after the start keeps the recovered
+// entry (a start that read the table first would write it over with the
+// table as it was).
+TEST(CommitE2E, ATableSavedAfterTheStartKeepsWhatTheRecoveryCompleted) {
+  const std::string forms = kal::pages::read_file(KAL_SOURCE_DIR "/data/dat/Formy_platnosci.dat");
+  const std::string units = kal::pages::read_file(KAL_SOURCE_DIR "/data/dat/Jednostki_metryczne.dat");
+  kal::pages::Site site({{"dat/Formy_platnosci.dat.c4.tmp1", forms + " 9 'czek'\r\n"},
+                         {"dat/Jednostki_metryczne.dat.c4.tmp1", units + " 9 'kg'\r\n"},
+                         {"commit.txt", record_of({{"dat/Formy_platnosci.dat.c4.tmp1", "dat/Formy_platnosci.dat"},
+                                                   {"dat/Jednostki_metryczne.dat.c4.tmp1",
+                                                    "dat/Jednostki_metryczne.dat"}})}});
+  ASSERT_TRUE(site.start()) << site.log();
+  EXPECT_NE(site.log().find("commit_recover() 'dat/Formy_platnosci.dat' replaced"), std::string::npos) << site.log();
+  site.post({{"n_67", site.setting("Zatwierdz_button")}, {"Formy_platnosci_nazwa", "Przelew 30 dni"}});
+  EXPECT_EQ(site.dat("Formy_platnosci"), forms + " 9 'czek'\r\n 10 'Przelew 30 dni'\r\n");
+  EXPECT_EQ(site.dat("Jednostki_metryczne"), units + " 9 'kg'\r\n");
+  EXPECT_EQ(site.stop(), 0) << site.log();
+}
+
+// A start on a record that names a table file as the temporary of another
+// (it would rename the repairs over the firms) stops with its own code and
+// changes no file; the record stays for the administrator.
+TEST(CommitE2E, AStartOnARecordThatIsNotItsCommitsOwnStopsAndChangesNothing) {
+  kal::e2e::Server::Options o;
+  o.files = {{"commit.txt", record_of({{"dat/Naprawy.dat", "dat/Firmy.dat"}})}};
+  std::map<std::string, std::string> before;
+  o.prepare = [&](const std::string& install) { before = everything(install); };
+  kal::e2e::Server srv(o);
+  srv.start();
+  EXPECT_EQ(srv.wait_exit(15000), 256 - 7) << srv.log();
+  EXPECT_NE(srv.log().find("commit_recover() the record 'commit.txt' names 'dat/Naprawy.dat' -> 'dat/Firmy.dat'"),
+            std::string::npos)
+      << srv.log();
+  EXPECT_NE(srv.log().find("main0() the program does not start: 'commit.txt' names files that are not its commit's "
+                           "own"),
+            std::string::npos)
+      << srv.log();
+  EXPECT_EQ(everything(srv.install_dir()), before);
 }
 
 // An install directory killed after its commit's record was whole, then

@@ -5,9 +5,13 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <utility>
@@ -424,4 +428,127 @@ TEST(MagesE2E, InstalledParametersRunTheConsoleAndRemoveTakesTheServiceAway) {
   EXPECT_NE(run_kalmitor({"-remove"}, env, dir).out.find("OpenService KALMITOR failed"), std::string::npos);
   std::error_code ec;
   fs::remove_all(dir, ec);
+}
+
+// --- a start on files that cannot be read ----------------------------------------------
+
+namespace {
+
+// Every entry below dir: its name relative to dir and what it holds (a
+// file's bytes, "<dir>" for a directory, "-> target" for a link, "<unread>"
+// for a file the test may not read either).
+std::map<std::string, std::string> tree(const std::string& dir) {
+  std::map<std::string, std::string> out;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = fs::relative(it->path(), dir).string();
+    std::error_code kind;
+    if (it->is_symlink(kind)) {
+      out[name] = "-> " + fs::read_symlink(it->path(), kind).string();
+    } else if (it->is_directory(kind)) {
+      out[name] = "<dir>";
+    } else {
+      std::string bytes;
+      out[name] = kal::read_file(it->path().string(), bytes) == 0 ? bytes : "<unread>";
+    }
+  }
+  return out;
+}
+
+// Whether the test may run the program as the unprivileged user 65534: as
+// the superuser, with setpriv, where the system lets it change users and
+// that user may run the program where it was built.
+bool can_run_as_nobody() {
+  if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0 || ::access("/usr/bin/test", X_OK) != 0)
+    return false;
+  std::string program = KAL_KALMITOR_PATH;
+  char* argv[] = {const_cast<char*>("/usr/bin/setpriv"), const_cast<char*>("--reuid=65534"),
+                  const_cast<char*>("--regid=65534"), const_cast<char*>("--clear-groups"),
+                  const_cast<char*>("/usr/bin/test"), const_cast<char*>("-x"), program.data(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) != 0) return false;
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+// A file of the workshop that is there but cannot be read (a directory in
+// its place; a file the program's user may not read, as a restore made by
+// the superuser leaves it) stops the start: the console names the file and
+// the system's error, the program ends with its code, and it has written
+// nothing (no sessions, no backup, no heartbeat) that an empty table could
+// have replaced a file with.
+TEST(StartE2E, AFileThatExistsButCannotBeReadStopsTheStartAndNothingIsWritten) {
+  enum Kind { directory, permission };
+  struct Case {
+    const char* file;
+    Kind kind;
+  };
+  const Case cases[] = {
+      {"dat/Firmy.dat", directory},       {"dat/Firmy.dat", permission},    {"dat/Naprawy_roczna.dat", directory},
+      {"dat/Odejscia.txt", directory},    {"dat/Odejscia.txt", permission}, {"dat/Users.dat", directory},
+      {"dat/Users.dat", permission},      {"dat/User_types.dat", directory}, {"dat/Sessions.dat", permission},
+      {"ustawienia.txt", directory},      {"ustawienia.txt", permission},
+  };
+  const bool as_nobody = can_run_as_nobody();
+  const bool unprivileged = ::geteuid() != 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.kind == directory ? ", a directory" : ", no permission"));
+    if (c.kind == permission && !as_nobody && !unprivileged) continue;  // the superuser reads anything
+    Server::Options o;
+    o.files = {{"dat/Users.dat", users_file()},
+               {"dat/User_types.dat", " 1 'administrator'\r\n 2 'pracownik'\r\n"},
+               {"dat/Sessions.dat", ""},
+               {"dat/Odejscia.txt", "Naprawy_typy 0 4:1\r\n"}};
+    std::map<std::string, std::string> before;
+    o.prepare = [&](const std::string& install) {
+      const fs::path target = fs::path(install) / c.file;
+      if (c.kind == directory) {
+        fs::remove(target);
+        fs::create_directories(target / "x");
+      } else if (as_nobody) {
+        // The install directory belongs to the program's user, all but the
+        // one file, which only the superuser may read.
+        fs::permissions(fs::path(install).parent_path(), fs::perms::owner_all | fs::perms::group_exec |
+                                                             fs::perms::others_exec);
+        ASSERT_EQ(::chown(install.c_str(), 65534, 65534), 0);
+        for (const auto& e : fs::recursive_directory_iterator(install))
+          ASSERT_EQ(::lchown(e.path().c_str(), 65534, 65534), 0) << e.path();
+        ASSERT_EQ(::chown(target.c_str(), 0, 0), 0);
+        fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+      } else {
+        fs::permissions(target, fs::perms::none);
+      }
+      before = tree(install);
+    };
+    if (c.kind == permission && as_nobody) o.wrapper = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                                        "--clear-groups"};
+    Server s(o);
+    s.start();
+    EXPECT_EQ(s.wait_exit(15000), 256 - 6) << s.log();
+    const std::string error = std::strerror(c.kind == directory ? EISDIR : EACCES);
+    EXPECT_NE(s.log().find("'" + std::string(c.file) + "' exists but cannot be read: " + error), std::string::npos)
+        << s.log();
+    EXPECT_NE(s.log().find("main0() the program does not start: a file it needs could not be read"),
+              std::string::npos)
+        << s.log();
+    EXPECT_EQ(tree(s.install_dir()), before);
+    EXPECT_FALSE(fs::exists(fs::path(s.install_dir()) / "watchdog.txt"));
+  }
+  if (!as_nobody && !unprivileged) std::printf("the cases of a file without permission need setpriv\n");
+
+  // The descriptions of the settings are never written: without them the
+  // program starts, says so, and offers its main settings.
+  Server::Options o;
+  o.prepare = [](const std::string& install) {
+    fs::remove(fs::path(install) / "ustawienia_desc.txt");
+    fs::create_directories(fs::path(install) / "ustawienia_desc.txt" / "x");
+  };
+  Server s(o);
+  ASSERT_TRUE(s.start()) << s.log();
+  EXPECT_EQ(s.get("/").status, 200);
+  EXPECT_NE(s.log().find("'ustawienia_desc.txt' exists but cannot be read: Is a directory"), std::string::npos)
+      << s.log();
+  EXPECT_EQ(s.stop(), 0) << s.log();
 }

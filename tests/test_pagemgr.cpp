@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "pagemgr/pagemgr.hpp"
 #include "pagemgr/users_auth.hpp"
 #include "lib/vtab_codec.hpp"
+#include "platform/commit.hpp"
 #include "platform/textfile.hpp"
 #include "tests/sess_env.hpp"
 #include "tests/vtab_table_suite.hpp"
@@ -179,6 +181,59 @@ TEST_F(PagemgrFiles, AFileThatCannotBeWrittenIsReportedAndTriedAgain) {
   std::filesystem::remove_all("dat/Users.dat");
   EXPECT_EQ(pagemgr_save_Users(_pagemgr), 0);
   EXPECT_TRUE(kal::file_exists("dat/Users.dat"));
+}
+
+// The users file could not be read again after the commit of a new user was
+// dropped: the program holds that user, so until the file is read again
+// (tried after every request) a save of it writes nothing and fails its
+// commit with the reason, rather than store the user the page said was not.
+TEST_F(PagemgrFiles, AUsersFileThatCannotBeReadAgainIsNotWrittenUntilItIs) {
+  namespace fs = std::filesystem;
+  PageManager pm;
+  add_user(1, "admin", "$argon2id$x");
+  ASSERT_EQ(pagemgr_save_Users(_pagemgr), 0);
+  const std::string stored = read_bytes("dat/Users.dat");
+  // A directory in the file's place: the commit cannot replace it, and the
+  // file cannot be read again.
+  fs::remove("dat/Users.dat");
+  fs::create_directories("dat/Users.dat/x");
+  ::testing::internal::CaptureStdout();
+  {
+    kal::CommitScope scope;
+    add_user(2, "jan", "$argon2id$y");
+    EXPECT_EQ(pagemgr_save_Users(_pagemgr), 0);
+    EXPECT_EQ(scope.commit(), -2);
+  }
+  EXPECT_EQ(pagemgr_reload_dropped(), 0);
+  std::string said = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(said.find("pagemgr_reload_dropped() 'dat/Users.dat' could not be read again whole"), std::string::npos)
+      << said;
+  EXPECT_EQ(_pagemgr->_Users_tab->size, 2);
+
+  // The file is back; the next save of the users fails all the same.
+  fs::remove_all("dat/Users.dat");
+  write_bytes("dat/Users.dat", stored);
+  std::string why;
+  ::testing::internal::CaptureStdout();
+  {
+    kal::CommitScope scope;
+    add_user(3, "ewa", "$argon2id$z");
+    EXPECT_EQ(pagemgr_save_Users(_pagemgr), 1);
+    EXPECT_EQ(scope.commit(&why), -1);
+  }
+  EXPECT_EQ(pagemgr_reload_dropped(), 1);
+  said = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(why, "cannot write 'dat/Users.dat': it could not be read again after a change that was not stored (Is a "
+                 "directory)")
+      << said;
+  EXPECT_EQ(read_bytes("dat/Users.dat"), stored);
+  // Read again: what the file holds, and saves land.
+  EXPECT_EQ(_pagemgr->_Users_tab->size, 1);
+  add_user(4, "ola", "$argon2id$w");
+  EXPECT_EQ(pagemgr_save_Users(_pagemgr), 0);
+  const std::string now = read_bytes("dat/Users.dat");
+  EXPECT_NE(now.find(" 4 'ola' "), std::string::npos) << now;
+  EXPECT_EQ(now.find("'jan'"), std::string::npos) << now;
 }
 
 TEST_F(PagemgrFiles, InitAndShutSaveWhatChanged) {

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <regex>
 #include <string>
@@ -191,9 +192,34 @@ TEST(RepairIdsE2E, TheProgramStartsWithUniqueRepairKeys) {
   o.files = {{"dat/Naprawy.dat", crlf}};
   kal::e2e::Server srv(o);
   ASSERT_TRUE(srv.start()) << srv.log();
+  // The program holds the table as renumbered: its start-up backup writes
+  // the table from memory.
+  ASSERT_TRUE(srv.wait_log("do_backup(): backup in '")) << srv.log();
   EXPECT_EQ(srv.stop(), 0);
-  EXPECT_EQ(keys_of(srv.file("dat/Naprawy.dat")), (std::vector<uint32_t>{3, 1, 4, 1000001, 1000002, 2}));
+  const std::vector<uint32_t> unique = {3, 1, 4, 1000001, 1000002, 2};
+  EXPECT_EQ(keys_of(srv.file("dat/Naprawy.dat")), unique);
   EXPECT_NE(srv.log().find("powtorzone Id=3 -> added_Id_lo=4"), std::string::npos) << srv.log();
+  int copies = 0;
+  for (const auto& e : std::filesystem::directory_iterator(srv.file("kopie"))) {
+    ++copies;
+    EXPECT_EQ(keys_of((e.path() / "Naprawy.dat").string()), unique) << e.path();
+  }
+  EXPECT_EQ(copies, 1);
+
+  // Nothing is renumbered while another file of the tables cannot be read:
+  // the start stops before anything is written.
+  kal::e2e::Server::Options blocked = o;
+  blocked.prepare = [](const std::string& install) {
+    std::filesystem::remove(install + "/dat/Firmy.dat");
+    std::filesystem::create_directories(install + "/dat/Firmy.dat/x");
+  };
+  kal::e2e::Server stopped(blocked);
+  stopped.start();
+  EXPECT_EQ(stopped.wait_exit(15000), 256 - 6) << stopped.log();
+  std::string bytes;
+  kal::read_file(stopped.file("dat/Naprawy.dat"), bytes);
+  EXPECT_EQ(bytes, crlf);
+  EXPECT_EQ(stopped.log().find("powtorzone"), std::string::npos) << stopped.log();
 }
 
 // --- keys and numbers of the tables in memory ---------------------------------------------

@@ -3,12 +3,17 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <new>
+#include <string_view>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
+#include <vector>
 
 #include "db/mgs.hpp"
 #include "lib/codepage.hpp"
@@ -26,6 +31,10 @@
 #include "server/texts.hpp"
 #include "server/ustawienia.hpp"
 #include "server/winservice.hpp"
+
+namespace kal::backup_detail {
+void (*on_directory)(const std::string& dir) = nullptr;
+}  // namespace kal::backup_detail
 
 int send_time = 0;
 std::time_t last_backup_time = 0;
@@ -100,6 +109,89 @@ bool same_or_above(const fs::path& a, const fs::path& b) {
   return true;
 }
 
+// Later seconds tried for a backup's name when the dated name of its own is
+// taken already.
+constexpr int kNameTries = 60;
+
+// Whether the name is that of a backup's directory, "YYYY-MM-DD_hh_mm_ss".
+bool dated_name(std::string_view name) {
+  constexpr std::string_view shape = "0000-00-00_00_00_00";
+  if (name.size() != shape.size()) return false;
+  for (std::size_t i = 0; i < shape.size(); ++i)
+    if (shape[i] == '0' ? name[i] < '0' || name[i] > '9' : name[i] != shape[i]) return false;
+  return true;
+}
+
+// The temporary directory a backup of the dated directory dir is written
+// into: "<dated name>.tmp<process id>" beside it.
+std::string temporary_name(const std::string& dir) { return dir + ".tmp" + std::to_string(::getpid()); }
+
+// The process id of a backup's temporary directory name, 0 for any other
+// name.
+long temporary_pid(std::string_view name) {
+  const std::size_t at = name.find(".tmp");
+  if (at == std::string_view::npos || !dated_name(name.substr(0, at))) return 0;
+  const std::string_view digits = name.substr(at + 4);
+  if (digits.empty() || digits.size() > 10 || digits[0] == '0') return 0;
+  long pid = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    pid = pid * 10 + (c - '0');
+  }
+  return pid <= INT_MAX ? pid : 0;
+}
+
+// Whether the process still runs.  This process runs one backup at a time:
+// a directory of its own id found before one is older than the process.
+bool process_runs(long pid) {
+  if (pid == ::getpid()) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+void remove_directory(const std::string& dir) {
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  if (ec) std::printf("do_backup(): cannot remove '%s': %s\n", dir.c_str(), ec.message().c_str());
+}
+
+// Removes from the backup path the temporary directories of backups cut
+// short (killed, or their program stopped in the middle) by a process that
+// no longer runs, with a console line each.  Nothing else is touched.
+void remove_backup_leftovers(const std::string& path) {
+  std::vector<fs::path> left;
+  std::error_code ec;
+  for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+    const long pid = temporary_pid(it->path().filename().string());
+    std::error_code kind;
+    if (pid != 0 && !process_runs(pid) && it->symlink_status(kind).type() == fs::file_type::directory)
+      left.push_back(it->path());
+  }
+  for (const fs::path& dir : left) {
+    std::printf("do_backup(): removing '%s', left by a backup cut short\n", dir.c_str());
+    remove_directory(dir.string());
+  }
+}
+
+// Syncs a directory's entries to the disk: 0, or the errno.
+int sync_directory(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int err = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return err;
+}
+
+// Gives the directory from its new name to, which must not exist yet: 0, or
+// the errno (EEXIST when the name is taken).
+int rename_new(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system that cannot tell: a name that is taken stays as it is.
+  struct stat st {};
+  if (::lstat(to.c_str(), &st) == 0) return EEXIST;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
 bool backup_due(std::time_t now) {
   if (last_backup_time == 0) return true;  // the first check after start
   const std::time_t moment = kal::backup_moment(now, backup_time);
@@ -144,16 +236,28 @@ bool backup_run(BackupOutcome* outcome) {
     path = stored_backup_path();
   }
   std::string refusal = backup_path_refusal(path);
-  // The directory as the settings name it (for what the page says), and its
-  // name on disk.
-  std::string disk_dir;
+  // The directory as the settings name it (for what the page says), its
+  // name on disk, the backup path on disk, and the temporary directory the
+  // files are written into.
+  std::string disk_dir, parent, work;
+  std::time_t when = 0;
   if (!refusal.empty()) {
     o.error = kal::msg(kal::m::backup_failed, {refusal});
   } else {
-    const std::time_t now = std::time(nullptr);
-    o.dir = path_join(unix_path(path), t_to_fname(now));
+    when = std::time(nullptr);
+    o.dir = path_join(unix_path(path), t_to_fname(when));
     disk_dir = disk_name(o.dir);
-    if (mkfullpathdir(disk_dir.c_str()) != 0) {
+    const std::size_t slash = disk_dir.rfind('/');
+    parent = slash == 0 ? std::string("/") : disk_dir.substr(0, slash);
+    if (mkfullpathdir(parent.c_str()) == 0) {
+      remove_backup_leftovers(parent);
+      work = temporary_name(disk_dir);
+      if (::mkdir(work.c_str(), 0755) != 0) {
+        std::printf("do_backup(): cannot make '%s': %s\n", work.c_str(), std::strerror(errno));
+        work.clear();
+      }
+    }
+    if (work.empty()) {
       o.error = kal::msg(kal::m::backup_dir_not_made, {o.dir});
       o.dir.clear();
     }
@@ -163,6 +267,7 @@ bool backup_run(BackupOutcome* outcome) {
     if (outcome) *outcome = o;
     return false;
   }
+  if (backup_detail::on_directory) backup_detail::on_directory(work);
 
   o.made = true;
   std::string failed_files;
@@ -172,7 +277,7 @@ bool backup_run(BackupOutcome* outcome) {
   };
   Heartbeat heartbeat;
   {
-    DataPathSwitch data_path(disk_dir);
+    DataPathSwitch data_path(work);
     std::printf("backup_path='%s'  save\n", path.c_str());
     std::printf("backup_path_date='%s'  save\n", o.dir.c_str());
 #define BACKUP_SAVE(T)                                  \
@@ -185,7 +290,7 @@ bool backup_run(BackupOutcome* outcome) {
     // How often a record of each key left its table, beside the tables as
     // in the data directory: a restored install gives out no Id that left
     // before, and a form shown before tells its record from a newer one.
-    if (mgs_copy_departures(disk_dir) != 0) failed(mgs_departures_file);
+    if (mgs_copy_departures(work) != 0) failed(mgs_departures_file);
 
     // The users files as they are on disk: one that did not load whole is
     // copied as it is, for whoever restores it.
@@ -195,22 +300,49 @@ bool backup_run(BackupOutcome* outcome) {
         if (errno != ENOENT) failed(name);  // none yet: nothing to copy
         continue;
       }
-      if (atomic_rewrite(path_join(disk_dir, name), bytes) != 0) failed(name);
+      if (atomic_rewrite(path_join(work, name), bytes) != 0) failed(name);
     }
   }
   hashtbl_last_error = HASHTBL_OK;
-  if (ustawienia_ht) hashtbl_save(ustawienia_ht, path_join(disk_dir, kSettingsFile).c_str());
+  if (ustawienia_ht) hashtbl_save(ustawienia_ht, path_join(work, kSettingsFile).c_str());
   if (!ustawienia_ht || hashtbl_last_error != HASHTBL_OK) failed(kSettingsFile);
 
   if (o.failed != 0) {
-    o.error = msg(o.failed == 1 ? kal::m::backup_incomplete_one : kal::m::backup_incomplete_many,
+    // No directory of a backup's name holds less than a whole backup.
+    o.error = msg(o.failed == 1 ? kal::m::backup_files_failed_one : kal::m::backup_files_failed_many,
                   {o.dir, std::to_string(o.failed), failed_files});
     std::printf("do_backup(): %s\n", o.error.c_str());
-  } else {
-    std::printf("do_backup(): backup in '%s' done\n", o.dir.c_str());
+    remove_directory(work);
+    o.dir.clear();
+    if (outcome) *outcome = o;
+    return false;
   }
+  // Every file is written and synced: the directory's entries too, then it
+  // takes its dated name (that of a later second when a backup of this one
+  // has it already: nothing is ever written over).
+  int err = sync_directory(work);
+  for (int later = 1; err == 0; ++later) {
+    err = rename_new(work, disk_dir);
+    if ((err != EEXIST && err != ENOTEMPTY) || later == kNameTries) break;
+    o.dir = path_join(unix_path(path), t_to_fname(when + later));
+    disk_dir = disk_name(o.dir);
+    err = 0;
+  }
+  if (err == 0) err = sync_directory(parent);
+  if (err != 0) {
+    std::printf("do_backup(): cannot make '%s' of '%s': %s\n", disk_dir.c_str(), work.c_str(), std::strerror(err));
+    o.error = kal::msg(kal::m::backup_dir_not_made, {o.dir});
+    std::printf("do_backup(): %s\n", o.error.c_str());
+    // Renamed already when only the last sync failed: its name may not
+    // last, and it goes as well.
+    remove_directory(file_exists(work) ? work : disk_dir);
+    o.made = false;
+    if (outcome) *outcome = o;
+    return false;
+  }
+  std::printf("do_backup(): backup in '%s' done\n", o.dir.c_str());
   if (outcome) *outcome = o;
-  return o.failed == 0;
+  return true;
 }
 
 }  // namespace kal

@@ -2,15 +2,26 @@
 //
 // A backup is a new directory "<backup path>/<YYYY-MM-DD_hh_mm_ss>/" holding
 // the file of every table the database root saves (all but the postcodes),
-// the users files "Users.dat" and "User_types.dat" as they are on disk (a
+// the departures "Odejscia.txt" (when any record ever left a table), the
+// users files "Users.dat" and "User_types.dat" as they are on disk (a
 // restore without them would let everybody in as administrator), and the
 // settings "ustawienia.txt"; every file is written whole through a temporary
 // file.  The directories are made under their names on disk (disk_name: a
 // path typed with "è" is the directory "è").  The backup path is the setting
 // "backup_path", else the install directory's "kopie" (which then becomes
-// the setting).  Backups only add
-// directories: nothing is renamed or removed, and a backup path that is the
-// install or the data directory or lies above one of them is refused.
+// the setting).
+//
+// A directory with a backup's dated name is always a whole backup: the files
+// are written into the temporary directory "<dated name>.tmp<process id>"
+// beside it, and only once every one of them is written and synced (the
+// directory's entries too) does it take the dated name, that of the next
+// free second should a backup of the same second have it already.  A backup
+// that fails removes its temporary directory (the page says which files
+// failed); one cut short (killed) leaves it, and a later backup removes it
+// once that process no longer runs.  Apart from these temporaries, backups
+// only add directories: no other directory of the backup path is renamed or
+// removed, and a backup path that is the install or the data directory or
+// lies above one of them is refused.
 //
 // Schedule (cron_backup, every second idle second of the server loop, and
 // at least every two seconds while requests keep coming): a backup at the
@@ -36,8 +47,9 @@ extern std::time_t last_send_time;
 int cron_backup();
 // A backup now, its outcome shown on the page: "Kopia zapasowa wykonana" in
 // the reply, or what failed in red.  0 on success; else the number of files
-// that could not be written, or -1 when no backup was made (refused path, no
-// path, directory not made).
+// that could not be written (no backup is left then), or -1 when no file was
+// written (refused path, no path, directory not made) or the whole backup
+// could not take its name.
 int do_backup();
 // Runs "p.bat" of the install directory and waits for it: its exit code, or
 // -1 when it could not be run.
@@ -58,13 +70,21 @@ struct BackupOutcome {
   std::string dir;    // the dated directory as the settings name it, the
                       // program's text ("" when none was made)
   int failed = 0;     // files not written
-  bool made = false;  // false: no backup at all (error says why)
+  bool made = false;  // false: no file written, or the backup could not
+                      // take its name (error says why)
   std::string error;  // what went wrong, for the console and the page
 };
 
 // The backup itself, without touching the reply; true when everything was
-// written.
+// written and the directory took its dated name.
 bool backup_run(BackupOutcome* outcome);
+
+namespace backup_detail {
+// Called, when set, with the temporary directory of a backup once it is
+// made and before any file is written into it: where the tests put
+// something in the way of its files.
+extern void (*on_directory)(const std::string& dir);
+}  // namespace backup_detail
 // Whether a backup path may be used: "" when it may, else why not (the
 // install or data directory, or a directory above one of them).
 std::string backup_path_refusal(const std::string& path);

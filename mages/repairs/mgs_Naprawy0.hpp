@@ -94,8 +94,9 @@ const char* Naprawy_new_numer(int planned);
 // aside first).  A duplicate for which its range has no key left is reported
 // and left.  A file that cannot be read is not touched.  The number of files
 // that could not be read or written (0, 1 or 2); -1 when memory runs out
-// (nothing written).  Declared with the database root (db/mgs.hpp).
-// int Naprawy_repair_Ids();
+// (nothing written).  *rewritten, when given, tells whether the file was
+// rewritten.  Declared with the database root (db/mgs.hpp).
+// int Naprawy_repair_Ids(bool* rewritten = nullptr);
 
 // Gives the record of the list element the key id (its index follows).  False
 // when memory runs out.

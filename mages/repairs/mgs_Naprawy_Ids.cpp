@@ -1,6 +1,6 @@
-// The start-up pass over the repair keys of "Naprawy.dat" (before the tables
-// are loaded): a key that an earlier repair of the file already has is given
-// to the later one again as the next free key of its range.
+// The start-up pass over the repair keys of "Naprawy.dat" (once every table
+// file was read): a key that an earlier repair of the file already has is
+// given to the later one again as the next free key of its range.
 #include <cerrno>
 #include <cstdio>
 #include <new>
@@ -59,7 +59,8 @@ bool Naprawy_tab_rekey(Naprawy_tab* tab, Naprawy_listelem* e, std::uint32_t id) 
   return kal::glue<Naprawy>::set_key(tab, e, id);
 }
 
-int Naprawy_repair_Ids() {
+int Naprawy_repair_Ids(bool* rewritten) {
+  if (rewritten) *rewritten = false;
   std::printf("Naprawy_repair_Ids()\n");
   const std::string path = kal::path_join(MGS_DATA_PATH, "Naprawy.dat");
   kal::TextIn in;
@@ -98,5 +99,6 @@ int Naprawy_repair_Ids() {
     std::printf("Naprawy_repair_Ids() Can't open table date file '%s' to write !\n", path.c_str());
     return 1;
   }
+  if (rewritten) *rewritten = true;
   return 0;
 }
