@@ -311,7 +311,7 @@ int save_table(typename vtab_meta<T>::tab* tab) {
                             "': it could not be read again after a change that was not stored (" +
                             std::strerror(err) + ")";
     std::printf("Can't open table date file '%s' to write ! %s\n", path.c_str(), why.c_str());
-    if (own_file) kal::commit_fail(why);
+    if (own_file) kal::commit_fail(file, err, why);
     return 1;
   }
   // The repairs export goes first, whether the table's file can then be

@@ -108,7 +108,7 @@ int refuse_unread(const char* file_name, int err) {
                           std::strerror(err) + ")";
   std::printf("Can't open table date file '%s' to write ! %s\n", kal::pagemgr_path(file_name).c_str(), why.c_str());
   std::fflush(stdout);
-  kal::commit_fail(why);
+  kal::commit_fail(kal::pagemgr_path(file_name), err, why);
   return 1;
 }
 

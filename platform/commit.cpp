@@ -369,8 +369,8 @@ bool commit_data_noted() { return state().depth > 0 && state().data; }
 
 bool commit_failed_so_far() { return state().depth > 0 && state().failed; }
 
-void commit_fail(const std::string& why) {
-  if (state().depth > 0) commit_detail::fail(why);
+void commit_fail(const std::string& path, int err, const std::string& why) {
+  if (state().depth > 0) commit_detail::fail(path, err, why);
 }
 
 CommitScope::~CommitScope() {

@@ -117,9 +117,10 @@ bool commit_data_noted();
 // Whether a rewrite joined to the open commit failed (the commit will then
 // land nothing).
 bool commit_failed_so_far();
-// Fails the open commit with why, as a joined rewrite that failed does: for
-// a save refused before it wrote anything.  Nothing without an open commit.
-void commit_fail(const std::string& why);
+// Fails the open commit, as a joined rewrite of path that failed with the
+// system's error err does, with why on the console: for a save refused
+// before it wrote anything.  Nothing without an open commit.
+void commit_fail(const std::string& path, int err, const std::string& why);
 
 // At start-up, before any file is read: completes the commit a crash
 // interrupted after its record was whole, or removes the temporary files of
