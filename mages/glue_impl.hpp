@@ -425,7 +425,7 @@ struct glue {
     if (last.left || !find(last.id)) {
       std::printf("mgs_%s: the record Id=%lu this form made has left, nothing stored\n", M::name,
                   static_cast<unsigned long>(last.id));
-      errorDisplay(msg(m::made_record_left, {html_text(std::string(M::name) + " " + std::to_string(last.id))}).c_str());
+      form_press_stopped(press_stop::record_left, {html_text(std::string(M::name) + " " + std::to_string(last.id))});
       return 0;
     }
     *refused = false;
