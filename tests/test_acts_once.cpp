@@ -752,6 +752,47 @@ TEST(ActsOnceDrafts, AComplaintsRowsActOnce) {
   EXPECT_EQ(goods, (Lines{"6", "7"}));
 }
 
+// A draft's line is named by the draft's own number, which is no line of
+// the table: a colleague removing the stored line of another sale that has
+// that Id leaves the draft's line as it is, and its "Usuń 1." removes it
+// without a word in red.
+TEST(ActsOnceDrafts, ADraftsLineIsNoStoredLineOfTheSameNumber) {
+  Tables tables;
+  for (std::uint32_t id = 3; id <= 40; ++id) tables.lines.push_back(kal::shop::line(id, 2, 1, 12.30));
+  Shop shop(tables);
+  ASSERT_TRUE(shop.start()) << shop.log();
+  Tab a = shop.admin(), b = shop.other_admin();
+  const DocumentKind& c = kDocumentKinds[0];
+  a.open("naprawy.htm", {{"n_6", "l"}});
+  a.follow(c.menu);
+  a.press(c.pick_firm);
+  a.click(c.firm);
+  pick(a, "Wybierz towar", "3");
+  a.press("Dodaj");
+  std::string number;
+  for (const kal::tabs::Form& f : kal::tabs::forms(a.page()))
+    for (const kal::tabs::Control& ctl : f.controls)
+      if (ctl.name == "Usun_Nr_Towary_transakcje.1") number = ctl.value;
+  ASSERT_FALSE(number.empty()) << a.body();
+  ASSERT_LE(std::stoul(number), 40u) << "the draft's number names no stored line here";
+  // B removes the stored line of that Id from sale 1.
+  open_sale(b, "1");
+  std::string row;
+  for (const kal::tabs::Form& f : kal::tabs::forms(b.page()))
+    for (const kal::tabs::Control& ctl : f.controls)
+      if (ctl.name.rfind("Usun_Id_Towary_transakcje.", 0) == 0 && ctl.value == number) row = ctl.name.substr(26);
+  ASSERT_FALSE(row.empty()) << b.body();
+  b.press("Usuń " + row + ".");
+  ASSERT_EQ(field(shop.snapshot(), "Towary_transakcje", number, "Id"), "(none)") << b.body();
+  a.press("Usuń 1.");
+  EXPECT_FALSE(a.refused()) << a.body();
+  const Snapshot before = shop.snapshot();
+  a.press("Zatwierdź");
+  const std::string doc = added(diff(before, shop.snapshot()), "Transakcje");
+  ASSERT_FALSE(doc.empty()) << a.body();
+  EXPECT_EQ(document_lines(shop.snapshot(), doc), Lines{});
+}
+
 // The rows of a complaint stored as the repair's by "Zapis i przygotowanie
 // zgłoszenia", and the complaint's page as Back shows it: its "Usuń 1."
 // removes the row the repair's page stored of that line, once; after a
