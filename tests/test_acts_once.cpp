@@ -617,9 +617,9 @@ TEST(ActsOnceDrafts, ALineActsOnceOnTheLineItShowed) {
 // typed: it is a correction of the stored document that removes the line
 // of Filtr F, its stock given back, and stores the remark; also after a
 // restart.  Where that line is no longer as the page showed it (a
-// colleague changed its count) or is gone (a colleague removed it), it
-// stores nothing and says which.
-enum class Meanwhile { nothing, restart, count_changed, line_removed };
+// colleague changed its count), is gone (a colleague removed it), or the
+// document is (a colleague deleted it), it stores nothing and says which.
+enum class Meanwhile { nothing, restart, count_changed, line_removed, document_deleted };
 struct StoredLine {
   const char* name;
   std::size_t kind;  // of kDocumentKinds
@@ -670,6 +670,11 @@ TEST_P(DraftLineAfterBack, ActsOnTheStoredDocumentsLineOrSaysWhyNot) {
       b.open("p.htm", {{edit, "e"}, {"Transakcje_Id", doc}});
       b.press("Usuń 1.");
       break;
+    case Meanwhile::document_deleted:
+      b.open("p.htm", {{edit, "e"}, {"Transakcje_Id", doc}});
+      b.press("Usuń");
+      ASSERT_EQ(field(shop.snapshot(), "Transakcje", doc, "flags"), "1") << b.body();
+      break;
   }
   const Snapshot before = shop.snapshot();
   Tab again = back;
@@ -708,6 +713,12 @@ TEST_P(DraftLineAfterBack, ActsOnTheStoredDocumentsLineOrSaysWhyNot) {
       EXPECT_TRUE(back.refused()) << back.body();
       EXPECT_TRUE(back.shows("Pozycja 1 została w międzyczasie usunięta")) << back.body();
       break;
+    case Meanwhile::document_deleted:
+      EXPECT_EQ(changes, Lines{}) << back.body();
+      EXPECT_TRUE(back.refused()) << back.body();
+      EXPECT_TRUE(back.shows("został w międzyczasie usunięty")) << back.body();
+      EXPECT_FALSE(back.shows("Pozycja 1")) << back.body();
+      break;
   }
 }
 
@@ -717,7 +728,8 @@ INSTANTIATE_TEST_SUITE_P(Documents, DraftLineAfterBack,
                                            StoredLine{"SaleAfterARestart", 0, Meanwhile::restart},
                                            StoredLine{"DeliveryAfterARestart", 1, Meanwhile::restart},
                                            StoredLine{"SaleLineCountChanged", 0, Meanwhile::count_changed},
-                                           StoredLine{"DeliveryLineRemoved", 1, Meanwhile::line_removed}),
+                                           StoredLine{"DeliveryLineRemoved", 1, Meanwhile::line_removed},
+                                           StoredLine{"SaleDeleted", 0, Meanwhile::document_deleted}),
                          [](const ::testing::TestParamInfo<StoredLine>& info) { return info.param.name; });
 
 // The rows of a complaint: "Dodaj" and "Usuń 1." clicked twice.
