@@ -52,8 +52,10 @@
 // caller gives, for records keyed by their parent), save_typed (a form's
 // save: the fields its user typed), save_typed_as (one such field read by
 // the page itself), set_by_action (a value an action sets or the page
-// computed, not typed into the field) and correct_made (a form that added a
-// record, sent again after Back, corrects it).  These, the named members
+// computed, not typed into the field), save_computed (a button that
+// computes and stores at once: from the record as stored now with the
+// typed fields over it) and correct_made (a form that added a record, sent
+// again after Back, corrects it).  These, the named members
 // and the named re-keying members (Naprawy_tab_rekey, mgs_Naprawy_rekey,
 // mgs_Serwisanci_koszty_move_firm: the only callers of the glue's private
 // set_key and move_references) are the writes of a stored field a page

@@ -435,7 +435,7 @@ struct glue {
     if (last.left || !find(last.id)) {
       std::printf("mgs_%s: the record Id=%lu this form made has left, nothing stored\n", M::name,
                   static_cast<unsigned long>(last.id));
-      errorDisplay(msg(m::made_record_left, {html_text(std::string(M::name) + " " + std::to_string(last.id))}).c_str());
+      form_press_stopped(press_stop::record_left, {html_text(std::string(M::name) + " " + std::to_string(last.id))});
       return 0;
     }
     *refused = false;
@@ -507,6 +507,76 @@ struct glue {
       return made::not_stored;
     }
     return made::stored;
+  }
+
+  // Whether the request typed the form's variable of the field (prefix + T
+  // + "_" + F + suffix): what a computation may take from the form rather
+  // than from the record as stored.
+  template <auto Member>
+  static bool typed(const char* prefix, const char* suffix) {
+    bool out = false;
+    M::for_each_field([&](auto f) {
+      using F = decltype(f);
+      if constexpr (std::is_same_v<std::remove_cv_t<decltype(F::member)>, std::remove_cv_t<decltype(Member)>>)
+        if constexpr (F::member == Member) out = var_typed(var_name(prefix, F::name(), suffix).c_str());
+    });
+    return out;
+  }
+
+  // A button that computes and stores at once ("Przelicz", "Na netto", a
+  // price from a typed margin): it computes from the record as stored now,
+  // never from what the page showed of it.  The stored record with the
+  // fields the request typed laid over it goes to compute(record), which
+  // sets what it computes (false: it refused and said why; nothing is
+  // written); then one write: every field the request typed, and every
+  // field the computation changed.  So a field a colleague changed since
+  // the page was shown, and its user did not type, stays the colleague's,
+  // or is computed from his value.  also: variables besides the record's
+  // fields that the computation reads when typed (a gross price), stored
+  // with it.  -1 when no record has the Id (nothing written), -2 when the
+  // computation refused, -4 when a value is not a finite number (said on
+  // the console, nothing written), else the last update's result.  Does not
+  // save the file.
+  template <class Compute>
+  static int save_computed(std::uint32_t id, const char* prefix, const char* suffix, Compute&& compute,
+                           const std::vector<std::string>& also = {}) {
+    const T* found = find(id);
+    if (!found) return -1;
+    const T stored = *found;
+    T rec = stored;
+    M::for_each_field([&](auto f) {
+      using F = decltype(f);
+      if constexpr (F::pos != 0) {
+        const std::string var = var_name(prefix, F::name(), suffix);
+        if (var_typed(var.c_str())) read_field<F>(rec, var.c_str());
+      }
+    });
+    if (!compute(rec)) return -2;
+    if (const int bad = not_finite(rec); bad >= 0) {
+      say_not_finite((std::string("computed save of ") + M::name).c_str(), id, bad);
+      return -4;
+    }
+    staged s;
+    if (Tab* t = tab()) s.ref = by_id(t, id);
+    if (!s.ref || s.ref->size == 0) return -1;
+    int rc = 0;
+    M::for_each_field([&](auto f) {
+      using F = decltype(f);
+      if constexpr (F::pos != 0) {
+        auto& v = F::of(rec);
+        if constexpr (F::letter == 'g') v = vtab_kept_g(v);
+        bool differs = false;
+        if constexpr (F::letter == 's') differs = v.view() != F::of(stored).view() || v.is_null() != F::of(stored).is_null();
+        else differs = v != F::of(stored);
+        const std::string var = var_name(prefix, F::name(), suffix);
+        const bool typed_now = var_typed(var.c_str());
+        if (typed_now) var_stored(var.c_str());
+        if (typed_now || differs) rc = F::ops::update(tab(), s.ref, arg_of<F>(rec), vtab_write_key{});
+      }
+    });
+    for (const std::string& var : also)
+      if (var_typed(var.c_str())) var_stored(var.c_str());
+    return rc;
   }
 
   // One field of the form's save whose text the page reads itself (a rate

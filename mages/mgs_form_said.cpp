@@ -129,4 +129,22 @@ void form_press_refused() { said().refused = true; }
 
 void form_press_repeated() { said().repeated = true; }
 
+void form_press_stopped(press_stop why, const std::vector<std::string>& what) {
+  const auto arg = [&](std::size_t i) { return i < what.size() ? what[i] : std::string(); };
+  std::string words;
+  switch (why) {
+    case press_stop::record_left: words = msg(m::made_record_left, {arg(0)}); break;
+    case press_stop::line_gone: words = msg(m::line_gone, {arg(0)}); break;
+    case press_stop::page_sent: words = msg(m::page_already_sent, {arg(0), arg(1)}); break;
+    case press_stop::colleague_changed: words = msg(m::page_outdated_line); break;
+    case press_stop::no_access:
+      // A record named: the repair an acceptance made, which the user may
+      // not change.
+      words = what.empty() ? std::string(msg(m::page_not_for_role)) : msg(m::acceptance_not_allowed, {arg(0)});
+      break;
+  }
+  errorDisplay(words.c_str());
+  form_press_refused();
+}
+
 }  // namespace kal

@@ -160,6 +160,21 @@ void form_press_refused();
 // no table changed.
 void form_press_repeated();
 
+// What the check of a press found that stops it, so that its refusal says
+// what is so: the record it acts on (or that its form made) has left; the
+// line or row it acts on is gone; its page was sent already and what it
+// showed of the line is no longer so; a colleague's change is in the way
+// (a line added or removed since the page was shown); the user may not
+// change the record.
+enum class press_stop { record_left, line_gone, page_sent, colleague_changed, no_access };
+// The press stops: the page says in red why, in the words chosen here for
+// what the check found (what: the record as named, linked to its page; the
+// line's number on the page; for page_sent the number and the record), and
+// nothing more is said of it (form_press_refused).  no_access with a
+// record named is the repair an acceptance made, which the user may not
+// change.
+void form_press_stopped(press_stop why, const std::vector<std::string>& what = {});
+
 // The forms and local links of the page output from out_from on say what
 // they showed; a request that acted is remembered as such.
 void form_shown_give(std::size_t out_from);

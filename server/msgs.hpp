@@ -135,6 +135,9 @@ enum id : int {
   labels_template_full,  // %1 the template, %2 how many goods were left out
   page_outdated_line,
   line_gone,  // a line a form showed was removed meanwhile: %1 its number on the page
+  // a line of a draft's page that a press of the draft stored already, which is no longer as the page showed
+  // it: %1 its number on the page, %2 the record it is stored in, named as the user knows it and linked to its page
+  page_already_sent,
   row_gone,  // a row of a form whose record left meanwhile: %1 the row's number
   goods_missing,  // %1 the goods' Id
   goods_not_number,

@@ -93,6 +93,7 @@ constexpr MsgEntry kCzech[] = {
     {m::labels_template_full, "Šablona %1 nemá další štítky, vynechané označené zboží: %2"},
     {m::page_outdated_line, "Stránka nebyla aktuální: položka nebyla přidána, zkontrolujte seznam a přidejte ji znovu !"},
     {m::line_gone, "Položka %1 byla mezitím odstraněna - nic nebylo uloženo, zkontrolujte seznam !"},
+    {m::page_already_sent, "Tato stránka už byla odeslána: položka %1 je uložena a už není taková, jak ji stránka ukazovala - nic nebylo uloženo. Otevřete znovu: %2 !"},
     {m::row_gone, "Položka v řádku %1 byla mezitím odstraněna nebo nahrazena jinou - v tomto řádku nebylo nic uloženo !"},
     {m::goods_missing, "Zboží Id=%1 v databázi není !"},
     {m::goods_not_number, "Zboží nebylo uloženo: jedno z jeho číselných polí není číslo !"},

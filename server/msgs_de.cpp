@@ -93,6 +93,7 @@ constexpr MsgEntry kGerman[] = {
     {m::labels_template_full, "Die Vorlage %1 hat keine weiteren Etiketten, ausgelassene markierte Waren: %2"},
     {m::page_outdated_line, "Die Seite war veraltet: die Position wurde nicht hinzugefügt, prüfen Sie die Liste und fügen Sie sie erneut hinzu !"},
     {m::line_gone, "Position %1 wurde inzwischen entfernt - nichts wurde gespeichert, prüfen Sie die Liste !"},
+    {m::page_already_sent, "Diese Seite wurde bereits gesendet: Position %1 ist gespeichert und nicht mehr so, wie die Seite sie zeigte - nichts wurde gespeichert. Öffnen Sie erneut: %2 !"},
     {m::row_gone, "Die Position in Zeile %1 wurde inzwischen entfernt oder ersetzt - in dieser Zeile wurde nichts gespeichert !"},
     {m::goods_missing, "Keine Ware Id=%1 in der Datenbank !"},
     {m::goods_not_number, "Die Ware wurde nicht gespeichert: eines ihrer Zahlenfelder ist keine Zahl !"},

@@ -94,6 +94,7 @@ constexpr MsgEntry kSpanish[] = {
     {m::labels_template_full, "La plantilla %1 no tiene más etiquetas, artículos marcados omitidos: %2"},
     {m::page_outdated_line, "La página no estaba actualizada: no se ha añadido la línea, revise la lista y añádala de nuevo !"},
     {m::line_gone, "La línea %1 se ha eliminado entretanto - no se ha guardado nada, revise la lista !"},
+    {m::page_already_sent, "Esta página ya se ha enviado: la línea %1 está guardada y ya no es como la mostraba la página - no se ha guardado nada. Abra de nuevo: %2 !"},
     {m::row_gone, "El elemento de la fila %1 se ha eliminado o sustituido entretanto - no se ha guardado nada en esa fila !"},
     {m::goods_missing, "No hay ningún artículo Id=%1 en la base de datos !"},
     {m::goods_not_number, "No se ha guardado el artículo: uno de sus campos numéricos no es un número !"},

@@ -94,6 +94,7 @@ constexpr MsgEntry kFrench[] = {
     {m::labels_template_full, "Le gabarit %1 n'a plus d'étiquettes, articles marqués omis: %2"},
     {m::page_outdated_line, "La page était périmée: la ligne n'a pas été ajoutée, vérifiez la liste et ajoutez-la de nouveau !"},
     {m::line_gone, "La ligne %1 a été supprimée entre-temps - rien n'a été enregistré, vérifiez la liste !"},
+    {m::page_already_sent, "Cette page a été envoyée auparavant: la ligne %1 est enregistrée et n'est plus telle que la page la montrait - rien n'a été enregistré. Ouvrez de nouveau: %2 !"},
     {m::row_gone, "La position de la ligne %1 a été supprimée ou remplacée entre-temps - rien n'a été enregistré dans cette ligne !"},
     {m::goods_missing, "Aucun article Id=%1 dans la base !"},
     {m::goods_not_number, "L'article n'a pas été enregistré: un de ses champs numériques n'est pas un nombre !"},

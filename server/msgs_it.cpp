@@ -93,6 +93,7 @@ constexpr MsgEntry kItalian[] = {
     {m::labels_template_full, "Il modello %1 non ha altre etichette, articoli contrassegnati tralasciati: %2"},
     {m::page_outdated_line, "La pagina non era aggiornata: la riga non e' stata aggiunta, controlla la lista e aggiungila di nuovo !"},
     {m::line_gone, "La riga %1 e' stata rimossa nel frattempo - non e' stato salvato nulla, controlla l'elenco !"},
+    {m::page_already_sent, "Questa pagina e' gia' stata inviata: la riga %1 e' salvata e non e' piu' come la mostrava la pagina - non e' stato salvato nulla. Apri di nuovo: %2 !"},
     {m::row_gone, "La voce della riga %1 e' stata rimossa o sostituita nel frattempo - non e' stato salvato nulla in quella riga !"},
     {m::goods_missing, "Nessun articolo Id=%1 nel database !"},
     {m::goods_not_number, "L'articolo non e' stato salvato: uno dei suoi campi numerici non e' un numero !"},

@@ -5,8 +5,8 @@
 // stores its header too; one that types an owner it cannot store (the
 // repair's owner is a customer the form did not add) stores nothing and
 // says so, as it does for a user whom the repair's page refuses; a line
-// button of a draft page older than the press that stored the draft says
-// that its line is not there; a page held in one tab saves after a barcode
+// button of a draft page older than the press that stored the draft removes
+// its line from the document stored; a page held in one tab saves after a barcode
 // jump and forty records opened in another; a held form whose record's Id
 // another record took stores nothing, before a restart and after it; a
 // correction whose request cannot write one of its files says "poprawiono"
@@ -120,8 +120,8 @@ TEST(ActsOnceCorrections, EachPressOfAListsNewRecordButtonMakesARecordOfItsOwn) 
 // date typed, a part picked and added, "Zatwierdź": the document takes the
 // remark, the date and the line (its stock moves), still one document.
 // The same with another customer picked.  A line button of that old draft
-// page finds its line stored with the document: it says so in red and
-// changes nothing.
+// page finds its line stored with the document: it removes that line from
+// the document, its stock given back, as a correction of the document.
 TEST(ActsOnceCorrections, ADocumentCorrectedAfterBackWithALineAddedStoresItsHeaderToo) {
   Shop shop;
   ASSERT_TRUE(shop.start()) << shop.log();
@@ -165,11 +165,18 @@ TEST(ActsOnceCorrections, ADocumentCorrectedAfterBackWithALineAddedStoresItsHead
     // "Usuń 1." on the draft page the stored document left.
     new_document(t, c);
     Tab back = t;
+    const Snapshot start = shop.snapshot();
     t.press("Zatwierdź");
     const Snapshot stored = shop.snapshot();
+    const std::string doc = added(diff(start, stored), "Transakcje");
+    ASSERT_EQ(document_lines(stored, doc), Lines{"2 x 1.00"});
     back.press("Usuń 1.");
-    EXPECT_TRUE(back.refused()) << back.body();
-    EXPECT_EQ(diff(stored, shop.snapshot()), Lines{}) << back.body();
+    EXPECT_FALSE(back.refused()) << back.body();
+    EXPECT_TRUE(back.shows("poprawiono")) << back.body();
+    const Snapshot s = shop.snapshot();
+    EXPECT_EQ(document_lines(s, doc), Lines{}) << back.body();
+    EXPECT_EQ(field(s, "Towary", "2", "liczba_sztuk"), field(start, "Towary", "2", "liczba_sztuk"));
+    EXPECT_EQ(field(s, "Transakcje", doc, "laczna_wartosc"), "0.00");
   }
 }
 

@@ -34,6 +34,7 @@ using kal::shop::Shop;
 using kal::shop::Tables;
 using kal::tabs::added;
 using kal::tabs::diff;
+using kal::tabs::field;
 using kal::tabs::Lines;
 using kal::tabs::Params;
 using kal::tabs::Snapshot;
@@ -611,6 +612,126 @@ TEST(ActsOnceDrafts, ALineActsOnceOnTheLineItShowed) {
   }
 }
 
+// A new document stored with two lines (Filtr F, then Pasek), and its
+// draft's page as Back shows it, where "Usuń 1." is pressed with a remark
+// typed: it is a correction of the stored document that removes the line
+// of Filtr F, its stock given back, and stores the remark; also after a
+// restart.  Where that line is no longer as the page showed it (a
+// colleague changed its count), is gone (a colleague removed it), or the
+// document is (a colleague deleted it), it stores nothing and says which.
+enum class Meanwhile { nothing, restart, count_changed, line_removed, document_deleted };
+struct StoredLine {
+  const char* name;
+  std::size_t kind;  // of kDocumentKinds
+  Meanwhile meanwhile;
+};
+void PrintTo(const StoredLine& c, std::ostream* os) { *os << c.name; }
+
+class DraftLineAfterBack : public ::testing::TestWithParam<StoredLine> {};
+
+TEST_P(DraftLineAfterBack, ActsOnTheStoredDocumentsLineOrSaysWhyNot) {
+  const StoredLine& c = GetParam();
+  const DocumentKind& k = kDocumentKinds[c.kind];
+  Shop shop(workshop());
+  ASSERT_TRUE(shop.start()) << shop.log();
+  Tab t = shop.admin();
+  t.open("naprawy.htm", {{"n_6", "l"}});
+  t.follow(k.menu);
+  t.press(k.pick_firm);
+  t.click(k.firm);
+  for (const char* g : {"3", "6"}) {
+    pick(t, "Wybierz towar", g);
+    t.press("Dodaj");
+  }
+  Tab back = t;
+  const Snapshot start = shop.snapshot();
+  t.press("Zatwierdź", {{"Transakcje_uwagi", "pierwsza"}});
+  const Snapshot made = shop.snapshot();
+  const std::string doc = added(diff(start, made), "Transakcje");
+  ASSERT_FALSE(doc.empty()) << t.body();
+  ASSERT_EQ(document_lines(made, doc), (Lines{"3 x 1.00", "6 x 1.00"}));
+  std::string filtr;
+  for (const auto& [key, l] : made.at("Towary_transakcje"))
+    if (l.at("Id_Transakcje") == doc && l.at("Id_Towary") == "3") filtr = key;
+
+  Tab b = shop.other_admin();
+  const std::string edit = std::string(c.kind == 0 ? "n_84" : "n_83");
+  switch (c.meanwhile) {
+    case Meanwhile::nothing: break;
+    case Meanwhile::restart:
+      shop.server().kill();
+      ASSERT_TRUE(shop.server().restart()) << shop.log();
+      break;
+    case Meanwhile::count_changed:
+      b.open("p.htm", {{edit, "e"}, {"Transakcje_Id", doc}});
+      b.press("Zatwierdź", {{"Towary_transakcje_sztuk.1", "2"}});
+      break;
+    case Meanwhile::line_removed:
+      b.open("p.htm", {{edit, "e"}, {"Transakcje_Id", doc}});
+      b.press("Usuń 1.");
+      break;
+    case Meanwhile::document_deleted:
+      b.open("p.htm", {{edit, "e"}, {"Transakcje_Id", doc}});
+      b.press("Usuń");
+      ASSERT_EQ(field(shop.snapshot(), "Transakcje", doc, "flags"), "1") << b.body();
+      break;
+  }
+  const Snapshot before = shop.snapshot();
+  Tab again = back;
+  back.press("Usuń 1.", {{"Transakcje_uwagi", "po powrocie"}});
+  const Snapshot after = shop.snapshot();
+  const Lines changes = diff(before, after);
+  switch (c.meanwhile) {
+    case Meanwhile::nothing:
+    case Meanwhile::restart: {
+      EXPECT_FALSE(back.refused()) << back.body();
+      EXPECT_TRUE(back.shows("poprawiono")) << back.body();
+      EXPECT_EQ(document_lines(after, doc), Lines{"6 x 1.00"}) << testing::PrintToString(changes);
+      EXPECT_EQ(field(after, "Towary_transakcje", filtr, "Id_Towary"), "(none)");
+      // Filtr's stock as before the document.
+      EXPECT_EQ(field(after, "Towary", "3", "liczba_sztuk"), field(start, "Towary", "3", "liczba_sztuk"));
+      EXPECT_EQ(field(after, "Towary_magazyn", "3", "liczba_sztuk"), field(start, "Towary_magazyn", "3", "liczba_sztuk"));
+      EXPECT_EQ(field(after, "Transakcje", doc, "uwagi"), "po powrocie");
+      // The total is what is left: one Pasek (sold at 12,30 gross, bought
+      // at 6,15).
+      EXPECT_EQ(field(after, "Transakcje", doc, "laczna_wartosc"), c.kind == 0 ? "12.30" : "6.15");
+      // The same page sent again as it was removes nothing more.
+      const Snapshot once = shop.snapshot();
+      again.press("Usuń 1.", {{"Transakcje_uwagi", "po powrocie"}});
+      EXPECT_EQ(diff(once, shop.snapshot()), Lines{}) << again.body();
+      EXPECT_FALSE(again.refused()) << again.body();
+      break;
+    }
+    case Meanwhile::count_changed:
+      EXPECT_EQ(changes, Lines{}) << back.body();
+      EXPECT_TRUE(back.refused()) << back.body();
+      EXPECT_TRUE(back.shows("Ta strona została już wysłana")) << back.body();
+      EXPECT_FALSE(back.shows("w międzyczasie usunięta")) << back.body();
+      break;
+    case Meanwhile::line_removed:
+      EXPECT_EQ(changes, Lines{}) << back.body();
+      EXPECT_TRUE(back.refused()) << back.body();
+      EXPECT_TRUE(back.shows("Pozycja 1 została w międzyczasie usunięta")) << back.body();
+      break;
+    case Meanwhile::document_deleted:
+      EXPECT_EQ(changes, Lines{}) << back.body();
+      EXPECT_TRUE(back.refused()) << back.body();
+      EXPECT_TRUE(back.shows("został w międzyczasie usunięty")) << back.body();
+      EXPECT_FALSE(back.shows("Pozycja 1")) << back.body();
+      break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, DraftLineAfterBack,
+                         ::testing::Values(StoredLine{"Sale", 0, Meanwhile::nothing},
+                                           StoredLine{"Delivery", 1, Meanwhile::nothing},
+                                           StoredLine{"SaleAfterARestart", 0, Meanwhile::restart},
+                                           StoredLine{"DeliveryAfterARestart", 1, Meanwhile::restart},
+                                           StoredLine{"SaleLineCountChanged", 0, Meanwhile::count_changed},
+                                           StoredLine{"DeliveryLineRemoved", 1, Meanwhile::line_removed},
+                                           StoredLine{"SaleDeleted", 0, Meanwhile::document_deleted}),
+                         [](const ::testing::TestParamInfo<StoredLine>& info) { return info.param.name; });
+
 // The rows of a complaint: "Dodaj" and "Usuń 1." clicked twice.
 TEST(ActsOnceDrafts, AComplaintsRowsActOnce) {
   Shop shop(workshop());
@@ -641,6 +762,103 @@ TEST(ActsOnceDrafts, AComplaintsRowsActOnce) {
   for (const auto& [key, r] : after.at("Serwis_zewnetrzny"))
     if (r.at("Id_Naprawy") == "10") goods.push_back(r.at("Id_Towary__serwis_zewnetrzny"));
   EXPECT_EQ(goods, (Lines{"6", "7"}));
+}
+
+// A draft's line is named by the draft's own number, which is no line of
+// the table: a colleague removing the stored line of another sale that has
+// that Id leaves the draft's line as it is, and its "Usuń 1." removes it
+// without a word in red.
+TEST(ActsOnceDrafts, ADraftsLineIsNoStoredLineOfTheSameNumber) {
+  Tables tables;
+  for (std::uint32_t id = 3; id <= 40; ++id) tables.lines.push_back(kal::shop::line(id, 2, 1, 12.30));
+  Shop shop(tables);
+  ASSERT_TRUE(shop.start()) << shop.log();
+  Tab a = shop.admin(), b = shop.other_admin();
+  const DocumentKind& c = kDocumentKinds[0];
+  a.open("naprawy.htm", {{"n_6", "l"}});
+  a.follow(c.menu);
+  a.press(c.pick_firm);
+  a.click(c.firm);
+  pick(a, "Wybierz towar", "3");
+  a.press("Dodaj");
+  std::string number;
+  for (const kal::tabs::Form& f : kal::tabs::forms(a.page()))
+    for (const kal::tabs::Control& ctl : f.controls)
+      if (ctl.name == "Usun_Nr_Towary_transakcje.1") number = ctl.value;
+  ASSERT_FALSE(number.empty()) << a.body();
+  ASSERT_LE(std::stoul(number), 40u) << "the draft's number names no stored line here";
+  // B removes the stored line of that Id from sale 1.
+  open_sale(b, "1");
+  std::string row;
+  for (const kal::tabs::Form& f : kal::tabs::forms(b.page()))
+    for (const kal::tabs::Control& ctl : f.controls)
+      if (ctl.name.rfind("Usun_Id_Towary_transakcje.", 0) == 0 && ctl.value == number) row = ctl.name.substr(26);
+  ASSERT_FALSE(row.empty()) << b.body();
+  b.press("Usuń " + row + ".");
+  ASSERT_EQ(field(shop.snapshot(), "Towary_transakcje", number, "Id"), "(none)") << b.body();
+  a.press("Usuń 1.");
+  EXPECT_FALSE(a.refused()) << a.body();
+  const Snapshot before = shop.snapshot();
+  a.press("Zatwierdź");
+  const std::string doc = added(diff(before, shop.snapshot()), "Transakcje");
+  ASSERT_FALSE(doc.empty()) << a.body();
+  EXPECT_EQ(document_lines(shop.snapshot(), doc), Lines{});
+}
+
+// The rows of a complaint stored as the repair's by "Zapis i przygotowanie
+// zgłoszenia", and the complaint's page as Back shows it: its "Usuń 1."
+// removes the row the repair's page stored of that line, once; after a
+// colleague changed that row's count it stores nothing and says that the
+// page was sent already.
+TEST(ActsOnceDrafts, AComplaintsLineButtonAfterItsRowsWereStoredActsOnTheStoredRow) {
+  for (const bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "the row changed meanwhile" : "the row as shown");
+    Shop shop(workshop());
+    ASSERT_TRUE(shop.start()) << shop.log();
+    Tab t = shop.admin();
+    t.open("p.htm", {{"n_27", "n"}, {"Naprawy_Id", "10"}});
+    for (const char* g : {"3", "6"}) {
+      pick(t, "Wybierz część", g);
+      t.press("Dodaj", {{"Serwis_zewnetrzny_cechy_uszkodzenia", "pęknięty"}});
+    }
+    Tab back = t;
+    const Snapshot start = shop.snapshot();
+    t.press("Zapis i przygotowanie zgłoszenia");
+    const Snapshot stored = shop.snapshot();
+    std::string filtr;
+    for (const std::string& l : diff(start, stored))
+      if (l.rfind("Serwis_zewnetrzny[", 0) == 0 && l.find(" added") != std::string::npos) {
+        const std::string key = l.substr(18, l.find(']') - 18);
+        if (field(stored, "Serwis_zewnetrzny", key, "Id_Towary__serwis_zewnetrzny") == "3") filtr = key;
+      }
+    ASSERT_FALSE(filtr.empty()) << testing::PrintToString(diff(start, stored)) << t.body();
+    if (changed) {
+      Tab b = shop.other_admin();
+      b.open("protokol.htm", {{"n_13", "e"}, {"Naprawy_Id", "10"}});
+      std::string row;
+      for (const kal::tabs::Form& f : kal::tabs::forms(b.page()))
+        for (const kal::tabs::Control& c : f.controls)
+          if (c.name.rfind("Usun_Id_Serwis_zewnetrzny.", 0) == 0 && c.value == filtr) row = c.name.substr(25);
+      ASSERT_FALSE(row.empty()) << b.body();
+      b.press("Zatwierdź", {{"Serwis_zewnetrzny_liczba_sztuk" + row, "4"}});
+      ASSERT_EQ(field(shop.snapshot(), "Serwis_zewnetrzny", filtr, "liczba_sztuk"), "4.00") << b.body();
+    }
+    const Snapshot before = shop.snapshot();
+    Tab again = back;
+    back.press("Usuń 1.");
+    const Lines changes = diff(before, shop.snapshot());
+    if (changed) {
+      EXPECT_EQ(changes, Lines{}) << back.body();
+      EXPECT_TRUE(back.refused()) << back.body();
+      EXPECT_TRUE(back.shows("Ta strona została już wysłana")) << back.body();
+      continue;
+    }
+    EXPECT_EQ(changes, Lines{"Serwis_zewnetrzny[" + filtr + "] removed"}) << back.body();
+    EXPECT_FALSE(back.refused()) << back.body();
+    const Snapshot once = shop.snapshot();
+    again.press("Usuń 1.");
+    EXPECT_EQ(diff(once, shop.snapshot()), Lines{}) << again.body();
+  }
 }
 
 // --- documents ------------------------------------------------------------------------------

@@ -238,6 +238,102 @@ INSTANTIATE_TEST_SUITE_P(Goods, OlderPage,
                          ::testing::Values(Older{"HeldBySession", false}, Older{"PutAwayBySession", true}),
                          [](const ::testing::TestParamInfo<Older>& info) { return info.param.name; });
 
+// Goods 2 bought at 8,00 and sold at 10,00 net (margin 25 %, VAT 23 %), as
+// both colleagues' pages show it.
+kal::shop::Tables goods_at_ten() {
+  kal::shop::Tables t;
+  Towary g = kal::shop::good(2, "Klocki P", 1, 10, 10);
+  g.ostatnia_cena_kupna = 8, g.marza = 25;
+  t.extra = {{"dat/Towary.dat", kal::tables::table_file(std::vector<Towary>{
+                                    kal::shop::good(1, "Skuter Sirion", 3, 0, 0), g, kal::shop::good(3, "Filtr F", 1, 20, 10),
+                                    kal::shop::good(4, "Wymiana oleju", 2, 81.30, 0),
+                                    kal::shop::good(5, "Regulacja", 2, 40.65, 0)})}};
+  return t;
+}
+
+// A button of the goods page that computes the price and stores it, pressed
+// by A on the page shown before B stored the goods with another price or
+// margin: it computes from the goods as stored now, with only what A typed
+// over them.
+struct Computed {
+  std::string name;
+  Params colleague;  // B's "Zatwierdź"
+  std::string button;
+  Params typed;  // what A typed before pressing it
+  std::string purchase, margin, price;
+};
+void PrintTo(const Computed& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<Computed>& computed() {
+  static const std::vector<Computed> all = {
+      // B's net price 15,00 (margin 87,50); A types nothing.
+      {"PrzeliczAfterANetPrice", {{"Towary_cena_sprzedazy", "15,00"}}, "Przelicz", {}, "8.00", "87.50", "15.00"},
+      {"NaNettoAfterANetPrice", {{"Towary_cena_sprzedazy", "15,00"}}, "Na netto", {}, "8.00", "87.50", "15.00"},
+      {"NaBruttoAfterANetPrice", {{"Towary_cena_sprzedazy", "15,00"}}, "Na brutto", {}, "8.00", "87.50", "15.00"},
+      {"ZatwierdzAfterANetPrice", {{"Towary_cena_sprzedazy", "15,00"}}, "Zatwierdź", {}, "8.00", "87.50", "15.00"},
+      // B's margin 50 (12,00); A types only the purchase price 9,00: the
+      // price from it and B's margin, or B's price with the margin they give.
+      {"PrzeliczAfterAMargin", {{"Towary_marza", "50"}}, "Przelicz", {{"Towary_ostatnia_cena_kupna", "9,00"}}, "9.00",
+       "50.00", "13.50"},
+      {"NaNettoAfterAMargin", {{"Towary_marza", "50"}}, "Na netto", {{"Towary_ostatnia_cena_kupna", "9,00"}}, "9.00",
+       "33.33", "12.00"},
+      {"ZatwierdzAfterAMargin", {{"Towary_marza", "50"}}, "Zatwierdź", {{"Towary_ostatnia_cena_kupna", "9,00"}},
+       "9.00", "33.33", "12.00"},
+      // What A typed is computed with what B stored: A's margin over B's
+      // purchase price, A's gross over B's rate.
+      {"PrzeliczOfATypedMarginAfterAPurchasePrice", {{"Towary_ostatnia_cena_kupna", "6,00"}}, "Przelicz",
+       {{"Towary_marza", "50"}}, "6.00", "50.00", "9.00"},
+      {"NaNettoOfATypedGrossAfterARate", {{"Towary_Id_Stawki_VAT", "2"}}, "Na netto", {{"Towary_brutto", "21,60"}},
+       "8.00", "150.00", "20.00"},
+  };
+  return all;
+}
+
+class ComputingButtons : public ::testing::TestWithParam<Computed> {};
+
+TEST_P(ComputingButtons, ComputeFromTheGoodsAsStoredNow) {
+  const Computed& c = GetParam();
+  kal::shop::Shop shop(goods_at_ten());
+  ASSERT_TRUE(shop.start()) << shop.log();
+  Tab a = shop.admin(), b = shop.other_admin();
+  for (Tab* t : {&a, &b}) t->open("p.htm", {{"n_17", "e"}, {"Towary_Id", "2"}});
+  b.press("Zatwierdź", c.colleague);
+  ASSERT_FALSE(b.refused()) << b.body();
+  a.press(c.button, c.typed);
+  EXPECT_FALSE(a.refused()) << a.body();
+  const Snapshot after = shop.snapshot();
+  const auto& goods = after.at("Towary").at("2");
+  EXPECT_EQ(goods.at("ostatnia_cena_kupna"), c.purchase);
+  EXPECT_EQ(goods.at("marza"), c.margin);
+  EXPECT_EQ(goods.at("cena_sprzedazy"), c.price);
+  // The page shows what is stored.
+  if (a.value("Towary_cena_sprzedazy") != "") {
+    EXPECT_EQ(a.value("Towary_cena_sprzedazy"), std::string(c.price).replace(c.price.find('.'), 1, ","));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Goods, ComputingButtons, ::testing::ValuesIn(computed()),
+                         [](const ::testing::TestParamInfo<Computed>& info) { return info.param.name; });
+
+// Goods deleted by a colleague: a computing button of the page shown before
+// stores nothing and says so in red.
+TEST(ComputingButtonsDeleted, StoreNothingAndSaySo) {
+  for (const char* button : {"Przelicz", "Na netto"}) {
+    SCOPED_TRACE(button);
+    kal::shop::Shop shop(goods_at_ten());
+    ASSERT_TRUE(shop.start()) << shop.log();
+    Tab a = shop.admin(), b = shop.other_admin();
+    for (Tab* t : {&a, &b}) t->open("p.htm", {{"n_17", "e"}, {"Towary_Id", "2"}});
+    b.press("Usuń");
+    const Snapshot before = shop.snapshot();
+    ASSERT_EQ(before.at("Towary").at("2").at("flags"), "1") << b.body();
+    a.press(button, {{"Towary_ostatnia_cena_kupna", "9,00"}});
+    EXPECT_EQ(diff(before, shop.snapshot()), Lines{});
+    EXPECT_TRUE(a.refused()) << a.body();
+    EXPECT_TRUE(a.shows("nic nie zapisano")) << a.body();
+  }
+}
+
 std::vector<Case> all_cases() {
   std::vector<Case> out;
   for (std::size_t i = 0; i < rows().size(); ++i) {

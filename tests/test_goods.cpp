@@ -499,7 +499,7 @@ TEST_F(Lines, EditableTableInPolishAndEnglish) {
   EXPECT_EQ(total, 24.90);
   // Net 10,00 of gross 12,30 at 23 %; the goods' name as text; the delete
   // button names the line by its own Id.
-  EXPECT_TRUE(has(html, "<TD CLASS=field2><INPUT TYPE=\"HIDDEN\" NAME=\"Usun_Id_Towary_transakcje.1\" VALUE=\"1\">"
+  EXPECT_TRUE(has(html, "<TD CLASS=field2><INPUT TYPE=\"HIDDEN\" NAME=\"Usun_Nr_Towary_transakcje.1\" VALUE=\"1\">"
                         "<INPUT TYPE=\"submit\" NAME=\"n_3\" VALUE=\"Usuń 1.\" ></TD>\n"
                         "  <TD CLASS=field2>Filtr &lt;oleju&gt;</TD>\n  <TD CLASS=field2>K1</TD>\n"
                         "  <TD CLASS=field2>&nbsp;</TD>\n  <TD CLASS=field2>10,00zł</TD>\n"

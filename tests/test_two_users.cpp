@@ -23,7 +23,12 @@
 //   Colleague      an action posted from a page shown before a colleague did
 //                  the same, or saved another field of the record: it undoes
 //                  nothing of his; after his same action it acts on nothing
-//                  and says so in red.
+//                  and says so in red.  Every other button of a save's form
+//                  that stores (one that computes and stores: "Przelicz",
+//                  "Na netto", a state button), pressed on pages shown
+//                  before a colleague saved a field, untouched and with
+//                  another field typed: it computes from the record as
+//                  stored now and undoes nothing of his.
 //   Left           an action posted after the record or row it names left
 //                  (removed, flagged deleted, its Id given to another; or A
 //                  opened it from a list shown before it left; or A posts it
@@ -391,6 +396,74 @@ bool colleague_saved_another_field(Bench& b, const Found& f, const Found& save, 
   if (!undone.empty())
     ADD_FAILURE() << two_users::finding(f, "after a colleague saved " + g.name,
                                         "it undid the colleague's change", undone, &a);
+  return true;
+}
+
+// A colleague saves the field G through the save; A, on pages shown before
+// that, presses another button of the same form that stores (x: one that
+// computes from what it stores, "Przelicz", "Na netto", a state button),
+// untouched on one page and with the field F typed on the other: it
+// computes from the record as stored now, with only what A typed over it,
+// so that nothing the colleague stored is put back to what A's page
+// showed.
+// Of the colleague's changes that a press put back (undone), those that
+// the same press leaves as well on a page shown after the colleague saved
+// G once more, with another value: what the button computes from the
+// record as stored (a price from a purchase price of 0), not from what a
+// stale page showed.  The others.
+Lines undone_by_a_stale_page(Bench& b, const Found& x, const Found& save, const Field& g, const Params& typed,
+                             const Lines& theirs, const Snapshot& before, const Snapshot& now) {
+  Lines undone;
+  for (const std::string& l : theirs)
+    if (!two_users::undone({l}, before, now).empty()) undone.push_back(l);
+  if (undone.empty()) return {};
+  Tab c = b.w().b(), a = b.w().a();
+  if (!b.at(false, c, save.road)) return two_users::undone(theirs, before, now);
+  const std::string v = other_value(c, save.step, g.name, 5);
+  if ((v.empty() && g.type != "checkbox") || !two_users::take(c, typing(save.step, {{g.name, v}})) ||
+      !b.at(true, a, x.road) || !two_users::take(a, typing(x.step, typed)))
+    return two_users::undone(theirs, before, now);
+  const Snapshot fresh = b.snapshot();
+  Lines out;
+  for (const std::string& l : undone) {
+    const Change ch = two_users::parse(l);
+    if (!ch.field.empty() && kal::tabs::field(fresh, ch.table, ch.key, ch.field) == ch.from) continue;
+    for (const std::string& u : two_users::undone({l}, before, now)) out.push_back(u);
+  }
+  return out;
+}
+
+bool other_button_after_a_colleague(Bench& b, const Found& x, const Found& save, const Field& g, const Field* f) {
+  Tab a = b.w().a(), a2 = b.w().a(), c = b.w().b();
+  if (!b.at(true, a, x.road) || !b.at(true, a2, x.road) || !b.at(false, c, save.road)) return false;
+  const std::string v = other_value(c, save.step, g.name, 2);
+  if (v.empty() && g.type != "checkbox") return true;
+  const std::string fv = f ? other_value(a2, x.step, f->name, 3) : "";
+  const Snapshot s0 = b.snapshot();
+  if (!two_users::take(c, typing(save.step, {{g.name, v}}))) return false;
+  const Snapshot s1 = b.snapshot();
+  if (!two_users::not_stored(g.effect, s0, s1, v, g.type).empty()) return true;  // not stored alone here
+  const Lines theirs = two_users::changes(s0, s1);
+  for (int typed = 0; typed < 2; ++typed) {
+    if (typed && (!f || (fv.empty() && f->type != "checkbox"))) break;
+    Tab& t = typed ? a2 : a;
+    const Snapshot s2 = b.snapshot();
+    if (!two_users::take(t, typed ? typing(x.step, {{f->name, fv}}) : x.step)) return true;  // not on the page
+    const Snapshot s3 = b.snapshot();
+    b.compared("another button of a save's form after a colleague's save");
+    const std::string variant = std::string(typed ? "with " + f->name + " typed" : "untouched") +
+                                " after a colleague saved " + g.name + " through " + save.name();
+    const bool red = two_users::red(t);
+    if (red)
+      ADD_FAILURE() << two_users::finding(x, variant, "it was refused in red", two_users::changes(s2, s3), &t);
+    const Params typed_here = typed ? Params{{f->name, fv}} : Params{};
+    const Lines undone = undone_by_a_stale_page(b, x, save, g, typed_here, theirs, s0, s3);
+    if (!undone.empty())
+      ADD_FAILURE() << two_users::finding(x, variant, "it put back what the colleague stored", undone, &t);
+    // The check of the first press went on on the tables: the second starts
+    // afresh.
+    if (!two_users::undone(theirs, s0, s3).empty()) break;
+  }
   return true;
 }
 
@@ -956,6 +1029,33 @@ std::vector<Found> distinct_saves() {
       out.push_back(s);
     } else if (besides(s) < besides(out[it->second])) {
       out[it->second] = s;  // a save that does least else (not "Wprowadź nowy dojazd")
+    }
+  }
+  return out;
+}
+
+// The other buttons of the forms of distinct_saves() that store the same
+// fields (the goods' "Przelicz", "Na netto" and "Na brutto" beside its
+// "Zatwierdź"; the repair's state buttons beside its "Zatwierdź"), each
+// with the save through which a colleague stores them.
+struct OtherButton {
+  Found button;
+  Found save;
+};
+
+std::vector<OtherButton> other_buttons() {
+  const std::vector<Found> distinct = distinct_saves();
+  auto names = [](const Found& s) {
+    std::string n;
+    for (const Field& f : s.fields) n += f.name + "\n";
+    return n;
+  };
+  std::vector<OtherButton> out;
+  for (const Found& s : two_users::walk().saves) {
+    for (const Found& d : distinct) {
+      if (names(d) != names(s) || two_users::road_text(d.road) != two_users::road_text(s.road)) continue;
+      if (!same_button(d, s)) out.push_back({s, d});
+      break;
     }
   }
   return out;
@@ -2192,6 +2292,28 @@ TEST_P(TwoUsers, Colleague) {
       if (!g) continue;
       b.run(f->name() + " / " + g->name, [&] { return colleague_saved_another_field(b, *f, *save, *g); });
       break;
+    }
+  }
+  // Every other button of a save's form that stores, after a colleague
+  // saved each field the save's check takes; another field typed with it:
+  // the next one whose changes are other than G's.
+  static const std::vector<OtherButton> others = other_buttons();
+  std::vector<Found> buttons;
+  for (const OtherButton& o : others) buttons.push_back(o.button);
+  for (const Found* x : share(buttons, GetParam())) {
+    const Found& save = others[static_cast<std::size_t>(x - buttons.data())].save;
+    const auto& fields = save.fields;
+    for (std::size_t i : fields_taken(save)) {
+      const Field& g = fields[i];
+      if (!plain(g)) continue;
+      const Field* f = nullptr;
+      for (std::size_t k = 1; k < fields.size() && !f; ++k) {
+        const Field& cand = fields[(i + k) % fields.size()];
+        if (plain(cand) && overlap(cand.effect, g.effect).empty()) f = &cand;
+      }
+      const std::string name = x->name() + " / after a colleague saved " + g.name;
+      SCOPED_TRACE(name);
+      b.run(name, [&, f = f] { return other_button_after_a_colleague(b, *x, save, g, f); });
     }
   }
 }

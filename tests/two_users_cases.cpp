@@ -16,7 +16,9 @@
 // repair's page refuses, a held form whose record's Id another took (before
 // and after a restart), a card's link reloaded after its Id was taken over,
 // the largest post of stamps and parameters, the hand-over's collection
-// date and the equipment list that write what nobody typed; corrections
+// date and the equipment list that write what nobody typed; the goods'
+// computing buttons after a colleague's price or margin, a new document's
+// line button after Back that removes its stored line; corrections
 // after Back judged by what their pages said against the files (a means of
 // transport's registration emptied, a new user's role and a frames value's
 // description put back to what the fresh form showed, a new repairer's
@@ -1335,6 +1337,80 @@ const std::vector<Case>& cases() {
          } else {
            EXPECT_EQ(red_of(back), "") << testing::PrintToString(d);
            EXPECT_EQ(kal::shop::document_lines(s, doc), Lines{}) << testing::PrintToString(d);
+         }
+       }},
+      // The goods page's buttons that compute the price and store it,
+      // pressed by A on the page shown before B stored the goods: untouched
+      // after B's net price, they keep it (and its margin); with only the
+      // purchase price typed after B's margin, they compute with B's margin
+      // ("Przelicz": the price from it) or keep B's price ("Na netto").
+      {"GoodsComputingButtonsComputeFromTheGoodsAsStored",
+       [](Workshop& w, Tab& a, Tab& b) {
+         struct Press {
+           const char* button;
+           const char* goods;
+         };
+         for (const Press& p : {Press{"Przelicz", "2"}, Press{"Na netto", "3"}}) {
+           SCOPED_TRACE(p.button);
+           open_goods(a, p.goods);
+           open_goods(b, p.goods);
+           b.press("Zatwierdź", {{"Towary_cena_sprzedazy", "30,00"}});
+           const Snapshot theirs = w.snapshot();
+           ASSERT_EQ(field(theirs, "Towary", p.goods, "cena_sprzedazy"), "30.00") << b.body();
+           a.press(p.button);
+           EXPECT_FALSE(a.refused()) << a.body();
+           Snapshot s = w.snapshot();
+           EXPECT_EQ(field(s, "Towary", p.goods, "cena_sprzedazy"), "30.00");
+           EXPECT_EQ(field(s, "Towary", p.goods, "marza"), field(theirs, "Towary", p.goods, "marza"));
+
+           open_goods(a, p.goods);
+           open_goods(b, p.goods);
+           press_set(b, "Zatwierdź", {{"Towary_ostatnia_cena_kupna", "10,00"}, {"Towary_marza", "50"}});
+           ASSERT_EQ(field(w.snapshot(), "Towary", p.goods, "cena_sprzedazy"), "15.00") << b.body();
+           a.press(p.button, {{"Towary_ostatnia_cena_kupna", "12,00"}});
+           EXPECT_FALSE(a.refused()) << a.body();
+           s = w.snapshot();
+           EXPECT_EQ(field(s, "Towary", p.goods, "ostatnia_cena_kupna"), "12.00");
+           const bool przelicz = std::string(p.button) == "Przelicz";
+           EXPECT_EQ(field(s, "Towary", p.goods, "cena_sprzedazy"), przelicz ? "18.00" : "15.00");
+           EXPECT_EQ(field(s, "Towary", p.goods, "marza"), przelicz ? "50.00" : "25.00");
+         }
+       }},
+      // A new sale (delivery) with one line stored; Back to its draft's
+      // page, "Usuń 1.": the line goes from the document made and its stock
+      // comes back, without a word in red; so too after a restart.
+      {"DraftsLineButtonAfterBackRemovesTheStoredLine",
+       [](Workshop& w, Tab& a, Tab&) {
+         struct Kind {
+           const char* name;
+           const char* menu;
+           const char* pick_firm;
+           const char* firm;
+           bool restart;
+         };
+         for (const Kind& k : {Kind{"sale", "n_3=Nowa", "Wybierz klienta", "Alfa", false},
+                               Kind{"delivery", "n_1=Nowa", "Wybierz dostawcę", "Hurtownia Gamma", false},
+                               Kind{"sale after a restart", "n_3=Nowa", "Wybierz klienta", "Alfa", true},
+                               Kind{"delivery after a restart", "n_1=Nowa", "Wybierz dostawcę", "Hurtownia Gamma",
+                                    true}}) {
+           SCOPED_TRACE(k.name);
+           kal::shop::draft(a, k.menu, k.pick_firm, k.firm, "2");
+           Tab back = a;
+           const Snapshot start = w.snapshot();
+           a.press("Zatwierdź");
+           const Snapshot made = w.snapshot();
+           const std::string doc = kal::tabs::added(two_users::changes(start, made), "Transakcje");
+           ASSERT_FALSE(doc.empty()) << a.body();
+           ASSERT_EQ(kal::shop::document_lines(made, doc), Lines{"2 x 1.00"});
+           if (k.restart) {
+             ASSERT_TRUE(w.restart()) << w.log();
+           }
+           back.press("Usuń 1.");
+           EXPECT_EQ(red_of(back), "");
+           const Snapshot s = w.snapshot();
+           EXPECT_EQ(kal::shop::document_lines(s, doc), Lines{}) << back.body();
+           EXPECT_EQ(field(s, "Towary", "2", "liczba_sztuk"), field(start, "Towary", "2", "liczba_sztuk"));
+           EXPECT_EQ(field(s, "Transakcje", doc, "laczna_wartosc"), "0.00");
          }
        }},
       // A new user made with a password, corrected after Back with another

@@ -492,7 +492,7 @@ bool store_card_form(uint32_t id) {
     return false;
   }
   if (const unsigned long row = mgs_Naprawa_Dojazdy_gone_typed(id)) {
-    errorDisplay(kal::msg(kal::m::line_gone, {std::to_string(row)}).c_str());
+    kal::form_press_stopped(kal::press_stop::line_gone, {std::to_string(row)});
     return false;
   }
   mgs_Naprawa_Dojazdy_Zatwierdz(id);
@@ -551,7 +551,7 @@ int mgs_Karty_edit(const char* action_arg) {
         // is stored, and the page says so.
         const uint32_t trip = to_z(get_post_or_get_s(var.c_str()));
         if (!mgs_Naprawa_Dojazd_of(id, trip)) {
-          errorDisplay(kal::msg(kal::m::line_gone, {std::to_string(row)}).c_str());
+          kal::form_press_stopped(kal::press_stop::line_gone, {std::to_string(row)});
           return show_card(*card);
         }
         if (!store_card_form(id)) return show_card(*card);

@@ -372,45 +372,101 @@ bool price_button(std::string_view action) {
   return is(action, "Na_netto_button") || is(action, "Na_brutto_button") || is(action, "Przelicz_button");
 }
 
-// The stored goods takes the fields its user typed and what the page
-// computes from them: the sale price from the price typed (net, else gross,
-// else the margin), the margin from the price and the purchase price when
-// either changed; a price nobody typed keeps what is stored, a colleague's
-// change included; a price button of this request (price_computed) has
-// computed the price from what was typed.  Then the time of change and the
-// flags.  false when nothing was stored (not a number, no goods, no file).
-bool store_carried(uint32_t id, int flags, bool price_computed) {
+// Where the sale price comes from when the goods are stored: from what was
+// typed ("Zatwierdź", "Na brutto": the net price typed, else the gross,
+// else the margin; none typed, the price stored stays), from the margin
+// ("Przelicz": the purchase price and the margin), from the gross price
+// ("Na netto": the gross typed, else the gross of the net price).
+enum class price_from { typed, margin, gross };
+
+price_from price_of(std::string_view action) {
+  if (is(action, "Przelicz_button")) return price_from::margin;
+  if (is(action, "Na_netto_button")) return price_from::gross;
+  return price_from::typed;
+}
+
+// An amount the computation reads that is no finite number: said, false.
+bool finite_or_said(double v) {
+  if (std::isfinite(v)) return true;
+  errorDisplay(kal::msg(kal::m::goods_not_number));
+  return false;
+}
+
+// The sale price and the margin of the goods t (the record as stored now
+// with what its user typed over it), computed as the button says: the
+// margin follows the price and the purchase price when either changed.
+// False when it cannot be computed (said).
+bool price_goods(Towary& t, price_from how) {
+  using G = kal::glue<Towary>;
+  const double vat = stawka_vat_przelicznik(t.Id_Stawki_VAT);
+  const double purchase = t.ostatnia_cena_kupna;
+  const bool gross_typed = kal::var_typed("Towary_brutto");
+  const double gross_form = var_g("Towary_brutto");
+  if (!finite_or_said(purchase) || !finite_or_said(t.marza) || !finite_or_said(t.cena_sprzedazy) ||
+      (gross_typed && !finite_or_said(gross_form)))
+    return false;
+  double price = t.cena_sprzedazy;
+  bool priced = true;
+  switch (how) {
+    case price_from::margin:
+      price = toBrutto(purchase, 1.0 + t.marza / 100.0);
+      break;
+    case price_from::gross: {
+      if (vat == 0.0) {
+        errorDisplay(kal::msg(kal::m::goods_no_vat));
+        return false;
+      }
+      // The net price is the gross divided by the factor, to the grosz
+      // (toNetto would move it a grosz where no net gives that gross back).
+      const double gross = gross_typed ? gross_form : toBrutto(t.cena_sprzedazy, vat);
+      std::int64_t cents = 0;
+      if (!kal::money_quotient_cents(gross, vat, &cents) || !kal::money_held(kal::money_of_cents(cents))) {
+        // Only a factor below 1 (a negative rate) takes a gross held out of range.
+        errorDisplay(kal::form_value_refusal("Towary_brutto",
+                                             kal::msg(kal::m::value_out_of_range,
+                                                      {kal::form_shown_text(from_gzl(gross)), kal::money_range_text()}))
+                         .c_str());
+        return false;
+      }
+      price = kal::money_of_cents(cents);
+      break;
+    }
+    case price_from::typed:
+      if (G::typed<&Towary::cena_sprzedazy>("", ""))
+        price = t.cena_sprzedazy;
+      else if (gross_typed && vat != 0.0)
+        price = kal::money_round(toNetto(gross_form, vat));
+      else if (G::typed<&Towary::marza>("", ""))
+        price = kal::money_round(toBrutto(purchase, 1.0 + t.marza / 100.0));
+      else
+        priced = false;
+      break;
+  }
+  if (!finite_or_said(price)) return false;
+  if (priced) t.cena_sprzedazy = price;
+  if (priced || G::typed<&Towary::ostatnia_cena_kupna>("", "")) t.marza = calc_marza(price, purchase);
+  return true;
+}
+
+// The stored goods take the fields their user typed and what the button
+// computes from the goods as stored now with those fields over them
+// (price_goods): a price or margin nobody typed keeps what is stored, a
+// colleague's change included, or is computed from it.  Then the time of
+// change and the flags (a deleted mark cleared when undelete).  false when
+// nothing was stored (not a number, no goods, no file: said).
+bool store_goods(uint32_t id, price_from how, bool undelete) {
+  using G = kal::glue<Towary>;
   Towary form{};
   mgs_Towary_from_ht(&form, "", "");
   if (!finite_goods(form)) {
     errorDisplay(kal::msg(kal::m::goods_not_number));
     return false;
   }
-  const Towary* stored = kal::glue<Towary>::find(id);
-  if (!stored) return false;
-  const double vat = stawka_vat_przelicznik(kal::var_typed("Towary_Id_Stawki_VAT") ? form.Id_Stawki_VAT
-                                                                                   : stored->Id_Stawki_VAT);
-  const bool purchase_typed = kal::var_typed("Towary_ostatnia_cena_kupna");
-  const double purchase = purchase_typed ? form.ostatnia_cena_kupna : stored->ostatnia_cena_kupna;
-  double price = stored->cena_sprzedazy;
-  bool priced = true;
-  if (price_computed || kal::var_typed("Towary_cena_sprzedazy"))
-    price = form.cena_sprzedazy;
-  else if (kal::var_typed("Towary_brutto") && vat != 0.0)
-    price = kal::money_round(toNetto(var_g("Towary_brutto"), vat));
-  else if (kal::var_typed("Towary_marza"))
-    price = kal::money_round(toBrutto(purchase, 1.0 + form.marza / 100.0));
-  else
-    priced = false;
-  if (!std::isfinite(price)) {
-    errorDisplay(kal::msg(kal::m::goods_not_number));
-    return false;
-  }
-  if (kal::glue<Towary>::save_typed(id, "", "") == -1) return false;
-  if (priced) kal::glue<Towary>::set_by_action<&Towary::cena_sprzedazy>(id, price);
-  if (priced || purchase_typed) kal::glue<Towary>::set_by_action<&Towary::marza>(id, calc_marza(price, purchase));
-  kal::glue<Towary>::set_by_action<&Towary::czas_modyfikacji>(id, static_cast<int64_t>(std::time(nullptr)));
-  set_flags(id, flags);
+  const int rc = G::save_computed(id, "", "", [how](Towary& t) { return price_goods(t, how); }, {"Towary_brutto"});
+  if (rc == -4) errorDisplay(kal::msg(kal::m::goods_not_number));
+  if (rc < 0) return false;
+  G::set_by_action<&Towary::czas_modyfikacji>(id, static_cast<int64_t>(std::time(nullptr)));
+  if (const Towary* now = G::find(id); now && undelete) set_flags(id, now->flags & ~TOWARY_FLAG_DELETED);
   if (glue_root<Towary>::save() != 0) {
     errorDisplay(kal::msg(kal::m::file_not_saved, {"dat/Towary.dat"}).c_str());
     return false;
@@ -776,8 +832,7 @@ bool correct_made_goods() {
     return false;
   }
   kal::glue<Towary>::correcting(id, kal::glue<Towary>::vars_of("", ""));
-  const Towary* stored = kal::glue<Towary>::find(id);
-  if (!store_carried(id, stored ? stored->flags : 0, false)) {
+  if (!store_goods(id, price_from::typed, false)) {
     kal::form_press_refused();  // said why
     return false;
   }
@@ -884,11 +939,10 @@ int mgs_Towary_edit(const char* action_arg) {
         sess_nav_set(kPageEdit, "l");
         sess_put("Naprawy_Id_Towary__przyjety", from_z(id));
       }
-      // The price buttons recalculate the form first; a price that is no
-      // number stores nothing.
-      const bool priced = save || mgs_Towary_cena(0, action.c_str()) == 0;
-      const int flags = save ? stored->flags & ~TOWARY_FLAG_DELETED : stored->flags;
-      if (priced && store_carried(id, flags, !save && !is(action, "Na_brutto_button")) && save) {
+      // The price buttons compute from the goods as stored now with what
+      // was typed over them, and store at once; a price that is no number
+      // stores nothing.  A save clears a deleted mark.
+      if (store_goods(id, price_of(action), save) && save) {
         clear_form();
         back_id = last_page_id;
         return 0;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lib/convert.hpp"
 #include "mages/glue_impl.hpp"
@@ -27,6 +28,11 @@
 namespace {
 
 constexpr int kPageGoodsEdit = 17;
+
+// The hidden field beside a line's delete button that names the line by its
+// own Id, which is the draft's number of the line, no record's Id: named so
+// that no form takes it for a record of the table ("<table>_Id").
+const std::string kRowLine = "Usun_Nr_Towary_transakcje.";
 
 // The variables of one line, in the order the line moves them.
 constexpr const char* kLineFields[] = {
@@ -82,8 +88,9 @@ int save_files() {
   return failed ? 1 : 0;
 }
 
-// Stores one line; the files are written when save is set.
-int store_line(const std::string& suffix, int type, bool save) {
+// Stores one line; the files are written when save is set.  The line's
+// record into *stored (when given and stored).
+int store_line(const std::string& suffix, int type, bool save, Towary_transakcje* stored = nullptr) {
   Towary_transakcje_tab* t = glue_root<Towary_transakcje>::tab();
   if (!t) return -1;
   Towary_transakcje line{};
@@ -103,6 +110,7 @@ int store_line(const std::string& suffix, int type, bool save) {
   sess_put(("Towary_transakcje_Id" + suffix).c_str(), from_z(line.Id));
   const int rc = Towary_transakcje_tab_insert(t, &line);
   if (rc != 0) return rc;
+  if (stored) *stored = line;
   const double delta = type == 2 ? line.liczba_sztuk : -line.liczba_sztuk;
   kal::towary_move(line.Id_Towary, &delta, nullptr, nullptr);
   kal::towary_magazyn_move(line.Id_Towary, line.Id_Magazyny, delta);
@@ -119,7 +127,86 @@ std::string towary_transakcje_suffix(long i, int type) { return line_suffix(i, t
 
 std::string towary_transakcje_line_field(long i, int type) {
   const std::string id = var_s(("Towary_transakcje_Id" + line_suffix(i, type)).c_str());
-  return form_input_hidden(("Usun_Id_Towary_transakcje." + std::to_string(i + 1)).c_str(), id.c_str());
+  return form_input_hidden((kRowLine + std::to_string(i + 1)).c_str(), id.c_str());
+}
+
+// --- what became of a draft's lines ----------------------------------------------------------
+//
+// A press that stores a draft's lines notes, for each, the record it became
+// and what it was then, so that a page of the draft shown before that
+// press (Back) finds the line it showed: "Towary_transakcje_sent." + the
+// list's letter (a variable of the draft's own, kept with its lines) holds
+// "<line's own Id> <record> <goods> <price in grosze> <count in
+// hundredths>;" a line, the newest last, at most kSentKept.
+
+namespace {
+
+constexpr std::size_t kSentKept = 4 * TOWARY_TRANSAKCJE_MAX_LINES;
+
+std::string sent_name(int type) { return std::string("Towary_transakcje_sent.") + letter(type); }
+
+std::int64_t cents_or_zero(double v) {
+  std::int64_t c = 0;
+  return money_cents(v, &c) ? c : 0;
+}
+
+std::vector<std::string> sent_entries(int type) {
+  std::vector<std::string> out;
+  const std::string all = var_s(sent_name(type).c_str());
+  std::size_t at = 0;
+  while (at < all.size()) {
+    std::size_t end = all.find(';', at);
+    if (end == std::string::npos) end = all.size();
+    if (end > at) out.push_back(all.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+void towary_transakcje_note_sent(const std::string& line_id, int type, std::uint32_t record, std::uint32_t goods,
+                                 double price, double count) {
+  if (line_id.empty() || line_id.find_first_not_of("0123456789") != std::string::npos || record == 0) return;
+  std::vector<std::string> kept = sent_entries(type);
+  kept.push_back(line_id + " " + std::to_string(record) + " " + std::to_string(goods) + " " +
+                 std::to_string(cents_or_zero(price)) + " " + std::to_string(cents_or_zero(count)));
+  const std::size_t from = kept.size() > kSentKept ? kept.size() - kSentKept : 0;
+  std::string text;
+  for (std::size_t i = from; i < kept.size(); ++i) text += kept[i] + ";";
+  sess_put(sent_name(type).c_str(), text.c_str());
+}
+
+std::string towary_transakcje_row_line(long n) {
+  const char* shown = get_post_or_get_s((kRowLine + std::to_string(n)).c_str());
+  return shown ? shown : "";
+}
+
+bool towary_transakcje_on_draft(const std::string& line_id, int type) {
+  const long count = line_count(type);
+  for (long i = 0; i < count; ++i)
+    if (std::string_view(var_s(("Towary_transakcje_Id" + line_suffix(i, type)).c_str())) == line_id) return true;
+  return false;
+}
+
+draft_line_sent towary_transakcje_sent(const std::string& line_id, int type) {
+  draft_line_sent out;
+  if (line_id.empty()) return out;
+  for (const std::string& e : sent_entries(type)) {
+    unsigned long long own = 0, record = 0, goods = 0;
+    long long price = 0, count = 0;
+    if (std::sscanf(e.c_str(), "%llu %llu %llu %lld %lld", &own, &record, &goods, &price, &count) != 5) continue;
+    if (std::to_string(own) != line_id || record == 0 || record > UINT32_MAX || goods > UINT32_MAX) continue;
+    out.record = static_cast<std::uint32_t>(record);
+    out.goods = static_cast<std::uint32_t>(goods);
+    out.price_cents = price;
+    out.count_cents = count;
+  }
+  return out;
+}
+
+bool draft_line_sent::same_as(std::uint32_t goods_now, double price_now, double count_now) const {
+  return goods_now == goods && cents_or_zero(price_now) == price_cents && cents_or_zero(count_now) == count_cents;
 }
 
 bool towary_transakcje_list_refused(int type) {
@@ -191,10 +278,10 @@ int mgs_Towary_transakcje_unappend(const char* n_text, int type) {
   const auto gone = [&](const char* shown) {
     std::printf("mgs_Towary_transakcje_unappend(%ld, %d): line %s is not on the draft, nothing removed\n", n, type,
                 shown && shown[0] ? shown : "(no Id)");
-    errorDisplay(kal::msg(kal::m::line_gone, {std::to_string(n)}).c_str());
+    kal::form_press_stopped(kal::press_stop::line_gone, {std::to_string(n)});
     return -1;
   };
-  const char* shown = get_post_or_get_s(("Usun_Id_Towary_transakcje." + std::to_string(n)).c_str());
+  const char* shown = get_post_or_get_s((kRowLine + std::to_string(n)).c_str());
   if (count == 0) {
     set_line_count(type, "0");
     return gone(shown);
@@ -302,8 +389,11 @@ int mgs_Towary_transakcje_creates(uint32_t document_Id, int type) {
   int first = 0;
   for (long i = 0; i < count; ++i) {
     const std::string suffix = line_suffix(i, type);
+    const std::string own = var_s(("Towary_transakcje_Id" + suffix).c_str());
     sess_put(("Towary_transakcje_Id_Transakcje" + suffix).c_str(), from_z(document_Id));
-    const int rc = store_line(suffix, type, false);
+    Towary_transakcje line{};
+    const int rc = store_line(suffix, type, false, &line);
+    if (rc == 0) kal::towary_transakcje_note_sent(own, type, line.Id, line.Id_Towary, line.cena, line.liczba_sztuk);
     if (first == 0) first = rc;
     mgs_Towary_transakcje_del_ht2(suffix.c_str());
   }

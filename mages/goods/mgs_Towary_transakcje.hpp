@@ -38,12 +38,38 @@ namespace kal {
 long towary_transakcje_count(int type);
 // The suffix of line i (from 0) of the list of that type: "." + i + letter.
 std::string towary_transakcje_suffix(long i, int type);
-// The hidden field of line i's row that names the line by its own Id for
-// its delete button ("Usun_Id_Towary_transakcje." + its number on the page).
+// The hidden field of line i's row that names the line by its own Id (the
+// draft's number of the line, no record's) for its delete button
+// ("Usun_Nr_Towary_transakcje." + its number on the page).
 std::string towary_transakcje_line_field(long i, int type);
 // Whether a line of the list of that type, or the list's total, is beyond
 // what the money format holds (said in red, naming the line).
 bool towary_transakcje_list_refused(int type);
+
+// What a line of a draft became when a press stored the draft's lines: the
+// record it was stored as (a document's line, a complaint's row) and the
+// goods, gross price and count it had then, which every page that showed
+// the line showed.  record 0: no press of the draft stored the line.
+struct draft_line_sent {
+  std::uint32_t record = 0;
+  std::uint32_t goods = 0;
+  std::int64_t price_cents = 0, count_cents = 0;
+  // Whether a stored record holds what the line held when it was stored.
+  bool same_as(std::uint32_t goods_now, double price_now, double count_now) const;
+};
+// Notes that the draft's line of that own Id ("Towary_transakcje_Id" +
+// its suffix, before the line's variables go) of the list of that type was
+// stored as the record, with what it held.
+void towary_transakcje_note_sent(const std::string& line_id, int type, std::uint32_t record, std::uint32_t goods,
+                                 double price, double count);
+// The line's own Id that the request's row n (from 1) carries beside its
+// delete button; "" when none.
+std::string towary_transakcje_row_line(long n);
+// Whether the draft's list of that type holds the line of that own Id.
+bool towary_transakcje_on_draft(const std::string& line_id, int type);
+// What became of the draft's line of that own Id (the newest press that
+// stored it).
+draft_line_sent towary_transakcje_sent(const std::string& line_id, int type);
 }  // namespace kal
 
 // Copies the entry fields "Towary_transakcje_Id_Towary",

@@ -206,7 +206,7 @@ bool edit_refused(uint32_t document_Id, std::size_t rows) {
     if (!line) {
       std::printf("Towary_transakcje_edit(): row %d names no line of document Id=%lu, nothing changed\n", n,
                   static_cast<unsigned long>(document_Id));
-      errorDisplay(kal::msg(kal::m::line_gone, {std::to_string(n)}).c_str());
+      kal::form_press_stopped(kal::press_stop::line_gone, {std::to_string(n)});
       return true;
     }
     std::int64_t value = 0;
@@ -247,6 +247,20 @@ uint32_t towary_transakcje_repair_document(uint32_t firm_Id, uint32_t repairer_I
   mgs_Transakcje_create1(&id, TRANSAKCJE_SPRZEDAZ);
   for (std::size_t i = 0; i < kept.size(); ++i) sess_put(kHeader[i], kept[i].c_str());
   return id;
+}
+
+int towary_transakcje_remove_line(uint32_t document_Id, uint32_t line_Id) {
+  const Towary_transakcje* found = document_line(document_Id, line_Id);
+  if (!found) return -1;
+  const Towary_transakcje line = *found;
+  Towary_transakcje_tab* t = glue_root<Towary_transakcje>::tab();
+  Towary_transakcje_ref* ref = Towary_transakcje_tab_gets_Id(t, line_Id, VTAB_CMP_EQUAL);
+  if (!ref) return -1;
+  Towary_transakcje_tab_removes(t, ref);
+  Towary_transakcje_ref_delete(&ref);
+  // The stock the line took (or brought) goes back.
+  towary_transakcje_move_stock(line, document_type(document_Id), -line.liczba_sztuk);
+  return save_line_files();
 }
 
 void towary_transakcje_move_stock(const Towary_transakcje& line, int document_type, double delta) {
@@ -319,18 +333,10 @@ int Towary_transakcje_sub(int n) {
   if (!found) {
     std::printf("Towary_transakcje_sub(%d): line Id=%lu is no line of document Id=%lu, nothing removed\n", n,
                 static_cast<unsigned long>(line_Id), static_cast<unsigned long>(document_Id));
-    if (line_Id != 0) errorDisplay(kal::msg(kal::m::line_gone, {std::to_string(n)}).c_str());
+    if (line_Id != 0) kal::form_press_stopped(kal::press_stop::line_gone, {std::to_string(n)});
     return -1;
   }
-  const Towary_transakcje line = *found;
-  Towary_transakcje_tab* t = glue_root<Towary_transakcje>::tab();
-  Towary_transakcje_ref* ref = Towary_transakcje_tab_gets_Id(t, line_Id, VTAB_CMP_EQUAL);
-  if (!ref) return -1;
-  Towary_transakcje_tab_removes(t, ref);
-  Towary_transakcje_ref_delete(&ref);
-  // The stock the line took (or brought) goes back.
-  kal::towary_transakcje_move_stock(line, document_type(document_Id), -line.liczba_sztuk);
-  return save_line_files();
+  return kal::towary_transakcje_remove_line(document_Id, found->Id);
 }
 
 int Towary_transakcje_edit_pos(int i) {
@@ -386,7 +392,7 @@ int mgs_Towary_transakcje_action(int page, const char* remove_prefix, const char
     // click of it adds nothing anyway, mages/mgs_form_shown.hpp).
     const char* shown = carried("Towary_transakcje_stan");
     if (shown[0] && editor_state(document_Id) != shown && editor_state_before_own(document_Id) != shown) {
-      errorDisplay(kal::msg(kal::m::page_outdated_line));
+      kal::form_press_stopped(kal::press_stop::colleague_changed);
       sess_nav_set(page, "");
       Towary_transakcje_calc_suma(document_Id, &net, total);
       return 0;

@@ -73,6 +73,10 @@ int Towary_transakcje_calc_suma(uint32_t document_Id, double* net, double* gross
 int Transakcje_update_suma(uint32_t document_Id, double* net, double* gross);
 
 namespace kal {
+// Removes the line of the document (a line of another document, or none,
+// is left as it is) and gives its stock back; the files are written.  0;
+// -1 when nothing was removed; 1 when a file could not be written.
+int towary_transakcje_remove_line(uint32_t document_Id, uint32_t line_Id);
 // A sale document for a repair: number "0/0000", flagged 1 until it is
 // issued, for the client and the repairer given; its Id (0 when it could not
 // be made).  The form of a document being entered in the same session stays

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -614,16 +615,23 @@ int mgs_Transakcje_display(const char* action, const char* caption1, const char*
 
 namespace {
 
-// "Zatwierdź" of a new document's draft that an earlier confirmation stored
-// already, sent again with values changed since (Back, a correction): the
-// document it stored takes what changed since then (kal::form_made: the
-// form is compared with what that confirmation sent), and the lines added
-// to the draft after it; still one document.
-void correct_made_document(const kal::form_made_record& made, int type) {
+// The document as the user knows it: its number, linked to its page.
+std::string document_link(const Transakcje& d) {
+  const bool purchase = d.Id_Transakcje_typy == TRANSAKCJE_DOSTAWA;
+  return std::string("<A HREF=\"") + (purchase ? "dostawa.htm" : "sprzedaz.htm") + "?n_" +
+         std::to_string(purchase ? kPagePurchaseEdit : kPageSaleEdit) + "=e&Transakcje_Id=" + std::to_string(d.Id) +
+         "&sess_code=" + kal::html_attr(get_sess_code()) + "\">" + kal::html_text(d.numer.view()) + "</A>";
+}
+
+// The document an earlier press of this draft stored, when a press of the
+// draft's page acts on it again (a correction after Back): the document,
+// or NULL when nothing is to be stored (said: a form that does not say
+// what it showed is the same press again; a document that has left since).
+const Transakcje* made_document(const kal::form_made_record& made, int type) {
   if (!kal::form_page_named()) {
     // A form that does not say what it showed: the same confirmation again.
     kal::form_press_repeated();
-    return;
+    return nullptr;
   }
   const Transakcje* d = kal::glue<Transakcje>::find(made.id);
   if (made.left || !d || d->Id_Transakcje_typy != static_cast<uint32_t>(type)) {
@@ -631,26 +639,32 @@ void correct_made_document(const kal::form_made_record& made, int type) {
                 static_cast<unsigned long>(made.id));
     // Named by its number and linked to its page while it is there (marked
     // deleted, or another type's now).
-    std::string named = "Transakcje " + std::to_string(made.id);
-    if (d) {
-      const bool purchase = d->Id_Transakcje_typy == TRANSAKCJE_DOSTAWA;
-      named = std::string("<A HREF=\"") + (purchase ? "dostawa.htm" : "sprzedaz.htm") + "?n_" +
-              std::to_string(purchase ? kPagePurchaseEdit : kPageSaleEdit) + "=e&Transakcje_Id=" +
-              std::to_string(made.id) + "&sess_code=" + kal::html_attr(get_sess_code()) + "\">" +
-              kal::html_text(d->numer.view()) + "</A>";
-    }
-    errorDisplay(kal::msg(kal::m::made_record_left, {named}).c_str());
-    return;
+    kal::form_press_stopped(kal::press_stop::record_left,
+                            {d ? document_link(*d) : "Transakcje " + std::to_string(made.id)});
+    return nullptr;
   }
-  const uint32_t id = made.id;
+  return d;
+}
+
+// A correction of the document id this draft stored (made_document): the
+// header takes what changed since the press that stored it (kal::form_made:
+// the form is compared with what that press sent), and then more(), which
+// stores what else the press does (the lines added to the draft since, a
+// line removed); still one document.  What the page then says follows from
+// what the correction stored.
+void correct_document(uint32_t id, int type, const std::function<int()>& more) {
   if (kal::var_typed("Transakcje_numer") && Transakcje_numer_taken(type, var_s("Transakcje_numer"), id)) {
     errorDisplay(kal::msg(kal::m::document_number_taken, {kal::html_text(var_s("Transakcje_numer"))}).c_str());
+    kal::form_press_refused();
     return;
   }
-  if (kal::towary_transakcje_list_refused(type)) return;
-  // What the page then says follows from what the correction stored.
+  if (kal::towary_transakcje_list_refused(type)) {
+    kal::form_press_refused();
+    return;
+  }
+  const Transakcje* d = kal::glue<Transakcje>::find(id);
   kal::form_correction c;
-  c.record = d->numer.str();
+  c.record = d ? d->numer.str() : std::to_string(id);
   for (const char* f : kHeaderTyped) c.vars.push_back(std::string("Transakcje_") + f);
   c.vars.emplace_back("Transakcje_ext_s2");
   c.stored_words = [id] {
@@ -660,8 +674,7 @@ void correct_made_document(const kal::form_made_record& made, int type) {
     return kal::msg(kal::m::document_corrected, {kal::html_text(now ? now->numer.view() : "")});
   };
   kal::form_correcting(std::move(c));
-  const long lines = kal::towary_transakcje_count(type);
-  int rc = lines > 0 ? mgs_Towary_transakcje_creates(id, type) : 0;
+  int rc = more();
   if (rc >= 0) {
     const int header = mgs_Transakcje_update1(id);
     if (header < 0) {
@@ -680,6 +693,62 @@ void correct_made_document(const kal::form_made_record& made, int type) {
     errorDisplay(kal::msg(kal::m::document_not_saved));
     kal::form_press_refused();
   }
+}
+
+// "Zatwierdź" of a new document's draft that an earlier confirmation stored
+// already, sent again with values changed since (Back, a correction): the
+// document it stored takes what changed since then, and the lines added to
+// the draft after it.
+void correct_made_document(const kal::form_made_record& made, int type) {
+  const Transakcje* d = made_document(made, type);
+  if (!d) return;
+  const uint32_t id = d->Id;
+  correct_document(id, type, [id, type] {
+    return kal::towary_transakcje_count(type) > 0 ? mgs_Towary_transakcje_creates(id, type) : 0;
+  });
+}
+
+// A line's delete button ("Usuń n.") of the draft's page.  A line the draft
+// holds goes from the draft.  One that a press of the draft stored already
+// (the page shown again by Back) is the stored document's line: the press
+// is a correction of that document (what was typed into its header is
+// stored too) that removes the line, its stock given back, while the line
+// is still the one the page showed; the document left, the line gone, or
+// the line changed since (another count or price) stops it, saying which.
+void remove_line(const char* n_text, int type) {
+  const long n = to_l(n_text);
+  const std::string shown = n >= 1 ? kal::towary_transakcje_row_line(n) : "";
+  const std::vector<kal::form_made_record> made = kal::form_made("Transakcje");
+  const kal::draft_line_sent sent = kal::towary_transakcje_sent(shown, type);
+  if (made.empty() || sent.record == 0 || kal::towary_transakcje_on_draft(shown, type)) {
+    mgs_Towary_transakcje_unappend(n_text, type);
+    return;
+  }
+  const Transakcje* d = made_document(made.back(), type);
+  if (!d) return;
+  const uint32_t id = d->Id;
+  const Towary_transakcje* line = kal::glue<Towary_transakcje>::find(sent.record);
+  bool left = false;
+  for (const kal::form_made_record& r : kal::form_made("Towary_transakcje"))
+    if (r.id == sent.record) left = r.left;
+  const std::string number = std::to_string(n);
+  if (left || !line || line->Id_Transakcje != id) {
+    std::printf("mgs_Transakcje_new(%d): line %s of the page, stored as Towary_transakcje Id=%lu, is gone\n", type,
+                shown.c_str(), static_cast<unsigned long>(sent.record));
+    kal::form_press_stopped(kal::press_stop::line_gone, {number});
+    return;
+  }
+  if (!sent.same_as(line->Id_Towary, line->cena, line->liczba_sztuk)) {
+    std::printf("mgs_Transakcje_new(%d): line %s of the page, stored as Towary_transakcje Id=%lu, changed since\n",
+                type, shown.c_str(), static_cast<unsigned long>(sent.record));
+    kal::form_press_stopped(kal::press_stop::page_sent, {number, document_link(*d)});
+    return;
+  }
+  const uint32_t line_Id = sent.record;
+  correct_document(id, type, [id, line_Id] {
+    const int rc = kal::towary_transakcje_remove_line(id, line_Id);
+    return rc < 0 ? -1 : rc;
+  });
 }
 
 }  // namespace
@@ -750,7 +819,7 @@ int mgs_Transakcje_new(int type, const char* action_arg) {
     return mgs_Transakcje_list(type);
   } else if (const std::string prefix = setting("Usun_sp_button");
              !prefix.empty() && action.compare(0, prefix.size(), prefix) == 0) {
-    mgs_Towary_transakcje_unappend(action.c_str() + prefix.size(), type);
+    remove_line(action.c_str() + prefix.size(), type);
   }
 
   // Started from the menu: a fresh header with a new number.

@@ -391,15 +391,14 @@ int correct_acceptance() {
   if (r.left || !repair_stored(r.id)) {
     std::printf("mgs_Naprawy_new(): the repair Id=%lu this form made has left, nothing stored\n",
                 static_cast<unsigned long>(r.id));
-    errorDisplay(kal::msg(kal::m::made_record_left,
-                          {repair_stored(r.id) ? repair_link(r.id) : "Naprawy " + std::to_string(r.id)})
-                     .c_str());
+    kal::form_press_stopped(kal::press_stop::record_left,
+                            {repair_stored(r.id) ? repair_link(r.id) : "Naprawy " + std::to_string(r.id)});
     return -1;
   }
   if (mgs_Naprawy_allow_current(r.id) != 1) {
     std::printf("mgs_Naprawy_new(): the repair Id=%lu this form made is not this user's to change, nothing stored\n",
                 static_cast<unsigned long>(r.id));
-    errorDisplay(kal::msg(kal::m::acceptance_not_allowed, {repair_link(r.id)}).c_str());
+    kal::form_press_stopped(kal::press_stop::no_access, {repair_link(r.id)});
     return -1;
   }
   // The owner the repair will have: the one the form picked, else its own.

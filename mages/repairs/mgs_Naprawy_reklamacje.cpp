@@ -76,15 +76,52 @@ const Naprawy* page_repair() {
   return repair;
 }
 
+// The repair's number linked to its page, for a message.
+std::string repair_link(const Naprawy& r) {
+  return "<A HREF=\"naprawa.htm?n_" + std::to_string(kPageRepair) + "=e&Naprawy_Id=" + std::to_string(r.Id) +
+         "&sess_code=" + kal::html_attr(get_sess_code()) + "\">" + kal::html_text(r.numer.view()) + "</A>";
+}
+
+// A line's delete button of the complaint list whose line the list no
+// longer holds, because the repair's page stored it as a row of the repair
+// (this page shown again by Back): that row goes, while it is still the
+// line the page showed; a row gone, or changed since (another goods or
+// count), stops the press, saying which.  False when no press of the list
+// stored the line (the list's own removal says so).
+bool remove_stored_row(const std::string& n_text, const Naprawy& repair) {
+  const long n = to_l(n_text.c_str());
+  const std::string shown = n >= 1 ? kal::towary_transakcje_row_line(n) : "";
+  const kal::draft_line_sent sent = kal::towary_transakcje_sent(shown, kList);
+  if (sent.record == 0 || kal::towary_transakcje_on_draft(shown, kList)) return false;
+  const Serwis_zewnetrzny* row = kal::glue<Serwis_zewnetrzny>::find(sent.record);
+  if (!row || row->Id_Naprawy != repair.Id) {
+    kal::form_press_stopped(kal::press_stop::line_gone, {std::to_string(n)});
+    return true;
+  }
+  if (!sent.same_as(row->Id_Towary__serwis_zewnetrzny, 0.0, row->liczba_sztuk)) {
+    kal::form_press_stopped(kal::press_stop::page_sent, {std::to_string(n), repair_link(repair)});
+    return true;
+  }
+  Serwis_zewnetrzny_tab* t = glue_root<Serwis_zewnetrzny>::tab();
+  if (Serwis_zewnetrzny_ref* ref = t ? Serwis_zewnetrzny_tab_gets_Id(t, sent.record, VTAB_CMP_EQUAL) : nullptr) {
+    Serwis_zewnetrzny_tab_removes(t, ref);
+    Serwis_zewnetrzny_ref_delete(&ref);
+  }
+  if (glue_root<Serwis_zewnetrzny>::save() != 0)
+    errorDisplay(kal::msg(kal::m::file_not_saved, {"dat/Serwis_zewnetrzny.dat"}).c_str());
+  return true;
+}
+
 // "Dodaj_button" appends the line entered to the complaint list, a caption
 // starting with "Usun_sp_button" removes the line numbered after it.
-void list_action(const std::string& action, int page) {
+void list_action(const std::string& action, int page, const Naprawy& repair) {
   const std::string remove = ustawienia_get("Usun_sp_button");
   if (is(action, "Dodaj_button")) {
     mgs_Towary_transakcje_append(kList);
     sess_nav_set(page, "n");
   } else if (!remove.empty() && action.compare(0, remove.size(), remove) == 0) {
-    mgs_Towary_transakcje_unappend(action.c_str() + remove.size(), kList);
+    if (!remove_stored_row(action.substr(remove.size()), repair))
+      mgs_Towary_transakcje_unappend(action.c_str() + remove.size(), kList);
     sess_nav_set(page, "n");
   }
 }
@@ -230,7 +267,7 @@ int mgs_Naprawy_reklamacje(const char* action_arg) {
   const Naprawy* repair = page_repair();
   if (!repair) return 0;
   const std::string button = button_of(kPageComplaint);
-  list_action(action, kPageComplaint);
+  list_action(action, kPageComplaint, *repair);
 
   html_form_open("p.htm");
   app(form_input_hidden("Naprawy_Id", from_z(repair->Id)));
@@ -259,7 +296,7 @@ int mgs_Naprawy_reklamacje(const char* action_arg) {
   return 0;
 }
 
-int reklamacje_insert(const char* suffix, uint32_t repair_Id) {
+int reklamacje_insert(const char* suffix, uint32_t repair_Id, uint32_t* row_Id) {
   Serwis_zewnetrzny_tab* t = glue_root<Serwis_zewnetrzny>::tab();
   if (!t) return -1;
   const std::string s = suffix ? suffix : "";
@@ -273,7 +310,9 @@ int reklamacje_insert(const char* suffix, uint32_t repair_Id) {
   const double pieces = var_g(("Towary_transakcje_liczba_sztuk" + s).c_str());
   row.liczba_sztuk = std::isfinite(pieces) ? pieces : 0.0;
   row.cechy_uszkodzenia = var_s(("Serwis_zewnetrzny_cechy_uszkodzenia" + s).c_str());
-  return Serwis_zewnetrzny_tab_insert(t, &row);
+  const int rc = Serwis_zewnetrzny_tab_insert(t, &row);
+  if (rc == 0 && row_Id) *row_Id = row.Id;
+  return rc;
 }
 
 int reklamacje_zapis() {
@@ -282,7 +321,11 @@ int reklamacje_zapis() {
   const long count = kal::towary_transakcje_count(kList);
   for (long i = 0; i < count; ++i) {
     const std::string suffix = kal::towary_transakcje_suffix(i, kList);
-    if (var_z(("Towary_transakcje_Id_Towary" + suffix).c_str()) != 0) reklamacje_insert(suffix.c_str(), id);
+    const std::string own = var_s(("Towary_transakcje_Id" + suffix).c_str());
+    uint32_t row = 0;
+    if (var_z(("Towary_transakcje_Id_Towary" + suffix).c_str()) != 0 && reklamacje_insert(suffix.c_str(), id, &row) == 0)
+      if (const Serwis_zewnetrzny* r = kal::glue<Serwis_zewnetrzny>::find(row))
+        kal::towary_transakcje_note_sent(own, kList, row, r->Id_Towary__serwis_zewnetrzny, 0.0, r->liczba_sztuk);
     mgs_Towary_transakcje_del_ht2(suffix.c_str());
   }
   if (glue_root<Serwis_zewnetrzny>::save() != 0)
@@ -308,7 +351,7 @@ int mgs_Naprawy_uslugi(int /*unused*/, std::string& button, const char* action_a
   const Naprawy* repair = page_repair();
   if (!repair) return 0;
   const uint32_t id = repair->Id;
-  list_action(action, kPageServices);
+  list_action(action, kPageServices, *repair);
   store_descriptions(id);
   mgs_Naprawy_uslugi_take();
   show_ticks(id);

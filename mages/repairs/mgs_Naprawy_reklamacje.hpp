@@ -30,8 +30,8 @@ int mgs_Naprawy_reklamacje(const char* action);
 // the list.  Nothing happens for an Id that names no repair.  0.
 int reklamacje_zapis();
 // Inserts one row from the line variables with that suffix (".0r" ...) under
-// the next Id; the insert's result.
-int reklamacje_insert(const char* suffix, uint32_t repair_Id);
+// the next Id (into *row_Id, when given and inserted); the insert's result.
+int reklamacje_insert(const char* suffix, uint32_t repair_Id, uint32_t* row_Id = nullptr);
 // The override of the text from "Naprawy_reklamacje.vv", else the text; ""
 // for NULL.
 const char* Naprawy_reklamacje_vv(const char* text);
