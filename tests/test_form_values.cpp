@@ -596,7 +596,9 @@ TEST(Numbers, EveryWholeNumberAFormStoresIsRefusedBeyondItsField) {
     const std::string reply = confirm(f.good);
     EXPECT_FALSE(has(reply, "W polu ")) << reply;
     EXPECT_NE(site.dat(f.stores), before.at(f.stores)) << reply;
-    if (f.stored) EXPECT_TRUE(has(site.dat(f.stores), f.stored)) << site.dat(f.stores);
+    if (f.stored) {
+      EXPECT_TRUE(has(site.dat(f.stores), f.stored)) << site.dat(f.stores);
+    }
   }
 }
 

@@ -240,8 +240,9 @@ TEST_F(CardPdf, FiguresStandInTheirColumnsAndALongFirmIsWrappedClearOfTheLogo) {
   const double top = words.front().page_height - std::stod(logo[4]) - std::stod(logo[2]);
   const double bottom = top + std::stod(logo[2]);
   for (const Word& w : words)
-    if (w.page == 1)
+    if (w.page == 1) {
       EXPECT_FALSE(w.x1 > left && w.x0 < right && w.y1 > top && w.y0 < bottom) << w.text << " in the logo";
+    }
 }
 
 TEST_F(CardPdf, AWorkerPrintsOnlyHisCardsAndAMissingCardIsAnError) {

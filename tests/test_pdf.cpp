@@ -376,7 +376,9 @@ TEST_F(PdfPage, TextWrappedWithinAWidth) {
     const std::string got = pdf_text_wrapped_within(c.text, 10, c.width);
     EXPECT_EQ(got, c.want) << c.text << " in " << c.width;
     for (const std::string& line : kaltest::lines_of(got))
-      if (line.size() > 1) EXPECT_LE(pdf_text_width(line.c_str()) * 10, c.width * 1000) << line;
+      if (line.size() > 1) {
+        EXPECT_LE(pdf_text_width(line.c_str()) * 10, c.width * 1000) << line;
+      }
   }
 }
 
