@@ -384,10 +384,7 @@ int write_text_file(const std::string& path, std::string_view text, std::string*
   return atomic_rewrite(path, text_to_disk(text), err);
 }
 
-namespace {
-
-// The process id of a rewrite's temporary file name, 0 for any other name.
-long rewrite_temp_pid(std::string_view name) {
+long leftover_pid(std::string_view name) {
   const std::size_t at = name.rfind(".tmp");
   if (at == std::string_view::npos || at == 0) return 0;
   std::string_view digits = name.substr(at + 4);
@@ -400,20 +397,18 @@ long rewrite_temp_pid(std::string_view name) {
   return pid <= INT_MAX ? pid : 0;
 }
 
-bool process_runs(long pid) {
+bool leftover_process_runs(long pid) {
   if (pid == ::getpid()) return false;  // our own files are from before our start
   return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
-
-}  // namespace
 
 int remove_rewrite_leftovers(const std::string& dir) {
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
   if (!d) return 0;
   std::vector<std::string> names;
   while (const dirent* e = ::readdir(d)) {
-    const long pid = rewrite_temp_pid(e->d_name);
-    if (pid > 0 && !process_runs(pid)) names.emplace_back(e->d_name);
+    const long pid = leftover_pid(e->d_name);
+    if (pid > 0 && !leftover_process_runs(pid)) names.emplace_back(e->d_name);
   }
   ::closedir(d);
   int removed = 0;

@@ -60,6 +60,11 @@ int write_text_file(const std::string& path, std::string_view text, std::string*
 // with one console line per file.  Nothing else is touched.  The number of
 // files removed.
 int remove_rewrite_leftovers(const std::string& dir);
+// The process id a leftover's name ends with (".tmp<process id>"), 0 for a
+// name that does not end so; and whether a process of that id still runs
+// (this process's own leftovers are from before its start: it does not).
+long leftover_pid(std::string_view name);
+bool leftover_process_runs(long pid);
 
 bool file_exists(const std::string& path);
 

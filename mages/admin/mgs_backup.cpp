@@ -129,23 +129,8 @@ std::string temporary_name(const std::string& dir) { return dir + ".tmp" + std::
 // The process id of a backup's temporary directory name, 0 for any other
 // name.
 long temporary_pid(std::string_view name) {
-  const std::size_t at = name.find(".tmp");
-  if (at == std::string_view::npos || !dated_name(name.substr(0, at))) return 0;
-  const std::string_view digits = name.substr(at + 4);
-  if (digits.empty() || digits.size() > 10 || digits[0] == '0') return 0;
-  long pid = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return 0;
-    pid = pid * 10 + (c - '0');
-  }
-  return pid <= INT_MAX ? pid : 0;
-}
-
-// Whether the process still runs.  This process runs one backup at a time:
-// a directory of its own id found before one is older than the process.
-bool process_runs(long pid) {
-  if (pid == ::getpid()) return false;
-  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+  const long pid = kal::leftover_pid(name);
+  return pid != 0 && dated_name(name.substr(0, name.rfind(".tmp"))) ? pid : 0;
 }
 
 void remove_directory(const std::string& dir) {
@@ -163,7 +148,9 @@ void remove_backup_leftovers(const std::string& path) {
   for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
     const long pid = temporary_pid(it->path().filename().string());
     std::error_code kind;
-    if (pid != 0 && !process_runs(pid) && it->symlink_status(kind).type() == fs::file_type::directory)
+    // This process runs one backup at a time: a directory of its own id found
+    // before one is older than the process.
+    if (pid != 0 && !kal::leftover_process_runs(pid) && it->symlink_status(kind).type() == fs::file_type::directory)
       left.push_back(it->path());
   }
   for (const fs::path& dir : left) {
