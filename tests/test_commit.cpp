@@ -884,21 +884,25 @@ TEST(CommitE2E, ADeleteWhoseDepartureCannotBeWrittenStoresNothingAndSaysSo) {
 // (every file is looked at before the first rename) and does not serve;
 // the next start, once the directory is gone, completes it.
 TEST(CommitE2E, AStartThatCannotCompleteACommitKeepsItAndStops) {
-  kal::e2e::Server srv;
-  ASSERT_TRUE(srv.start()) << srv.log();
-  ASSERT_EQ(srv.stop(), 0) << srv.log();
-  const std::string forms = srv.file("dat/Formy_platnosci.dat"), units = srv.file("dat/Jednostki_metryczne.dat");
-  const std::string forms_old = on_disk(forms);
-  const std::string forms_new = forms_old + " 9 'czek'\r\n", units_new = on_disk(units) + " 9 'kg'\r\n";
-  put(forms + ".c4.tmp1", forms_new);
-  put(units + ".c4.tmp1", units_new);
+  kal::e2e::Server::Options o;
+  std::string forms, units, forms_old, forms_new, units_new;
   const std::string record = record_of({{"dat/Formy_platnosci.dat.c4.tmp1", "dat/Formy_platnosci.dat"},
                                         {"dat/Jednostki_metryczne.dat.c4.tmp1", "dat/Jednostki_metryczne.dat"}});
-  put(srv.file("commit.txt"), record);
-  fs::remove(units);
-  fs::create_directories(units + "/x");
+  o.prepare = [&](const std::string& install) {
+    forms = install + "/dat/Formy_platnosci.dat";
+    units = install + "/dat/Jednostki_metryczne.dat";
+    forms_old = on_disk(forms);
+    forms_new = forms_old + " 9 'czek'\r\n";
+    units_new = on_disk(units) + " 9 'kg'\r\n";
+    put(forms + ".c4.tmp1", forms_new);
+    put(units + ".c4.tmp1", units_new);
+    put(install + "/commit.txt", record);
+    fs::remove(units);
+    fs::create_directories(units + "/x");
+  };
+  kal::e2e::Server srv(o);
 
-  srv.restart();
+  srv.start();
   EXPECT_EQ(srv.wait_exit(15000), 256 - 5) << srv.log();
   EXPECT_NE(srv.log().find("commit_recover() cannot replace 'dat/Jednostki_metryczne.dat'"), std::string::npos)
       << srv.log();
