@@ -19,6 +19,7 @@
 #include "db/vtab_file.hpp"
 #include "lib/console.hpp"
 #include "platform/commit.hpp"
+#include "platform/file_state.hpp"
 #include "platform/paths.hpp"
 #include "platform/textfile.hpp"
 
@@ -60,8 +61,8 @@ int load_table(typename vtab_meta<T>::tab* tab) {
     const int err = tab == nullptr ? ENOMEM : errno;
     kal::console_printf("Can't open table date file '%s' to read !\n", path.c_str());
     // Only a file that is not there is an empty table.
-    if (err == ENOENT) return file_missing;
-    kal::console_printf("mgs_load() '%s' exists but cannot be read: %s\n", path.c_str(), std::strerror(err));
+    if (kal::read_failure_state(err) == kal::file_state::missing) return file_missing;
+    kal::console_printf("mgs_load() %s\n", kal::unreadable_text(path, err).c_str());
     return file_unreadable;
   }
   int rc = vtab_api<T>::tab_load(in, tab);
@@ -193,8 +194,9 @@ int load_departures() {
   std::string text;
   const std::string path = kal::path_join(MGS_DATA_PATH, mgs_departures_file);
   if (kal::read_text_file(path, text) != 0) {
-    if (errno == ENOENT) return 0;
-    std::printf("mgs_load() '%s' exists but cannot be read: %s\n", path.c_str(), std::strerror(errno));
+    const int err = errno;
+    if (kal::read_failure_state(err) == kal::file_state::missing) return 0;
+    std::printf("mgs_load() %s\n", kal::unreadable_text(path, err).c_str());
     return -1;
   }
   std::string_view rest = text;
@@ -381,6 +383,15 @@ int mgs_load(mgs* root, int* unreadable) {
   const int failed = run_loads(jobs, unreadable);
   if (load_departures() != 0) ++*unreadable;
   return failed;
+}
+
+std::vector<std::string> mgs_files() {
+  std::vector<std::string> files;
+#define MGS_X_FILE(T) files.push_back(table_path(vtab_meta<T>::name));
+  MGS_TABLES(MGS_X_FILE, MGS_X_FILE)
+#undef MGS_X_FILE
+  files.push_back(kal::path_join(MGS_DATA_PATH, mgs_departures_file));
+  return files;
 }
 
 int mgs_copy_departures(const std::string& dir) {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "db/all_tables.hpp"
 
@@ -116,6 +117,9 @@ mgs* mgs_new();
 // does not start on them, since an empty table in place of one would be
 // written over its file; only a missing file is an empty table.
 int mgs_load(mgs* root, int* unreadable = nullptr);
+// The files mgs_load reads, in MGS_DATA_PATH: every table's and the
+// departures', for the start to judge before it writes anything.
+std::vector<std::string> mgs_files();
 // Reads the table named (its slot's name, "Naprawy") of _mgs again from its
 // file, as mgs_load does: 0, or -1 with a console line when it could not be
 // read (the table stays as it was).

@@ -9,28 +9,115 @@
 // (creating it when needed), loads the settings and the tables from it, and
 // serves until "GET /stop" from this machine, SIGTERM or SIGINT (or the
 // service's stop).
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 #include "db/mgs.hpp"
 #include "mages/mages.hpp"
 #include "pagemgr/pagemgr.hpp"
 #include "platform/commit.hpp"
+#include "platform/file_state.hpp"
+#include "platform/install_lock.hpp"
 #include "platform/textfile.hpp"
 #include "server/serv.hpp"
+#include "server/ustawienia.hpp"
 #include "server/winservice.hpp"
+
+namespace {
+
+// The install directory (the current one) by its full name, for the console.
+std::string install_dir_name() {
+  std::error_code error;
+  const std::filesystem::path dir = std::filesystem::current_path(error);
+  return error ? std::string(".") : dir.string();
+}
+
+bool same_file_name(const std::string& a, const std::string& b) {
+  return std::filesystem::path(a).lexically_normal() == std::filesystem::path(b).lexically_normal();
+}
+
+// Every file the start reads, judged before it writes anything: the commit
+// record, then every table, the departures, the users, the user types, the
+// sessions and the settings as the recovery of an interrupted commit will
+// leave them (a file it replaces is judged by the temporary that replaces
+// it).  The number of files that are there but cannot be read, each named
+// on the console with the system's error.
+int unreadable_start_files() {
+  std::vector<std::pair<std::string, std::string>> renames;
+  int err = 0;
+  if (kal::commit_pending_renames(&renames, &err) != 0) {
+    std::printf("main0() %s\n", kal::unreadable_text(kal::kCommitRecord, err).c_str());
+    return 1;
+  }
+  std::vector<std::string> files = mgs_files();
+  for (std::string& file : pagemgr_files()) files.push_back(std::move(file));
+  files.emplace_back(kal::kSettingsFile);
+  int unreadable = 0;
+  for (const std::string& file : files) {
+    const std::string* replaced_by = nullptr;
+    for (const auto& [tmp, path] : renames)
+      if (same_file_name(path, file)) replaced_by = &tmp;
+    if (kal::read_state(replaced_by ? *replaced_by : file, &err) != kal::file_state::unreadable) continue;
+    ++unreadable;
+    if (replaced_by == nullptr) {
+      std::printf("main0() %s\n", kal::unreadable_text(file, err).c_str());
+      continue;
+    }
+    std::printf("main0() %s; it is to replace '%s', as the interrupted commit recorded in '%s' has it\n",
+                kal::unreadable_text(*replaced_by, err).c_str(), file.c_str(), kal::kCommitRecord);
+  }
+  return unreadable;
+}
+
+}  // namespace
 
 // The start-up sequence up to the server loop, and the shut-down after it.
 // 0, or the code of the step that failed: parseargs 1, init -1 to -4, an
 // interrupted commit that cannot be completed -5, a file of the workshop
 // that exists but cannot be read (a table, the departures, the users, the
-// sessions, the settings) or tables that cannot be made -6, a commit record
-// naming files that are not its commit's own -7.  A start that fails has
-// written nothing: no session file, no backup, no heartbeat.
+// sessions, the settings, the commit record) or tables that cannot be made
+// -6, a commit record naming files that are not its commit's own -7, an
+// install directory that another program holds (or whose lock cannot be
+// taken) -8.  A start that fails has written nothing: no session file, no
+// backup, no heartbeat, no table.
 int main0(int argc, char** argv) {
   if (int rc = parseargs(argc, argv)) return rc;
+  // One program per install, for the whole run: a second one, on any port,
+  // goes before it reads or writes anything.  The system drops the lock
+  // when the process ends, however it ends.
+  kal::InstallLock lock;
+  long holder = 0;
+  if (const int err = lock.take(".", &holder)) {
+    if (err != EWOULDBLOCK)
+      std::printf("main0() the program does not start: the install directory '%s' cannot be locked for this "
+                  "program alone: %s\n",
+                  install_dir_name().c_str(), std::strerror(err));
+    else if (holder > 0)
+      std::printf("main0() the program does not start: the install directory '%s' is in use by another program, "
+                  "process %ld; stop that one first, or start this one on another install directory\n",
+                  install_dir_name().c_str(), holder);
+    else
+      std::printf("main0() the program does not start: the install directory '%s' is in use by another program "
+                  "(its process id could not be found); stop that one first, or start this one on another install "
+                  "directory\n",
+                  install_dir_name().c_str());
+    return -8;
+  }
   if (int rc = init()) return rc;
+  // Every file the start reads is judged before anything is written: a
+  // file that is there but cannot be read stops the start with every file
+  // as it was, since an empty table in its place would be written over it.
+  if (unreadable_start_files() != 0) {
+    std::printf("main0() the program does not start: a file it needs could not be read (see above); make it "
+                "readable and start the program again\n");
+    return -6;
+  }
   // A commit interrupted by a crash (or by a rename that failed) is
   // completed when its record is whole, else dropped; then the temporary
   // files of saves cut short go: settings, sessions and heartbeat here,
@@ -53,12 +140,12 @@ int main0(int argc, char** argv) {
   }
   kal::remove_rewrite_leftovers(".");
   kal::remove_rewrite_leftovers(MGS_DATA_PATH);
-  // A file that is there but cannot be read stops the start: an empty
-  // table in its place would be written over it at its first save.
-  if (mages_init() < 0 || pagemgr_init() < 0) {
+  // Read whole before the first write (a file that cannot be read after
+  // all stops the start here), then the start's own writes.
+  if (mages_init() < 0 || pagemgr_init() < 0 || mages_first_writes() < 0) {
     std::printf("main0() the program does not start: a file it needs could not be read (see above); make it "
                 "readable and start the program again\n");
-    // Freed without a save: nothing is written.
+    // Freed without a save.
     pagemgr_delete(&_pagemgr);
     mages_shut();
     return -6;

@@ -95,14 +95,18 @@ int mages_init() {
     std::printf("mages_init(): %d file(s) of the tables exist but cannot be read (see above)\n", unreadable);
     return -2;
   }
-  // Only once every file was read is anything written: the repairs file
-  // with its repeated keys made unique, then read again.
-  bool renumbered = false;
-  Naprawy_repair_Ids(&renumbered);
-  if (renumbered && mgs_read_again("Naprawy") != 0) return -2;
   css_text_load();
   std::printf("mages_init(): DONE\n");
   return err;
+}
+
+int mages_first_writes() {
+  if (!_mgs) return 0;
+  // The repairs file with its repeated keys made unique, then read again.
+  bool renumbered = false;
+  Naprawy_repair_Ids(&renumbered);
+  if (renumbered && mgs_read_again("Naprawy") != 0) return -2;
+  return 0;
 }
 
 int mages_shut() {

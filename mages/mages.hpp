@@ -81,13 +81,17 @@ int mages_nav_id0(const char* text);
 // --- start-up, shut-down, requests ---------------------------------------------
 
 // Reads the settings of the install directory (the current one), creates the
-// database root _mgs, loads every table, makes repeated repair Ids unique
-// (the repairs file rewritten and read again), then the style sheet.
-// Nothing when _mgs exists.  The mgs_load result (0: every file read; a
-// missing one is an empty table); negative when the program must not start:
-// -1 out of memory, -2 a settings or table file (or the departures) that
-// exists but cannot be read, said on the console.
+// database root _mgs, loads every table, then the style sheet; writes
+// nothing.  Nothing when _mgs exists.  The mgs_load result (0: every file
+// read; a missing one is an empty table); negative when the program must not
+// start: -1 out of memory, -2 a settings or table file (or the departures)
+// that exists but cannot be read, said on the console.
 int mages_init();
+// The start's first writes, once every file the start reads was read
+// (mages_init and pagemgr_init): repeated repair Ids made unique, the
+// repairs file rewritten and read again.  0; -2 when it could not be read
+// again (said on the console).
+int mages_first_writes();
 // Frees the database root and the settings; the mgs_delete result.
 int mages_shut();
 // The page callback of the server loop (proj_run).  0.

@@ -9,6 +9,7 @@
 #include "db/mgs.hpp"
 #include "db/vtab_file.hpp"
 #include "platform/commit.hpp"
+#include "platform/file_state.hpp"
 #include "platform/paths.hpp"
 #include "platform/textfile.hpp"
 
@@ -48,11 +49,11 @@ int load_one(const char* file_name, Tab* tab, FileState st, Save save, Load load
   kal::TextIn in;
   if (vtab_file_open(path, in) != 0) {
     *errno_out = errno;
+    const bool missing = kal::read_failure_state(*errno_out) == kal::file_state::missing;
     std::printf("Can't open table date file '%s' to read !\n", path.c_str());
-    if (*errno_out != ENOENT)
-      std::printf("pagemgr_load() '%s' exists but cannot be read: %s\n", path.c_str(), std::strerror(*errno_out));
+    if (!missing) std::printf("pagemgr_load() %s\n", kal::unreadable_text(path, *errno_out).c_str());
     std::fflush(stdout);
-    if (*errno_out == ENOENT) {
+    if (missing) {
       // A missing file is an empty table: nothing to write until it changes.
       kal::TextOut empty;
       save(empty, tab);
@@ -183,11 +184,12 @@ int pagemgr_load(pagemgr* pm) {
   std::printf("pagemgr_load() start ...\n");
   std::fflush(stdout);
   int failed = 0, unreadable = 0;
+  auto unread = [](int err) { return kal::read_failure_state(err) == kal::file_state::unreadable; };
   int err = 0, rc = 0;
   const int sessions_failed = load_one(kSessionsFile, pm->_Sessions_tab, {pm->on_disk_Sessions, pm->known_Sessions},
                                        Sessions_tab_save, Sessions_tab_load, &err, &rc, nullptr);
   failed += sessions_failed;
-  if (sessions_failed && err != ENOENT) ++unreadable;
+  if (sessions_failed && unread(err)) ++unreadable;
 
   std::string users_text;
   err = 0;
@@ -197,7 +199,7 @@ int pagemgr_load(pagemgr* pm) {
   failed += users_failed;
   // A users file that is there but did not load whole must not pass for "no
   // users yet", in which everybody would work as administrator.
-  if (users_failed ? err != ENOENT : (rc != 0 || pm->_Users_tab->damaged != 0 || blank_or_unterminated(users_text))) {
+  if (users_failed ? unread(err) : (rc != 0 || pm->_Users_tab->damaged != 0 || blank_or_unterminated(users_text))) {
     pm->users_damaged = true;
     std::printf("pagemgr_load(): '%s' could not be read whole; log-ins are refused and the file is left as it is "
                 "until it is restored\n",
@@ -205,15 +207,19 @@ int pagemgr_load(pagemgr* pm) {
     std::fflush(stdout);
   }
 
-  if (users_failed && err != ENOENT) ++unreadable;
+  if (users_failed && unread(err)) ++unreadable;
   err = 0;
   const int types_failed = load_one(kUserTypesFile, pm->_User_types_tab, {pm->on_disk_User_types, pm->known_User_types},
                                     User_types_tab_save, User_types_tab_load, &err, &rc, nullptr);
   failed += types_failed;
-  if (types_failed && err != ENOENT) ++unreadable;
+  if (types_failed && unread(err)) ++unreadable;
   std::printf("pagemgr_load() DONE\n");
   std::fflush(stdout);
   return unreadable ? -8 : failed;
+}
+
+std::vector<std::string> pagemgr_files() {
+  return {kal::pagemgr_path(kSessionsFile), kal::pagemgr_path(kUsersFile), kal::pagemgr_path(kUserTypesFile)};
 }
 
 int pagemgr_save_Sessions(pagemgr* pm) {

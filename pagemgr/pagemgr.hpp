@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "pagemgr/Sessions.hpp"
 #include "pagemgr/User_types.hpp"
@@ -63,6 +64,9 @@ int pagemgr_delete(pagemgr** pm);
 // a directory in its place, an I/O error), with a console line naming it
 // and the system's error: written over later, it would lose what it holds.
 int pagemgr_load(pagemgr* pm);
+// The files pagemgr_load reads, for the start to judge before it writes
+// anything.
+std::vector<std::string> pagemgr_files();
 // Saves the three files: the number that could not be written (0 to 3).
 int pagemgr_save(pagemgr* pm);
 // 0 written or unchanged, 1 when the file could not be written.

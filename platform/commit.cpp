@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file_state.hpp"
 #include "platform/textfile.hpp"
 
 namespace kal {
@@ -548,21 +549,25 @@ const std::string* pending(const std::string& path) {
 
 }  // namespace commit_detail
 
-int commit_recover(const std::string& record_path) {
-  // A start: the record, not the process, says what is still to replace.
-  state().outstanding.clear();
-  std::string text;
-  if (read_file(record_path, text) != 0) {
-    if (errno == ENOENT) return 0;
-    // It may hold a commit that was made: the program does not start
-    // without it.
-    std::printf("commit_recover() cannot read '%s': %s\n", record_path.c_str(), std::strerror(errno));
-    return -1;
-  }
-  if (text.empty()) return 0;
-  // The pairs the record names, and whether it is whole.
+namespace {
+
+// The pairs a record names, whether it is whole, and its entries judged as
+// commit_recover() judges them (own_entry, which makes their names relative
+// to the install directory, the current one).  0; 1 for no record (or an
+// empty one); -1 when the record cannot be read (*err gets why).
+struct Record {
   std::vector<Entry> entries;
   bool whole = false;
+  bool refused = false;  // an entry is not this program's own (each said on the console)
+};
+
+int read_record(const std::string& record_path, Record* out, int* err, bool say) {
+  std::string text;
+  if (read_file(record_path, text) != 0) {
+    *err = errno;
+    return read_failure_state(*err) == file_state::missing ? 1 : -1;
+  }
+  if (text.empty()) return 1;
   const std::string head = std::string(kHeader) + "\n";
   if (text.compare(0, head.size(), head) == 0) {
     std::size_t at = head.size();
@@ -571,38 +576,93 @@ int commit_recover(const std::string& record_path) {
       if (nl == std::string::npos) break;
       const std::string line = text.substr(at, nl - at);
       if (line.compare(0, 4, "end ") == 0) {
-        whole = nl + 1 == text.size() && text.substr(at) == trailer(text.substr(0, at), entries.size());
+        out->whole = nl + 1 == text.size() && text.substr(at) == trailer(text.substr(0, at), out->entries.size());
         break;
       }
       const std::size_t tab = line.find('\t');
       if (tab == std::string::npos) break;
-      entries.push_back({line.substr(tab + 1), line.substr(0, tab)});
+      out->entries.push_back({line.substr(tab + 1), line.substr(0, tab)});
       at = nl + 1;
     }
   }
   // Only this program's own temporaries are renamed (or removed), each
   // into the file it was written for, and only inside the install
-  // directory (the current one).  A record naming anything else (a table
-  // file as the temporary, a file outside, a directory of the install that
-  // leads elsewhere) is refused whole: nothing is renamed or removed, the
-  // record stays for the administrator, and the program does not start.
+  // directory (the current one).
   const std::string cwd = current_dir();
   std::string root;
   if (real_path(".", &root) != 0) root = cwd;
   if (root.empty() || root.back() != '/') root += '/';
-  bool refused = false;
-  for (Entry& e : entries) {
+  for (Entry& e : out->entries) {
     const std::string why = own_entry(root, cwd, &e);
     if (why.empty()) continue;
-    std::printf("commit_recover() the record '%s' names '%s' -> '%s': %s\n", record_path.c_str(), e.tmp.c_str(),
-                e.path.c_str(), why.c_str());
-    refused = true;
+    if (say)
+      std::printf("commit_recover() the record '%s' names '%s' -> '%s': %s\n", record_path.c_str(), e.tmp.c_str(),
+                  e.path.c_str(), why.c_str());
+    out->refused = true;
   }
-  if (refused) {
+  return 0;
+}
+
+}  // namespace
+
+int commit_pending_renames(std::vector<std::pair<std::string, std::string>>* renames, int* err,
+                           const std::string& record_path) {
+  renames->clear();
+  *err = 0;
+  Record record;
+  const int rc = read_record(record_path, &record, err, false);
+  if (rc < 0) return -1;
+  if (rc > 0 || !record.whole || record.refused) return 0;
+  for (const Entry& e : record.entries)
+    if (file_exists(e.tmp)) renames->emplace_back(e.tmp, e.path);
+  return 0;
+}
+
+int commit_recover(const std::string& record_path) {
+  // A start: the record, not the process, says what is still to replace.
+  state().outstanding.clear();
+  Record record;
+  int err = 0;
+  if (const int rc = read_record(record_path, &record, &err, true); rc != 0) {
+    if (rc > 0) return 0;
+    // It may hold a commit that was made: the program does not start
+    // without it.
+    std::printf("commit_recover() cannot read '%s': %s\n", record_path.c_str(), std::strerror(err));
+    return -1;
+  }
+  std::vector<Entry>& entries = record.entries;
+  const bool whole = record.whole;
+  // A record naming anything else (a table file as the temporary, a file
+  // outside, a directory of the install that leads elsewhere) is refused
+  // whole: nothing is renamed or removed, the record stays for the
+  // administrator, and the program does not start.
+  if (record.refused) {
     std::printf("commit_recover() '%s' is refused whole: nothing it names was renamed or removed, and it is kept "
                 "as it is\n",
                 record_path.c_str());
     return -2;
+  }
+  // Every file of a whole record is looked at before the first rename, so
+  // that what usually stops a rename (a directory in the file's place, a
+  // directory that cannot be written) stops the start with nothing renamed.
+  if (whole) {
+    std::vector<Entry> waiting;
+    bool blocked = false;
+    for (const Entry& e : entries) {
+      if (!file_exists(e.tmp)) continue;
+      waiting.push_back(e);
+      std::string why;
+      if (replaceable(e, &why)) continue;
+      std::printf("commit_recover() %s\n", why.c_str());
+      blocked = true;
+    }
+    if (blocked) {
+      state().outstanding = waiting;
+      std::printf("commit_recover() the interrupted commit is not complete: '%s' and the temporary files it names "
+                  "are kept, nothing renamed, until every file it names can be replaced\n",
+                  record_path.c_str());
+      return -1;
+    }
   }
   int replaced = 0;
   std::vector<std::string> touched;

@@ -41,6 +41,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kal {
@@ -142,7 +143,20 @@ void commit_fail(const std::string& path, int err, const std::string& why);
 // nothing is renamed or removed and the record is kept as it is, for the
 // administrator, and the program must not start.  A start also forgets the
 // files this process still had to replace: the record lists them.
+// Before it, nothing is renamed unless every file of a whole record can be
+// replaced (as a commit checks its files before its record is written): a
+// directory in a file's place stops the start with every file as it was.
 int commit_recover(const std::string& record_path = kCommitRecord);
+
+// What commit_recover() would rename, for a start that judges every file
+// it is going to read before anything is written: the pairs (temporary,
+// file) of a whole record of this program's own whose temporaries are
+// there, named relative to the install directory; none for no record, one
+// that is not whole, or one commit_recover() refuses.  0; -1 when the
+// record is there but cannot be read (*err gets the system's error).
+// Nothing is written or said.
+int commit_pending_renames(std::vector<std::pair<std::string, std::string>>* renames, int* err,
+                           const std::string& record_path = kCommitRecord);
 
 namespace commit_detail {
 // Used by the rewrites of platform/textfile.cpp.

@@ -78,6 +78,10 @@ long ustawienia_get_l(const char* key);
 
 namespace kal {
 
+// The settings' file in the install directory, read at the start (which
+// judges it before anything is written) and written by ustawienia_save.
+inline constexpr const char* kSettingsFile = "ustawienia.txt";
+
 // Start-up of the store: creates and loads ustawienia_desc from
 // "ustawienia_desc.txt" and ustawienia_ht from "ustawienia.txt" (each only
 // when it does not exist yet), then ustawienia_init().  0, or -1 when a table

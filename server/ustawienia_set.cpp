@@ -11,6 +11,7 @@
 #include "lib/convert.hpp"
 #include "pdf/topdf.hpp"
 #include "platform/commit.hpp"
+#include "platform/file_state.hpp"
 #include "server/oo_texts.hpp"
 #include "server/sess.hpp"
 #include "server/ustawienia.hpp"
@@ -78,9 +79,10 @@ int ustawienia_load() {
   // errno of a file that exists but could not be read; 0 when it was read
   // or is not there.
   auto unread = [](const char* name) {
-    if (hashtbl_last_error != HASHTBL_ERR_FILE_READ || errno == ENOENT) return 0;
     const int err = errno;
-    std::printf("mages_init(): '%s' exists but cannot be read: %s\n", name, std::strerror(err));
+    if (hashtbl_last_error != HASHTBL_ERR_FILE_READ || kal::read_failure_state(err) == kal::file_state::missing)
+      return 0;
+    std::printf("mages_init(): %s\n", kal::unreadable_text(name, err).c_str());
     return err;
   };
   if (!ustawienia_desc) {
@@ -101,10 +103,10 @@ int ustawienia_load() {
     ustawienia_ht = hashtbl_new(kStoreCapacity);
     if (ustawienia_ht) {
       std::printf("mages_init(): load ustawienia_ht from ustawienia.txt\n");
-      hashtbl_load(ustawienia_ht, "ustawienia.txt");
+      hashtbl_load(ustawienia_ht, kSettingsFile);
       // Saved later, the settings of an empty store would replace every
       // setting of the file.
-      if (unread("ustawienia.txt") != 0) return -2;
+      if (unread(kSettingsFile) != 0) return -2;
       ustawienia_init();
     } else {
       std::printf("mages_init(): ustawienia_ht==NULL !\n");
@@ -119,7 +121,7 @@ int ustawienia_save() {
   hashtbl_last_error = HASHTBL_OK;
   kal::JoinCommit join;
   kal::commit_note_data();
-  hashtbl_save(ustawienia_ht, "ustawienia.txt");
+  hashtbl_save(ustawienia_ht, kSettingsFile);
   return hashtbl_last_error == HASHTBL_OK ? 0 : -1;
 }
 

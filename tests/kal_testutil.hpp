@@ -3,12 +3,16 @@
 
 #include <iconv.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace kaltest {
 
@@ -56,5 +60,21 @@ inline std::string page_text(std::string_view page) {
 // Windows-1250 text as UTF-8, and back ("" when it cannot be).
 inline std::string utf8_of(std::string_view win1250) { return recode("CP1250", "UTF-8", win1250).value_or(""); }
 inline std::string win1250_of(std::string_view utf8) { return recode("UTF-8", "CP1250", utf8).value_or(""); }
+
+// A commit record ("commit.txt") as an earlier or foreign program may have
+// written it: the pairs (temporary, file), and the trailer that makes it
+// whole.
+inline std::string record_of(const std::vector<std::pair<std::string, std::string>>& pairs) {
+  std::string body = "KALMITOR commit\n";
+  for (const auto& [tmp, path] : pairs) body += tmp + "\t" + path + "\n";
+  std::uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : body) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  char end[64];
+  std::snprintf(end, sizeof end, "end %zu %016llx\n", pairs.size(), static_cast<unsigned long long>(h));
+  return body + end;
+}
 
 }  // namespace kaltest

@@ -490,20 +490,7 @@ int start_up(const kaltest::TempDir& dir, std::string* said = nullptr) {
   return rc;
 }
 
-// A record as an earlier or foreign program may have written it: the
-// pairs, and the trailer that makes it whole.
-std::string record_of(const std::vector<std::pair<std::string, std::string>>& pairs) {
-  std::string body = "KALMITOR commit\n";
-  for (const auto& [tmp, path] : pairs) body += tmp + "\t" + path + "\n";
-  std::uint64_t h = 14695981039346656037ull;
-  for (unsigned char c : body) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  char end[64];
-  std::snprintf(end, sizeof end, "end %zu %016llx\n", pairs.size(), static_cast<unsigned long long>(h));
-  return body + end;
-}
+using kaltest::record_of;
 
 }  // namespace
 
@@ -893,23 +880,29 @@ TEST(CommitE2E, ADeleteWhoseDepartureCannotBeWrittenStoresNothingAndSaysSo) {
 }
 
 // A start whose recorded commit cannot be completed (a directory stands
-// where a file goes) keeps the record and its temporaries and does not
-// serve; the next start, once the directory is gone, completes it.
+// where a file goes) keeps the record and its temporaries, renames nothing
+// (every file is looked at before the first rename) and does not serve;
+// the next start, once the directory is gone, completes it.
 TEST(CommitE2E, AStartThatCannotCompleteACommitKeepsItAndStops) {
-  kal::e2e::Server srv;
-  ASSERT_TRUE(srv.start()) << srv.log();
-  ASSERT_EQ(srv.stop(), 0) << srv.log();
-  const std::string forms = srv.file("dat/Formy_platnosci.dat"), units = srv.file("dat/Jednostki_metryczne.dat");
-  const std::string forms_new = on_disk(forms) + " 9 'czek'\r\n", units_new = on_disk(units) + " 9 'kg'\r\n";
-  put(forms + ".c4.tmp1", forms_new);
-  put(units + ".c4.tmp1", units_new);
+  kal::e2e::Server::Options o;
+  std::string forms, units, forms_old, forms_new, units_new;
   const std::string record = record_of({{"dat/Formy_platnosci.dat.c4.tmp1", "dat/Formy_platnosci.dat"},
                                         {"dat/Jednostki_metryczne.dat.c4.tmp1", "dat/Jednostki_metryczne.dat"}});
-  put(srv.file("commit.txt"), record);
-  fs::remove(units);
-  fs::create_directories(units + "/x");
+  o.prepare = [&](const std::string& install) {
+    forms = install + "/dat/Formy_platnosci.dat";
+    units = install + "/dat/Jednostki_metryczne.dat";
+    forms_old = on_disk(forms);
+    forms_new = forms_old + " 9 'czek'\r\n";
+    units_new = on_disk(units) + " 9 'kg'\r\n";
+    put(forms + ".c4.tmp1", forms_new);
+    put(units + ".c4.tmp1", units_new);
+    put(install + "/commit.txt", record);
+    fs::remove(units);
+    fs::create_directories(units + "/x");
+  };
+  kal::e2e::Server srv(o);
 
-  srv.restart();
+  srv.start();
   EXPECT_EQ(srv.wait_exit(15000), 256 - 5) << srv.log();
   EXPECT_NE(srv.log().find("commit_recover() cannot replace 'dat/Jednostki_metryczne.dat'"), std::string::npos)
       << srv.log();
@@ -919,7 +912,8 @@ TEST(CommitE2E, AStartThatCannotCompleteACommitKeepsItAndStops) {
       << srv.log();
   EXPECT_EQ(on_disk(srv.file("commit.txt")), record);
   EXPECT_EQ(on_disk(units + ".c4.tmp1"), units_new);
-  EXPECT_EQ(on_disk(forms), forms_new) << "replaced before the failure";
+  EXPECT_EQ(on_disk(forms), forms_old) << "nothing renamed";
+  EXPECT_EQ(on_disk(forms + ".c4.tmp1"), forms_new);
 
   fs::remove_all(units);
   ASSERT_TRUE(srv.restart()) << srv.log();

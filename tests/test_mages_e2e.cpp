@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +24,8 @@
 #include "platform/textfile.hpp"
 #include "tests/kal_e2e.hpp"
 #include "tests/kal_pages.hpp"
+#include "tests/kal_table_files.hpp"
+#include "tests/kal_testutil.hpp"
 
 using kal::e2e::HttpReply;
 using kal::e2e::Server;
@@ -477,20 +480,33 @@ bool can_run_as_nobody() {
 // its place; a file the program's user may not read, as a restore made by
 // the superuser leaves it) stops the start: the console names the file and
 // the system's error, the program ends with its code, and it has written
-// nothing (no sessions, no backup, no heartbeat) that an empty table could
-// have replaced a file with.
+// nothing (no sessions, no backup, no heartbeat, no repairs renumbered, no
+// interrupted commit completed) that an empty table could have replaced a
+// file with.  So for the temporary file an interrupted commit would rename
+// over a file the start reads.
 TEST(StartE2E, AFileThatExistsButCannotBeReadStopsTheStartAndNothingIsWritten) {
   enum Kind { directory, permission };
   struct Case {
     const char* file;
     Kind kind;
+    // When set, the file is the temporary that the whole record of an
+    // interrupted commit renames over this one.
+    const char* replaces = nullptr;
   };
   const Case cases[] = {
       {"dat/Firmy.dat", directory},       {"dat/Firmy.dat", permission},    {"dat/Naprawy_roczna.dat", directory},
       {"dat/Odejscia.txt", directory},    {"dat/Odejscia.txt", permission}, {"dat/Users.dat", directory},
       {"dat/Users.dat", permission},      {"dat/User_types.dat", directory}, {"dat/Sessions.dat", permission},
       {"ustawienia.txt", directory},      {"ustawienia.txt", permission},
+      {"dat/Users.dat.c4.tmp1", permission, "dat/Users.dat"},
   };
+  // Two repairs sharing a key: a start that goes on renumbers them.
+  Naprawy repair = kal::tables::blank<Naprawy>();
+  repair.Id = 3;
+  repair.numer = "3/2026";
+  Naprawy twin = repair;
+  twin.numer = "4/2026";
+  const std::string repairs = kal::tables::table_file(std::vector<Naprawy>{repair, twin});
   const bool as_nobody = can_run_as_nobody();
   const bool unprivileged = ::geteuid() != 0;
   for (const Case& c : cases) {
@@ -500,7 +516,12 @@ TEST(StartE2E, AFileThatExistsButCannotBeReadStopsTheStartAndNothingIsWritten) {
     o.files = {{"dat/Users.dat", users_file()},
                {"dat/User_types.dat", " 1 'administrator'\r\n 2 'pracownik'\r\n"},
                {"dat/Sessions.dat", ""},
-               {"dat/Odejscia.txt", "Naprawy_typy 0 4:1\r\n"}};
+               {"dat/Odejscia.txt", "Naprawy_typy 0 4:1\r\n"},
+               {"dat/Naprawy.dat", repairs}};
+    if (c.replaces != nullptr) {
+      o.files.emplace_back(c.file, users_file());
+      o.files.emplace_back("commit.txt", kaltest::record_of({{c.file, c.replaces}}));
+    }
     std::map<std::string, std::string> before;
     o.prepare = [&](const std::string& install) {
       const fs::path target = fs::path(install) / c.file;
@@ -535,6 +556,7 @@ TEST(StartE2E, AFileThatExistsButCannotBeReadStopsTheStartAndNothingIsWritten) {
         << s.log();
     EXPECT_EQ(tree(s.install_dir()), before);
     EXPECT_FALSE(fs::exists(fs::path(s.install_dir()) / "watchdog.txt"));
+    EXPECT_EQ(s.log().find("powtorzone"), std::string::npos) << s.log();
   }
   if (!as_nobody && !unprivileged) std::printf("the cases of a file without permission need setpriv\n");
 
@@ -551,4 +573,48 @@ TEST(StartE2E, AFileThatExistsButCannotBeReadStopsTheStartAndNothingIsWritten) {
   EXPECT_NE(s.log().find("'ustawienia_desc.txt' exists but cannot be read: Is a directory"), std::string::npos)
       << s.log();
   EXPECT_EQ(s.stop(), 0) << s.log();
+}
+
+// One program per install.  A second program started on the install of a
+// running one, on a port of its own, stops before it reads or writes
+// anything: its console names the install directory and the process that
+// holds it, it ends with its own code, and every file of the install stays
+// as it was (the first one is held still meanwhile, so that nothing else
+// writes).  The first goes on serving and storing.  The system drops the
+// lock with the process: after a kill -9 a new start serves.
+TEST(StartE2E, ASecondProgramOnOneInstallStopsBeforeItTouchesAnything) {
+  kal::pages::Site site;
+  ASSERT_TRUE(site.start()) << site.log();
+  const std::string install = fs::canonical(site.server().install_dir()).string();
+  const pid_t first = site.server().pid();
+  auto second_on = [&](std::uint16_t port) {
+    Server::Options o;
+    o.data_dir.clear();
+    o.port = port;
+    o.command = {"-console", "HttpHost=127.0.0.1", "HttpPort=" + std::to_string(port), "Install_Dir=" + install};
+    return o;
+  };
+
+  ASSERT_EQ(::kill(first, SIGSTOP), 0);
+  const auto before = tree(install);
+  {
+    Server second(second_on(kal::e2e::free_port()));
+    EXPECT_FALSE(second.start()) << second.log();
+    EXPECT_EQ(second.wait_exit(15000), 256 - 8) << second.log();
+    EXPECT_NE(second.log().find("main0() the program does not start: the install directory '" + install +
+                                "' is in use by another program, process " + std::to_string(first) + ";"),
+              std::string::npos)
+        << second.log();
+    EXPECT_EQ(tree(install), before);
+  }
+  ASSERT_EQ(::kill(first, SIGCONT), 0);
+
+  site.post({{"n_67", site.setting("Zatwierdz_button")}, {"Formy_platnosci_nazwa", "Przelew 30 dni"}});
+  EXPECT_NE(site.dat("Formy_platnosci").find("'Przelew 30 dni'"), std::string::npos) << site.log();
+
+  site.server().kill();
+  Server next(second_on(kal::e2e::free_port()));
+  ASSERT_TRUE(next.start()) << next.log();
+  EXPECT_EQ(next.get("/").status, 200);
+  EXPECT_EQ(next.stop(), 0) << next.log();
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/commit.hpp"
+#include "platform/file_state.hpp"
 #include "platform/paths.hpp"
 #include "platform/textfile.hpp"
 #include "tests/kal_testutil.hpp"
@@ -221,4 +224,47 @@ TEST(Paths, FilesReadWithinTheirDirectoryOnlyAndNeverThroughALink) {
     EXPECT_EQ(bytes, c.bytes) << c.dir << " " << c.relative;
   }
   fs::current_path(before);
+}
+
+// What every loader makes of a file: only a missing one is empty; anything
+// in the way (a directory, a file where a directory of the path should be,
+// a pipe, which must not hold the caller up) is a file that cannot be read.
+TEST(FileState, OnlyAMissingFileIsEmpty) {
+  TempDir d;
+  std::ofstream(d.path / "plain.dat") << "rows";
+  std::ofstream(d.path / "empty.dat");
+  fs::create_directories(d.path / "dir.dat");
+  fs::create_symlink("plain.dat", d.path / "link.dat");
+  fs::create_symlink("none.dat", d.path / "dangling.dat");
+  ASSERT_EQ(mkfifo((d.path / "pipe.dat").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    kal::file_state state;
+    int err;
+  } cases[] = {
+      {"plain.dat", kal::file_state::readable, 0},
+      {"empty.dat", kal::file_state::readable, 0},
+      {"link.dat", kal::file_state::readable, 0},
+      {"none.dat", kal::file_state::missing, ENOENT},
+      {"dangling.dat", kal::file_state::missing, ENOENT},
+      {"nowhere/none.dat", kal::file_state::missing, ENOENT},
+      {"dir.dat", kal::file_state::unreadable, EISDIR},
+      {"plain.dat/x.dat", kal::file_state::unreadable, ENOTDIR},
+      {"pipe.dat", kal::file_state::unreadable, EINVAL},
+  };
+  for (const Case& c : cases) {
+    int err = -1;
+    EXPECT_EQ(kal::read_state(d.file(c.name), &err), c.state) << c.name;
+    EXPECT_EQ(err, c.err) << c.name;
+    if (c.err != 0) {
+      EXPECT_EQ(kal::read_failure_state(c.err), c.state) << c.name;
+    }
+  }
+  EXPECT_EQ(kal::unreadable_text("dat/Firmy.dat", EISDIR), "'dat/Firmy.dat' exists but cannot be read: Is a directory");
+
+  // A file the open commit rewrote is judged as it will be.
+  kal::CommitScope scope(d.file("commit.txt"));
+  kal::JoinCommit join;
+  ASSERT_EQ(kal::atomic_rewrite(d.file("new.dat"), "rows"), 0);
+  EXPECT_EQ(kal::read_state(d.file("new.dat")), kal::file_state::readable);
 }

@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
@@ -21,6 +22,7 @@
 
 #include "kal_e2e.hpp"
 #include "kal_testutil.hpp"
+#include "platform/install_lock.hpp"
 #include "platform/service.hpp"
 #include "platform/textfile.hpp"
 #include "server/winservice.hpp"
@@ -168,6 +170,57 @@ TEST_F(Check, ChangedNumberPassesAnUnchangedOneOrNoFileRestarts) {
   EXPECT_EQ(out.rfind("0 == 0. Call kalmitor_restart() !\n", 0), 0u) << out;
 }
 
+// A restart starts nothing beside a process that still holds the install
+// directory (the watched one, killed and on its way out, or one that does
+// not end): it waits until the directory is free, at most ten seconds, and
+// when it is not, says who holds it and starts nothing.
+TEST_F(Check, ARestartStartsNothingWhileTheInstallIsHeld) {
+  struct Case {
+    int held_ms;  // how long the holder keeps the directory; -1 for ever
+    bool starts;
+  };
+  for (const Case c : {Case{1500, true}, Case{-1, false}}) {
+    SCOPED_TRACE(c.held_ms);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t parent = ::getpid();
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::getppid() != parent) ::_exit(126);
+      const int fd = ::open(".", O_RDONLY | O_DIRECTORY);
+      if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+      if (::write(ready[1], "x", 1) != 1) ::_exit(1);
+      timespec t{c.held_ms < 0 ? 60 : c.held_ms / 1000, (c.held_ms < 0 ? 0 : c.held_ms % 1000) * 1000000L};
+      ::nanosleep(&t, nullptr);
+      ::_exit(0);
+    }
+    ASSERT_GT(holder, 0);
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+
+    beat("7");
+    last_run_id = 7;
+    const auto t0 = Clock::now();
+    const std::string out = check();
+    const auto took = Clock::now() - t0;
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_EQ(out.find("net_start()") != std::string::npos, c.starts) << out;
+    if (c.starts) {
+      EXPECT_GE(took, std::chrono::milliseconds(c.held_ms)) << out;
+      EXPECT_EQ(out.find("still held"), std::string::npos) << out;
+    } else {
+      EXPECT_NE(out.find("kalmitor_restart(): the install directory is still held by process " +
+                         std::to_string(holder) + "; KALMITOR is not started while it runs"),
+                std::string::npos)
+          << out;
+    }
+  }
+}
+
 TEST_F(Check, WatchedServiceFollowsTheWatchdogsOwnSuffix) {
   EXPECT_EQ(kal::watched_service(), "KALMITOR");
   WinServicePrivate::nameSuffix = "2";
@@ -286,16 +339,23 @@ TEST(WatchdogE2E, MissingHeartbeatRestartsTheService) {
   fs::remove(inst / "watchdog.txt");
 
   Child watch({KAL_KALWATCH_PATH, "-console", "Install_Dir=" + inst.string() + "/"}, services.root() / "watch.log");
+  int replaced = 0;
   ASSERT_TRUE(wait_until(
       [&] {
-        const int now = kal::svc_pid("KALMITOR");
-        return now != 0 && now != first && answers(port);
+        replaced = kal::svc_pid("KALMITOR");
+        return replaced != 0 && replaced != first && answers(port);
       },
       20000))
       << watch.log();
   EXPECT_NE(watch.log().find("File watchdog.txt not exist. Call kalmitor_restart() !"), std::string::npos)
       << watch.log();
   EXPECT_TRUE(wait_until([&] { return ::kill(first, 0) != 0; }, 5000)) << "the hung process was killed";
+  // Exactly one program on the install: the new one holds it, and no start
+  // was refused beside the hung one.
+  EXPECT_EQ(kal::install_lock_holder(inst.string()), replaced);
+  const std::string service_log = slurp(services.root() / "run" / "kalmitor.log");
+  EXPECT_EQ(service_log.find("does not start"), std::string::npos) << service_log;
+  EXPECT_EQ(watch.log().find("still held"), std::string::npos) << watch.log();
 
   ::kill(watch.pid(), SIGTERM);
   EXPECT_EQ(watch.wait_exit(1000), 0) << watch.log();

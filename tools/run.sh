@@ -2,7 +2,7 @@
 # Builds kalmitor, its watchdog kalwatch and the stock program's converter
 # dbf2txt (Release, in build-run/) and starts kalmitor in the console on a
 # working copy of the default install directory data/, into which dbf2txt is
-# copied.
+# copied (not while a program runs on it: the script then stops and says so).
 #
 #   tools/run.sh [directory]
 #
@@ -19,7 +19,15 @@ if [ ! -e "$DIR" ]; then
   cp -R data "$DIR"
   echo "New install directory $DIR made from data/"
 fi
-cp build-run/dbf2txt "$DIR/dbf2txt"
+# The converter is copied in while no program runs on the install: the copy
+# holds the install directory's lock (the one kalmitor holds while it runs).
+rc=0
+flock -n -E 75 "$DIR" cp build-run/dbf2txt "$DIR/dbf2txt" || rc=$?
+if [ "$rc" = 75 ]; then
+  echo "A KALMITOR program already runs on $DIR (the service, or another console run): stop it first" >&2
+  exit 1
+fi
+[ "$rc" = 0 ] || exit "$rc"
 DIR=$(cd "$DIR" && pwd)
 echo "KALMITOR: open http://localhost:3522/ in a browser (install directory $DIR)"
 exec build-run/kalmitor -console "Install_Dir=$DIR" HttpPort=3522

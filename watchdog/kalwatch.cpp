@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "lib/convert.hpp"
+#include "platform/install_lock.hpp"
 #include "platform/paths.hpp"
 #include "platform/service.hpp"
 #include "platform/syserror.hpp"
@@ -27,6 +28,9 @@ constexpr std::size_t kMaxNumberChars = 255;
 // stop is noticed within 0.3 seconds.
 constexpr int kNaps = 30;
 constexpr int kNapMs = 300;
+// How long a restart waits for the killed process to leave the install
+// directory.
+constexpr int kGoneMs = 10000;
 
 bool stopping() { return global_program_status == WinService::STOP; }
 
@@ -94,6 +98,21 @@ int kalmitor_restart() {
   int rc = kal::svc_kill(service);
   if (rc != 0)
     std::printf("kalmitor_restart(): no process of %s killed - %s\n", service.c_str(), kal::error_text(rc).c_str());
+  // A new program goes at once while the old one still holds the install
+  // directory (the current one): the start waits until the killed process
+  // is gone, and is not made while another process holds the directory.
+  long holder = kal::install_lock_holder(".");
+  for (int waited = 0; holder != 0 && waited < kGoneMs; waited += kNapMs) {
+    if (stopping()) return 0;
+    sleep_ms(kNapMs);
+    holder = kal::install_lock_holder(".");
+  }
+  if (holder != 0) {
+    std::printf("kalmitor_restart(): the install directory is still held by process %ld; %s is not started while "
+                "it runs\n",
+                holder, service.c_str());
+    return 0;
+  }
   if (stopping()) return 0;
   kal::net_stop(service);
   if (stopping()) return 0;

@@ -10,7 +10,8 @@
 // suffix of its own service name: "KALWATCH" watches "KALMITOR", a watchdog
 // installed with "-install2" ("KALWATCH2") watches "KALMITOR2".  Only that
 // service's own process is killed; other instances of the program and
-// console runs are left alone.
+// console runs are left alone.  The service is started again only once its
+// killed process is gone: never two programs on one install.
 #pragma once
 
 #include <string>
@@ -30,8 +31,12 @@ int kalwatch_main(int argc, char** argv);
 // One check of the heartbeat; 0, or the result of kalmitor_restart() (0) after
 // a restart.
 int kalmitor_watchdog();
-// Kills the watched service's process, then stops and starts the service,
-// each step's failure told on the console and otherwise ignored; 0.
+// Kills the watched service's process and waits until no process holds the
+// install directory (the current one; at most ten seconds), then stops and
+// starts the service, each step's failure told on the console and otherwise
+// ignored; a directory still held (by a process that does not end, or by a
+// program that is not the service's) is told, and nothing is started, since
+// the new program would not start beside it.  0.
 int kalmitor_restart();
 
 namespace kal {

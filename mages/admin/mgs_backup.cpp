@@ -48,7 +48,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kDaySeconds = 24 * 3600;
 // The page manager's files that go into a backup with the tables.
 constexpr const char* kUserFiles[] = {"Users.dat", "User_types.dat"};
-constexpr const char* kSettingsFile = "ustawienia.txt";
 constexpr const char* kSendScript = "p.bat";
 
 // The heartbeat during long work, at most once a second.
