@@ -199,13 +199,15 @@ TEST(CrashCommit, TheChecksFindEachKindOfDisagreement) {
 
 // Rounds of each kind; the first without a kill shows that the operations
 // store what they should, so that nothing found means something.  The kills
-// fall within the storing request, where a few of them meet the writes.
+// fall within the storing request, where most of them meet the writes of
+// the temporary files; each step of a commit past them has a case of its
+// own below, so two kills a kind suffice here.
 TEST(CrashCommit, KilledBurstsLeaveTheTablesAgreeing) {
   TempDir tmp;
   const Seed seed = make_seed(tmp.path + "/seed", Scale::small());
   ASSERT_FALSE(seed.dir.empty());
   Runner runner(seed);
-  const int kills = 5;
+  const int kills = 2;
   std::mt19937 rng(std::random_device{}());
   for (Kind kind : kKinds) {
     SCOPED_TRACE(name(kind));
