@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cinttypes>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +42,7 @@ struct State {
   std::unordered_map<std::string, std::size_t> by_path;  // absolute path -> entry
   bool failed = false;
   bool data = false;  // commit_note_data() since the outermost scope opened
+  unsigned long temporaries = 0;  // handed to the outermost scope so far
   std::string why;  // every failed rewrite's reason, "; " between them
   std::vector<CommitFailure> failures;
   std::vector<std::function<void()>> on_abort;
@@ -102,6 +104,38 @@ bool stays_inside(const std::string& name) {
 bool positive_number(std::string_view text) {
   return !text.empty() && text.size() <= 20 && text[0] != '0' &&
          text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The test hook of the header (KAL_TEST_COMMIT_DIE_AT): the step of a commit
+// at which the process dies, read from the environment once.
+enum class Step { none, temporary, record, rename };
+
+struct DieAt {
+  Step step = Step::none;
+  unsigned long n = 0;
+};
+
+DieAt die_at_from_environment() {
+  DieAt d;
+  const char* env = std::getenv("KAL_TEST_COMMIT_DIE_AT");
+  if (env == nullptr) return d;
+  const std::string_view text(env);
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos || !positive_number(text.substr(colon + 1))) return d;
+  const std::string_view step = text.substr(0, colon);
+  if (step == "temporary") d.step = Step::temporary;
+  else if (step == "record") d.step = Step::record;
+  else if (step == "rename") d.step = Step::rename;
+  d.n = std::strtoul(std::string(text.substr(colon + 1)).c_str(), nullptr, 10);
+  return d;
+}
+
+// The n-th step of its kind in the commit being made is done: the process
+// dies here when the hook names it, as a kill -9 would (no destructor runs,
+// nothing buffered is written).
+void step_done(Step step, unsigned long n) {
+  static const DieAt die_at = die_at_from_environment();
+  if (die_at.step == step && die_at.n == n) ::raise(SIGKILL);
 }
 
 // Whether tmp is named as the commit names a temporary of path
@@ -342,6 +376,7 @@ std::vector<Entry> land(const std::vector<Entry>& entries, std::string* why) {
       continue;
     }
     renamed.push_back(e.path);
+    step_done(Step::rename, renamed.size());
   }
   sync_dirs_of(renamed);
   return left;
@@ -358,6 +393,7 @@ CommitScope::CommitScope(std::string record_path) {
     s.data = false;
     s.record = std::move(record_path);
     s.cwd = current_dir();
+    s.temporaries = 0;
     ++s.seq;
   }
 }
@@ -446,6 +482,7 @@ int CommitScope::commit(std::string* err) {
     discard(s);
     return failure(why, err, -2);
   }
+  if (recorded) step_done(Step::record, 1);
   if (recorded && commit_detail::after_record) commit_detail::after_record();
   // The commit is made: the record names none of the superseded
   // temporaries, and whatever happens to the renames, the change stands.
@@ -515,10 +552,11 @@ void add(const std::string& path, const std::string& tmp) {
     Entry& e = s.entries[it->second];
     if (absolute_in(s.cwd, e.tmp) != absolute_in(s.cwd, tmp)) ::unlink(e.tmp.c_str());
     e.tmp = tmp;
-    return;
+  } else {
+    s.by_path.emplace(key, s.entries.size());
+    s.entries.push_back({path, tmp});
   }
-  s.by_path.emplace(key, s.entries.size());
-  s.entries.push_back({path, tmp});
+  step_done(Step::temporary, ++s.temporaries);
 }
 
 void fail(const std::string& path, int err, const std::string& why) {

@@ -176,4 +176,18 @@ const std::string* pending(const std::string& path);
 extern void (*after_record)();
 }  // namespace commit_detail
 
+// A test hook for tests that run the real program: the environment variable
+// KAL_TEST_COMMIT_DIE_AT=<step>:<n>, read once, makes the process die with
+// SIGKILL (no destructor runs, nothing buffered is written) right after the
+// n-th step of that kind of any commit that reaches it:
+//   temporary:<n>  the n-th temporary file handed to the commit is whole
+//                  (the commit syncs them all just before its record; a kill
+//                  cannot tell a synced file from one that is not);
+//   record:1       the record is whole and synced (only a commit of more
+//                  than one file, or one carrying files of an earlier
+//                  commit, writes one);
+//   rename:<n>     the n-th temporary is renamed over its file.
+// Without the variable (or with anything else in it) nothing happens; no
+// request can set it.
+
 }  // namespace kal

@@ -31,7 +31,8 @@
 //     belongs to a repair;
 //   - an operation whose reply arrived is stored whole ("acknowledged" is a
 //     reply read to its last byte); one whose reply never came is stored
-//     whole or not at all.
+//     whole or not at all; one whose commit died before its record was whole
+//     (Op::dropped) not at all.
 // Texts are Windows-1250 like the program's; pages travel as ISO-8859-2.
 #pragma once
 
@@ -88,7 +89,7 @@ inline const std::vector<std::string>& violation_kinds() {
       "stock != seed+lines",     "stock != warehouse rows", "repair without Naprawy_ext",
       "repair without Naprawy_roczna", "repair without equipment", "equipment without Sprzet_ext",
       "koszt_naprawy != document total", "parts document without repair", "acknowledged, not stored whole",
-      "unacknowledged, stored half"};
+      "unacknowledged, stored half", "dropped, stored"};
   return kinds;
 }
 
@@ -315,9 +316,11 @@ struct Op {
   std::uint32_t repair = 0;  // parts
   std::vector<Line> lines;
   // not_sent: the request that stores it never went out; sent: it went out
-  // and no whole reply came; stored: a whole reply that says nothing failed;
-  // refused: a whole reply that says something failed.
-  enum State { not_sent, sent, stored, refused } state = not_sent;
+  // and no whole reply came; stored: a whole reply that says nothing failed
+  // (or the program died after its commit's record was whole); refused: a
+  // whole reply that says something failed; dropped: the program died
+  // before its commit's record was whole.
+  enum State { not_sent, sent, stored, refused, dropped } state = not_sent;
   double commit_ms = 0;  // how long the storing request took
   std::string reply;  // the storing request's reply (refused ones)
 };
@@ -330,7 +333,11 @@ struct Reply {
 class Driver {
  public:
   Driver(e2e::Server& srv, const Seed& seed, std::mt19937& rng, int round)
-      : srv_(srv), seed_(seed), rng_(rng), round_(round) {}
+      : srv_(&srv), seed_(seed), rng_(rng), round_(round) {}
+
+  // From now on the requests go to this program (one started on a copy of
+  // the install directory keeps the session).
+  void attach(e2e::Server& srv) { srv_ = &srv; }
 
   // A session as the administrator everybody is while no user exists.
   bool login() {
@@ -359,10 +366,23 @@ class Driver {
   // Called as each storing request is about to go out.
   std::function<void()> on_store;
 
+  // When set, an operation's storing request is kept instead of sent (the
+  // operation stays not sent), for send_held() to send later, as often as
+  // wanted, to programs started on copies of the install directory.
+  bool hold_store = false;
+  // Sends the storing request held last, whether hold_store is set or not;
+  // op follows it as for any storing request.
+  Reply send_held(Op& op) {
+    const bool hold = std::exchange(hold_store, false);
+    const Reply r = store(op, held_.path, held_.fields);
+    hold_store = hold;
+    return r;
+  }
+
   std::string setting(const std::string& key) {
     auto it = settings_.find(key);
     if (it != settings_.end()) return it->second;
-    const std::string file = pages::read_file(srv_.file("ustawienia.txt"));
+    const std::string file = pages::read_file(srv_->file("ustawienia.txt"));
     const std::size_t at = file.find("\n" + key + " ");
     std::string value = key;
     if (at != std::string::npos) {
@@ -382,7 +402,7 @@ class Driver {
     const std::string req = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
                             "application/x-www-form-urlencoded\r\nContent-Length: " +
                             std::to_string(body.size()) + "\r\n\r\n" + body;
-    return parse(srv_.request(req, 60000));
+    return parse(srv_->request(req, 60000));
   }
   static Reply parse(const std::string& raw) {
     const e2e::HttpReply h = e2e::parse_reply(raw);
@@ -398,10 +418,14 @@ class Driver {
     return raw_post(path, body);
   }
   Reply get(const std::string& target) {
-    return parse(srv_.request("GET " + target + "&sess_code=" + code_ + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 60000));
+    return parse(srv_->request("GET " + target + "&sess_code=" + code_ + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 60000));
   }
   // The storing request of op, timed, with op's state following it.
   Reply store(Op& op, const std::string& path, const Params& fields) {
+    if (hold_store) {
+      held_ = {path, fields};
+      return {true, ""};
+    }
     op.state = Op::sent;
     if (on_store) on_store();
     const auto t = std::chrono::steady_clock::now();
@@ -503,7 +527,12 @@ class Driver {
         .whole;
   }
 
-  e2e::Server& srv_;
+  struct Held {
+    std::string path;
+    Params fields;
+  };
+
+  e2e::Server* srv_;
   const Seed& seed_;
   std::mt19937& rng_;
   int round_;
@@ -512,6 +541,7 @@ class Driver {
   std::map<std::string, std::string> settings_;
   std::vector<std::uint32_t> bare_;
   std::size_t used_bare_ = 0;
+  Held held_;
 };
 
 // --- the checks -------------------------------------------------------------------------------
@@ -650,6 +680,8 @@ inline Findings check(const std::string& install, const Seed& seed, const std::v
   auto verdict = [&](const Op& op, int present, int of, const std::string& what) {
     if (op.state == Op::stored && present != of)
       f.add("acknowledged, not stored whole", std::string(name(op.kind)) + " " + what);
+    else if (op.state == Op::dropped && present != 0)
+      f.add("dropped, stored", std::string(name(op.kind)) + " " + what);
     else if (op.state != Op::stored && present != 0 && present != of)
       f.add("unacknowledged, stored half", std::string(name(op.kind)) + " " + what);
   };
@@ -685,6 +717,7 @@ inline Findings check(const std::string& install, const Seed& seed, const std::v
       // Half of a part shows in the relations above; here only whether it is there.
       if (op.state == Op::stored && !found)
         f.add("acknowledged, not stored whole", "part of repair " + std::to_string(op.repair));
+      if (op.state == Op::dropped && found) f.add("dropped, stored", "part of repair " + std::to_string(op.repair));
     }
   }
   return f;

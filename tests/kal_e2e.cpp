@@ -312,9 +312,12 @@ bool Server::spawn() {
     return false;
   }
   const pid_t parent = ::getpid();
-  pid_t pid = ::fork();
+  // vfork: the child borrows this process's memory until its exec instead
+  // of copying its page tables, which for a sanitized test process cost a
+  // tenth of a second of processor time at every start.
+  pid_t pid = ::vfork();
   if (pid == 0) {
-    // Only async-signal-safe calls from here to exec.
+    // Only system calls from here to exec: the memory is the parent's.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(126);
     ::dup2(null_fd, 0);

@@ -4,11 +4,14 @@
 // stores runs, and started again on the same directory; then the table files
 // are checked against each other, the seed and what the replies acknowledged
 // (tests/kal_burst.hpp).  A few kills of each kind here; bench/
-// bench_crash_commit runs hundreds.  The checks themselves are tried first on
-// a seed damaged by hand, one kind of disagreement at a time.
+// bench_crash_commit runs hundreds.  Besides the random moments, the program
+// dies at each step of one storing request's commit in turn.  The checks
+// themselves are tried first on a seed damaged by hand, one kind of
+// disagreement at a time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <random>
@@ -17,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/commit.hpp"
+#include "platform/textfile.hpp"
 #include "tests/kal_burst.hpp"
 
 namespace {
@@ -105,6 +110,13 @@ TEST(CrashCommit, TheChecksFindEachKindOfDisagreement) {
   Op gone = half;  // ... and one of which nothing was stored
   gone.tag = "Klient 00010003";
   gone.reg = "KR00010003";
+  Op dropped;  // a sale whose commit died before its record: document 1's lines
+  dropped.kind = Kind::sale;
+  dropped.tag = "sprzedaz 00010004";
+  for (const Towary_transakcje& l : rows<Towary_transakcje>(seed.dir, "Towary_transakcje"))
+    if (l.Id_Transakcje == 1) dropped.lines.push_back({l.Id_Towary, hundredths(l.liczba_sztuk) / 100, hundredths(l.cena)});
+  ASSERT_FALSE(dropped.lines.empty());
+  dropped.state = Op::dropped;
 
   struct Case {
     const char* what;
@@ -169,6 +181,9 @@ TEST(CrashCommit, TheChecksFindEachKindOfDisagreement) {
          all.push_back(owner);
          put(d, "Firmy", all); },
        {half, gone}, {"unacknowledged, stored half"}},
+      {"a dropped sale stored whole", [&dropped](const std::string& d) { change<Transakcje>(d, "Transakcje",
+         [&dropped](Transakcje& t) { if (t.Id == 1) t.uwagi = dropped.tag; }); },
+       {dropped}, {"dropped, stored"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -184,13 +199,15 @@ TEST(CrashCommit, TheChecksFindEachKindOfDisagreement) {
 
 // Rounds of each kind; the first without a kill shows that the operations
 // store what they should, so that nothing found means something.  The kills
-// fall within the storing request, where a few of them meet the writes.
+// fall within the storing request, where most of them meet the writes of
+// the temporary files; each step of a commit past them has a case of its
+// own below, so two kills a kind suffice here.
 TEST(CrashCommit, KilledBurstsLeaveTheTablesAgreeing) {
   TempDir tmp;
   const Seed seed = make_seed(tmp.path + "/seed", Scale::small());
   ASSERT_FALSE(seed.dir.empty());
   Runner runner(seed);
-  const int kills = 5;
+  const int kills = 2;
   std::mt19937 rng(std::random_device{}());
   for (Kind kind : kKinds) {
     SCOPED_TRACE(name(kind));
@@ -217,6 +234,121 @@ TEST(CrashCommit, KilledBurstsLeaveTheTablesAgreeing) {
                 "the unfinished saves of %d\n",
                 name(kind), kills, store_ms[1], completed, dropped);
   }
+}
+
+// The temporary files of commits and rewrites left in the install directory
+// or its data directory ("<name>.tmp<process id>"), and the commit record
+// when it still lists anything.
+std::vector<std::string> leftovers(const std::string& install) {
+  std::vector<std::string> out;
+  for (const char* dir : {".", "dat"}) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(fs::path(install) / dir, ec))
+      if (kal::leftover_pid(e.path().filename().string()) > 0)
+        out.push_back(e.path().lexically_relative(install).string());
+  }
+  std::error_code ec;
+  const fs::path record = fs::path(install) / kal::kCommitRecord;
+  if (fs::exists(record, ec) && fs::file_size(record, ec) > 0) out.push_back(kal::kCommitRecord);
+  return out;
+}
+
+// The files a commit record lists.
+int listed(const std::string& record) {
+  const std::string text = kal::pages::read_file(record);
+  return static_cast<int>(std::count(text.begin(), text.end(), '\t'));
+}
+
+// The real program dies at each step of one storing request's commit in
+// turn, as a kill -9 there would (KAL_TEST_COMMIT_DIE_AT, platform/
+// commit.hpp): after each temporary file, after the record, after each
+// rename.  The request is an acceptance of a repair for a new owner: six
+// tables, the sessions and the session's own file in one commit.  It is
+// made ready once on a program that then stops; each case
+// sends it to a program started on a copy of that directory, starts the
+// program again on the directory as the kill left it, and checks that the
+// tables agree, that the acceptance is there whole after a kill past the
+// record and not at all before it, that no temporary file nor record is left,
+// and that the restarted program takes another acceptance and stores it.
+// A start that tidied the temporaries away before completing the commit
+// fails every case between the record and the last rename.
+TEST(CrashCommit, AKillAtEachStepOfACommitLeavesItWholeOrAbsent) {
+  TempDir tmp;
+  const Seed seed = make_seed(tmp.path + "/seed", Scale{20, 10, 20, 20});
+  ASSERT_FALSE(seed.dir.empty());
+  std::mt19937 rng(2026);
+  kal::e2e::Server::Options o;
+  o.data_dir = seed.dir;
+  o.start_timeout_ms = 60000;
+  kal::e2e::Server ready(o);
+  ASSERT_TRUE(ready.start()) << ready.log();
+  // The first backup stores its path in the settings: a commit of its own,
+  // done with before the one under test.
+  ASSERT_TRUE(ready.wait_start_backup()) << ready.log();
+  Driver held(ready, seed, rng, 1);
+  ASSERT_TRUE(held.login()) << ready.log();
+  held.hold_store = true;
+  Op acceptance;
+  ASSERT_TRUE(held.run(Kind::acceptance, acceptance)) << ready.log();
+  ASSERT_EQ(ready.stop(), 0) << ready.log();
+
+  // One case: whether the program died at the step; *files, the files its
+  // record listed then.
+  int round = 1;
+  const auto die_at = [&](const std::string& step, bool made, int* files = nullptr) {
+    SCOPED_TRACE("died at " + step);
+    kal::e2e::Server::Options first = o;
+    first.data_dir = ready.install_dir();
+    first.env = {"KAL_TEST_COMMIT_DIE_AT=" + step};
+    kal::e2e::Server dying(first);
+    if (!dying.start()) {
+      ADD_FAILURE() << dying.log();
+      return false;
+    }
+    held.attach(dying);
+    Op op = acceptance;
+    const bool died = !held.send_held(op).whole;
+    if (died) {
+      EXPECT_EQ(dying.wait_exit(10000), 128 + SIGKILL) << dying.log();
+      op.state = made ? Op::stored : Op::dropped;
+      if (files) *files = listed(dying.file(kal::kCommitRecord));
+    } else {
+      EXPECT_EQ(op.state, Op::stored) << op.reply;
+      dying.kill();
+    }
+    kal::e2e::Server::Options second = o;
+    second.data_dir = dying.install_dir();
+    kal::e2e::Server again(second);
+    if (!again.start()) {
+      ADD_FAILURE() << again.log();
+      return died;
+    }
+    again.get("/");  // a reply comes once the start is done
+    const std::vector<std::string> left = leftovers(again.install_dir());
+    Driver d(again, seed, rng, ++round);
+    Op more;
+    EXPECT_TRUE(d.login() && d.run(Kind::acceptance, more)) << again.log();
+    EXPECT_EQ(more.state, Op::stored) << more.reply;
+    const Findings f = check(again.install_dir(), seed, {op, more});
+    // The console of the start, as far as the requests since have written it out.
+    const std::string log = again.log();
+    EXPECT_TRUE(left.empty()) << "left behind: " << testing::PrintToString(left) << "\nthe restart:\n"
+                              << recovery(log);
+    EXPECT_TRUE(f.empty()) << said(f) << "the restart:\n" << recovery(log);
+    again.kill();
+    return died;
+  };
+
+  // Each temporary file in turn, until a program that outlives them all
+  // stores the acceptance (checked as the other cases are).
+  int temporaries = 0;
+  while (die_at("temporary:" + std::to_string(temporaries + 1), false)) ASSERT_LT(++temporaries, 60);
+  int files = 0;
+  ASSERT_TRUE(die_at("record:1", true, &files));
+  ASSERT_GE(files, 2);
+  EXPECT_LE(files, temporaries);
+  for (int k = 1; k <= files; ++k) EXPECT_TRUE(die_at("rename:" + std::to_string(k), true));
+  std::printf("the acceptance's commit: %d temporary file(s), a record of %d file(s)\n", temporaries, files);
 }
 
 }  // namespace
