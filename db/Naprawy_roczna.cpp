@@ -29,19 +29,22 @@ int Naprawy_roczna_tab_load(kal::TextIn& file, Naprawy_roczna_tab* tab) {
     }
     File::result r = File::read(row, file);
     if (r.st != File::rec_ok) {
-      delete row;
       switch (r.st) {
         case File::rec_none:
+          delete row;
           return result;
         case File::rec_cut:
           kal::console_printf("Naprawy_roczna_tab_load(): Naprawy_roczna_from_file() failed err=%d !\n", r.field);
+          File::dropped(file, r, row, tab);
           ++tab->damaged;
           return -5;
         case File::rec_nomem:
+          delete row;
           ++tab->damaged;
           return -1;
         default:  // a broken field: the file is at the next line
           File::report(file, r);
+          File::dropped(file, r, row, tab);
           ++tab->damaged;
           if (r.eof) return result;
           continue;
@@ -49,7 +52,7 @@ int Naprawy_roczna_tab_load(kal::TextIn& file, Naprawy_roczna_tab* tab) {
     }
     if (row->Id == 0 && tab->size > 0) {
       kal::console_printf("Naprawy_roczna_tab_load(): new_row.Id=%d size=%d\n", 0, static_cast<int>(tab->size));
-      delete row;
+      File::dropped(file, r, row, tab);
       ++tab->damaged;
       result = -7;
     } else {

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <new>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -50,6 +52,16 @@ std::string& loaded_path_storage() {
 
 std::string table_path(const char* name) { return kal::path_join(MGS_DATA_PATH, std::string(name) + ".dat"); }
 
+// Whether each slot's file was there when the program last read it, or a
+// save of it was committed since (one byte a slot: the loads of start-up
+// set theirs side by side).  Such a file found missing when it is read
+// again was moved or removed under the program: it is a file that cannot
+// be read, not an empty table.
+std::vector<char>& seen_slots() {
+  static std::vector<char> slots(kSlotCount, 0);
+  return slots;
+}
+
 // What a load made of a table's file.
 enum load_result { file_loaded = 0, file_missing = 1, file_unreadable = 2 };
 
@@ -65,8 +77,10 @@ int load_table(typename vtab_meta<T>::tab* tab) {
     kal::console_printf("mgs_load() %s\n", kal::unreadable_text(path, err).c_str());
     return file_unreadable;
   }
+  seen_slots()[vtab_meta<T>::options.mgs_slot] = 1;
   int rc = vtab_api<T>::tab_load(in, tab);
   kal::console_printf("mgs_load() filename='%s' done rc=%d\n", path.c_str(), rc);
+  if (vtab_unkeyed_said(tab, path, "mgs_load()")) return file_unreadable;
   return file_loaded;
 }
 
@@ -133,8 +147,11 @@ int run_loads(std::vector<load_job>& jobs, int* unreadable) {
 // kept beside the tables so that a form shown before a restart still tells
 // its record from a newer one of the same Id.  A line a table that had
 // departures: its name, how often it was emptied, then "<key>:<count>" for
-// each key, separated by blanks.  Written with the tables a request saves,
-// in the same commit.
+// each key, then "damaged:<key>" for each key of a record a load dropped,
+// separated by blanks.  Written with the tables a request saves, in the
+// same commit.
+
+constexpr char kDamagedWord[] = "damaged";
 
 template <class T>
 constexpr bool keyed_by_z() {
@@ -144,12 +161,13 @@ constexpr bool keyed_by_z() {
 std::string departures_text() {
   std::string text;
   auto line = [&](const char* name, const vtab_departures& d) {
-    if (d.by_key.empty() && d.emptied == 0) return;
+    if (d.by_key.empty() && d.emptied == 0 && d.damaged.empty()) return;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> keys(d.by_key.begin(), d.by_key.end());
     std::sort(keys.begin(), keys.end());
     text += name;
     text += ' ' + std::to_string(d.emptied);
     for (const auto& [key, count] : keys) text += ' ' + std::to_string(key) + ':' + std::to_string(count);
+    for (const std::uint32_t key : d.damaged) text += std::string(" ") + kDamagedWord + ':' + std::to_string(key);
     text += '\n';
   };
 #define MGS_X_LINE(T) \
@@ -200,6 +218,7 @@ int load_departures() {
     return -1;
   }
   std::string_view rest = text;
+  std::map<vtab_departures*, std::set<std::uint32_t>> damaged_on_disk;
   while (!rest.empty()) {
     const std::size_t end = rest.find('\n');
     std::string_view line = rest.substr(0, end);
@@ -222,18 +241,30 @@ int load_departures() {
     // A count read is never less than one the program holds already.
     d->emptied = std::max(d->emptied, emptied);
     line.remove_prefix(first == std::string_view::npos ? line.size() : first + 1);
+    std::set<std::uint32_t>& kept = damaged_on_disk[d];
     while (!line.empty()) {
       const std::size_t next = line.find(' ');
       const std::string_view pair = line.substr(0, next);
       line.remove_prefix(next == std::string_view::npos ? line.size() : next + 1);
       const std::size_t colon = pair.find(':');
       std::uint32_t key = 0, count = 0;
+      if (colon != std::string_view::npos && pair.substr(0, colon) == kDamagedWord) {
+        if (u32_of(pair.substr(colon + 1), &key) && key != 0) kept.insert(key);
+        continue;
+      }
       if (colon == std::string_view::npos || !u32_of(pair.substr(0, colon), &key) ||
           !u32_of(pair.substr(colon + 1), &count))
         continue;
       std::uint32_t& held = d->by_key[key];
       held = std::max(held, count);
     }
+  }
+  // The keys of records the tables' loads dropped join those the file
+  // keeps; the file is written again only when it lacks one of them.
+  for (auto& [d, kept] : damaged_on_disk) {
+    const bool all_kept = std::includes(kept.begin(), kept.end(), d->damaged.begin(), d->damaged.end());
+    d->damaged.insert(kept.begin(), kept.end());
+    if (all_kept) d->unsaved = false;
   }
   return 0;
 }
@@ -256,18 +287,28 @@ std::vector<int>& read_again_errors() {
 
 // Reads the table of *slot again from its file into a new table put in
 // *slot: 0, or the errno why the file could not be read (the table stays as
-// it is then).  *rc gets the load's result.
+// it is then).  *rc gets the load's result.  A missing file is an empty
+// table only while the program never found it there nor wrote it; one
+// that went missing since is a file that cannot be read (ENOENT).  A file
+// with a damaged record whose key cannot be read is not taken either (EIO).
 template <class T>
-int read_table_again(typename vtab_meta<T>::tab** slot, int* rc) {
+int read_table_again(typename vtab_meta<T>::tab** slot, int* rc, const char* who) {
+  constexpr int s = vtab_meta<T>::options.mgs_slot;
+  const std::string path = table_path(vtab_meta<T>::name);
   kal::TextIn in;
-  if (vtab_file_open(table_path(vtab_meta<T>::name), in) != 0) {
-    const int err = errno;
-    if (err != ENOENT) return err;
-    in = kal::TextIn();  // no file: an empty table
+  const bool opened = vtab_file_open(path, in) == 0;
+  if (!opened) {
+    if (const int err = kal::unread_error(errno, seen_slots()[s])) return err;
+    in = kal::TextIn();  // never there: an empty table
   }
   typename vtab_meta<T>::tab* fresh = vtab_api<T>::tab_new();
   if (fresh == nullptr) return ENOMEM;
   *rc = in.text().empty() ? 0 : vtab_api<T>::tab_load(in, fresh);
+  if (vtab_unkeyed_said(fresh, path, who)) {
+    vtab_api<T>::tab_delete(&fresh);
+    return EIO;
+  }
+  if (opened) seen_slots()[s] = 1;
   vtab_api<T>::tab_delete(slot);
   *slot = fresh;
   return 0;
@@ -279,7 +320,7 @@ template <class T>
 int reload_table(typename vtab_meta<T>::tab** slot, int* error) {
   const std::string path = table_path(vtab_meta<T>::name);
   int rc = 0;
-  const int err = read_table_again<T>(slot, &rc);
+  const int err = read_table_again<T>(slot, &rc, "mgs_reload_dropped()");
   if (err != 0) {
     // Said once for each reason, not after every request.
     if (err != *error)
@@ -325,8 +366,13 @@ int save_table(typename vtab_meta<T>::tab* tab) {
     kal::JoinCommit join(own_file);
     if (own_file) {
       kal::commit_note_data();
-      // Should the commit not land, the table is read again from its file.
-      kal::commit_on_abort([] { dropped_slots()[slot] = true; });
+      // Should the commit not land, the table is read again from its file,
+      // which is there only if it was before.
+      kal::commit_on_abort([was = seen_slots()[slot]] {
+        dropped_slots()[slot] = true;
+        seen_slots()[slot] = was;
+      });
+      seen_slots()[slot] = 1;
     }
     // The file's bytes straight away, into the rewrite's temporary file as
     // they are made.
@@ -357,9 +403,12 @@ mgs* mgs_new() {
   // Nothing of an earlier root's is to be read again.
   dropped_slots().assign(kSlotCount, false);
   read_again_errors().assign(kSlotCount, 0);
-  // The records that left the tables are counted anew for the new root's.
-#define MGS_X_NEW(T)         \
-  vtab_departures_of<T>() = {}; \
+  seen_slots().assign(kSlotCount, 0);
+  // The records that left the tables (and those their loads dropped) are
+  // counted anew for the new root's.
+#define MGS_X_NEW(T)                  \
+  vtab_departures_of<T>() = {};       \
+  vtab_dropped_rows<T>().clear();     \
   if (made) made = (root->_##T##_tab = T##_tab_new()) != nullptr;
   MGS_TABLES(MGS_X_NEW, MGS_X_NEW)
 #undef MGS_X_NEW
@@ -431,7 +480,7 @@ int mgs_read_again(const char* name) {
   if (_mgs == nullptr || name == nullptr) return -1;
   int err = -1, rc = 0;
 #define MGS_X_READ(T) \
-  if (std::strcmp(name, #T) == 0) err = read_table_again<T>(&_mgs->_##T##_tab, &rc);
+  if (std::strcmp(name, #T) == 0) err = read_table_again<T>(&_mgs->_##T##_tab, &rc, "mgs_read_again()");
   MGS_TABLES(MGS_X_READ, MGS_X_READ)
 #undef MGS_X_READ
   const std::string path = table_path(name);

@@ -79,8 +79,9 @@ extern const char* MGS_DATA_PATH;
 void setMGS_DATA_PATH(const char* path);
 
 // The file beside the tables that keeps how often a record of each key
-// left its table (db/vtab_departures.hpp): written with the tables a
-// request saves, read by mgs_load.
+// left its table, and the keys of the records loads dropped
+// (db/vtab_departures.hpp): written with the tables a request saves, read
+// by mgs_load.
 inline constexpr const char* mgs_departures_file = "Odejscia.txt";
 // Writes the departures as the program holds them into dir's file of that
 // name, at once: a backup's copy beside its tables, which the Ids of the
@@ -93,11 +94,14 @@ int mgs_copy_departures(const std::string& dir);
 // commit held (platform/commit.hpp), so that the program holds what the disk
 // holds and the pages show what was stored: to be called once the request
 // or the job that made the commit has ended, when no page holds records.  A
-// file that cannot be read (other than one that does not exist: an empty
-// table) leaves its table as the program holds it, with a console line, and
-// is tried again at every later call; until it is read, a save of that table
-// writes neither its file nor a copy of it (a backup's): it fails with the
-// reason, and fails the open commit with it.  The
+// file that cannot be read leaves its table as the program holds it, with a
+// console line, and is tried again at every later call; until it is read, a
+// save of that table writes neither its file nor a copy of it (a backup's):
+// it fails with the reason, and fails the open commit with it.  A missing
+// file is an empty table only while the program never found it there nor
+// wrote it; one that was there (the data directory moved away, a directory
+// in its place then removed) cannot be read (ENOENT), and a file with a
+// damaged record whose key cannot be read is not taken either.  The
 // counts of the records that left the tables stay as they are (they never
 // go down): a form shown before the dropped change, of a record the change
 // had removed, is refused rather than taken for the record read back.  The
@@ -115,14 +119,19 @@ mgs* mgs_new();
 // cannot be read (permission, a directory in their place, an I/O error),
 // each with a console line naming it and the system's error: the program
 // does not start on them, since an empty table in place of one would be
-// written over its file; only a missing file is an empty table.
+// written over its file; only a missing file is an empty table.  A file
+// with a damaged record whose key cannot be read counts among them, with a
+// console line naming it and the line: a new record might take that key.
+// The keys of the records the loads dropped (db/vtab_departures.hpp) are
+// kept with the departures.
 int mgs_load(mgs* root, int* unreadable = nullptr);
 // The files mgs_load reads, in MGS_DATA_PATH: every table's and the
 // departures', for the start to judge before it writes anything.
 std::vector<std::string> mgs_files();
 // Reads the table named (its slot's name, "Naprawy") of _mgs again from its
 // file, as mgs_load does: 0, or -1 with a console line when it could not be
-// read (the table stays as it was).
+// read (the table stays as it was; mgs_reload_dropped says when a missing
+// file cannot be read).
 int mgs_read_again(const char* name);
 // Writes one table's file from memory: 0, or 1 after "Can't open table date
 // file '%s' to write !\n" when it could not be written (the old file is then

@@ -176,6 +176,7 @@ struct vtab_engine {
     tab->first = tab->last = nullptr;
     tab->size = 0;
     tab->damaged = 0;
+    tab->unkeyed = 0;
     init_idxs(tab);
     return tab;
   }
@@ -598,12 +599,25 @@ struct vtab_engine {
     return ref;
   }
 
+  // The least or the greatest value of a field: 0, or -1 when the table is
+  // empty.  The greatest key counts the keys of the records loads dropped
+  // (db/vtab_departures.hpp), even in an empty table: every new key is taken
+  // above it.
   template <class V, class O>
   static int minmax(Tab* tab, int pos, V T::*m, O* out, bool greatest) {
     int slot = M::index_slot(pos);
     L* e;
     if (slot >= 0) e = greatest ? idx_max(root(tab, slot)) : idx_min(root(tab, slot));
     else e = greatest ? tab_max(tab, M::field_cmp[pos]) : tab_min(tab, M::field_cmp[pos]);
+    if constexpr (std::is_same_v<typename M::key_kind, vtab_kind_z> && std::is_same_v<V, std::uint32_t>) {
+      if (greatest && pos == 0) {
+        const std::uint32_t dropped = vtab_departures_of<T>().highest_damaged();
+        if (dropped != 0 && (e == nullptr || e->row->*m < dropped)) {
+          if (out != nullptr) *out = dropped;
+          return 0;
+        }
+      }
+    }
     if (e == nullptr) return -1;
     if (out != nullptr) {
       if constexpr (std::is_same_v<V, ostr>) *out = (e->row->*m).get();

@@ -19,9 +19,19 @@
 // cut short from a whole one, and a save always ends a record with its line
 // end.  A damaged table's file is kept aside before it is first overwritten
 // (vtab_file_commit).
+//
+// A record dropped keeps its key taken: read from the first field of its
+// line, the key joins the table's dropped keys (db/vtab_departures.hpp),
+// above which every new key is taken, and what could be read of the record
+// is kept (vtab_dropped_rows).  A dropped record whose key cannot be read
+// (broken, or cut short by the end of the file) is said on the console and
+// its line kept in the table's `unkeyed`: nothing tells which keys are free
+// then, and its loader's caller does not take the file.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +39,7 @@
 #include <string>
 #include <type_traits>
 
+#include "db/vtab_departures.hpp"
 #include "db/vtab_table.hpp"
 #include "lib/console.hpp"
 #include "lib/vtab_codec.hpp"
@@ -37,6 +48,20 @@
 // Reads a table file whole (CR LF turned into LF) into in; 0, or -1 when it
 // cannot be read (errno tells why).
 int vtab_file_open(const std::string& path, kal::TextIn& in);
+
+
+// After a load into tab of the file at path: when a record it dropped had
+// no key that could be read (tab->unkeyed), the console line naming the file
+// and the line, and true; such a file is not taken (a new record might take
+// that key).  who: the caller, to begin the line.
+template <class Tab>
+bool vtab_unkeyed_said(const Tab* tab, const std::string& path, const char* who) {
+  if (tab == nullptr || tab->unkeyed == 0) return false;
+  kal::console_printf("%s '%s' line %ld: a damaged record whose key cannot be read; a new record might take its key, "
+                      "so the file is not taken until that line is mended\n",
+                      who, path.c_str(), static_cast<long>(tab->unkeyed));
+  return true;
+}
 
 // Writes a table file built in out (or streamed from it) to out.path()
 // through the atomic rewrite: 0, or -1 with a console message (and the reason
@@ -502,6 +527,36 @@ struct vtab_file {
                   M::field_names[r.field - 1]);
   }
 
+  // A record the load drops, with what reading it found: its key stays taken
+  // and what was read of it is kept; when its key cannot be read, that is
+  // said and the table's `unkeyed` set.  row: the record as read (the fields
+  // before r.field whole, all of them for a record accept refused), which it
+  // takes over.
+  static void dropped(const kal::TextIn& file, const result& r, T* row, Tab* tab) {
+    if constexpr (std::is_same_v<typename M::key_kind, vtab_kind_z>) {
+      const int whole = r.st == rec_ok ? M::field_count : std::min<int>(r.field - 1, M::field_count);
+      if (whole >= 1) {
+        M::for_each_field([&](auto f) {
+          using F = decltype(f);
+          if (F::pos >= whole) F::of(*row) = typename F::type{};
+        });
+        const uint32_t key = row->*(M::key_member);
+        try {
+          vtab_departures_of<T>().damaged_key(key);
+          if (key != 0) vtab_dropped_rows<T>().insert_or_assign(key, std::move(*row));
+          delete row;
+          return;
+        } catch (const std::bad_alloc&) {
+          // Not kept: taken as a key that could not be read.
+        }
+      }
+      const long line = kal::vtab_line_of(file.text(), r.start);
+      kal::console_printf("%s_tab_load(): line %ld: the key of the record dropped cannot be read\n", M::name, line);
+      if (tab->unkeyed == 0) tab->unkeyed = static_cast<int32_t>(std::min<long>(line, INT32_MAX));
+    }
+    delete row;
+  }
+
   // Appends every record of the file to the table.  accept(row) may refuse a
   // whole record, which is then dropped and counted as damage.  0 at
   // the end of the file; -1 when out of memory for a record, -3 for its list
@@ -520,19 +575,20 @@ struct vtab_file {
       }
       result r = read(row, file);
       if (r.st != rec_ok) {
-        delete row;
-        if (r.st == rec_nomem) {
+        if (r.st == rec_nomem || r.st == rec_none) {
+          delete row;
+          if (r.st == rec_none) return 0;
           ++tab->damaged;
           return -1;
         }
-        if (r.st == rec_none) return 0;
         report(file, r);
+        dropped(file, r, row, tab);
         ++tab->damaged;
         if (r.eof) return 0;
         continue;
       }
       if (!accept(static_cast<const T&>(*row))) {
-        delete row;
+        dropped(file, r, row, tab);
         ++tab->damaged;
       } else {
         if (vtab_api<T>::tab_append(tab, row) != 0) {

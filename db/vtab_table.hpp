@@ -406,7 +406,10 @@ struct vtab_field {
 // index roots, a table counts in `damaged` the records its last load could not
 // take (a broken record, a record cut off by the end of the file, a load
 // stopped for want of memory); while it is not 0, the file it was loaded from
-// is kept aside before it is first overwritten (vtab_file_commit).
+// is kept aside before it is first overwritten (vtab_file_commit).  `unkeyed`
+// is the line of the first record its loads dropped whose very key could not
+// be read (0: none): a new record might take that key, so such a file is
+// not taken (db/vtab_file.hpp).
 #define VTAB_DECLARE(T, gen, ...)                                                          \
   struct T {                                                                               \
     T##_FIELDS(VTAB_X_MEMBER, T)                                                           \
@@ -419,6 +422,7 @@ struct vtab_field {
     int32_t size;                                                                          \
     T##_FIELDS(VTAB_X_ROOT, T)                                                             \
     int32_t damaged;                                                                       \
+    int32_t unkeyed;                                                                       \
   };                                                                                       \
   T##_FIELDS(VTAB_X_CMPDECL, T)                                                            \
   template <>                                                                              \

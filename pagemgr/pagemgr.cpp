@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "db/mgs.hpp"
+#include "db/vtab_departures.hpp"
 #include "db/vtab_file.hpp"
 #include "platform/commit.hpp"
 #include "platform/file_state.hpp"
@@ -27,10 +28,12 @@ constexpr char kSessionsFile[] = "Sessions.dat";
 constexpr char kUsersFile[] = "Users.dat";
 constexpr char kUserTypesFile[] = "User_types.dat";
 
-// Where a table's file stands: what it held when last read or written.
+// Where a table's file stands: what it held when last read or written, and
+// whether it was there then.
 struct FileState {
   std::string& on_disk;
   bool& known;
+  bool& seen;
 };
 
 // A file that holds no line at all, or nothing but blanks: not even the
@@ -67,6 +70,7 @@ int load_one(const char* file_name, Tab* tab, FileState st, Save save, Load load
   std::fflush(stdout);
   st.on_disk = in.text();
   st.known = true;
+  st.seen = true;
   if (text_out) *text_out = in.text();
   return 0;
 }
@@ -79,8 +83,12 @@ int save_one(const char* file_name, Tab* tab, FileState st, Save save) {
   save(out, tab);
   if (st.known && out.text() == st.on_disk) return 0;
   kal::JoinCommit join;
-  // Should the rewrite not land, the file's contents are no longer known.
-  kal::commit_on_abort([known = &st.known] { *known = false; });
+  // Should the rewrite not land, the file's contents are no longer known,
+  // and it is there only if it was before.
+  kal::commit_on_abort([known = &st.known, seen = &st.seen, was = st.seen] {
+    *known = false;
+    *seen = was;
+  });
   if (vtab_file_commit(out, &tab->damaged) != 0) {
     std::printf("Can't open table date file '%s' to write !\n", path.c_str());
     std::fflush(stdout);
@@ -88,6 +96,7 @@ int save_one(const char* file_name, Tab* tab, FileState st, Save save) {
   }
   st.on_disk = out.text();
   st.known = true;
+  st.seen = true;
   return 0;
 }
 
@@ -100,10 +109,21 @@ bool users_dropped = false;
 bool user_types_dropped = false;
 int users_read_again_error = 0;
 int user_types_read_again_error = 0;
+// What such a table held when its file was last tried (the file as a save
+// would write it): a save of the same writes nothing new, and is no change
+// of the request that makes it (the saves at the end of every request).
+std::string users_held;
+std::string user_types_held;
 
-// Refuses the save of a file that could not be read again: the open commit
-// fails with why, and nothing is written.  1, after a console line.
-int refuse_unread(const char* file_name, int err) {
+// The save of a file that could not be read again: nothing is written; a
+// table that holds nothing but what it held when the file was last tried
+// stores nothing new (0), else the open commit fails with why (1, after a
+// console line).
+template <class Tab, class Save>
+int refuse_unread(const char* file_name, int err, const Tab* tab, Save save, const std::string& held) {
+  kal::TextOut now;
+  save(now, tab);
+  if (now.text() == held) return 0;
   const std::string why = "cannot write '" + kal::pagemgr_path(file_name) +
                           "': it could not be read again after a change that was not stored (" +
                           std::strerror(err) + ")";
@@ -116,10 +136,12 @@ int refuse_unread(const char* file_name, int err) {
 // Reads a table again from its file into a new table put in *slot: 1 when
 // it was, 0 when the file could not be read whole (the table stays, and
 // *error says why: the system's error, or EIO for a file that did not load
-// whole).
+// whole).  A missing file is an empty table only while it was never there
+// (ENOENT else); versioned: a file that must begin with its version line
+// (a blank one did not load whole).
 template <class Tab, class New, class Save, class Load, class Delete>
-int reload_one(const char* file_name, Tab** slot, FileState st, New make, Save save, Load load, Delete del,
-               int* error) {
+int reload_one(const char* file_name, Tab** slot, FileState st, bool versioned, New make, Save save, Load load,
+               Delete del, int* error, std::string* held) {
   Tab* fresh = make();
   if (!fresh) {
     *error = ENOMEM;
@@ -127,19 +149,26 @@ int reload_one(const char* file_name, Tab** slot, FileState st, New make, Save s
   }
   std::string held_text = st.on_disk;
   const bool held_known = st.known;
+  const bool held_seen = st.seen;
   int err = 0, rc = 0;
   std::string text;
   const int failed = load_one(file_name, fresh, st, save, load, &err, &rc, &text);
-  if ((failed && err != ENOENT) || (!failed && (rc != 0 || fresh->damaged != 0))) {
-    const int why = failed ? err : EIO;
+  int why = 0;
+  if (failed) why = kal::unread_error(err, held_seen);
+  else if (rc != 0 || fresh->damaged != 0 || (versioned && blank_or_unterminated(text))) why = EIO;
+  if (why != 0) {
     if (why != *error)
-      std::printf("pagemgr_reload_dropped() '%s' could not be read again whole; the table holds a change that was "
-                  "not stored, and the file is not written until it is read again (after every request)\n",
-                  kal::pagemgr_path(file_name).c_str());
+      std::printf("pagemgr_reload_dropped() '%s' could not be read again whole (%s); the table holds a change that "
+                  "was not stored, and the file is not written until it is read again (after every request)\n",
+                  kal::pagemgr_path(file_name).c_str(), std::strerror(why));
     *error = why;
     st.on_disk = held_text;
     st.known = held_known;
+    st.seen = held_seen;
     del(&fresh);
+    kal::TextOut kept;
+    save(kept, *slot);
+    *held = kept.text();
     return 0;
   }
   *error = 0;
@@ -155,9 +184,16 @@ int reload_one(const char* file_name, Tab** slot, FileState st, New make, Save s
 pagemgr* pagemgr_new() {
   pagemgr* pm = new (std::nothrow) pagemgr();
   if (!pm) return nullptr;
-  // Nothing of an earlier page manager's is to be read again.
+  // Nothing of an earlier page manager's is to be read again, nor are the
+  // keys its loads dropped kept.
   users_dropped = user_types_dropped = false;
   users_read_again_error = user_types_read_again_error = 0;
+  vtab_departures_of<Sessions>() = {};
+  vtab_departures_of<Users>() = {};
+  vtab_departures_of<User_types>() = {};
+  vtab_dropped_rows<Sessions>().clear();
+  vtab_dropped_rows<Users>().clear();
+  vtab_dropped_rows<User_types>().clear();
   pm->_Sessions_tab = Sessions_tab_new();
   pm->_Users_tab = Users_tab_new();
   pm->_User_types_tab = User_types_tab_new();
@@ -186,16 +222,18 @@ int pagemgr_load(pagemgr* pm) {
   int failed = 0, unreadable = 0;
   auto unread = [](int err) { return kal::read_failure_state(err) == kal::file_state::unreadable; };
   int err = 0, rc = 0;
-  const int sessions_failed = load_one(kSessionsFile, pm->_Sessions_tab, {pm->on_disk_Sessions, pm->known_Sessions},
-                                       Sessions_tab_save, Sessions_tab_load, &err, &rc, nullptr);
+  const int sessions_failed =
+      load_one(kSessionsFile, pm->_Sessions_tab, {pm->on_disk_Sessions, pm->known_Sessions, pm->seen_Sessions},
+               Sessions_tab_save, Sessions_tab_load, &err, &rc, nullptr);
   failed += sessions_failed;
   if (sessions_failed && unread(err)) ++unreadable;
+  if (vtab_unkeyed_said(pm->_Sessions_tab, kal::pagemgr_path(kSessionsFile), "pagemgr_load()")) ++unreadable;
 
   std::string users_text;
   err = 0;
   rc = 0;
-  const int users_failed = load_one(kUsersFile, pm->_Users_tab, {pm->on_disk_Users, pm->known_Users}, Users_tab_save,
-                                    Users_tab_load, &err, &rc, &users_text);
+  const int users_failed = load_one(kUsersFile, pm->_Users_tab, {pm->on_disk_Users, pm->known_Users, pm->seen_Users},
+                                    Users_tab_save, Users_tab_load, &err, &rc, &users_text);
   failed += users_failed;
   // A users file that is there but did not load whole must not pass for "no
   // users yet", in which everybody would work as administrator.
@@ -208,11 +246,14 @@ int pagemgr_load(pagemgr* pm) {
   }
 
   if (users_failed && unread(err)) ++unreadable;
+  if (vtab_unkeyed_said(pm->_Users_tab, kal::pagemgr_path(kUsersFile), "pagemgr_load()")) ++unreadable;
   err = 0;
-  const int types_failed = load_one(kUserTypesFile, pm->_User_types_tab, {pm->on_disk_User_types, pm->known_User_types},
+  const int types_failed = load_one(kUserTypesFile, pm->_User_types_tab,
+                                    {pm->on_disk_User_types, pm->known_User_types, pm->seen_User_types},
                                     User_types_tab_save, User_types_tab_load, &err, &rc, nullptr);
   failed += types_failed;
   if (types_failed && unread(err)) ++unreadable;
+  if (vtab_unkeyed_said(pm->_User_types_tab, kal::pagemgr_path(kUserTypesFile), "pagemgr_load()")) ++unreadable;
   std::printf("pagemgr_load() DONE\n");
   std::fflush(stdout);
   return unreadable ? -8 : failed;
@@ -224,12 +265,14 @@ std::vector<std::string> pagemgr_files() {
 
 int pagemgr_save_Sessions(pagemgr* pm) {
   if (!pm || !pm->_Sessions_tab) return 0;
-  return save_one(kSessionsFile, pm->_Sessions_tab, {pm->on_disk_Sessions, pm->known_Sessions}, Sessions_tab_save);
+  return save_one(kSessionsFile, pm->_Sessions_tab, {pm->on_disk_Sessions, pm->known_Sessions, pm->seen_Sessions},
+                  Sessions_tab_save);
 }
 
 int pagemgr_save_Users(pagemgr* pm) {
   if (!pm || !pm->_Users_tab) return 0;
-  if (users_dropped && users_read_again_error != 0) return refuse_unread(kUsersFile, users_read_again_error);
+  if (users_dropped && users_read_again_error != 0)
+    return refuse_unread(kUsersFile, users_read_again_error, pm->_Users_tab, Users_tab_save, users_held);
   if (pm->users_damaged) {
     // Written over, the file would lose for good the users it still holds.
     if (!pm->told_users_not_written)
@@ -239,16 +282,17 @@ int pagemgr_save_Users(pagemgr* pm) {
     return 0;
   }
   kal::commit_on_abort([] { users_dropped = true; });
-  return save_one(kUsersFile, pm->_Users_tab, {pm->on_disk_Users, pm->known_Users}, Users_tab_save);
+  return save_one(kUsersFile, pm->_Users_tab, {pm->on_disk_Users, pm->known_Users, pm->seen_Users}, Users_tab_save);
 }
 
 int pagemgr_save_User_types(pagemgr* pm) {
   if (!pm || !pm->_User_types_tab) return 0;
   if (user_types_dropped && user_types_read_again_error != 0)
-    return refuse_unread(kUserTypesFile, user_types_read_again_error);
+    return refuse_unread(kUserTypesFile, user_types_read_again_error, pm->_User_types_tab, User_types_tab_save,
+                         user_types_held);
   kal::commit_on_abort([] { user_types_dropped = true; });
-  return save_one(kUserTypesFile, pm->_User_types_tab, {pm->on_disk_User_types, pm->known_User_types},
-                  User_types_tab_save);
+  return save_one(kUserTypesFile, pm->_User_types_tab,
+                  {pm->on_disk_User_types, pm->known_User_types, pm->seen_User_types}, User_types_tab_save);
 }
 
 int pagemgr_reload_dropped() {
@@ -256,8 +300,9 @@ int pagemgr_reload_dropped() {
   int reloaded = 0;
   if (users_dropped) {
     if (pm && pm->_Users_tab && !pm->users_damaged) {
-      const int read = reload_one(kUsersFile, &pm->_Users_tab, {pm->on_disk_Users, pm->known_Users}, Users_tab_new,
-                                  Users_tab_save, Users_tab_load, Users_tab_delete, &users_read_again_error);
+      const int read = reload_one(kUsersFile, &pm->_Users_tab, {pm->on_disk_Users, pm->known_Users, pm->seen_Users},
+                                  vtab_meta<Users>::options.header_line, Users_tab_new, Users_tab_save,
+                                  Users_tab_load, Users_tab_delete, &users_read_again_error, &users_held);
       reloaded += read;
       users_dropped = read == 0;
     } else {
@@ -267,9 +312,12 @@ int pagemgr_reload_dropped() {
   }
   if (user_types_dropped) {
     if (pm && pm->_User_types_tab) {
-      const int read = reload_one(kUserTypesFile, &pm->_User_types_tab, {pm->on_disk_User_types, pm->known_User_types},
-                                  User_types_tab_new, User_types_tab_save, User_types_tab_load, User_types_tab_delete,
-                                  &user_types_read_again_error);
+      const int read =
+          reload_one(kUserTypesFile, &pm->_User_types_tab,
+                     {pm->on_disk_User_types, pm->known_User_types, pm->seen_User_types},
+                     vtab_meta<User_types>::options.header_line, User_types_tab_new, User_types_tab_save,
+                     User_types_tab_load, User_types_tab_delete, &user_types_read_again_error,
+                     &user_types_held);
       reloaded += read;
       user_types_dropped = read == 0;
     } else {
@@ -278,6 +326,15 @@ int pagemgr_reload_dropped() {
     }
   }
   return reloaded;
+}
+
+bool kal::pagemgr_file_seen(const char* file_name) {
+  const pagemgr* pm = _pagemgr;
+  if (!pm || !file_name) return false;
+  const std::string name = file_name;
+  if (name == kSessionsFile) return pm->seen_Sessions;
+  if (name == kUsersFile) return pm->seen_Users;
+  return name == kUserTypesFile && pm->seen_User_types;
 }
 
 int pagemgr_save(pagemgr* pm) {

@@ -32,6 +32,12 @@ struct pagemgr {
   bool known_Sessions = false;
   bool known_Users = false;
   bool known_User_types = false;
+  // Whether each file was there when it was last read, or a save of it
+  // was committed since: found missing later, it was moved or removed under
+  // the program, and is not an empty table.
+  bool seen_Sessions = false;
+  bool seen_Users = false;
+  bool seen_User_types = false;
   // What the sessions table holds that "Sessions.dat" does not (the sessions
   // module says so and decides when to write): rows made, removed, or given
   // another code or state (changed), or only later times of activity
@@ -61,8 +67,9 @@ int pagemgr_delete(pagemgr** pm);
 // Loads the three files into the (empty) tables: the number of files that
 // could not be opened (0 to 3; a missing file is an empty table), -7 for a
 // NULL page manager, -8 when a file exists but cannot be read (permission,
-// a directory in its place, an I/O error), with a console line naming it
-// and the system's error: written over later, it would lose what it holds.
+// a directory in its place, an I/O error, a damaged record whose key cannot
+// be read), with a console line naming it and the system's error (or the
+// line): written over later, it would lose what it holds.
 int pagemgr_load(pagemgr* pm);
 // The files pagemgr_load reads, for the start to judge before it writes
 // anything.
@@ -76,11 +83,13 @@ int pagemgr_save_User_types(pagemgr* pm);
 // Reads "Users.dat" and "User_types.dat" of _pagemgr again when a dropped
 // commit (platform/commit.hpp) held their rewrite, so that the program holds
 // what the files hold: to be called once the request that made the commit
-// has ended.  A file that cannot be read whole leaves its table as the
-// program holds it, with a console line, and is tried again at every later
-// call; until it is read, a save of it writes nothing and fails the open
-// commit with the reason (the file is never written over with a change
-// the page said was not stored).
+// has ended.  A file that cannot be read whole (one missing that was there
+// before, a users file without its version line, a damaged record) leaves
+// its table as the program holds it, with a console line, and is tried
+// again at every later call; until it is read, a save of it writes nothing
+// and fails the open commit with the reason (the file is never written over
+// with a change the page said was not stored, and the users never become
+// none because their file could not be read).
 // The sessions stay as they are: their file is behind the table by design
 // (activity times), and a save writes them whole.  The number of tables
 // read again.
@@ -91,5 +100,10 @@ namespace kal {
 // The path of a page-manager file in the database's data directory
 // MGS_DATA_PATH ("dat/Users.dat").
 std::string pagemgr_path(const char* file_name);
+
+// Whether _pagemgr's file of that name ("Users.dat") was there when it was
+// last read, or a save of it was committed since: one found missing then
+// was moved or removed under the program, and is not an empty table.
+bool pagemgr_file_seen(const char* file_name);
 
 }  // namespace kal

@@ -12,6 +12,12 @@ namespace kal {
 
 file_state read_failure_state(int err) { return err == ENOENT ? file_state::missing : file_state::unreadable; }
 
+file_state read_failure_state(int err, bool seen) {
+  return err == ENOENT && seen ? file_state::unreadable : read_failure_state(err);
+}
+
+int unread_error(int err, bool seen) { return read_failure_state(err, seen) == file_state::unreadable ? err : 0; }
+
 file_state read_state(const std::string& path, int* err) {
   int ignored = 0;
   if (err == nullptr) err = &ignored;

@@ -23,6 +23,14 @@ enum class file_state {
 // EIO, ...), ENOTDIR too: a file standing where a directory of the path
 // should be is something in the way, not an absent file.
 file_state read_failure_state(int err);
+// The same for a file read again while the program runs: seen, the file was
+// there when the program last read it (or a save of it was committed
+// since), so that, missing now, it was moved or removed under the program
+// and is unreadable, never an empty table to be written over it.
+file_state read_failure_state(int err, bool seen);
+// The errno of a read again that failed with err that says the file cannot
+// be read (err itself); 0 for a file that is not there and never was.
+int unread_error(int err, bool seen);
 
 // Judges the file at path as read_file() would read it (what the open
 // commit holds for it, when it holds something), without keeping its

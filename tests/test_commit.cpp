@@ -330,6 +330,107 @@ TEST(CommitE2E, ATableThatCannotBeReadAgainIsNotWrittenUntilItIs) {
   EXPECT_EQ(site.stop(), 0) << site.log();
 }
 
+// The firms' and the users' files missing when they are read again after a
+// dropped commit: a directory stood in their place and was then removed, or
+// the whole data directory was moved away and later back.  What the
+// program holds stays: the list shows every firm, nobody enters as
+// administrator without a name, and every save of them is refused in red,
+// naming the file and why, until the files are back and read again; then
+// saves land with every record.
+TEST(CommitE2E, TheFirmsAndTheUsersMissingWhenReadAgainKeepWhatTheProgramHolds) {
+  const std::string firms = kal::pages::firms_file({{1, "Nasz serwis"}, {5, "Jan"}, {7, "Ewa"}});
+  const std::string users = kal::pages::users_file({{1, "szef", "tajne", 1}});
+  kal::pages::Site site({{"dat/Firmy.dat", firms}, {"dat/Users.dat", users}});
+  ASSERT_TRUE(site.start("szef", "tajne")) << site.log();
+  const std::string confirm = site.setting("Zatwierdz_button");
+  const std::string firms_path = site.server().file("dat/Firmy.dat");
+  const std::string users_path = site.server().file("dat/Users.dat");
+  auto new_firm = [&](const std::string& name) {
+    site.post({{"n_9", "Nowy Kontrahent"}}, "/firma.htm");
+    return site.post({{"n_9", confirm}, {"Firmy_nazwa", name}}, "/firma.htm");
+  };
+  auto new_user = [&](const std::string& id, const std::string& name) {
+    return site.post({{"n_235", confirm},
+                      {"Users_Id", id},
+                      {"Users_user_name", name},
+                      {"Users_user_passwd", name + "-haslo-1"},
+                      {"Users_Id_User_types", "2"}});
+  };
+  const std::string not_saved = "Zmiany nie zostały zapisane na dysku: ";
+  auto firms_listed = [&] { return site.post({{"n_10", "|<"}}, "/firmy.htm"); };
+
+  // A directory in each file's place: the saves cannot replace them; then
+  // the directories go, and the files are missing.
+  for (const std::string& f : {firms_path, users_path}) {
+    fs::remove(f);
+    fs::create_directories(f + "/x");
+  }
+  EXPECT_TRUE(kal::pages::has(new_firm("Ola"), not_saved));
+  EXPECT_TRUE(kal::pages::has(new_user("5", "jan"), not_saved));
+  for (const std::string& f : {firms_path, users_path}) fs::remove_all(f);
+  std::string page = firms_listed();
+  for (const char* name : {"Nasz serwis", "Jan", "Ewa"}) {
+    EXPECT_TRUE(kal::pages::has(page, name)) << name << page;
+  }
+  EXPECT_NE(site.log().find("mgs_reload_dropped() cannot read 'dat/Firmy.dat' again: No such file or directory"),
+            std::string::npos)
+      << site.log();
+  EXPECT_NE(site.log().find("pagemgr_reload_dropped() 'dat/Users.dat' could not be read again whole (No such file "
+                            "or directory)"),
+            std::string::npos)
+      << site.log();
+  // Users still exist: a request without a log-in gets no document.
+  EXPECT_EQ(site.server().get("/Naprawy_list.pdf").status, 403);
+  page = new_firm("Piotr");
+  EXPECT_TRUE(kal::pages::has(page, not_saved + "nie zapisano pliku dat/Firmy.dat (No such file or directory)"))
+      << page;
+  page = new_user("7", "ewa");
+  EXPECT_TRUE(kal::pages::has(page, "nie zapisano pliku dat/Users.dat (No such file or directory)")) << page;
+  EXPECT_NE(site.log().find("cannot write 'dat/Users.dat': it could not be read again after a change that was not "
+                            "stored (No such file or directory)"),
+            std::string::npos)
+      << site.log();
+  EXPECT_FALSE(fs::exists(firms_path));
+  EXPECT_FALSE(fs::exists(users_path));
+
+  // The files back: read again at the end of the next request, then saved
+  // with every record.
+  put(firms_path, firms);
+  put(users_path, users);
+  firms_listed();
+  EXPECT_FALSE(kal::pages::has(new_firm("Ola"), not_saved));
+  EXPECT_FALSE(kal::pages::has(new_user("5", "jan"), not_saved));
+  const auto held_firms = kal::pages::records(on_disk(firms_path));
+  EXPECT_EQ(held_firms.size(), 4u) << on_disk(firms_path);
+  EXPECT_EQ(held_firms.at(8).at(1), "Ola");
+  const std::string held_users = on_disk(users_path);
+  EXPECT_TRUE(kal::pages::has(held_users, " 1 'szef' ")) << held_users;
+  EXPECT_TRUE(kal::pages::has(held_users, " 5 'jan' ")) << held_users;
+
+  // The data directory moved away and back: the same.
+  const std::string dat = site.server().file("dat"), away = dat + ".away";
+  const std::string firms_before = on_disk(firms_path), users_before = on_disk(users_path);
+  fs::rename(dat, away);
+  EXPECT_TRUE(kal::pages::has(new_firm("Piotr"), not_saved));
+  EXPECT_TRUE(kal::pages::has(new_user("7", "ewa"), not_saved));
+  fs::rename(away, dat);
+  EXPECT_EQ(on_disk(firms_path), firms_before);
+  EXPECT_EQ(on_disk(users_path), users_before);
+  page = firms_listed();
+  for (const char* name : {"Nasz serwis", "Jan", "Ewa", "Ola"}) {
+    EXPECT_TRUE(kal::pages::has(page, name)) << name << page;
+  }
+  EXPECT_FALSE(kal::pages::has(new_firm("Piotr"), not_saved));
+  EXPECT_FALSE(kal::pages::has(new_user("7", "ewa"), not_saved));
+  EXPECT_EQ(kal::pages::records(on_disk(firms_path)).size(), 5u) << on_disk(firms_path);
+  const std::string all_users = on_disk(users_path);
+  for (const char* user : {" 1 'szef' ", " 5 'jan' ", " 7 'ewa' "}) {
+    EXPECT_TRUE(kal::pages::has(all_users, user)) << user << all_users;
+  }
+  EXPECT_TRUE(site.log_in("szef", "tajne")) << site.last();
+  EXPECT_EQ(site.stop(), 0) << site.log();
+}
+
 // Only durable rewrites under a guard inside a scope wait for the commit.
 TEST(Commit, OtherRewritesReplaceTheirFileAtOnce) {
   struct Case {
@@ -1004,4 +1105,27 @@ TEST(CommitE2E, ACopiedInstallDirectoryStartsWithItsCommitCompleted) {
             std::string::npos)
       << srv.log();
   EXPECT_EQ(files(original), as_killed);
+}
+
+// A damaged record whose very key cannot be read (a broken first field, or
+// the file ending inside it) stops the start before anything is written,
+// naming the file and the line: a new record might take that key.  Every
+// table's file is read first, and each such one named (the users' files:
+// tests/test_pagemgr.cpp).
+TEST(CommitE2E, AStartOnARecordWhoseKeyCannotBeReadStopsAndChangesNothing) {
+  std::map<std::string, std::string> before;
+  kal::e2e::Server::Options o;
+  o.files = {{"dat/Firmy.dat", kal::pages::firms_file({{1, "Nasz serwis"}}) + " x9 'Ewa' ''\r\n"},
+             {"dat/Waluty.dat", std::string(kal::pages::kHead) + " 1 'PLN' 1.00\r\n 2"}};
+  o.prepare = [&](const std::string& install) { before = everything(install); };
+  kal::e2e::Server srv(o);
+  srv.start();  // it may listen for a moment before it stops
+  EXPECT_EQ(srv.wait_exit(15000), 256 - 6) << srv.log();
+  for (const char* file : {"Firmy", "Waluty"}) {
+    EXPECT_NE(srv.log().find("mgs_load() 'dat/" + std::string(file) +
+                             ".dat' line 3: a damaged record whose key cannot be read"),
+              std::string::npos)
+        << srv.log();
+  }
+  EXPECT_EQ(everything(srv.install_dir()), before);
 }

@@ -286,6 +286,42 @@ TEST_F(Root, DamagedFileIsKeptAtTheFirstSave) {
   EXPECT_EQ(vtab_test::files_starting(dir.path, "Formy_platnosci.dat.damaged-").size(), 1u) << "kept once";
 }
 
+// A record dropped at the load keeps its key: the greatest key of its table
+// counts it (every new key is taken above it), also once the file was
+// written without its line and loaded again, from the departures file.
+TEST_F(Root, ARecordDroppedAtTheLoadKeepsItsKey) {
+  put_bytes(path("Formy_platnosci"), version_line() + kal::text_to_disk(" 1 'a'\n 7 zepsute\n 2 'b'\n"));
+  put_bytes(path("Waluty"), version_line() + kal::text_to_disk(" 4 zepsute\n"));
+  std::string said;
+  load(&said);
+  auto greatest = [&] {
+    std::uint32_t formy = 0, waluty = 0;
+    EXPECT_EQ(Formy_platnosci_tab_max_Id(root->_Formy_platnosci_tab, &formy), 0);
+    EXPECT_EQ(Waluty_tab_max_Id(root->_Waluty_tab, &waluty), 0) << "an empty table too";
+    return std::make_pair(formy, waluty);
+  };
+  EXPECT_EQ(greatest(), std::make_pair(7u, 4u));
+  EXPECT_EQ(root->_Formy_platnosci_tab->size, 2);
+  EXPECT_EQ(root->_Waluty_tab->size, 0);
+  auto save_both = [&] {
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(mgs_save_Formy_platnosci(root) + mgs_save_Waluty(root), 0);
+    said = ::testing::internal::GetCapturedStdout();
+  };
+  save_both();
+  EXPECT_EQ(file_bytes(path("Formy_platnosci")), version_line() + kal::text_to_disk(" 1 'a'\n 2 'b'\n"));
+  EXPECT_EQ(file_bytes(dir / "Odejscia.txt"), kal::text_to_disk("Formy_platnosci 0 damaged:7\nWaluty 0 damaged:4\n"));
+
+  mgs_delete(&root);
+  root = mgs_new();
+  load(&said);
+  EXPECT_EQ(greatest(), std::make_pair(7u, 4u));
+  // The file holds them already: the saves do not write it again.
+  std::filesystem::remove(dir / "Odejscia.txt");
+  save_both();
+  EXPECT_FALSE(std::filesystem::exists(dir / "Odejscia.txt"));
+}
+
 // The annual repair records load whole with 0; a record with the key 0 after
 // the first is left out with a message, the rest still load, and the file is
 // kept before it is rewritten.

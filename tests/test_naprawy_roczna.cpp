@@ -159,12 +159,18 @@ TEST_F(NaprawyRocznaTest, FileCutShortKeepsTheRecordsBeforeAndSaysWhere) {
     SCOPED_TRACE(c.field);
     Naprawy_roczna_tab_remove_all(tab);
     tab->damaged = 0;
+    tab->unkeyed = 0;
     std::string said;
     EXPECT_EQ(load(c.text, &said), -5);
+    // Cut within its key, the record leaves no key to keep taken.
     EXPECT_EQ(said, "Naprawy_roczna_tab_load(): Naprawy_roczna_from_file() failed err=" + std::to_string(c.field) +
-                        " !\n");
+                        " !\n" +
+                        (c.field == 1 ? "Naprawy_roczna_tab_load(): line 4: the key of the record dropped cannot be "
+                                        "read\n"
+                                      : ""));
     EXPECT_EQ(ids(), Ids({1, 2}));
     EXPECT_EQ(tab->damaged, 1);
+    EXPECT_EQ(tab->unkeyed, c.field == 1 ? 4 : 0);
   }
 }
 

@@ -236,6 +236,39 @@ TEST_F(PagemgrFiles, AUsersFileThatCannotBeReadAgainIsNotWrittenUntilItIs) {
   EXPECT_EQ(now.find("'jan'"), std::string::npos) << now;
 }
 
+// A damaged record whose very key cannot be read, in any of the three files,
+// stops the start (-8), naming the file and the line: a new row might take
+// that key.
+TEST_F(PagemgrFiles, ADamagedRecordWhoseKeyCannotBeReadStopsTheLoad) {
+  kal::TextOut version;
+  vtab_write_ver(version);
+  struct Case {
+    const char* file;
+    std::string bytes;
+    int line;
+  };
+  const Case cases[] = {
+      {"Sessions.dat", " 1 0 'a' 1700000000 0 1700000000 i\r\n x 0 'b' 1700000000 0 1700000000 i\r\n", 2},
+      {"Users.dat", kal::text_to_disk(version.text()) + " 1 'admin' 'x' 1700000000 1\r\n ? 'jan'\r\n", 3},
+      {"User_types.dat", " 1 'Administrator'\r\n -", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    write_bytes(std::string("dat/") + c.file, c.bytes);
+    pagemgr* pm = pagemgr_new();
+    ASSERT_NE(pm, nullptr);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(pagemgr_load(pm), -8);
+    const std::string said = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find("pagemgr_load() 'dat/" + std::string(c.file) + "' line " + std::to_string(c.line) +
+                        ": a damaged record whose key cannot be read"),
+              std::string::npos)
+        << said;
+    pagemgr_delete(&pm);
+    std::remove((std::string("dat/") + c.file).c_str());
+  }
+}
+
 TEST_F(PagemgrFiles, InitAndShutSaveWhatChanged) {
   ASSERT_EQ(_pagemgr, nullptr);
   EXPECT_EQ(pagemgr_init(), 3);

@@ -23,6 +23,7 @@
 #include "platform/textfile.hpp"
 #include "tests/kal_pages.hpp"
 #include "tests/kal_records.hpp"
+#include "tests/kal_table_files.hpp"
 
 namespace {
 
@@ -83,21 +84,27 @@ class Acceptance : public ::testing::Test {
     site_ = std::make_unique<Site>(std::move(files));
     ASSERT_TRUE(site_->start()) << site_->log();
   }
-  void SetUp() override { start(); }
+  // The program, on a fresh copy of data/ unless the test started it on
+  // files of its own: started at the first use, so that a test on its own
+  // files starts one program only.
+  Site& site() {
+    if (!site_) start();
+    return *site_;
+  }
 
   template <class T>
   std::vector<record_fields> rows(const std::string& table) {
-    return kal::records<T>(site_->server().file("dat/" + table + ".dat"));
+    return kal::records<T>(site().server().file("dat/" + table + ".dat"));
   }
   // A fresh form from the menu, then the fields typed and a button pressed.
   std::string accept(const Params& typed, const std::string& button_key = "Przyjmij_towar_button") {
-    site_->post({{"n_30", "Nowa Naprawa"}});
+    site().post({{"n_30", "Nowa Naprawa"}});
     return press(typed, button_key);
   }
   std::string press(const Params& typed, const std::string& button_key = "Przyjmij_towar_button") {
     Params fields = typed;
-    fields.push_back({"n_30", site_->setting(button_key)});
-    return site_->post(fields);
+    fields.push_back({"n_30", site().setting(button_key)});
+    return site().post(fields);
   }
   static Params owner_and_item(const std::string& name, const std::string& reg, const std::string& frame) {
     return {{"Wlasciciel.Firmy_nazwa", name},
@@ -114,8 +121,8 @@ class Acceptance : public ::testing::Test {
 
 TEST_F(Acceptance, TheMenuOpensAFreshForm) {
   // Something typed and left, then the menu's link: an empty form.
-  site_->post({{"n_33", "x"}, {"Wlasciciel.Firmy_nazwa", "Stary"}, {"SerwisNew_Serwis_nr_rej", "OLD 1"}});
-  const std::string page = site_->get("/zlecenie.htm", {{"n_30", "Nowa Naprawa"}});
+  site().post({{"n_33", "x"}, {"Wlasciciel.Firmy_nazwa", "Stary"}, {"SerwisNew_Serwis_nr_rej", "OLD 1"}});
+  const std::string page = site().get("/zlecenie.htm", {{"n_30", "Nowa Naprawa"}});
   EXPECT_TRUE(has(page, "NAME=\"Wlasciciel.Firmy_nazwa\" VALUE=\"\"")) << page;
   EXPECT_FALSE(has(page, "OLD 1")) << page;
   EXPECT_FALSE(has(page, "Stary")) << page;
@@ -160,9 +167,9 @@ TEST_F(Acceptance, ANewOwnerWithNewEquipment) {
   EXPECT_EQ(r.at("opis_uszkodzenia"), "nie odpala");
   EXPECT_EQ(r.at("Id_Firmy__naprawiajacy"), "1") << "the workshop repairs it";
   // No form changes the repairing firm.
-  site_->post({{"Naprawy_Id", "1"},
+  site().post({{"Naprawy_Id", "1"},
                {"NaprawyNew_Naprawy_Id_Firmy__naprawiajacy", "3"},
-               {"n_31", site_->setting("Zatwierdz_button")}},
+               {"n_31", site().setting("Zatwierdz_button")}},
               "/naprawa.htm");
   EXPECT_EQ(rows<Naprawy>("Naprawy").at(0).at("Id_Firmy__naprawiajacy"), "1");
 
@@ -191,6 +198,36 @@ TEST_F(Acceptance, ARegisteredItemIsFoundByItsNumbersAndKeepsItsOwner) {
   EXPECT_EQ(find_record(rows<Naprawy_ext>("Naprawy_ext"), "Id_Naprawy", "1").at("i2"), "7");
 }
 
+// A record dropped at the start because its line is damaged keeps its key
+// and its number: the new owner and the new repair take keys above the
+// dropped ones, so the untouched repair still names no firm but the one
+// its line named, and the new repair's number is not the dropped one's
+// (printed for its customer already, perhaps).
+TEST_F(Acceptance, ARecordDroppedAtTheStartKeepsItsKeyAndItsNumber) {
+  Naprawy untouched = kal::tables::blank<Naprawy>();
+  untouched.Id = 1, untouched.numer = "1/" + year(), untouched.Id_Firmy__klient = 9;
+  untouched.Id_Naprawy_stany = 2, untouched.Id_Naprawy_typy = 1, untouched.Id_Firmy__naprawiajacy = 1;
+  start({{"dat/Firmy.dat", kFirms + " 9 'Ewa Dawna' zepsute\r\n"},
+         {"dat/Naprawy.dat", kal::tables::table_file<Naprawy>({untouched}) + " 2 '2/" + year() + "' zepsute\r\n"}});
+  EXPECT_NE(site().log().find("Firmy_tab_load(): line 5: field 3"), std::string::npos) << site().log();
+  EXPECT_NE(site().log().find("Naprawy_tab_load(): line 3: field 3"), std::string::npos) << site().log();
+
+  const std::string page = accept(owner_and_item("Jan Kowalski", "WX 1234", "VF1AB000123"));
+  EXPECT_TRUE(has(page, "name=NaprawyNew_Naprawy_numer value='3/" + year() + "'")) << page;
+  EXPECT_EQ(find_record(rows<Firmy>("Firmy"), "nazwa", "Jan Kowalski").at("Id"), "10");
+  const auto repairs = rows<Naprawy>("Naprawy");
+  ASSERT_EQ(repairs.size(), 2u);
+  EXPECT_EQ(find_record(repairs, "Id", "1").at("Id_Firmy__klient"), "9");
+  const record_fields made = find_record(repairs, "Id", "3");
+  EXPECT_EQ(made.at("numer"), "3/" + year());
+  EXPECT_EQ(made.at("Id_Firmy__klient"), "10");
+  // The keys stay taken after these files were written without the lines.
+  std::string departures;
+  kal::read_file(site().server().file("dat/Odejscia.txt"), departures);
+  EXPECT_TRUE(has(departures, "Firmy 0 damaged:9\r\n")) << departures;
+  EXPECT_TRUE(has(departures, "Naprawy 0 damaged:2\r\n")) << departures;
+}
+
 TEST_F(Acceptance, APlannedRepairTakesTheFirstPlannedKeyAndNumber) {
   const std::string page = accept(owner_and_item("Jan Kowalski", "WX 1234", "F1"), "Zaplanuj_na_dzien_button");
   EXPECT_TRUE(has(page, " - Zaplanowana")) << page;
@@ -210,7 +247,7 @@ TEST_F(Acceptance, NothingIsWrittenWithoutWhatIsRequired) {
   const std::vector<std::string> files = {"Firmy", "Serwis", "Naprawy", "Naprawy_ext", "Naprawy_roczna", "Sprzet_ext"};
   const auto snapshot = [&] {
     std::string all;
-    for (const auto& f : files) all += site_->dat(f);
+    for (const auto& f : files) all += site().dat(f);
     return all;
   };
   const std::string before = snapshot();
@@ -248,7 +285,7 @@ TEST_F(Acceptance, TheSameFormPostedTwiceMakesOneRepair) {
 
 TEST_F(Acceptance, ASecondItemOfTheSameOwnerTheSameDay) {
   accept(owner_and_item("Jan Kowalski", "WX 1234", "F1"));
-  const std::string side_before = site_->dat("Naprawy_ext"), annual_before = site_->dat("Naprawy_roczna");
+  const std::string side_before = site().dat("Naprawy_ext"), annual_before = site().dat("Naprawy_roczna");
   accept(owner_and_item("Jan Kowalski", "WX 9999", "F2"));
   const auto repairs = rows<Naprawy>("Naprawy");
   ASSERT_EQ(repairs.size(), 2u);
@@ -257,8 +294,8 @@ TEST_F(Acceptance, ASecondItemOfTheSameOwnerTheSameDay) {
   EXPECT_EQ(rows<Firmy>("Firmy").size(), 3u);
   EXPECT_EQ(rows<Serwis>("Serwis").size(), 2u);
   // The first repair's side rows are as they were, the second has its own.
-  EXPECT_EQ(site_->dat("Naprawy_ext").substr(0, side_before.size()), side_before);
-  EXPECT_EQ(site_->dat("Naprawy_roczna").substr(0, annual_before.size()), annual_before);
+  EXPECT_EQ(site().dat("Naprawy_ext").substr(0, side_before.size()), side_before);
+  EXPECT_EQ(site().dat("Naprawy_roczna").substr(0, annual_before.size()), annual_before);
   EXPECT_EQ(find_record(rows<Naprawy_ext>("Naprawy_ext"), "Id_Naprawy", "2").at("i2"), "2");
 }
 
@@ -296,17 +333,17 @@ std::string hex(const std::string& bytes) {
 // line end a blank, as the spreadsheet export reads in Python's csv.
 TEST_F(Acceptance, LineEndsSentByAClientKeepTheRepairOnOneLineOfTheExports) {
   accept(owner_and_item("Jan\nKowalski", "WX\n1234", "VF1\nAB"));
-  EXPECT_TRUE(has(site_->dat("Firmy"), "'Jan\r\nKowalski'")) << site_->dat("Firmy");
+  EXPECT_TRUE(has(site().dat("Firmy"), "'Jan\r\nKowalski'")) << site().dat("Firmy");
   ASSERT_EQ(rows<Naprawy>("Naprawy").size(), 1u);
-  const std::string csv = site_->file("naprawy.csv");
+  const std::string csv = site().file("naprawy.csv");
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 2) << csv;
-  const auto records = python_csv(site_->server().file("naprawy.csv"));
+  const auto records = python_csv(site().server().file("naprawy.csv"));
   ASSERT_EQ(records.size(), 2u) << csv;
   ASSERT_GE(records[1].size(), 7u) << csv;
   EXPECT_EQ(records[1][3], hex("Jan Kowalski")) << csv;
   EXPECT_EQ(records[1][5], hex("WX 1234")) << csv;
   EXPECT_EQ(records[1][6], hex("VF1 AB")) << csv;
-  const std::string feed = site_->file("Naprawy_txt.php");
+  const std::string feed = site().file("Naprawy_txt.php");
   EXPECT_EQ(std::count(feed.begin(), feed.end(), '\n'), 2) << feed;  // "?>" ends it
   EXPECT_TRUE(has(feed, ";Jan Kowalski;")) << feed;
 }
@@ -319,10 +356,10 @@ TEST_F(Acceptance, AFormNeverOpenedIsAcceptedAndAFullRangeIsRefused) {
   // The accepted range used up: nothing is stored, the page says why.
   start({{"dat/Naprawy.dat", std::string(kHead) + " 999999 '999999/2024' 1700000000 2 1 1 1 2 '' 0 0.00 0 0 0 0 '' "
                                                   "0 0.00 0 0 '' '' '' '' '' '' '' '' '' 0\r\n"}});
-  const std::string files = site_->dat("Firmy") + site_->dat("Serwis") + site_->dat("Naprawy");
+  const std::string files = site().dat("Firmy") + site().dat("Serwis") + site().dat("Naprawy");
   const std::string page = accept(owner_and_item("Jan Kowalski", "WX 1234", "F1"));
   EXPECT_TRUE(has(page, "zabrakło numerów")) << page;
-  EXPECT_EQ(site_->dat("Firmy") + site_->dat("Serwis") + site_->dat("Naprawy"), files);
+  EXPECT_EQ(site().dat("Firmy") + site().dat("Serwis") + site().dat("Naprawy"), files);
 }
 
 TEST_F(Acceptance, ARequiredEquipmentFieldMissingStopsEverything) {
@@ -342,18 +379,19 @@ TEST_F(Acceptance, ARequiredEquipmentFieldMissingStopsEverything) {
 
 TEST_F(Acceptance, ForgedOrStaleIdsAreNotActedOn) {
   start({{"dat/Firmy.dat", kFirms}, {"dat/Serwis.dat", kEquipment}});
-  const std::string before = site_->dat("Naprawy") + site_->dat("Serwis");
+  const std::string before = site().dat("Naprawy") + site().dat("Serwis");
   // Equipment that does not exist, named as the chosen one.
   Params typed = owner_and_item("Jan", "WX 1", "F1");
   typed.push_back({"SerwisNew_Serwis_Id", "99"});
   std::string page = accept(typed);
   EXPECT_TRUE(has(page, "nie ma takiego sprzętu")) << page;
-  EXPECT_EQ(site_->dat("Naprawy") + site_->dat("Serwis"), before);
+  EXPECT_EQ(site().dat("Naprawy") + site().dat("Serwis"), before);
   EXPECT_EQ(rows<Firmy>("Firmy").size(), 3u);
   // A link naming equipment 7 and a client that is not its owner: the
   // repair goes to the equipment's owner.
-  site_->post({{"n_30", "Nowa Naprawa"}});
-  site_->get("/zlecenie.htm", {{"n_30", "Serwis"}, {"SerwisNew_Serwis_Id", "7"}, {"NaprawyNew_Naprawy_Id_Firmy__klient", "2"}});
+  site().post({{"n_30", "Nowa Naprawa"}});
+  site().get("/zlecenie.htm",
+             {{"n_30", "Serwis"}, {"SerwisNew_Serwis_Id", "7"}, {"NaprawyNew_Naprawy_Id_Firmy__klient", "2"}});
   press({});
   const auto repairs = rows<Naprawy>("Naprawy");
   ASSERT_EQ(repairs.size(), 1u);
@@ -369,13 +407,13 @@ TEST_F(Acceptance, TheEquipmentAndOwnerSearchesOfTheForm) {
   const std::string firms = kal::pages::firms_file({{1, "Nasz serwis"}, {5, "Anna Nowak"}, {6, "Anna Nowakowska"}});
   start({{"dat/Firmy.dat", firms}, {"dat/Serwis.dat", items}});
   // Page 32: the prefix search lists both "AB" items.
-  site_->post({{"n_30", "Nowa Naprawa"}});
-  std::string page = site_->post({{"n_32", site_->setting("Szukaj_button")}, {"SerwisNew_Serwis_nr_rej", "AB"}});
+  site().post({{"n_30", "Nowa Naprawa"}});
+  std::string page = site().post({{"n_32", site().setting("Szukaj_button")}, {"SerwisNew_Serwis_nr_rej", "AB"}});
   EXPECT_TRUE(has(page, "Znaleziono 2 wpisów.")) << page;
   EXPECT_TRUE(has(page, "<option value='1'>ab123 R1")) << page;
   // "XY" prefix: the single hit is taken into the form, its owner too.
-  site_->post({{"n_30", "Nowa Naprawa"}});
-  page = site_->post({{"n_32", site_->setting("Szukaj_button")}, {"SerwisNew_Serwis_nr_rej", "xy"}});
+  site().post({{"n_30", "Nowa Naprawa"}});
+  page = site().post({{"n_32", site().setting("Szukaj_button")}, {"SerwisNew_Serwis_nr_rej", "xy"}});
   EXPECT_TRUE(has(page, "Znaleziono serwisowany sprzęt.")) << page;
   EXPECT_TRUE(has(page, "VALUE=\"XY 1\"")) << page;
   EXPECT_TRUE(has(page, "VALUE=\"Anna Nowak\"")) << page;
@@ -384,25 +422,25 @@ TEST_F(Acceptance, TheEquipmentAndOwnerSearchesOfTheForm) {
   EXPECT_EQ(find_record(rows<Naprawy_ext>("Naprawy_ext"), "Id_Naprawy", "1").at("i2"), "2");
 
   // Page 33: two firms answer "Anna"; "Poczta" fills the town.
-  site_->post({{"n_30", "Nowa Naprawa"}});
-  page = site_->post({{"n_33", site_->setting("Szukaj_button")}, {"Wlasciciel.Firmy_nazwa", "anna"}});
+  site().post({{"n_30", "Nowa Naprawa"}});
+  page = site().post({{"n_33", site().setting("Szukaj_button")}, {"Wlasciciel.Firmy_nazwa", "anna"}});
   EXPECT_TRUE(has(page, "Znaleziono 2 wpisów.")) << page;
   EXPECT_TRUE(has(page, "<SELECT name='NaprawyNew_Naprawy_Id_Firmy__klient'>")) << page;
-  site_->post({{"n_30", "Nowa Naprawa"}});
-  page = site_->post({{"n_33", site_->setting("Poczta_button")}, {"Wlasciciel.Firmy_kod_pocztowy", "00-001"}});
+  site().post({{"n_30", "Nowa Naprawa"}});
+  page = site().post({{"n_33", site().setting("Poczta_button")}, {"Wlasciciel.Firmy_kod_pocztowy", "00-001"}});
   EXPECT_TRUE(has(page, "NAME=\"Wlasciciel.Firmy_miasto\" VALUE=\"Warszawa\"")) << page;
 }
 
 TEST_F(Acceptance, ANewModelFromPage15IsTheFormsModel) {
-  site_->post({{"n_30", "Nowa Naprawa"}});
-  site_->post({{"n_15", site_->setting("Nowa_nazwa_button")}, {"Wlasciciel.Firmy_nazwa", "Jan"}});
-  const std::string page = site_->post({{"n_15", site_->setting("Zatwierdz_button")},
+  site().post({{"n_30", "Nowa Naprawa"}});
+  site().post({{"n_15", site().setting("Nowa_nazwa_button")}, {"Wlasciciel.Firmy_nazwa", "Jan"}});
+  const std::string page = site().post({{"n_15", site().setting("Zatwierdz_button")},
                                         {"InnyKlienta.Towary_nazwa", "Kosiarka"},
                                         {"InnyKlienta.Towary_Id_Towary_typy", "3"}});
   // Back on page 30 with what was typed, the new model chosen.
   EXPECT_TRUE(has(page, "<option value='2' selected>Kosiarka")) << page;
   EXPECT_TRUE(has(page, "VALUE=\"Jan\"")) << page;
-  EXPECT_EQ(find_record(kal::records<Towary>(site_->server().file("dat/Towary.dat")), "Id", "2").at("nazwa"),
+  EXPECT_EQ(find_record(kal::records<Towary>(site().server().file("dat/Towary.dat")), "Id", "2").at("nazwa"),
             "Kosiarka");
 }
 
@@ -411,14 +449,14 @@ TEST_F(Acceptance, ARepairPageIsShownOnlyToWhoMayOpenIt) {
   site_ = std::make_unique<Site>(std::vector<std::pair<std::string, std::string>>{
       {"dat/Users.dat", users_file()}, {"dat/User_types.dat", " 1 'administrator'\r\n 2 'pracownik'\r\n 3 'inny'\r\n"},
       {"dat/Firmy.dat", firms}});
-  ASSERT_TRUE(site_->start("szef", "a")) << site_->last();
+  ASSERT_TRUE(site().start("szef", "a")) << site().last();
   accept(owner_and_item("Jan Kowalski", "WX 1234", "F1"));
   ASSERT_EQ(rows<Naprawy>("Naprawy").size(), 1u);
-  ASSERT_TRUE(site_->log_in("jan", "b")) << site_->last();
-  std::string page = site_->get("/naprawa.htm", {{"n_31", "e"}, {"Naprawy_Id", "1"}});
+  ASSERT_TRUE(site().log_in("jan", "b")) << site().last();
+  std::string page = site().get("/naprawa.htm", {{"n_31", "e"}, {"Naprawy_Id", "1"}});
   EXPECT_TRUE(has(page, "Nie masz uprawnień do tej strony !")) << page;
   EXPECT_FALSE(has(page, "WX 1234")) << page;
-  page = site_->get("/naprawa.htm", {{"n_31", "e"}, {"Naprawy_Id", "77"}});
+  page = site().get("/naprawa.htm", {{"n_31", "e"}, {"Naprawy_Id", "77"}});
   EXPECT_TRUE(has(page, "Nie ma naprawy")) << page;
 }
 

@@ -337,9 +337,12 @@ void load_field_by_field(const std::string& text, typename vtab_meta<T>::tab* ta
     T* row = new T();
     typename File::result r = File::read_fields(row, in);
     if (r.st != File::rec_ok) {
-      delete row;
-      if (r.st == File::rec_none) return;
+      if (r.st == File::rec_none) {
+        delete row;
+        return;
+      }
       File::report(in, r);
+      File::dropped(in, r, row, tab);
       ++tab->damaged;
       if (r.eof) return;
       continue;
@@ -404,6 +407,7 @@ TYPED_TEST_P(EveryTable, LoadReadsAsFieldByField) {
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(said, reference_said);
     EXPECT_EQ(loaded->damaged, reference->damaged);
+    EXPECT_EQ(loaded->unkeyed, reference->unkeyed);
     auto got = rows<T>(loaded);
     auto want = rows<T>(reference);
     ASSERT_EQ(got.size(), want.size());

@@ -16,11 +16,14 @@
 #include <vector>
 
 #include "db/mgs.hpp"
+#include "db/vtab_file.hpp"
 #include "lib/codepage.hpp"
 #include "lib/convert.hpp"
 #include "lib/hashtbl.hpp"
 #include "mages/mgs_idle_jobs.hpp"
+#include "pagemgr/pagemgr.hpp"
 #include "platform/batch.hpp"
+#include "platform/file_state.hpp"
 #include "platform/paths.hpp"
 #include "platform/syserror.hpp"
 #include "platform/textfile.hpp"
@@ -283,7 +286,9 @@ bool backup_run(BackupOutcome* outcome) {
     for (const char* name : kUserFiles) {
       std::string bytes;
       if (read_file(path_join(data_path.previous(), name), bytes) != 0) {
-        if (errno != ENOENT) failed(name);  // none yet: nothing to copy
+        // None yet: nothing to copy.  One that was there and went missing
+        // (the data directory moved away) is no backup without it.
+        if (unread_error(errno, pagemgr_file_seen(name)) != 0) failed(name);
         continue;
       }
       if (atomic_rewrite(path_join(work, name), bytes) != 0) failed(name);

@@ -1,12 +1,15 @@
 #include "mages/repairs/mgs_Naprawy0.hpp"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
 
+#include "db/vtab_departures.hpp"
 #include "lib/convert.hpp"
+#include "lib/vtab_lang.hpp"
 #include "mages/glue_impl.hpp"
 #include "server/msgs.hpp"
 #include "server/page_out.hpp"
@@ -121,8 +124,10 @@ int mgs_Naprawy_upd_Id_Firmy__klient(uint32_t Id, uint32_t value) {
 
 // --- keys and numbers ------------------------------------------------------------------
 
+// The keys of repairs the loads dropped count as the table's own
+// (db/vtab_departures.hpp): a new repair never takes one.
 int Naprawy_tab_max_Id_lo(Naprawy_tab* tab, uint32_t* out) {
-  std::uint32_t best = 0;
+  std::uint32_t best = vtab_departures_of<Naprawy>().highest_damaged(1, NAPRAWY_ID_PLANOWANE - 1);
   for (Naprawy_listelem* e = tab ? tab->first : nullptr; e; e = e->next)
     if (e->row && e->row->Id < NAPRAWY_ID_PLANOWANE && e->row->Id > best) best = e->row->Id;
   if (out) *out = best;
@@ -130,7 +135,8 @@ int Naprawy_tab_max_Id_lo(Naprawy_tab* tab, uint32_t* out) {
 }
 
 int Naprawy_tab_max_Id_hi(Naprawy_tab* tab, uint32_t* out) {
-  std::uint32_t best = NAPRAWY_ID_PLANOWANE;
+  std::uint32_t best =
+      std::max(NAPRAWY_ID_PLANOWANE, vtab_departures_of<Naprawy>().highest_damaged(NAPRAWY_ID_PLANOWANE + 1));
   for (Naprawy_listelem* e = tab ? tab->first : nullptr; e; e = e->next)
     if (e->row && e->row->Id > best) best = e->row->Id;
   if (out) *out = best;
@@ -155,18 +161,23 @@ const char* Naprawy_prev_numer(int planned) {
   Naprawy_ref* hits = tab ? Naprawy_tab_gets_numer(tab, pattern, VTAB_CMP_LIKE) : nullptr;
   int best = 0;
   const char* numer = "";
-  for (tab_ref_elem* e = hits ? hits->first : nullptr; e; e = e->next) {
-    const Naprawy* r = vtab_row<Naprawy>(e);
-    if (!r) continue;
-    const int seq = to_i(r->numer.c_str());  // the leading sequence, clamped to an int
+  auto consider = [&](const Naprawy& r) {
+    const int seq = to_i(r.numer.c_str());  // the leading sequence, clamped to an int
     const bool in_range = planned ? seq > static_cast<int>(NAPRAWY_ID_PLANOWANE) - 1
                                   : seq <= static_cast<int>(NAPRAWY_ID_PLANOWANE) - 1;
     if (in_range && seq > best) {
       best = seq;
-      numer = r->numer.c_str();
+      numer = r.numer.c_str();
     }
-  }
+  };
+  for (tab_ref_elem* e = hits ? hits->first : nullptr; e; e = e->next)
+    if (const Naprawy* r = vtab_row<Naprawy>(e)) consider(*r);
   if (hits) Naprawy_ref_delete(&hits);
+  // A number a dropped repair had (printed for its customer, perhaps) is
+  // never given again.
+  for (const auto& [key, r] : vtab_dropped_rows<Naprawy>())
+    if (!r.numer.is_null() && vtab_chkpatrn(r.numer.c_str(), pattern, static_cast<long>(std::strlen(pattern))) != 0)
+      consider(r);
   if (planned && best < static_cast<int>(NAPRAWY_ID_PLANOWANE) + 1) return "1000000";
   return numer;
 }
