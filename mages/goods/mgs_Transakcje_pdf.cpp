@@ -526,7 +526,7 @@ int mgs_Transakcje_wystaw(uint32_t Id) {
   const int flags = doc->flags & ~TRANSAKCJE_FLAG_DELETED;
   // A document that holds a number of this year already keeps it: issuing
   // it again (a reload of the address) gives no second number.
-  const bool keep = is_current_number(numer, type) && !Transakcje_numer_taken(type, numer.c_str(), Id);
+  const bool keep = is_current_number(numer, type) && !Transakcje_numer_taken(type, numer, Id);
   const std::string next = keep ? numer : std::string(Transakcje_new_numer(type));
   const int64_t now = std::time(nullptr);
   // Issuing the invoice: its dates, its number and its flags.
