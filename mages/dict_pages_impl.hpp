@@ -223,9 +223,7 @@ struct dict {
       // A name typed as blanks and tabs only reaches the record empty (a
       // text loses its leading blanks where it enters a table): it is told
       // as the blanks it was typed as.
-      const std::string_view typed = var_s(var(D::name_pos()).c_str());
-      const bool typed_blank = !typed.empty() && typed.find_first_not_of(" \t\r\n") == std::string_view::npos;
-      if (name->empty() && !typed_blank) {
+      if (name->empty() && !var_blanks_s(var(D::name_pos()).c_str())) {
         msg = D::msg_empty();
         return -3;
       }

@@ -99,6 +99,17 @@
 #include "db/mgs.hpp"
 #include "lib/hashtbl.hpp"
 
+// A text variable of a form as its table and file will keep it: without its
+// leading blanks and tabs (vtab_kept_s), as the glue reads a text field from
+// its form (read_field).  Every check a page makes on a typed text (an empty
+// or required one, a name or number already stored) reads the text so, and
+// compares what a save would store.
+std::string var_kept_s(const char* name);
+// Whether the variable holds a text that its file keeps empty though it is
+// not: blanks and tabs only.  A check that tells such a name apart from an
+// empty one ("only blanks") asks this.
+bool var_blanks_s(const char* name);
+
 // --- the description of a table's glue ---------------------------------------------
 
 // The text form of a field in a variable: by its kind, as minutes (an int,

@@ -138,7 +138,7 @@ struct glue {
     auto& v = F::of(r);
     if constexpr (F::letter == 'z') v = var_z(name);
     else if constexpr (F::letter == 'i') v = D::form(F::pos) == glue_form::tmin ? var_tmin(name) : var_i(name);
-    else if constexpr (F::letter == 's') v = vtab_kept_s(var_s(name));  // as its table and file keep it
+    else if constexpr (F::letter == 's') v = var_kept_s(name);  // as its table and file keep it
     else if constexpr (F::letter == 't') v = D::form(F::pos) == glue_form::tmin ? var_tmin(name) : var_t(name);
     else if constexpr (F::letter == 'g') v = var_g(name);
     else if constexpr (F::letter == 'c') v = var_c(name);

@@ -1,5 +1,7 @@
-// The Ids the form screen checks against their tables: every field that
-// names a dictionary's entry by its Id (mages/dict_refs.hpp), and goods.
+// What the glue reads of a form's values: a text as its file keeps it, and
+// the Ids the form screen checks against their tables (every field that
+// names a dictionary's entry by its Id, mages/dict_refs.hpp, and goods).
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -7,6 +9,13 @@
 #include "db/Towary.hpp"
 #include "mages/dict_refs.hpp"
 #include "mages/glue_impl.hpp"
+
+std::string var_kept_s(const char* name) { return std::string(vtab_kept_s(var_s(name))); }
+
+bool var_blanks_s(const char* name) {
+  const std::string_view typed = var_s(name);
+  return !typed.empty() && vtab_kept_s(typed).empty();
+}
 
 namespace kal {
 

@@ -132,9 +132,7 @@ std::uint32_t logged_type() {
 }
 
 // Logged in, and in one of the three roles.
-bool logged_in_with_role() {
-  return user_check_loggin() != 0 && (user_is_admin() || user_is_worker() || user_is_other());
-}
+bool logged_in_with_role() { return user_check_loggin() != 0 && user_roles() != 0; }
 
 }  // namespace
 
@@ -142,6 +140,17 @@ int user_check_loggin() { return static_cast<int>(var_z("user_logged")); }
 int user_is_admin() { return users_none() ? 1 : logged_type() == 1; }
 int user_is_worker() { return users_none() ? 0 : logged_type() == 2; }
 int user_is_other() { return users_none() ? 0 : logged_type() == 3; }
+
+unsigned user_roles() {
+  return (user_is_admin() ? MGS_ROLE_ADMIN : 0u) | (user_is_worker() ? MGS_ROLE_WORKER : 0u) |
+         (user_is_other() ? MGS_ROLE_OTHER : 0u);
+}
+
+int user_worker_as_admin() {
+  const char* w = ustawienia_get("worker_as_admin");
+  return w && to_i(w) == 1 ? 1 : 0;
+}
+
 int user_allow_address() { return 1; }
 int user_allow_nav_id() { return 1; }
 int user_logging() { return 1; }
@@ -225,29 +234,6 @@ int parse_table_name(std::string* dst, const char* path) {
 // --- one request -------------------------------------------------------------------------
 
 namespace {
-
-// The documents made by name, in the order their names are tested: a name
-// that begins another comes after it.  Invoices are open to every role; the
-// document's own rule decides who may print it.
-struct DocName {
-  const char* name;
-  int tier;
-};
-constexpr DocName kDocNames[] = {
-    {"Naprawy_list", MGS_TIER_ALL},
-    {"Karta_Gwarancyjna", MGS_TIER_ALL},
-    {"Faktura_VAT", MGS_TIER_ALL},
-    {"Zgloszenie_Reklamacji", MGS_TIER_ALL},
-    {"Dowod_Przyjecia_do_Naprawy", MGS_TIER_ALL},
-    {"Dowod_Przyjecia_dla_serwisu", MGS_TIER_ALL},
-    {"Protokol_Naprawy", MGS_TIER_ALL},
-    {"Gwarancja_Na_Naprawe", MGS_TIER_ALL},
-    {"Dossier_Naprawy", MGS_TIER_ALL},
-    {"Protokol_przyjecia", MGS_TIER_ALL},
-    {"Faktura", MGS_TIER_ALL},
-    {"Karta_uslug", MGS_TIER_ALL},
-    {"Kod_kreskowy", MGS_TIER_ALL},
-};
 
 // A whole reply of our own, in place of whatever the reply held: the status,
 // the type and a short body of the program's text, sent as UTF-8.
@@ -343,10 +329,8 @@ void serve_image(std::string_view path, const char* type) {
 // and for workers while the setting "worker_as_admin" is 1.  A refusal is
 // "Access denied !" as plain text.
 bool may_fetch_export(const std::string& file) {
-  const char* w = ustawienia_get("worker_as_admin");
-  const bool workers = w && std::strcmp(w, "1") == 0;
   const bool logged = exists_sess_code(get_sess_code()) && logged_in_with_role();
-  if (logged && (user_is_admin() || (workers && user_is_worker()))) return true;
+  if (logged && (user_is_admin() || (user_worker_as_admin() && user_is_worker()))) return true;
   std::printf("mages_run(): '%s' refused: not an administrator\n", file.c_str());
   reply_own("403 Forbidden", "text/plain", "Access denied !");
   return false;
@@ -397,15 +381,15 @@ std::uint32_t doc_id(std::string_view rest) {
   return (*p >= '0' && *p <= '9') ? to_z(p) : 0;
 }
 
-// Documents need a logged-in user of the document's tier; while no user
-// exists everybody may.
-bool may_fetch(int tier) {
+// Documents need a logged-in user of a role the document's tier lets in;
+// while no user exists everybody may.
+bool may_fetch(const mgs_doc_rule& doc) {
   if (!users_none() && user_check_loggin() == 0) return false;
-  return tier == MGS_TIER_ADMIN ? user_is_admin() != 0 : (user_is_admin() || user_is_worker() || user_is_other());
+  return (mgs_tier_roles(doc.tier) & user_roles()) != 0;
 }
 
-void serve_doc(const DocName& doc, std::uint32_t id) {
-  if (!may_fetch(doc.tier)) {
+void serve_doc(const mgs_doc_rule& doc, std::uint32_t id) {
+  if (!may_fetch(doc)) {
     std::printf("mages_run(): document '%s' id=%lu refused: nobody with the right to it is logged in\n", doc.name,
                 static_cast<unsigned long>(id));
     reply_refused();
@@ -472,7 +456,7 @@ Road static_road(std::string_view p) {
   }
   if (p.empty() || p[0] != '/') return Road::page;
   const std::string_view name = p.substr(1);
-  for (const DocName& doc : kDocNames) {
+  for (const mgs_doc_rule& doc : mgs_doc_rules()) {
     if (!starts_with(name, doc.name)) continue;
     if (std::strcmp(doc.name, "Karta_uslug") == 0 && !ends_with(p, ".pdf")) return Road::page;
     serve_doc(doc, doc_id(name.substr(std::strlen(doc.name))));
@@ -690,13 +674,10 @@ void run_page(const char* n, const char* a) {
   const int id = static_cast<int>(page_id);
   const mgs_page_fn fn = mgs_page_find(id);
   if (!fn) return;
-  const int tier = mgs_page_tier(id);
-  const bool admin = user_is_admin(), worker = user_is_worker(), other = user_is_other();
-  const bool reached = (tier == MGS_TIER_ALL && (worker || admin || other) && id >= 6 && id <= 244) ||
-                       (tier == MGS_TIER_STAFF && (worker || admin)) || (tier == MGS_TIER_ADMIN && admin && id < 236);
-  if (reached) {
+  const unsigned roles = user_roles();
+  if ((mgs_page_roles(id) & roles) != 0) {
     fn(n, a);
-  } else if (worker || admin || other) {
+  } else if (roles != 0) {
     // A page above the user's role says so instead of staying empty.
     std::printf("mages_run(): page_id=%d refused: not for this user's role\n", id);
     errorDisplay(kal::msg(kal::m::page_not_for_role));

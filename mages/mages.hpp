@@ -107,6 +107,14 @@ int user_is_admin();
 // 1 for a logged user of type 2 (worker) / 3 (other); 0 while no user exists.
 int user_is_worker();
 int user_is_other();
+// The role of this request's user as a set of roles (MGS_ROLE_ADMIN,
+// MGS_ROLE_WORKER or MGS_ROLE_OTHER of mages/mgs_pages.hpp); 0 for a user of
+// no role.  Logged in or not: the caller asks user_check_loggin.
+unsigned user_roles();
+// 1 while the setting "worker_as_admin" is 1: every logged user may open
+// every repair (and whatever follows a repair's rule), and workers fetch the
+// export files as administrators do; else 0.  The one reader of the setting.
+int user_worker_as_admin();
 // Always 1.
 int user_allow_address();
 int user_allow_nav_id();

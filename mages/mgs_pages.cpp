@@ -1,8 +1,12 @@
 #include "mages/mgs_pages.hpp"
 
+#include <climits>
 #include <cstdio>
+#include <iterator>
 #include <map>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "lib/convert.hpp"
 #include "mages/mages.hpp"
@@ -217,29 +221,111 @@ void mgs_register_pages() {
   mgs_select_register("Naprawy_roczna_pola()", Naprawy_roczna_fields_print);
 }
 
-// --- tiers ------------------------------------------------------------------------------
+// --- who may reach what ---------------------------------------------------------------
+
+namespace {
+
+// The pages of each tier.
+constexpr int kAllPages[] = {6,   7,   8,   13,  15,  17,  20,  21,  22,  23,  25,  26,  27,  30,
+                             31,  32,  33,  50,  85,  86,  87,  88,  89,  92,  93,  94,  95,  96,
+                             97,  98,  99,  100, 102, 103, 104, 211, 212, 213, 241, 242, 243, 244};
+constexpr int kStaffPages[] = {9, 10, 19, 301, 302, 303, 304, 305, 306, 307, 308, 309};
+constexpr int kAdminPages[] = {1,   2,   3,   4,   5,   12,  60,  61,  62,  63,  64,  65,  66,  67,
+                               68,  69,  70,  71,  72,  73,  74,  75,  76,  77,  78,  79,  80,  83,
+                               84,  91,  101, 220, 221, 222, 229, 230, 231, 233, 234, 235};
+
+// A tier: the roles it lets in, the page ids it may hold (a page of the tier
+// outside them does not build, and would be reached by nobody) and its
+// pages.
+struct TierRule {
+  int tier;
+  unsigned roles;
+  int first_id, last_id;
+  std::span<const int> pages;
+};
+
+constexpr TierRule kTiers[] = {
+    // Workers, administrators and others: the repairs, the goods, the
+    // equipment with its value lists, plans and service cards, the help.
+    {MGS_TIER_ALL, MGS_ROLE_ADMIN | MGS_ROLE_WORKER | MGS_ROLE_OTHER, 6, 244, kAllPages},
+    // Workers and administrators: the firms.
+    {MGS_TIER_STAFF, MGS_ROLE_ADMIN | MGS_ROLE_WORKER, 0, INT_MAX, kStaffPages},
+    // Administrators: documents, reports, settings, dictionaries, users.
+    {MGS_TIER_ADMIN, MGS_ROLE_ADMIN, 0, 235, kAdminPages},
+};
+
+// Every page of a tier lies among the ids its tier may hold, and no page is
+// in two tiers.
+constexpr bool tiers_hold_their_pages() {
+  for (const TierRule& t : kTiers)
+    for (int id : t.pages) {
+      if (id < t.first_id || id > t.last_id) return false;
+      for (const TierRule& other : kTiers)
+        for (int o : other.pages)
+          if (o == id && &other != &t) return false;
+    }
+  return true;
+}
+static_assert(tiers_hold_their_pages(), "a page outside the ids of its tier, or in two tiers");
+
+// The documents made by name.  Invoices are open to every role; the
+// document's own rule decides who may print it.
+constexpr mgs_doc_rule kDocs[] = {
+    {"Naprawy_list", MGS_TIER_ALL},
+    {"Karta_Gwarancyjna", MGS_TIER_ALL},
+    {"Faktura_VAT", MGS_TIER_ALL},
+    {"Zgloszenie_Reklamacji", MGS_TIER_ALL},
+    {"Dowod_Przyjecia_do_Naprawy", MGS_TIER_ALL},
+    {"Dowod_Przyjecia_dla_serwisu", MGS_TIER_ALL},
+    {"Protokol_Naprawy", MGS_TIER_ALL},
+    {"Gwarancja_Na_Naprawe", MGS_TIER_ALL},
+    {"Dossier_Naprawy", MGS_TIER_ALL},
+    {"Protokol_przyjecia", MGS_TIER_ALL},
+    {"Faktura", MGS_TIER_ALL},
+    {"Karta_uslug", MGS_TIER_ALL},
+    {"Kod_kreskowy", MGS_TIER_ALL},
+};
+
+// A name that begins another is tested after it.
+constexpr bool docs_in_test_order() {
+  for (std::size_t i = 0; i < std::size(kDocs); ++i)
+    for (std::size_t j = i + 1; j < std::size(kDocs); ++j)
+      if (std::string_view(kDocs[j].name).starts_with(kDocs[i].name)) return false;
+  return true;
+}
+static_assert(docs_in_test_order(), "a document name comes before a longer one it begins");
+
+const TierRule* tier_rule(int tier) {
+  for (const TierRule& t : kTiers)
+    if (t.tier == tier) return &t;
+  return nullptr;
+}
+
+}  // namespace
 
 int mgs_page_tier(int id) {
-  switch (id) {
-    // Workers, administrators and others.
-    case 6: case 7: case 8: case 13: case 15: case 17: case 20: case 21: case 22: case 23: case 25: case 26:
-    case 27: case 30: case 31: case 32: case 33: case 50: case 85: case 86: case 87: case 88: case 89: case 92:
-    case 93: case 94: case 95: case 96: case 97: case 98: case 99: case 100: case 102: case 103: case 104:
-    case 211: case 212: case 213: case 241: case 242: case 243: case 244:
-      return MGS_TIER_ALL;
-    // Workers and administrators: the firms.
-    case 9: case 10: case 19: case 301: case 302: case 303: case 304: case 305: case 306: case 307: case 308:
-    case 309:
-      return MGS_TIER_STAFF;
-    // Administrators.
-    case 1: case 2: case 3: case 4: case 5: case 12: case 60: case 61: case 62: case 63: case 64: case 65:
-    case 66: case 67: case 68: case 69: case 70: case 71: case 72: case 73: case 74: case 75: case 76: case 77:
-    case 78: case 79: case 80: case 83: case 84: case 91: case 101: case 220: case 221: case 222: case 229:
-    case 230: case 231: case 233: case 234: case 235:
-      return MGS_TIER_ADMIN;
-    default:
-      return MGS_TIER_NONE;
-  }
+  for (const TierRule& t : kTiers)
+    for (int page : t.pages)
+      if (page == id) return t.tier;
+  return MGS_TIER_NONE;
+}
+
+unsigned mgs_tier_roles(int tier) {
+  const TierRule* t = tier_rule(tier);
+  return t ? t->roles : 0;
+}
+
+unsigned mgs_page_roles(int id) {
+  const TierRule* t = tier_rule(mgs_page_tier(id));
+  return t && id >= t->first_id && id <= t->last_id ? t->roles : 0;
+}
+
+std::span<const mgs_doc_rule> mgs_doc_rules() { return kDocs; }
+
+unsigned mgs_doc_roles(std::string_view name) {
+  for (const mgs_doc_rule& d : kDocs)
+    if (name == d.name) return mgs_tier_roles(d.tier);
+  return 0;
 }
 
 // --- the registry -----------------------------------------------------------------------

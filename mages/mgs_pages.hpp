@@ -3,20 +3,30 @@
 //
 // The program's own entries are listed in mgs_register_pages()
 // (mages/mgs_pages.cpp), one line each; a page module adds its lines there.
-// Who may open a page is not the module's choice: the dispatcher knows the
-// role tier of every page id (mgs_page_tier), and a handler registered for an
-// id without a tier never runs.  Every page id and document name has its row
-// in the role table of tests/test_role_access.cpp (who may open it, and what
-// its action stores), which fails for one without.
+// Who may open a page is not the module's choice: one table of roles
+// (mages/mgs_pages.cpp) gives every page id and every document its tier, and
+// every tier the roles it lets in and the page ids it may hold; the
+// dispatcher asks it (mgs_page_roles, mgs_doc_roles), and a handler
+// registered for an id without a tier never runs.  Every page id and
+// document name has its row in the role test of tests/test_role_access.cpp,
+// which reads who may reach it from the same table and judges the program's
+// replies by it (and fails for a page or document without a row).
 //
 // Everything is looked up at the time of the request, so a registration
 // replaces what was there (a NULL handler removes it).
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// The roles of a logged-in user, as bits of a set of roles.  While no user
+// exists, whoever enters is an administrator.
+inline constexpr unsigned MGS_ROLE_ADMIN = 1;
+inline constexpr unsigned MGS_ROLE_WORKER = 2;
+inline constexpr unsigned MGS_ROLE_OTHER = 4;
 
 // Role tiers.
 inline constexpr int MGS_TIER_NONE = 0;
@@ -27,6 +37,23 @@ inline constexpr int MGS_TIER_ADMIN = 3;  // administrators (pages below 236)
 // The tier of a page id: the pages that have a handler in the system are in
 // one tier each; every other id is MGS_TIER_NONE.
 int mgs_page_tier(int id);
+// The roles a tier lets in (0 for MGS_TIER_NONE).
+unsigned mgs_tier_roles(int tier);
+// The roles that reach a page: those of its tier, for an id among the page
+// ids its tier may hold; 0 for any other id.
+unsigned mgs_page_roles(int id);
+
+// A document made by name ("Faktura_12.pdf") and its tier.  The rules are
+// listed in the order the names are tested against a request's path: a name
+// that begins another comes after it.
+struct mgs_doc_rule {
+  const char* name;
+  int tier;
+};
+std::span<const mgs_doc_rule> mgs_doc_rules();
+// The roles that may ask for the document of that name (0 for a name without
+// a rule).  The document's own rule decides then whose record it prints.
+unsigned mgs_doc_roles(std::string_view name);
 
 // A page: n is the name of its action variable ("n_" and the id), a that
 // variable's value (possibly ""); it appends its HTML to the reply and may set

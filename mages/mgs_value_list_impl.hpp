@@ -111,7 +111,7 @@ struct value_list {
     });
     top = std::max(top, dict_id_floor<T>());
     // The name as the table keeps it, so that it is checked as it is stored.
-    const std::string name(vtab_kept_s(var_s(var("nazwa").c_str())));
+    const std::string name = var_kept_s(var("nazwa").c_str());
     const std::string opis = var_s(var("opis").c_str());
     if (named(name.c_str())) return 0;
     if (top == 4294967295u) {

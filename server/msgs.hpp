@@ -216,6 +216,7 @@ enum id : int {
   card_foreign_form,
   card_cost_not_number,
   card_repair_missing,  // %1 the repair's Id
+  card_repair_not_allowed,  // a card's form that moves it onto a repair its user may not open: %1 the repair's number
   card_not_added,
   plan_cost_not_number,
   plan_not_added,

@@ -161,6 +161,7 @@ constexpr MsgEntry kCzech[] = {
     {m::card_foreign_form, "Formulář patří k jiné servisní kartě než otevřené - nic nebylo uloženo. Otevřete kartu znovu !"},
     {m::card_cost_not_number, "Dodatečný náklad není číslo - karta nebyla uložena !"},
     {m::card_repair_missing, "Oprava s Id %1 neexistuje - karta nebyla založena !"},
+    {m::card_repair_not_allowed, "Servisní karta nemůže patřit k opravě %1: k této opravě nemáte oprávnění - nic nebylo uloženo !"},
     {m::card_not_added, "Servisní kartu nelze přidat !"},
     {m::plan_cost_not_number, "Plánovaný náklad není číslo - plán nebyl uložen !"},
     {m::plan_not_added, "Plán nelze přidat !"},

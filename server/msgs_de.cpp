@@ -161,6 +161,7 @@ constexpr MsgEntry kGerman[] = {
     {m::card_foreign_form, "Das Formular gehört zu einer anderen Servicekarte als der geöffneten - nichts wurde gespeichert. Öffnen Sie die Karte erneut !"},
     {m::card_cost_not_number, "Die Zusatzkosten sind keine Zahl - die Karte wurde nicht gespeichert !"},
     {m::card_repair_missing, "Es gibt keine Reparatur mit der Id %1 - die Karte wurde nicht angelegt !"},
+    {m::card_repair_not_allowed, "Die Servicekarte kann nicht zur Reparatur %1 gehören: Sie haben keine Rechte an dieser Reparatur - nichts wurde gespeichert !"},
     {m::card_not_added, "Die Servicekarte kann nicht hinzugefügt werden !"},
     {m::plan_cost_not_number, "Die geplanten Kosten sind keine Zahl - der Plan wurde nicht gespeichert !"},
     {m::plan_not_added, "Der Plan kann nicht hinzugefügt werden !"},

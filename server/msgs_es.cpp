@@ -162,6 +162,7 @@ constexpr MsgEntry kSpanish[] = {
     {m::card_foreign_form, "El formulario pertenece a otra ficha de servicio distinta de la abierta - no se ha guardado nada. Abra la ficha de nuevo !"},
     {m::card_cost_not_number, "El coste adicional no es un número - no se ha guardado la ficha !"},
     {m::card_repair_missing, "No hay ninguna reparación con el Id %1 - no se ha creado la ficha !"},
+    {m::card_repair_not_allowed, "La ficha de servicio no puede pertenecer a la reparación %1: no tiene derechos sobre esa reparación - no se ha guardado nada !"},
     {m::card_not_added, "No se puede añadir la ficha de servicio !"},
     {m::plan_cost_not_number, "El coste previsto no es un número - no se ha guardado el plan !"},
     {m::plan_not_added, "No se puede añadir el plan !"},

@@ -162,6 +162,7 @@ constexpr MsgEntry kFrench[] = {
     {m::card_foreign_form, "Le formulaire concerne une autre fiche de service que celle ouverte - rien n'a été enregistré. Rouvrez la fiche !"},
     {m::card_cost_not_number, "Le montant supplémentaire n'est pas un nombre - la fiche n'a pas été enregistrée !"},
     {m::card_repair_missing, "Aucune réparation avec l'Id %1 - la fiche n'a pas été créée !"},
+    {m::card_repair_not_allowed, "La fiche de service ne peut pas faire partie de la réparation %1: vous n'avez aucun droit sur cette réparation - rien n'a été enregistré !"},
     {m::card_not_added, "Impossible d'ajouter la fiche de service !"},
     {m::plan_cost_not_number, "Le montant prévu n'est pas un nombre - le plan n'a pas été enregistré !"},
     {m::plan_not_added, "Impossible d'ajouter le plan !"},

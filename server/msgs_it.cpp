@@ -161,6 +161,7 @@ constexpr MsgEntry kItalian[] = {
     {m::card_foreign_form, "Il modulo appartiene a un'altra scheda servizi, non a quella aperta - non e' stato salvato nulla. Riapri la scheda !"},
     {m::card_cost_not_number, "Il costo aggiuntivo non e' un numero - la scheda non e' stata salvata !"},
     {m::card_repair_missing, "Non esiste una riparazione con Id %1 - la scheda non e' stata creata !"},
+    {m::card_repair_not_allowed, "La scheda servizi non puo' appartenere alla riparazione %1: non hai diritti su questa riparazione - non e' stato salvato nulla !"},
     {m::card_not_added, "Impossibile aggiungere la scheda servizi !"},
     {m::plan_cost_not_number, "Il costo previsto non e' un numero - il piano non e' stato salvato !"},
     {m::plan_not_added, "Impossibile aggiungere il piano !"},

@@ -14,6 +14,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/kal_pages.hpp"
@@ -427,11 +428,12 @@ TEST_F(CardsAccess, AWorkerSeesAndChangesOnlyHisCards) {
   EXPECT_FALSE(has(page, refused)) << page;
 }
 
-// Who sees a card in the list and who prints it.  Jan (user 3) is the firm of
-// repairer 1; besides the cards above: card 5 of repair 9, which Anna repairs
-// and Jan received; card 6 without repair and card 7 of Anna's repair 8, both
-// with Jan as the card's repairer.
-TEST(CardsRights, TheListShowsTheUsersCardsThePrintoutFollowsTheRepair) {
+// Who sees a card in the list, prints it and opens it: whoever may open the
+// card's repair, and for a card of no repair its repairer too.  Jan (user 3)
+// is the firm of repairer 1; besides the cards above: card 5 of repair 9,
+// which Anna repairs and Jan received; card 6 without repair and card 7 of
+// Anna's repair 8, both with Jan as the card's repairer.
+TEST(CardsRights, TheListThePrintoutAndThePageFollowTheCardsRepair) {
   auto card = [](const char* id, const char* repair_Id, const char* repairer) {
     return " " + std::string(id) + " 'K" + id + "' " + repair_Id + " 0 5 " + repairer +
            " '' 0 0 0 1765000000 '' '' '' '' 0 1 '' '' '' '' '' 1765000000 0.00 0.00 0.00 1765000000\r\n";
@@ -464,13 +466,15 @@ TEST(CardsRights, TheListShowsTheUsersCardsThePrintoutFollowsTheRepair) {
     EXPECT_TRUE(has(text, refused) != has(text, "K A R T A")) << id << "\n" << text;
     return has(text, "K A R T A");
   };
+  auto opened = [&](const char* id) { return !has(site.post({{"n_212", "e"}, {"id", id}}), refused); };
+  // The cards the user may open: listed, printed and opened; the others
+  // none of it.
   struct Case {
-    const char *user, *password, *worker_as_admin, *list;
-    std::vector<const char*> printed, refused;
+    const char *user, *password, *worker_as_admin, *may;
   } cases[] = {
-      {"admin", "adm", "0", "12567", {"1", "2", "5", "6", "7"}, {}},
-      {"jan", "jan1", "0", "67", {"5"}, {"1", "2", "6", "7"}},
-      {"jan", "jan1", "1", "67", {"1", "2", "5", "6", "7"}, {}},
+      {"admin", "adm", "0", "12567"},
+      {"jan", "jan1", "0", "56"},
+      {"jan", "jan1", "1", "12567"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.user) + " worker_as_admin=" + c.worker_as_admin);
@@ -480,13 +484,13 @@ TEST(CardsRights, TheListShowsTheUsersCardsThePrintoutFollowsTheRepair) {
       ASSERT_EQ(site.setting("worker_as_admin"), c.worker_as_admin);
     }
     ASSERT_TRUE(site.log_in(c.user, c.password)) << site.last();
-    EXPECT_EQ(listed(), c.list);
-    for (const char* id : c.printed) EXPECT_TRUE(printed(id)) << id;
-    for (const char* id : c.refused) EXPECT_FALSE(printed(id)) << id;
+    EXPECT_EQ(listed(), c.may);
+    for (const char* id : {"1", "2", "5", "6", "7"}) {
+      const bool may = std::string_view(c.may).find(id) != std::string_view::npos;
+      EXPECT_EQ(printed(id), may) << id;
+      EXPECT_EQ(opened(id), may) << id << "\n" << site.last();
+    }
   }
-  // The card page keeps its own rule: Jan opens his card without repair.
-  ASSERT_TRUE(site.log_in("jan", "jan1"));
-  EXPECT_FALSE(has(site.post({{"n_212", "e"}, {"id", "6"}}), refused)) << site.last();
 }
 
 // --- plans ---------------------------------------------------------------------------

@@ -8,24 +8,36 @@
 // a repair let in only those the repair's own rule lets in.  While no user
 // exists, whoever enters works as administrator.
 //
-// A row says who the page opens for; the request that opens it and, where
-// the page stores something, a request that does.  Each role's reply is
-// judged by what it shows (the page, the refusal or the log-in form) and
-// the table files by what changed: a refused role changes nothing, an
+// Which roles a page's or a document's tier lets in is read from the
+// program's own role table (mgs_page_roles, mgs_doc_roles), the one the
+// dispatcher asks; a row says what narrows it (the rule of the repair the
+// request names, a document of no repair), the request that opens the page
+// and, where the page stores something, a request that does.  Each role's
+// reply is judged by what it shows (the page, the refusal or the log-in form)
+// and the table files by what changed: a refused role changes nothing, an
 // allowed role's action changes the table its row names.  A page registered
 // without a row, or a row of a page the program no longer has, fails; so
 // does a page that opens for a role its row leaves out, or is refused to one
 // its row names.
+//
+// A service card follows its repair's rule wherever it is shown, changed,
+// listed or printed, and nobody puts a card on a repair he may not open.  A
+// request its pages never offered its role stores nothing.  The new-repair
+// page gives its user the same receiving employee and repairer by every road
+// into it, and a text typed as blanks is checked as the empty text its file
+// keeps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -49,14 +61,25 @@ using Roles = unsigned;
 
 // Whoever is logged in, whatever the role.
 constexpr Roles kLoggedIn = kStranger | kOther | kWorker | kAdmin;
-// Workers and administrators.
-constexpr Roles kStaff = kStranger | kWorker | kAdmin;
-// Those the repair's own rule lets in: the administrators, and the users
-// whose firm repairs it or received it.
-constexpr Roles kOnRepair = kOther | kWorker | kAdmin;
-constexpr Roles kAdminOnly = kAdmin;
 constexpr Roles kAnyone = kNobody | kLoggedIn;
 constexpr Roles kNoOne = 0;
+// What narrows the roles a tier lets in: nothing; the rule of repair 1 (the
+// administrators, and the users whose firm repairs it or received it); the
+// administrators only (a document of no repair, a repair nobody here took
+// part in).
+constexpr Roles kTier = kAnyone;
+constexpr Roles kOnRepair = kOther | kWorker | kAdmin;
+constexpr Roles kAdminOnly = kAdmin;
+
+// The roles of the program's role table as the roles here: a worker is a
+// worker whether he took part in a repair or not.
+Roles roles_of(unsigned program_roles) {
+  Roles out = 0;
+  if (program_roles & MGS_ROLE_ADMIN) out |= kAdmin;
+  if (program_roles & MGS_ROLE_WORKER) out |= kWorker | kStranger;
+  if (program_roles & MGS_ROLE_OTHER) out |= kOther;
+  return out;
+}
 
 struct RoleUser {
   Role role;
@@ -80,45 +103,48 @@ const char* role_name(Role r) {
 
 // --- the tables of who may ----------------------------------------------------------------
 
-// A page: who it opens for (and whose action on it stores anything), the
-// request that opens it, and a request that stores something with the table
-// file it changes ("ustawienia.txt": the settings).  "{n}" in the action is
-// each role's own number.
+// A page: what narrows the roles its tier lets in (who it opens for, and
+// whose action on it stores anything, is the rest), the request that opens
+// it, and a request that stores something with the table file it changes
+// ("ustawienia.txt": the settings).  "{n}" in the action is each role's own
+// number.
 struct PageRow {
   int id;
-  Roles may;
+  Roles rule;
   const char* open;
   const char* act = nullptr;
   const char* changes = nullptr;
 };
 
+Roles may(const PageRow& p) { return roles_of(mgs_page_roles(p.id)) & p.rule; }
+
 // clang-format off
 const PageRow kPages[] = {
-    // Purchases and sales with their reports.  Administrators.
-    {1, kAdminOnly, "n_1=Nowa Dostawa", "n_1=Zatwierdź&Transakcje_Id_Firmy=6&Transakcje_uwagi=Zakup {n}", "Transakcje"},
-    {2, kAdminOnly, "n_2=l"},
-    {3, kAdminOnly, "n_3=Nowa Sprzedaż",
+    // Purchases and sales with their reports.
+    {1, kTier, "n_1=Nowa Dostawa", "n_1=Zatwierdź&Transakcje_Id_Firmy=6&Transakcje_uwagi=Zakup {n}", "Transakcje"},
+    {2, kTier, "n_2=l"},
+    {3, kTier, "n_3=Nowa Sprzedaż",
      "n_3=Zatwierdź&Transakcje_Id_Firmy=4&Transakcje_uwagi=Sprzedaż {n}", "Transakcje"},
-    {4, kAdminOnly, "n_4=l"},
-    {5, kAdminOnly, "n_5=l"},
-    {83, kAdminOnly, "n_83=e&Transakcje_Id=2",
+    {4, kTier, "n_4=l"},
+    {5, kTier, "n_5=l"},
+    {83, kTier, "n_83=e&Transakcje_Id=2",
      "n_83=Zatwierdź&Transakcje_Id=2&Transakcje_uwagi=Zakup {n}", "Transakcje"},
-    {84, kAdminOnly, "n_84=e&Transakcje_Id=1",
+    {84, kTier, "n_84=e&Transakcje_Id=1",
      "n_84=Zatwierdź&Transakcje_Id=1&Transakcje_uwagi=Sprzedaż {n}", "Transakcje"},
-    {91, kAdminOnly, "n_91=l"},
+    {91, kTier, "n_91=l"},
     // The repairs: the list, a new repair with its searches and models, the
     // repair's page and the pages of the repair's parts, services,
     // complaint, protocol and printable forms.
-    {6, kLoggedIn, "n_6=l"},
+    {6, kTier, "n_6=l"},
     // (The searches of a new repair come before an acceptance, which leaves
     // the session on the repair it made.)
-    {32, kLoggedIn, "n_32=Wyszukiwanie"},
-    {33, kLoggedIn, "n_33=Wyszukiwanie"},
-    {30, kLoggedIn, "n_30=Nowa Naprawa",
+    {32, kTier, "n_32=Wyszukiwanie"},
+    {33, kTier, "n_33=Wyszukiwanie"},
+    {30, kTier, "n_30=Nowa Naprawa",
      "n_30=Przyjmij&Wlasciciel.Firmy_nazwa=Klient {n}&Wlasciciel.Firmy_telefon=600 100 20{n}"
      "&NaprawyNew_Naprawy_Id_Towary__przyjety=1&SerwisNew_Serwis_nr_rej=KR {n}"
      "&NaprawyNew_Naprawy_opis_uszkodzenia=nie odpala", "Naprawy"},
-    {15, kLoggedIn, "n_15=e",
+    {15, kTier, "n_15=e",
      "n_15=Zatwierdź&InnyKlienta.Towary_nazwa=Model {n}&InnyKlienta.Towary_Id_Towary_typy=3", "Towary"},
     {31, kOnRepair, "n_31=e&Naprawy_Id=1",
      "n_31=Zatwierdź&Naprawy_Id=1&NaprawyNew_Naprawy_opis_naprawy=Naprawa {n}", "Naprawy"},
@@ -134,102 +160,115 @@ const PageRow kPages[] = {
     {242, kOnRepair, "n_242=h&Naprawy_Id=1"},
     {243, kOnRepair, "n_243=h&Naprawy_Id=1"},
     {244, kOnRepair, "n_244=h&Naprawy_Id=1"},
-    {101, kAdminOnly, "n_101=l", "n_101=Przywróć 3", "Naprawy"},
+    {101, kTier, "n_101=l", "n_101=Przywróć 3", "Naprawy"},
     // The goods.
-    {7, kLoggedIn, "n_7=n", "n_7=Zatwierdź&Towary_nazwa=Towar {n}", "Towary"},
-    {8, kLoggedIn, "n_8=l", "n_8=Zatwierdź oznaczenia&Towary_check_shown=1,2,3,4,5&Towary_check_{n}=on", "Towary"},
-    {17, kLoggedIn, "n_17=e&Towary_Id=2", "n_17=Zatwierdź&Towary_Id=2&Towary_nazwa=Klocki {n}", "Towary"},
-    // The firms, and the firm list as the pick of other forms.  Workers and
-    // administrators.
-    {9, kStaff, "n_9=n", "n_9=Zatwierdź&Firmy_nazwa=Firma {n}", "Firmy"},
-    {10, kStaff, "n_10=l"},
-    {19, kStaff, "n_19=e&Firmy_Id=3",
+    {7, kTier, "n_7=n", "n_7=Zatwierdź&Towary_nazwa=Towar {n}", "Towary"},
+    {8, kTier, "n_8=l", "n_8=Zatwierdź oznaczenia&Towary_check_shown=1,2,3,4,5&Towary_check_{n}=on", "Towary"},
+    {17, kTier, "n_17=e&Towary_Id=2", "n_17=Zatwierdź&Towary_Id=2&Towary_nazwa=Klocki {n}", "Towary"},
+    // The firms, and the firm list as the pick of other forms.
+    {9, kTier, "n_9=n", "n_9=Zatwierdź&Firmy_nazwa=Firma {n}", "Firmy"},
+    {10, kTier, "n_10=l"},
+    {19, kTier, "n_19=e&Firmy_Id=3",
      "n_19=Zatwierdź&Firmy_Id=3&Firmy_nazwa=Alfa&Firmy_telefon=600 200 30{n}", "Firmy"},
-    {301, kStaff, "n_301=l"}, {302, kStaff, "n_302=l"}, {303, kStaff, "n_303=l"},
-    {304, kStaff, "n_304=l"}, {305, kStaff, "n_305=l"}, {306, kStaff, "n_306=l"},
-    {307, kStaff, "n_307=l"}, {308, kStaff, "n_308=l"}, {309, kStaff, "n_309=l"},
+    {301, kTier, "n_301=l"}, {302, kTier, "n_302=l"}, {303, kTier, "n_303=l"},
+    {304, kTier, "n_304=l"}, {305, kTier, "n_305=l"}, {306, kTier, "n_306=l"},
+    {307, kTier, "n_307=l"}, {308, kTier, "n_308=l"}, {309, kTier, "n_309=l"},
     // The equipment and the value lists of its form.
-    {22, kLoggedIn, "n_22=l"},
-    {23, kLoggedIn, "n_23=e&Serwis_Id=1", "n_23=Zatwierdź&Serwis_Id=1&SerwisNew_Serwis_przebieg={n}000 km", "Serwis"},
-    {86, kLoggedIn, "n_86=n", "n_86=Zatwierdź&SerwisNew_Serwis_nr_rej=NS {n}", "Serwis"},
-    {87, kLoggedIn, "n_87=l", "n_87=Zatwierdź&SerwisNew_Serwis_nr_silnika=S87-{n}", "Serwis_typy"},
-    {88, kLoggedIn, "n_88=n", "n_88=Zatwierdź&Serwis_typy_nazwa=S88-{n}", "Serwis_typy"},
-    {89, kLoggedIn, "n_89=e", "n_89=Zatwierdź&Serwis_typy_nazwa=S89-{n}", "Serwis_typy"},
-    {92, kLoggedIn, "n_92=l", "n_92=Zatwierdź&SerwisNew_Serwis_nr_ramy=R92-{n}", "Serwis_ramy"},
-    {93, kLoggedIn, "n_93=e", "n_93=Zatwierdź&Serwis_ramy_nazwa=R93-{n}", "Serwis_ramy"},
-    {94, kLoggedIn, "n_94=n", "n_94=Zatwierdź&Serwis_ramy_nazwa=R94-{n}", "Serwis_ramy"},
-    {95, kLoggedIn, "n_95=l", "n_95=Zatwierdź&SerwisNew_Serwis_kolor=K95-{n}", "Serwis_kolory"},
-    {96, kLoggedIn, "n_96=e", "n_96=Zatwierdź&Serwis_kolory_nazwa=K96-{n}", "Serwis_kolory"},
-    {97, kLoggedIn, "n_97=n", "n_97=Zatwierdź&Serwis_kolory_nazwa=K97-{n}", "Serwis_kolory"},
-    {98, kLoggedIn, "n_98=l", "n_98=Zatwierdź&SerwisNew_Serwis_rodzaj_tow=T98-{n}", "Towary_rodzaje"},
-    {99, kLoggedIn, "n_99=e", "n_99=Zatwierdź&Towary_rodzaje_nazwa=T99-{n}", "Towary_rodzaje"},
-    {100, kLoggedIn, "n_100=n", "n_100=Zatwierdź&Towary_rodzaje_nazwa=T100-{n}", "Towary_rodzaje"},
+    {22, kTier, "n_22=l"},
+    {23, kTier, "n_23=e&Serwis_Id=1", "n_23=Zatwierdź&Serwis_Id=1&SerwisNew_Serwis_przebieg={n}000 km", "Serwis"},
+    {86, kTier, "n_86=n", "n_86=Zatwierdź&SerwisNew_Serwis_nr_rej=NS {n}", "Serwis"},
+    {87, kTier, "n_87=l", "n_87=Zatwierdź&SerwisNew_Serwis_nr_silnika=S87-{n}", "Serwis_typy"},
+    {88, kTier, "n_88=n", "n_88=Zatwierdź&Serwis_typy_nazwa=S88-{n}", "Serwis_typy"},
+    {89, kTier, "n_89=e", "n_89=Zatwierdź&Serwis_typy_nazwa=S89-{n}", "Serwis_typy"},
+    {92, kTier, "n_92=l", "n_92=Zatwierdź&SerwisNew_Serwis_nr_ramy=R92-{n}", "Serwis_ramy"},
+    {93, kTier, "n_93=e", "n_93=Zatwierdź&Serwis_ramy_nazwa=R93-{n}", "Serwis_ramy"},
+    {94, kTier, "n_94=n", "n_94=Zatwierdź&Serwis_ramy_nazwa=R94-{n}", "Serwis_ramy"},
+    {95, kTier, "n_95=l", "n_95=Zatwierdź&SerwisNew_Serwis_kolor=K95-{n}", "Serwis_kolory"},
+    {96, kTier, "n_96=e", "n_96=Zatwierdź&Serwis_kolory_nazwa=K96-{n}", "Serwis_kolory"},
+    {97, kTier, "n_97=n", "n_97=Zatwierdź&Serwis_kolory_nazwa=K97-{n}", "Serwis_kolory"},
+    {98, kTier, "n_98=l", "n_98=Zatwierdź&SerwisNew_Serwis_rodzaj_tow=T98-{n}", "Towary_rodzaje"},
+    {99, kTier, "n_99=e", "n_99=Zatwierdź&Towary_rodzaje_nazwa=T99-{n}", "Towary_rodzaje"},
+    {100, kTier, "n_100=n", "n_100=Zatwierdź&Towary_rodzaje_nazwa=T100-{n}", "Towary_rodzaje"},
     // Plans and service cards: the card of a repair follows the repair's
-    // rule, a card without one is anybody's.
-    {102, kLoggedIn, "n_102=l"},
-    {103, kLoggedIn, "n_103=e&Plany_Id=1", "n_103=Zatwierdź&Plany_Id=1&Plany_opis=Plan {n}", "Plany"},
-    {104, kLoggedIn, "n_104=n", "n_104=Zatwierdź&Plany_opis=Nowy plan {n}", "Plany"},
-    {211, kLoggedIn, "n_211=l"},
+    // rule (more rows of the card page below).
+    {102, kTier, "n_102=l"},
+    {103, kTier, "n_103=e&Plany_Id=1", "n_103=Zatwierdź&Plany_Id=1&Plany_opis=Plan {n}", "Plany"},
+    {104, kTier, "n_104=n", "n_104=Zatwierdź&Plany_opis=Nowy plan {n}", "Plany"},
+    {211, kTier, "n_211=l"},
     {212, kOnRepair, "n_212=e&id=1", "n_212=Zatwierdź&id=1&Karty_Id=1&Karty_uwagi=Karta {n}", "Karty"},
     {213, kOnRepair, "n_213=n&Karty_Id_Naprawy=1&id=0", "n_213=n&Karty_Id_Naprawy=1{n}&id=0", "Karty"},
     // The help, the questions, the about page.
-    {20, kLoggedIn, "n_20=l"},
-    {21, kLoggedIn, "n_21=l"},
-    {50, kLoggedIn, "n_50=l"},
-    // The settings and the dictionaries: administrators.
-    {12, kAdminOnly, "n_12=l", "n_12=Zatwierdź&sprzet_text=Sprzęt {n}", "ustawienia.txt"},
-    {60, kAdminOnly, "n_60=l"},
-    {61, kAdminOnly, "n_61=n", "n_61=Zatwierdź&Naprawy_wykonawcy_Id_Firmy=4", "Naprawy_wykonawcy"},
-    {62, kAdminOnly, "n_62=e&Naprawy_wykonawcy_Id=2",
+    {20, kTier, "n_20=l"},
+    {21, kTier, "n_21=l"},
+    {50, kTier, "n_50=l"},
+    // The settings and the dictionaries.
+    {12, kTier, "n_12=l", "n_12=Zatwierdź&sprzet_text=Sprzęt {n}", "ustawienia.txt"},
+    {60, kTier, "n_60=l"},
+    {61, kTier, "n_61=n", "n_61=Zatwierdź&Naprawy_wykonawcy_Id_Firmy=4", "Naprawy_wykonawcy"},
+    {62, kTier, "n_62=e&Naprawy_wykonawcy_Id=2",
      "n_62=Zatwierdź&Naprawy_wykonawcy_Id=2&Serwisanci_koszty_koszt_brutto=6{n}", "Serwisanci_koszty"},
-    {63, kAdminOnly, "n_63=l"},
-    {64, kAdminOnly, "n_64=n", "n_64=Zatwierdź&Jednostki_metryczne_nazwa=J{n}", "Jednostki_metryczne"},
-    {65, kAdminOnly, "n_65=e&Jednostki_metryczne_Id=1",
+    {63, kTier, "n_63=l"},
+    {64, kTier, "n_64=n", "n_64=Zatwierdź&Jednostki_metryczne_nazwa=J{n}", "Jednostki_metryczne"},
+    {65, kTier, "n_65=e&Jednostki_metryczne_Id=1",
      "n_65=Zatwierdź&Jednostki_metryczne_Id=1&Jednostki_metryczne_nazwa=szt{n}", "Jednostki_metryczne"},
-    {66, kAdminOnly, "n_66=l"},
-    {67, kAdminOnly, "n_67=n", "n_67=Zatwierdź&Formy_platnosci_nazwa=Forma {n}", "Formy_platnosci"},
-    {68, kAdminOnly, "n_68=e&Formy_platnosci_Id=2",
+    {66, kTier, "n_66=l"},
+    {67, kTier, "n_67=n", "n_67=Zatwierdź&Formy_platnosci_nazwa=Forma {n}", "Formy_platnosci"},
+    {68, kTier, "n_68=e&Formy_platnosci_Id=2",
      "n_68=Zatwierdź&Formy_platnosci_Id=2&Formy_platnosci_nazwa=przelew {n}", "Formy_platnosci"},
-    {69, kAdminOnly, "n_69=l"},
-    {70, kAdminOnly, "n_70=n",
+    {69, kTier, "n_69=l"},
+    {70, kTier, "n_70=n",
      "n_70=Zatwierdź&Naprawy_typy_nazwa_typu=usługowa&Naprawy_typy_uwagi=Rodzaj {n}", "Naprawy_typy"},
-    {71, kAdminOnly, "n_71=e&Naprawy_typy_Id=1",
+    {71, kTier, "n_71=e&Naprawy_typy_Id=1",
      "n_71=Zatwierdź&Naprawy_typy_Id=1&Naprawy_typy_uwagi=Uwagi {n}", "Naprawy_typy"},
-    {72, kAdminOnly, "n_72=l"},
-    {73, kAdminOnly, "n_73=n", "n_73=Zatwierdź&Stawki_VAT_nazwa=V{n}&Stawki_VAT_procent={n}", "Stawki_VAT"},
-    {74, kAdminOnly, "n_74=e&Stawki_VAT_Id=2", "n_74=Zatwierdź&Stawki_VAT_Id=2&Stawki_VAT_nazwa=8% {n}", "Stawki_VAT"},
-    {75, kAdminOnly, "n_75=l"},
-    {76, kAdminOnly, "n_76=n", "n_76=Zatwierdź&Towary_typy_nazwa=Typ {n}", "Towary_typy"},
-    {77, kAdminOnly, "n_77=e&Towary_typy_Id=1",
+    {72, kTier, "n_72=l"},
+    {73, kTier, "n_73=n", "n_73=Zatwierdź&Stawki_VAT_nazwa=V{n}&Stawki_VAT_procent={n}", "Stawki_VAT"},
+    {74, kTier, "n_74=e&Stawki_VAT_Id=2", "n_74=Zatwierdź&Stawki_VAT_Id=2&Stawki_VAT_nazwa=8% {n}", "Stawki_VAT"},
+    {75, kTier, "n_75=l"},
+    {76, kTier, "n_76=n", "n_76=Zatwierdź&Towary_typy_nazwa=Typ {n}", "Towary_typy"},
+    {77, kTier, "n_77=e&Towary_typy_Id=1",
      "n_77=Zatwierdź&Towary_typy_Id=1&Towary_typy_uwagi=Uwagi {n}", "Towary_typy"},
-    {78, kAdminOnly, "n_78=l"},
-    {79, kAdminOnly, "n_79=n", "n_79=Zatwierdź&Naprawy_przyjmujacy_Id_Firmy=4", "Naprawy_przyjmujacy"},
-    {80, kAdminOnly, "n_80=e&Naprawy_przyjmujacy_Id=2",
+    {78, kTier, "n_78=l"},
+    {79, kTier, "n_79=n", "n_79=Zatwierdź&Naprawy_przyjmujacy_Id_Firmy=4", "Naprawy_przyjmujacy"},
+    {80, kTier, "n_80=e&Naprawy_przyjmujacy_Id=2",
      "n_80=Zatwierdź&Naprawy_przyjmujacy_Id=2&Naprawy_przyjmujacy_Id_Firmy=3", "Naprawy_przyjmujacy"},
-    {220, kAdminOnly, "n_220=l"},
-    {221, kAdminOnly, "n_221=e&Srodki_transportu_Id=1",
+    {220, kTier, "n_220=l"},
+    {221, kTier, "n_221=e&Srodki_transportu_Id=1",
      "n_221=Zatwierdź&Srodki_transportu_Id=1&Srodki_transportu_nazwa=Bus {n}", "Srodki_transportu"},
-    {222, kAdminOnly, "n_222=n",
+    {222, kTier, "n_222=n",
      "n_222=Zatwierdź&Srodki_transportu_nazwa=Auto {n}&Srodki_transportu_nr_rej=WA {n}", "Srodki_transportu"},
-    {229, kAdminOnly, "n_229=l"},
-    {230, kAdminOnly, "n_230=e&Serwisanci_koszty_Id=1",
+    {229, kTier, "n_229=l"},
+    {230, kTier, "n_230=e&Serwisanci_koszty_Id=1",
      "n_230=Zatwierdź&Serwisanci_koszty_Id=1&Serwisanci_koszty_koszt_brutto=5{n}", "Serwisanci_koszty"},
-    {231, kAdminOnly, "n_231=n", "n_231=Zatwierdź&Serwisanci_koszty_koszt_brutto=2{n}", "Serwisanci_koszty"},
-    {233, kAdminOnly, "n_233=l"},
-    {234, kAdminOnly, "n_234=e&Users_Id=4",
+    {231, kTier, "n_231=n", "n_231=Zatwierdź&Serwisanci_koszty_koszt_brutto=2{n}", "Serwisanci_koszty"},
+    {233, kTier, "n_233=l"},
+    {234, kTier, "n_234=e&Users_Id=4",
      "n_234=Zatwierdź&Users_Id=4&Users_user_name=beta{n}&Users_Id_User_types=3", "Users"},
-    {235, kAdminOnly, "n_235=n",
+    {235, kTier, "n_235=n",
      "n_235=Zatwierdź&Users_Id=2&Users_user_name=nowy{n}&Users_user_passwd=haslo&Users_Id_User_types=3", "Users"},
+};
+
+// More requests of pages that have their row above.  The card page of card 4,
+// the worker's own card of no repair: the administrators and its repairer.
+// Card 5, which an administrator made on repair 16 naming the worker as its
+// repairer: the rule of repair 16, in which no user here took part, so the
+// administrators only, its trips too.
+const PageRow kMorePages[] = {
+    {212, kAdmin | kWorker, "n_212=e&id=4", "n_212=Zatwierdź&id=4&Karty_Id=4&Karty_uwagi=Karta {n}", "Karty"},
+    {212, kAdminOnly, "n_212=e&id=5", "n_212=Zatwierdź&id=5&Karty_Id=5&Karty_uwagi=Karta {n}", "Karty"},
+    {212, kAdminOnly, "n_212=e&id=5", "n_212=Wprowadź nowy dojazd&id=5&Karty_Id=5", "Dojazdy"},
 };
 // clang-format on
 
-// A document by name: who gets it (a refusal is the document's own "no
-// rights" PDF, or "403 Forbidden" before it).
+// A document by name: what narrows the roles its tier lets in (who gets it is
+// the rest; a refusal is the document's own "no rights" PDF, or "403
+// Forbidden" before it).
 struct DocRow {
   const char* name;
   const char* path;
-  Roles may;
+  Roles rule;
 };
+
+Roles may(const DocRow& d) { return roles_of(mgs_doc_roles(d.name)) & d.rule; }
 
 const DocRow kDocs[] = {
     {"Dowod_Przyjecia_do_Naprawy", "/Dowod_Przyjecia_do_Naprawy_1.pdf", kOnRepair},
@@ -240,17 +279,21 @@ const DocRow kDocs[] = {
     {"Zgloszenie_Reklamacji", "/Zgloszenie_Reklamacji_1.pdf", kOnRepair},
     {"Dossier_Naprawy", "/Dossier_Naprawy_1.pdf", kOnRepair},
     {"Kod_kreskowy", "/Kod_kreskowy_1.pdf", kOnRepair},
-    {"Naprawy_list", "/Naprawy_list.pdf", kLoggedIn},
-    {"Karta_Gwarancyjna", "/Karta_Gwarancyjna_1.pdf", kLoggedIn},
+    {"Naprawy_list", "/Naprawy_list.pdf", kTier},
+    {"Karta_Gwarancyjna", "/Karta_Gwarancyjna_1.pdf", kTier},
     // An invoice follows its repair's rule; one of no repair is the
     // administrators'.
     {"Faktura", "/Faktura_1.pdf", kOnRepair},
     {"Faktura", "/Faktura_2.pdf", kAdminOnly},
     {"Faktura_VAT", "/Faktura_VAT_1.pdf", kOnRepair},
     {"Faktura_VAT", "/Faktura_VAT_2.pdf", kAdminOnly},
-    // So does a service card.
+    // So does a service card; one of no repair is its repairer's too (card
+    // 3 has none, card 4 is the worker's).  Card 5 of repair 16 names the
+    // worker as its repairer, and follows repair 16.
     {"Karta_uslug", "/Karta_uslug_1.pdf", kOnRepair},
     {"Karta_uslug", "/Karta_uslug_3.pdf", kAdminOnly},
+    {"Karta_uslug", "/Karta_uslug_4.pdf", kAdmin | kWorker},
+    {"Karta_uslug", "/Karta_uslug_5.pdf", kAdminOnly},
 };
 
 // A file served as it lies in the install directory.
@@ -293,6 +336,47 @@ const EarlyRow kEarly[] = {
     {"the language of the pages", "lang=en&n_20=l", "ustawienia.txt", kLoggedIn, "lang=pl&n_20=l"},
 };
 
+// A request that no page offered the roles that send it, as a browser's
+// developer tools would make it: each of them is refused (in red, or the
+// page's refusal) and no file changes.
+struct ForgedRow {
+  const char* what;
+  Roles by;
+  const char* request;
+};
+
+constexpr Roles kAllButAdmin = kAnyone & ~kAdmin;
+
+const ForgedRow kForged[] = {
+    {"the worker's card of no repair put on repair 16 through its hidden repair", kAllButAdmin,
+     "n_212=Zatwierdź&id=4&Karty_Id=4&Karty_Id_Naprawy=16&Karty_uwagi=Przeniesiona"},
+    {"the card of repair 1 moved onto repair 16 through its hidden repair", kAllButAdmin,
+     "n_212=Zatwierdź&id=1&Karty_Id=1&Karty_Id_Naprawy=16&Karty_uwagi=Przeniesiona"},
+    {"a card made on repair 16", kAllButAdmin, "n_213=n&Karty_Id_Naprawy=16&id=0"},
+};
+
+// A text a page checks (empty, required, a number already stored), typed as
+// blanks and tabs: its file keeps it empty, so each is refused as the empty
+// text is, with the same words, and nothing is stored.  "{t}" in the request
+// stands for the text; the page is opened first, as the administrator.
+struct TypedRow {
+  const char* what;
+  const char* open;
+  const char* act;
+};
+
+const char* const kBlankTexts[] = {"   ", "\t", " \t "};
+
+const TypedRow kTyped[] = {
+    {"a sale's number", "n_3=Nowa Sprzedaż", "n_3=Zatwierdź&Transakcje_Id_Firmy=4&Transakcje_numer={t}"},
+    {"a purchase's number", "n_1=Nowa Dostawa", "n_1=Zatwierdź&Transakcje_Id_Firmy=6&Transakcje_numer={t}"},
+    {"the name of a new repair's owner", "n_30=Nowa Naprawa",
+     "n_30=Przyjmij&Wlasciciel.Firmy_nazwa={t}&Wlasciciel.Firmy_telefon=600 900 999"
+     "&NaprawyNew_Naprawy_Id_Towary__przyjety=1&SerwisNew_Serwis_nr_rej=KR 99&NaprawyNew_Naprawy_opis_uszkodzenia=x"},
+    {"the name of a new model", "n_15=e",
+     "n_15=Zatwierdź&InnyKlienta.Towary_nazwa={t}&InnyKlienta.Towary_Id_Towary_typy=3"},
+};
+
 // --- the workshop -----------------------------------------------------------------------------
 
 // The shop of tests/kal_form_shop.hpp, with repair 1 billed on sale 1, a
@@ -300,8 +384,10 @@ const EarlyRow kEarly[] = {
 // role to open a card of), a second repairer and receiving employee (firm 6), the
 // receiving employee of the repairs the user "ola" of the role "other"
 // (firm 7), a worker "obcy" who took part in no repair (firm 8), a user
-// "beta" to be changed, a service card without repair, a service cycle and
-// exports to be fetched.
+// "beta" to be changed, service cards of repairs 1 and 2, a card without
+// repair (3) and the worker's own (4), card 5 of repair 16 (repaired and
+// received by firm 6, no user's) naming the worker as its repairer, with a
+// trip, a service cycle and exports to be fetched.
 kal::shop::Tables workshop(bool users) {
   kal::shop::Tables t;
   t.users = users;
@@ -314,6 +400,9 @@ kal::shop::Tables workshop(bool users) {
     r.Id = id, r.numer = std::to_string(id) + "/2026";
     t.repairs.push_back(r);
   }
+  Naprawy others = t.repairs[1];
+  others.Id = 16, others.numer = "16/2026", others.Id_Naprawy_wykonawcy = 2, others.Id_Naprawy_przyjmujacy = 2;
+  t.repairs.push_back(others);
 
   std::vector<Firmy> firms;
   for (auto [id, name] : {std::tuple{1u, "Nasz serwis"}, std::tuple{2u, "Klient detaliczny"}, std::tuple{3u, "Alfa"},
@@ -322,12 +411,17 @@ kal::shop::Tables workshop(bool users) {
     firms.push_back(kal::shop::firm(id, name, "Radom"));
 
   std::vector<Karty> cards;
-  for (auto [id, repair] : {std::tuple{1u, 1u}, std::tuple{2u, 2u}, std::tuple{3u, 0u}}) {
+  for (auto [id, repair, repairer] :
+       {std::tuple{1u, 1u, 0u}, std::tuple{2u, 2u, 0u}, std::tuple{3u, 0u, 0u}, std::tuple{4u, 0u, 1u},
+        std::tuple{5u, 16u, 1u}}) {
     Karty k = blank<Karty>();
     k.Id = id, k.numer = "K/" + std::to_string(id) + "/2026", k.Id_Naprawy = repair, k.Id_Prowadzacy = 5;
+    k.Id_Wykonawca = repairer;
     k.data = kal::shop::kAccepted, k.data2 = kal::shop::kAccepted, k.Id_Naprawy_stany = 2, k.Id_Karty_stany = 1;
     cards.push_back(k);
   }
+  Dojazdy trip = blank<Dojazdy>();
+  trip.Id = 1, trip.Id_Karty = 5, trip.Id_Srodki_transportu = 1, trip.dojazd_w_km = 12;
 
   Cykle cycle = blank<Cykle>();
   cycle.Id = 1, cycle.Id_Serwis = 1, cycle.data_start = kal::shop::day(1), cycle.data_aktualna = kal::shop::day(1);
@@ -338,6 +432,7 @@ kal::shop::Tables workshop(bool users) {
       {"dat/Naprawy_wykonawcy.dat", std::string(kal::pages::kHead) + " 1 5\r\n 2 6\r\n"},
       {"dat/Naprawy_przyjmujacy.dat", std::string(kal::pages::kHead) + " 1 7\r\n 2 6\r\n"},
       {"dat/Karty.dat", table_file(cards)},
+      {"dat/Dojazdy.dat", table_file(std::vector<Dojazdy>{trip})},
       {"dat/Cykle.dat", table_file(std::vector<Cykle>{cycle})},
       {"naprawy_csv.php", "<?php exit(); 1;1/2026;Alfa ?>"},
       {"kontrah_export.csv", "nazwa;opis;\nAlfa;;\n"},
@@ -357,6 +452,21 @@ kal::shop::Tables workshop(bool users) {
 // --- what a reply shows -----------------------------------------------------------------------
 
 const char kNoRights[] = "Nie masz uprawnień do tej strony";
+const char kRed[] = "<FONT COLOR=\"RED\">";
+
+// What a page says in red, every piece of it in order.
+std::string red_words(const std::string& page) {
+  std::string out;
+  for (std::size_t at = page.find(kRed); at != std::string::npos; at = page.find(kRed, at)) {
+    at += std::strlen(kRed);
+    const std::size_t end = page.find("</FONT>", at);
+    std::string piece = page.substr(at, end == std::string::npos ? end : end - at);
+    piece.erase(0, piece.find_first_not_of("\r\n "));
+    piece.erase(piece.find_last_not_of("\r\n ") + 1);
+    out += (out.empty() ? "" : " | ") + piece;
+  }
+  return out;
+}
 
 enum class Seen { login, refused, nothing, page };
 
@@ -475,12 +585,13 @@ class RoleAccess : public ::testing::Test {
   static inline bool ready_ = false;
 };
 
-// The text of a PDF, by pdftotext.
-std::string pdf_text(const std::string& pdf, const std::string& scratch) {
+// Whether a PDF is the refusal, by what pdftotext reads on its first page
+// (a refusal is one line), in UTF-8 as pdftotext gives it.
+bool pdf_refuses(const std::string& pdf, const std::string& scratch) {
   std::ofstream(scratch, std::ios::binary) << pdf;
-  return kaltest::run("pdftotext -enc UTF-8 " + kaltest::shell_quote(scratch) + " - | iconv -f UTF-8 -t CP1250",
-                      false)
-      .out;
+  static const std::string refusal = kaltest::utf8_of(kNoRights);
+  return kal::pages::has(
+      kaltest::run("pdftotext -l 1 -enc UTF-8 " + kaltest::shell_quote(scratch) + " -", false).out, refusal);
 }
 
 }  // namespace
@@ -505,33 +616,37 @@ TEST_F(RoleAccess, EveryPageAndDocumentTheProgramServesHasItsRow) {
 // Every page, opened by every role: the page for the roles of its row, the
 // refusal for the others, the log-in form for nobody; the page's action
 // stores for the roles of its row only.  Nothing a refused role sends
-// changes a table file.
+// changes a table file.  So for the further requests of pages (the cards
+// of no repair and of a repair nobody here took part in, with its trips).
 TEST_F(RoleAccess, EveryRoleOpensAndChangesExactlyWhatItsRowSays) {
   ASSERT_TRUE(ready_);
   Lines wrong;
-  for (const PageRow& p : kPages) {
-    for (const RoleUser& r : kRoles) {
-      const std::string who = "page " + std::to_string(p.id) + " for " + role_name(r.role) + ": ";
-      const bool allowed = (p.may & r.role) != 0;
-      Files before = files();
-      const Seen opened = seen(kal::pages::page_text(get(r.role, "/p.htm", p.open).body));
-      if (opened != expected(p.may, r.role))
-        wrong.push_back(who + "opening shows " + seen_name(opened) + ", its row says " +
-                        seen_name(expected(p.may, r.role)));
-      if (const Lines changed = changes(before); !changed.empty())
-        wrong.push_back(who + "opening changed the files:" + joined(changed));
-      if (!p.act) continue;
-      before = files();
-      const std::string act = with_n(p.act, r.n);
-      const Seen acted = seen(kal::pages::page_text(post(r.role, act).body));
-      const Lines changed = changes(before);
-      if (!allowed && !changed.empty())
-        wrong.push_back(who + "'" + act + "' changed the files:" + joined(changed));
-      if (!allowed && acted != expected(p.may, r.role))
-        wrong.push_back(who + "'" + act + "' shows " + seen_name(acted) + ", its row says " +
-                        seen_name(expected(p.may, r.role)));
-      if (allowed && !touches(changed, p.changes))
-        wrong.push_back(who + "'" + act + "' did not change " + p.changes + "; changed:" + joined(changed));
+  for (const auto& rows : {std::span<const PageRow>(kPages), std::span<const PageRow>(kMorePages)}) {
+    for (const PageRow& p : rows) {
+      const Roles roles = may(p);
+      for (const RoleUser& r : kRoles) {
+        const std::string who = "page " + std::to_string(p.id) + " (" + p.open + ") for " + role_name(r.role) + ": ";
+        const bool allowed = (roles & r.role) != 0;
+        Files before = files();
+        const Seen opened = seen(kal::pages::page_text(get(r.role, "/p.htm", p.open).body));
+        if (opened != expected(roles, r.role))
+          wrong.push_back(who + "opening shows " + seen_name(opened) + ", its row says " +
+                          seen_name(expected(roles, r.role)));
+        if (const Lines changed = changes(before); !changed.empty())
+          wrong.push_back(who + "opening changed the files:" + joined(changed));
+        if (!p.act) continue;
+        before = files();
+        const std::string act = with_n(p.act, r.n);
+        const Seen acted = seen(kal::pages::page_text(post(r.role, act).body));
+        const Lines changed = changes(before);
+        if (!allowed && !changed.empty())
+          wrong.push_back(who + "'" + act + "' changed the files:" + joined(changed));
+        if (!allowed && acted != expected(roles, r.role))
+          wrong.push_back(who + "'" + act + "' shows " + seen_name(acted) + ", its row says " +
+                          seen_name(expected(roles, r.role)));
+        if (allowed && !touches(changed, p.changes))
+          wrong.push_back(who + "'" + act + "' did not change " + p.changes + "; changed:" + joined(changed));
+      }
     }
   }
   EXPECT_TRUE(wrong.empty()) << joined(wrong);
@@ -548,11 +663,11 @@ TEST_F(RoleAccess, EveryRoleGetsExactlyTheDocumentsOfItsRow) {
   for (const DocRow& d : kDocs) {
     for (const RoleUser& r : kRoles) {
       const std::string who = std::string(d.path) + " for " + role_name(r.role) + ": ";
-      const bool allowed = (d.may & r.role) != 0;
+      const bool allowed = (may(d) & r.role) != 0;
       const Files before = files();
       const kal::e2e::HttpReply reply = get(r.role, d.path);
       const bool pdf = reply.status == 200 && reply.body.rfind("%PDF", 0) == 0;
-      const bool refused = reply.status == 403 || (pdf && kal::pages::has(pdf_text(reply.body, scratch), kNoRights));
+      const bool refused = reply.status == 403 || (pdf && pdf_refuses(reply.body, scratch));
       if (allowed && (!pdf || refused))
         wrong.push_back(who + "no document (" + std::to_string(reply.status) + "): " + reply.body.substr(0, 200));
       if (!allowed && !refused)
@@ -605,6 +720,122 @@ TEST_F(RoleAccess, EveryRoleChangesBeforeThePageExactlyWhatItsRowSays) {
       } else if (!changed.empty()) {
         wrong.push_back(who + "changed the files:" + joined(changed));
       }
+    }
+  }
+  EXPECT_TRUE(wrong.empty()) << joined(wrong);
+}
+
+// The card list shows each role the cards it may open: those of repairs 1
+// and 2 the repair's people, card 4 its repairer, cards 3 and 5 (of no
+// repairer, and of a repair no user here took part in, though it names the
+// worker as its repairer) the administrators only.
+TEST_F(RoleAccess, EveryRoleListsExactlyTheCardsItMayOpen) {
+  ASSERT_TRUE(ready_);
+  const std::pair<const char*, Roles> kCards[] = {
+      {"1", kOnRepair}, {"2", kOnRepair}, {"3", kAdminOnly}, {"4", kAdmin | kWorker}, {"5", kAdminOnly}};
+  Lines wrong;
+  for (const RoleUser& r : kRoles) {
+    if (r.role == kNobody) continue;
+    const std::string page = get(r.role, "/p.htm", "n_211=l&Kdata_od=01.01.2000&Kdata_do=01.01.2100").body;
+    for (const auto& [id, roles] : kCards) {
+      const bool listed = kal::pages::has(page, std::string("n_212=e&id=") + id + "&");
+      if (listed != ((roles & r.role) != 0))
+        wrong.push_back(std::string("card ") + id + " for " + role_name(r.role) +
+                        (listed ? ": listed" : ": not listed"));
+    }
+  }
+  EXPECT_TRUE(wrong.empty()) << joined(wrong);
+}
+
+// A request no page offered its role stores nothing, and says so.
+TEST_F(RoleAccess, ARequestItsPagesNeverOfferedARoleStoresNothing) {
+  ASSERT_TRUE(ready_);
+  Lines wrong;
+  for (const ForgedRow& f : kForged) {
+    for (const RoleUser& r : kRoles) {
+      if (!(f.by & r.role)) continue;
+      const std::string who = std::string(f.what) + " by " + role_name(r.role) + ": ";
+      const Files before = files();
+      const std::string page = kal::pages::page_text(post(r.role, f.request).body);
+      if (const Lines changed = changes(before); !changed.empty())
+        wrong.push_back(who + "changed the files:" + joined(changed));
+      const Seen got = seen(page);
+      if (got != Seen::login && got != Seen::refused && !kal::pages::has(page, kRed))
+        wrong.push_back(who + "shows " + seen_name(got) + " and no refusal");
+    }
+  }
+  EXPECT_TRUE(wrong.empty()) << joined(wrong);
+}
+
+// The new-repair page opened as the menu's link opens it and as a typed
+// address: the repair each role accepts there has the same receiving
+// employee and repairer by either road, the worker's (the repairer of
+// firm 5) him as its repairer and the other's (the receiving employee of
+// firm 7) her as its receiving employee, and they are let into it.
+TEST_F(RoleAccess, TheNewRepairPageGivesTheSameByEveryRoad) {
+  ASSERT_TRUE(ready_);
+  const std::pair<const char*, const char*> kRoads[] = {{"the menu's link", "n_30=Nowa Naprawa"},
+                                                        {"a typed address", "n_30=n"}};
+  Lines wrong;
+  for (const RoleUser& r : kRoles) {
+    if (r.role == kNobody) continue;
+    std::string first;
+    for (const auto& [road, open] : kRoads) {
+      const std::string who = std::string(role_name(r.role)) + " by " + road + ": ";
+      get(r.role, "/zlecenie.htm", open);
+      const kal::tabs::Snapshot before = kal::tabs::snapshot(server());
+      const std::string tag = std::to_string(r.n) + (first.empty() ? "m" : "t");
+      const std::string accept = "n_30=Przyjmij&Wlasciciel.Firmy_nazwa=Droga " + tag +
+                                 "&Wlasciciel.Firmy_telefon=700 000 " + tag +
+                                 "&NaprawyNew_Naprawy_Id_Towary__przyjety=1&SerwisNew_Serwis_nr_rej=DR " + tag +
+                                 "&NaprawyNew_Naprawy_opis_uszkodzenia=stuka";
+      const std::string page = kal::pages::page_text(post(r.role, accept).body);
+      const kal::tabs::Snapshot after = kal::tabs::snapshot(server());
+      const std::string id = kal::tabs::added(kal::tabs::diff(before, after), "Naprawy");
+      if (id.empty()) {
+        wrong.push_back(who + "no repair accepted");
+        continue;
+      }
+      const std::string people = kal::tabs::field(after, "Naprawy", id, "Id_Naprawy_przyjmujacy") + "/" +
+                                 kal::tabs::field(after, "Naprawy", id, "Id_Naprawy_wykonawcy");
+      if (first.empty()) first = people;
+      else if (people != first)
+        wrong.push_back(who + "receiving employee/repairer " + people + ", by the menu " + first);
+      if (r.role == kWorker && kal::tabs::field(after, "Naprawy", id, "Id_Naprawy_wykonawcy") != "1")
+        wrong.push_back(who + "the repairer is not his: " + people);
+      if (r.role == kOther && kal::tabs::field(after, "Naprawy", id, "Id_Naprawy_przyjmujacy") != "1")
+        wrong.push_back(who + "the receiving employee is not hers: " + people);
+      if ((r.role & (kWorker | kOther | kAdmin)) && seen(page) != Seen::page)
+        wrong.push_back(who + "the repair accepted shows " + seen_name(seen(page)));
+    }
+  }
+  EXPECT_TRUE(wrong.empty()) << joined(wrong);
+}
+
+// A number or name typed as blanks and tabs is refused as the empty one,
+// in the same words, and stores nothing.
+TEST_F(RoleAccess, ATextOfBlanksIsCheckedAsTheEmptyTextItIsKeptAs) {
+  ASSERT_TRUE(ready_);
+  Lines wrong;
+  for (const TypedRow& t : kTyped) {
+    get(kAdmin, "/p.htm", t.open);
+    auto send = [&](const std::string& text, Lines& changed) {
+      std::string act = t.act;
+      act.replace(act.find("{t}"), 3, text);
+      const Files before = files();
+      const std::string words = red_words(kal::pages::page_text(post(kAdmin, act).body));
+      changed = changes(before);
+      return words;
+    };
+    Lines changed;
+    const std::string empty = send("", changed);
+    if (empty.empty() || !changed.empty())
+      wrong.push_back(std::string(t.what) + " empty: refused with '" + empty + "', changed:" + joined(changed));
+    for (const char* blanks : kBlankTexts) {
+      const std::string words = send(blanks, changed);
+      const std::string who = std::string(t.what) + " '" + blanks + "': ";
+      if (words != empty) wrong.push_back(who + "refused with '" + words + "', the empty one with '" + empty + "'");
+      if (!changed.empty()) wrong.push_back(who + "changed the files:" + joined(changed));
     }
   }
   EXPECT_TRUE(wrong.empty()) << joined(wrong);

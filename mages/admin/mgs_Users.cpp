@@ -459,7 +459,7 @@ int mgs_Users_new(const char* action_arg) {
   } else if (is(action, "Zatwierdz_button")) {
     Users u{};
     u.Id = var_z("Users_Id");
-    u.user_name = vtab_kept_s(var_s("Users_user_name"));
+    u.user_name = var_kept_s("Users_user_name");
     u.created_time = static_cast<int64_t>(std::time(nullptr));
     u.Id_User_types = var_z("Users_Id_User_types");
     const std::string* kept = password.empty() ? kept_password() : nullptr;
@@ -551,7 +551,7 @@ int zatwierdz_button_clicked(Users_ref* found) {
   // may have changed them since the form was shown).
   Users u = *stored;
   u.Id = var_z("Users_Id");
-  if (kal::var_typed("Users_user_name")) u.user_name = vtab_kept_s(var_s("Users_user_name"));
+  if (kal::var_typed("Users_user_name")) u.user_name = var_kept_s("Users_user_name");
   if (kal::var_typed("Users_Id_User_types")) u.Id_User_types = var_z("Users_Id_User_types");
   std::string msg;
   if (Users_validate(msg, &u, stored->Id) != 0) {

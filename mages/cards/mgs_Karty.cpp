@@ -76,11 +76,6 @@ const Naprawy* repair_of(uint32_t id) {
 const Firmy* firm_of(uint32_t id) {
   return _mgs && _mgs->_Firmy_tab ? Firmy_tab_get_Id(_mgs->_Firmy_tab, id, VTAB_CMP_EQUAL) : nullptr;
 }
-int worker_as_admin() {
-  const char* w = ustawienia_get("worker_as_admin");
-  return (w && *w && std::string_view(w) != "worker_as_admin") ? to_i(w) : 0;
-}
-
 void nav_shown() {
   sess_nav_set(kRepair, "e");
   sess_nav_set(kNew, "");
@@ -161,26 +156,13 @@ int Karty_validate(std::string& err, const Karty* rec) {
 bool mgs_Karty_allow(const Karty* card) {
   if (!card) return false;
   const uint32_t user = static_cast<uint32_t>(user_check_loggin());
-  if (user == 0 || user_is_admin() >= 1 || worker_as_admin() == 1) return true;
-  if (card->Id_Wykonawca != 0 && Naprawy_wykonawcy_Id_Firmy(card->Id_Wykonawca) == user) return true;
-  if (card->Id_Naprawy != 0) {
-    if (const Naprawy* repair = repair_of(card->Id_Naprawy))
-      return mgs_Naprawy_allow0(repair, user, user_is_admin(), worker_as_admin()) == 1;
-  }
-  return false;
-}
-
-bool mgs_Karty_allow_list(const Karty* card) {
-  if (!card) return false;
-  const uint32_t user = static_cast<uint32_t>(user_check_loggin());
-  if (user == 0 || user_is_admin() >= 1) return true;
-  return card->Id_Wykonawca != 0 && Naprawy_wykonawcy_Id_Firmy(card->Id_Wykonawca) == user;
-}
-
-bool mgs_Karty_allow_print(const Karty* card) {
-  if (!card) return false;
-  return mgs_Naprawy_allow(card->Id_Naprawy, static_cast<uint32_t>(user_check_loggin()), user_is_admin(),
-                           worker_as_admin()) == 1;
+  // The repair's own rule: administrators (and everybody while workers work
+  // as administrators), and whoever repairs or received the repair; a card
+  // whose repair is gone is refused to the others.
+  const Naprawy* repair = card->Id_Naprawy != 0 ? repair_of(card->Id_Naprawy) : nullptr;
+  if (mgs_Naprawy_allow0(repair, user, user_is_admin(), user_worker_as_admin()) == 1) return true;
+  // A card of no repair is its repairer's too.
+  return card->Id_Naprawy == 0 && card->Id_Wykonawca != 0 && Naprawy_wykonawcy_Id_Firmy(card->Id_Wykonawca) == user;
 }
 
 uint32_t Karty_owner(const Karty& card) {
@@ -253,7 +235,7 @@ int mgs_Karty_list(const char* action_arg) {
   double income = 0, cost = 0, labour = 0;
   long shown = 0;
   G::each_by_id([&](const Karty& card) {
-    if (!mgs_Karty_allow_list(&card)) return;
+    if (!mgs_Karty_allow(&card)) return;
     if (f.data_od != 0 && card.data < f.data_od) return;
     if (f.data_do != 0 && card.data > f.data_do) return;
     if (f.Id_Karty_stany != 0 && card.Id_Karty_stany != f.Id_Karty_stany) return;
@@ -482,15 +464,38 @@ int show_card(const Karty& c) {
                            t[21].c_str(), t[22].c_str(), t[23].c_str(), t[24].c_str(), t[25].c_str(), t[26].c_str());
 }
 
+// Whether the card's form may put the card on the repair it typed: a repair
+// that exists and that the user may open (a card taken off its repair, 0,
+// is no repair).  Says in red why not.
+bool may_move_to_typed_repair(const Karty& card) {
+  if (!kal::var_typed("Karty_Id_Naprawy")) return true;
+  const uint32_t to = var_z("Karty_Id_Naprawy");
+  if (to == 0 || to == card.Id_Naprawy) return true;
+  const Naprawy* repair = repair_of(to);
+  if (!repair) {
+    errorDisplay(kal::msg(kal::m::value_refused_unnamed, {kal::msg(kal::m::value_no_record, {from_z(to), "Naprawy"})})
+                     .c_str());
+    return false;
+  }
+  if (mgs_Naprawy_allow_current(to) != 1) {
+    std::printf("mgs_Karty_edit(): card Id=%lu not moved to the repair Id=%lu, not this user's to open\n",
+                static_cast<unsigned long>(card.Id), static_cast<unsigned long>(to));
+    errorDisplay(kal::msg(kal::m::card_repair_not_allowed, {kal::html_text(repair->numer.view())}).c_str());
+    return false;
+  }
+  return true;
+}
+
 // What the card's form typed, stored: its rows of trips and the fields of
 // the card it carries (what it does not carry stays as stored).  False, with
 // the refusal in red and nothing stored, for an additional cost that is no
-// number.
+// number or a repair the card may not be put on.
 bool store_card_form(uint32_t id) {
   if (is_in_post_or_get("Karty_koszt_brutto") && !std::isfinite(var_g("Karty_koszt_brutto"))) {
     errorDisplay(kal::msg(kal::m::card_cost_not_number));
     return false;
   }
+  if (const Karty* card = G::find(id); card && !may_move_to_typed_repair(*card)) return false;
   if (const unsigned long row = mgs_Naprawa_Dojazdy_gone_typed(id)) {
     kal::form_press_stopped(kal::press_stop::line_gone, {std::to_string(row)});
     return false;
@@ -614,7 +619,7 @@ int mgs_Karty_new(const char* action_arg) {
     if (!repair)
       errorDisplay(kal::msg(kal::m::card_repair_missing, {from_z(repair_Id)}).c_str());
     else
-      mgs_Naprawy_refuse();
+      errorDisplay(kal::msg(kal::m::page_not_for_role));
     return 0;
   }
   // A repair marked deleted is only shown: no card is issued for it.

@@ -361,7 +361,7 @@ int mgs_Firmy_edit(const char* action_arg) {
     sess_nav_set(kPageRepairNew, "n");
     sess_nav_set(kPageEdit, "e");
     Firmy check{};
-    check.nazwa = var_s("Firmy_nazwa");
+    check.nazwa = var_kept_s("Firmy_nazwa");
     std::string msg;
     const int rc = Firmy_validate(msg, &check);
     const bool ok = rc == 0 || rc == 1;
@@ -503,7 +503,9 @@ int Firmy_validate(std::string& msg, const Firmy* f) {
     msg = "ERROR Firmy_validate nazwa NULL !\n";
     return -2;
   }
-  if (f->nazwa.empty()) {
+  // A name typed as blanks and tabs only reaches the record empty: it is
+  // told as the blanks it was typed as.
+  if (f->nazwa.empty() && !var_blanks_s("Firmy_nazwa")) {
     msg = tr(10);
     return -3;
   }

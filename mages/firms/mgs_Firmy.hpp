@@ -28,9 +28,11 @@ int mgs_Firmy_edit(const char* action);
 // was opened from, when given (mgs_Firmy_new).  0.
 int mgs_Firmy_display(const char* action_url, const char* button_name, const char* const* actions, const Firmy* f,
                       const std::string& pick = "");
-// The name check: -1 no record, -2 no name, -3 an empty name, -4 a name of
-// white space only, 1 a firm of exactly that name exists (deleted ones too),
-// 0 the name is new.  msg receives the message (HTML).
+// The name check, of the name as the firm's record keeps it (the form's
+// "Firmy_nazwa" read with var_kept_s): -1 no record, -2 no name, -3 an
+// empty name, -4 a name of white space only (or typed as blanks and tabs
+// only, var_blanks_s), 1 a firm of exactly that name exists (deleted ones
+// too), 0 the name is new.  msg receives the message (HTML).
 int Firmy_validate(std::string& msg, const Firmy* f);
 // The city of a postal code; NULL when the code is unknown.
 const char* kod_poczta1(const char* kod);

@@ -171,15 +171,13 @@ const char* Transakcje_new_numer(int type) {
   return result.c_str();
 }
 
-bool Transakcje_numer_taken(int type, const char* numer, uint32_t except_Id) {
-  if (!numer || !numer[0]) return false;
-  // The number as the table keeps it, without leading blanks.
-  const std::string_view kept = vtab_kept_s(numer);
+bool Transakcje_numer_taken(int type, std::string_view numer, uint32_t except_Id) {
+  if (numer.empty()) return false;
   Transakcje_tab* t = glue_root<Transakcje>::tab();
   for (Transakcje_listelem* e = t ? t->first : nullptr; e; e = e->next) {
     const Transakcje* d = e->row;
     if (d && d->Id != except_Id && d->Id_Transakcje_typy == static_cast<uint32_t>(type) &&
-        !(d->flags & TRANSAKCJE_FLAG_DELETED) && d->numer.view() == kept)
+        !(d->flags & TRANSAKCJE_FLAG_DELETED) && d->numer.view() == numer)
       return true;
   }
   return false;
@@ -653,7 +651,7 @@ const Transakcje* made_document(const kal::form_made_record& made, int type) {
 // line removed); still one document.  What the page then says follows from
 // what the correction stored.
 void correct_document(uint32_t id, int type, const std::function<int()>& more) {
-  if (kal::var_typed("Transakcje_numer") && Transakcje_numer_taken(type, var_s("Transakcje_numer"), id)) {
+  if (kal::var_typed("Transakcje_numer") && Transakcje_numer_taken(type, var_kept_s("Transakcje_numer"), id)) {
     errorDisplay(kal::msg(kal::m::document_number_taken, {kal::html_text(var_s("Transakcje_numer"))}).c_str());
     kal::form_press_refused();
     return;
@@ -778,10 +776,10 @@ int mgs_Transakcje_new(int type, const char* action_arg) {
     // The number the program gave is the program's: a draft whose number
     // another draft stored meanwhile takes the next free one, and the page
     // says which.  A number typed over it stays as typed.
-    const std::string numer = var_s("Transakcje_numer");
+    const std::string numer = var_kept_s("Transakcje_numer");
     std::string moved_from;
     if (made.empty() && !numer.empty() && numer == var_s("Transakcje.given") &&
-        Transakcje_numer_taken(type, numer.c_str(), 0)) {
+        Transakcje_numer_taken(type, numer, 0)) {
       const std::string next = Transakcje_new_numer(type);
       sess_put("Transakcje_numer", next.c_str());
       sess_put("Transakcje.given", next.c_str());
@@ -791,13 +789,14 @@ int mgs_Transakcje_new(int type, const char* action_arg) {
       correct_made_document(made.back(), type);
     } else if (posted_Id && posted_Id[0] && to_z(posted_Id) != 0) {
       errorDisplay(kal::msg(kal::m::document_foreign_form));
-    } else if (!var_s("Transakcje_numer")[0]) {
+    } else if (var_kept_s("Transakcje_numer").empty()) {
       // A form the menu never started has no number (nor a customer): it
-      // is not a document to store.
+      // is not a document to store.  Nor is one whose number is blanks,
+      // which its file would keep empty.
       std::printf("mgs_Transakcje_new(%d): the form was never started, nothing stored\n", type);
       const char* start = ustawienia_get(purchase ? "menu_Nowa_dostawa" : "menu_Nowa_sprzedaz");
       errorDisplay(kal::msg(kal::m::document_not_started, {kal::html_text(start)}).c_str());
-    } else if (Transakcje_numer_taken(type, var_s("Transakcje_numer"), 0)) {
+    } else if (Transakcje_numer_taken(type, var_kept_s("Transakcje_numer"), 0)) {
       // A number typed that another document has.
       errorDisplay(kal::msg(kal::m::document_number_taken, {kal::html_text(var_s("Transakcje_numer"))}).c_str());
     } else {

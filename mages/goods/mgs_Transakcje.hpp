@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "mages/goods/mgs_Transakcje0.hpp"
 
@@ -70,8 +71,9 @@ const char* Transakcje_new_numer(int type);
 // (the first in table order of equal ones); "" when there is none.
 const char* Transakcje_prev_numer(int type);
 // Whether a document of the type (not deleted) other than except_Id carries
-// exactly this number.
-bool Transakcje_numer_taken(int type, const char* numer, uint32_t except_Id);
+// exactly this number, given as its table keeps it (a typed number read with
+// var_kept_s); false for the empty number.
+bool Transakcje_numer_taken(int type, std::string_view numer, uint32_t except_Id);
 // The attached text's buttons: tr(361) reads the named file into
 // "Transakcje_ext_s2", tr(362) writes that text into the file; the session
 // variable "a" = "n" first loads the stored name and text of the document

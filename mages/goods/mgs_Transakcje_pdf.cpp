@@ -526,7 +526,7 @@ int mgs_Transakcje_wystaw(uint32_t Id) {
   const int flags = doc->flags & ~TRANSAKCJE_FLAG_DELETED;
   // A document that holds a number of this year already keeps it: issuing
   // it again (a reload of the address) gives no second number.
-  const bool keep = is_current_number(numer, type) && !Transakcje_numer_taken(type, numer.c_str(), Id);
+  const bool keep = is_current_number(numer, type) && !Transakcje_numer_taken(type, numer, Id);
   const std::string next = keep ? numer : std::string(Transakcje_new_numer(type));
   const int64_t now = std::time(nullptr);
   // Issuing the invoice: its dates, its number and its flags.
@@ -702,11 +702,6 @@ std::vector<std::string> mgs_pdf_Transakcje_Faktura_pages(uint32_t Id, int origi
 
 namespace {
 
-int worker_as_admin_setting() {
-  const std::string w = setting("worker_as_admin");
-  return (!w.empty() && w != "worker_as_admin") ? to_i(w.c_str()) : 0;
-}
-
 // A reply or a file of the page texts.
 int pdf_out(const std::vector<std::string>& pages, const char* file) {
   if (file) {
@@ -753,7 +748,7 @@ int render_text_invoice(uint32_t Id, const char* file) {
 
 int mgs_Transakcje_pdf_flow(const char* name, uint32_t Id, const char* file, mgs_Transakcje_render_fn render) {
   const uint32_t user = static_cast<uint32_t>(user_check_loggin());
-  if (!mgs_Transakcje_allow(Id, user, user_is_admin(), worker_as_admin_setting())) {
+  if (!mgs_Transakcje_allow(Id, user, user_is_admin(), user_worker_as_admin())) {
     pdf_out({std::string(tr(221)) + "\n"}, file);
     return 0;
   }

@@ -183,7 +183,7 @@ int mgs_Naprawy_InnyKlienta(char* buffer, const char* action_arg) {
   }
   if (is(action, "Zatwierdz_button")) {
     sess_nav_set(kPage, "");
-    if (not_empty(var_s("InnyKlienta.Towary_nazwa"))) {
+    if (not_empty(var_kept_s("InnyKlienta.Towary_nazwa").c_str())) {
       if (InntKlienta_nowy() == 0) {
         back_id = kPageNewRepair;
         return 0;

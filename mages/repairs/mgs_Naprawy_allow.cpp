@@ -1,14 +1,11 @@
 #include <cstdio>
-#include <string_view>
 
-#include "lib/convert.hpp"
 #include "mages/firms/mgs_Naprawy_przyjmujacy0.hpp"
 #include "mages/firms/mgs_Naprawy_wykonawcy0.hpp"
 #include "mages/mages.hpp"
 #include "mages/repairs/mgs_Naprawy.hpp"
 #include "server/serv.hpp"
 #include "server/sess.hpp"
-#include "server/ustawienia.hpp"
 
 int mgs_Naprawy_allow0(const Naprawy* repair, std::uint32_t user_firm, int is_admin, int worker_as_admin) {
   if (worker_as_admin == 1 || user_firm == 0 || is_admin >= 1) return 1;
@@ -31,9 +28,8 @@ int mgs_Naprawy_allow(std::uint32_t Id, std::uint32_t user_firm, int is_admin, i
 }
 
 int mgs_Naprawy_allow_current(std::uint32_t Id) {
-  const char* w = ustawienia_get("worker_as_admin");
-  const int worker_as_admin = (w && *w && std::string_view(w) != "worker_as_admin") ? to_i(w) : 0;
-  return mgs_Naprawy_allow(Id, static_cast<std::uint32_t>(user_check_loggin()), user_is_admin(), worker_as_admin);
+  return mgs_Naprawy_allow(Id, static_cast<std::uint32_t>(user_check_loggin()), user_is_admin(),
+                           user_worker_as_admin());
 }
 
 void mgs_Naprawy_refuse() { app("Nie masz uprawnień do tej strony !<BR>"); }

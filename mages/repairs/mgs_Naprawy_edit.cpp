@@ -159,11 +159,6 @@ constexpr const char* kStateButtons[] = {
     "Zakoncz_Naprawe_i_wydaj_Towar_button", "Wydaj_Towar_button",     "Oznacz_pilne_button",
     "Odznacz_pilne_button"};
 
-int worker_as_admin_setting() {
-  const std::string w = setting("worker_as_admin");
-  return (!w.empty() && w != "worker_as_admin") ? to_i(w.c_str()) : 0;
-}
-
 // --- actions -------------------------------------------------------------------------
 
 // "plan": a planned follow-up of repair Id (the same link followed again, a
@@ -430,8 +425,7 @@ int mgs_Naprawy_edit(const char* action_in) {
     errorDisplay(kal::msg(kal::m::repair_no_such_id, {std::to_string(Id)}).c_str());
     return 0;
   }
-  if (!mgs_Naprawy_allow(Id, static_cast<std::uint32_t>(user_check_loggin()), user_is_admin(),
-                         worker_as_admin_setting())) {
+  if (!mgs_Naprawy_allow_current(Id)) {
     mgs_Naprawy_refuse();
     return 0;
   }

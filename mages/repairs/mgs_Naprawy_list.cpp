@@ -110,11 +110,6 @@ bool matches(const char* value, const std::string& pattern) {
                           vtab_to_lowlang_cp1250) != 0;
 }
 
-int worker_as_admin_setting() {
-  const std::string w = setting("worker_as_admin");
-  return (!w.empty() && w != "worker_as_admin") ? to_i(w.c_str()) : 0;
-}
-
 Naprawy_tab* repairs() { return _mgs ? _mgs->_Naprawy_tab : nullptr; }
 const Firmy* firm(std::uint32_t id) { return _mgs ? Firmy_tab_get_Id(_mgs->_Firmy_tab, id, VTAB_CMP_EQUAL) : nullptr; }
 const Towary* good(std::uint32_t id) {
@@ -235,7 +230,7 @@ selection read_selection() {
   selection s;
   s.user = var_z("user_logged");
   s.is_admin = user_is_admin();
-  s.worker_as_admin = worker_as_admin_setting();
+  s.worker_as_admin = user_worker_as_admin();
   s.now = static_cast<std::int64_t>(std::time(nullptr));
   s.mode = var_i("Notwarte");
   Naprawy_filter_init(&s.f);

@@ -131,6 +131,10 @@ uint32_t owner_hit() {
   return firm(Id) ? Id : 0;
 }
 
+// Whether the form of the draft was started (mgs_Naprawa_Czysc gives it a
+// state; a draft opened afresh holds nothing).
+bool form_started() { return var_s("NaprawyNew_Naprawy_Id_Naprawy_stany")[0] != '\0'; }
+
 // Shows why the owner form cannot make an owner.
 void show_owner_errors() {
   const int v = Naprawa_wlasciciel_validate();
@@ -499,15 +503,21 @@ int mgs_Naprawy_new(const char* action_arg) {
       sess_put("SerwisNew_Serwis_Id", "0");
     }
   }
+  // A fresh form: the menu's "Nowa Naprawa", the start page ("a" of "n"),
+  // and a form of this page shown though it was never started, whatever the
+  // road into it (a typed address, a bookmark: a draft of its own with
+  // nothing in it), so that every road gives the same receiving employee,
+  // repairer, dates and state.  (An acceptance keeps what it carries.)
+  const bool accepting = action == U("Przyjmij_towar_button") || action == U("Zaplanuj_na_dzien_button");
   const char* a = get_post_or_get_s("a");
-  if ((page == kPageNew && action == "Nowa Naprawa") || (a && std::strcmp(a, "n") == 0)) {
+  if ((page == kPageNew && action == "Nowa Naprawa") || (a && std::strcmp(a, "n") == 0) ||
+      (page == kPageNew && !accepting && !form_started())) {
     Naprawa_init_vars();
   }
 
   // An acceptance corrected: its repair is shown; one whose repair left
   // shows the form again.
-  if (page == kPageNew && (action == U("Przyjmij_towar_button") || action == U("Zaplanuj_na_dzien_button")) &&
-      kal::form_page_named()) {
+  if (page == kPageNew && accepting && kal::form_page_named()) {
     const int corrected = correct_acceptance();
     if (corrected < 0) return show_form(0, 0);
     if (corrected > 0) {
@@ -521,7 +531,7 @@ int mgs_Naprawy_new(const char* action_arg) {
   // saying what it showed, a reload, the browser's Back): the repair it
   // made is shown, and nothing is made again.
   if (const uint32_t made = made_repair(); made != 0 && repair_stored(made)) {
-    if (page == kPageNew && (action == U("Przyjmij_towar_button") || action == U("Zaplanuj_na_dzien_button")))
+    if (page == kPageNew && accepting)
       infoDisplay(
           kal::msg(kal::m::acceptance_done, {kal::html_text(Naprawy_numer(made)), U("menu_Nowe_Zlecenie")}).c_str());
     sess_put("Naprawy_Id", from_z(made));

@@ -29,7 +29,8 @@
 // equipment and its owner; "menu_Nowe_Zlecenie" (a firm page's button, its
 // form carrying the firm in the "Wlasciciel." fields) starts a fresh form with
 // the firm as its owner; "Nowa Naprawa" or a request parameter "a" of "n"
-// starts a fresh form; on page 33 "Poczta_button" fills
+// starts a fresh form, and so does any request of page 30 whose draft holds
+// no form yet (a typed address); on page 33 "Poczta_button" fills
 // the owner's town from the postal code, "Wyszukiwanie" drops the chosen
 // owner, "Czyść właściciela" the whole owner, "Szukaj_button" searches the
 // owners; on page 32 "Wyszukiwanie" drops the chosen equipment and

@@ -89,7 +89,7 @@ const char* field_of(const Serwis& s, const char* field) {
 
 int Naprawa_serwis_validate() {
   for (const required_field& r : kRequired)
-    if (on(r.setting) && !not_empty(var_s(serwis_var(r.field).c_str()))) return r.code;
+    if (on(r.setting) && !not_empty(var_kept_s(serwis_var(r.field).c_str()).c_str())) return r.code;
   return 1;
 }
 
@@ -162,7 +162,7 @@ int serwis_to_ht(hashtbl* hits, int flags) {
         {"numer", mgs_Serwis_update_numer},       {"wyposazenie", mgs_Serwis_update_wyposazenie},
         {"typ", mgs_Serwis_update_typ}};
     for (const auto& [field, update] : typed)
-      if (not_empty(var_s(serwis_var(field).c_str()))) update(id);
+      if (not_empty(var_kept_s(serwis_var(field).c_str()).c_str())) update(id);
     mgs_save_Serwis(_mgs);
   }
   Serwis s{};

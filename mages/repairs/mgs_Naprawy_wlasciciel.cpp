@@ -41,9 +41,10 @@ constexpr std::array<const char*, 6> kTyped = {"nazwa", "ulica", "kod_pocztowy",
 }  // namespace
 
 int Naprawa_wlasciciel_validate() {
-  if (!not_empty(var_s("Wlasciciel.Firmy_nazwa"))) return -11;
-  if (on("Wlasciciel_miasto_wymagane") && !not_empty(var_s("Wlasciciel.Firmy_miasto"))) return -12;
-  if (on("Wlasciciel_telefon_wymagane") && !not_empty(var_s("Wlasciciel.Firmy_telefon"))) return -13;
+  // Each as the new owner's record would keep it.
+  if (!not_empty(var_kept_s("Wlasciciel.Firmy_nazwa").c_str())) return -11;
+  if (on("Wlasciciel_miasto_wymagane") && !not_empty(var_kept_s("Wlasciciel.Firmy_miasto").c_str())) return -12;
+  if (on("Wlasciciel_telefon_wymagane") && !not_empty(var_kept_s("Wlasciciel.Firmy_telefon").c_str())) return -13;
   return 1;
 }
 
