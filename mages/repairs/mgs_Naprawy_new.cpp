@@ -510,9 +510,14 @@ int mgs_Naprawy_new(const char* action_arg) {
   // repairer, dates and state.  (An acceptance keeps what it carries.)
   const bool accepting = action == U("Przyjmij_towar_button") || action == U("Zaplanuj_na_dzien_button");
   const char* a = get_post_or_get_s("a");
-  if ((page == kPageNew && action == "Nowa Naprawa") || (a && std::strcmp(a, "n") == 0) ||
-      (page == kPageNew && !accepting && !form_started())) {
+  if ((page == kPageNew && action == "Nowa Naprawa") || (a && std::strcmp(a, "n") == 0)) {
     Naprawa_init_vars();
+  } else if (page == kPageNew && !accepting && !form_started()) {
+    // The session's "a" is the log-in's mark, which the lists read to open
+    // with their filters cleared: a form started here leaves it to them.
+    const std::string mark = var_s("a");
+    Naprawa_init_vars();
+    sess_put("a", mark.c_str());
   }
 
   // An acceptance corrected: its repair is shown; one whose repair left
