@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "platform/paths.hpp"
 #include "platform/textfile.hpp"
 #include "server/oo_texts.hpp"
+#include "server/serv.hpp"
 
 namespace kal {
 
@@ -26,7 +28,11 @@ void PdfFile::printf(const char* fmt, ...) {
   va_end(ap);
 }
 
-int PdfFile::commit(std::string* err) const { return atomic_rewrite(path_, buf_, err); }
+int PdfFile::commit(std::string* err) const {
+  if (reply_file_write(path_, buf_) == 0) return 0;
+  if (err) *err = std::strerror(errno);
+  return -1;
+}
 
 }  // namespace kal
 

@@ -231,6 +231,7 @@ int fail(const std::string& path, const char* step, int e, std::string* err) {
   std::string why = std::string(step) + " '" + path + "': " + std::strerror(e);
   std::printf("atomic_rewrite() %s\n", why.c_str());
   if (err) *err = why;
+  errno = e;  // for the caller that tells it
   return -1;
 }
 

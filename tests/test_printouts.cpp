@@ -6,6 +6,7 @@
 // written, whichever font draws them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -89,6 +90,37 @@ TEST_F(Printouts, NoTextOfAnyPrintoutRunsIntoAnother) {
     }
     site_.reset();
   }
+}
+
+// --- a printout that cannot be made as asked -------------------------------------
+
+namespace fs = std::filesystem;
+
+// A printout whose file cannot be written (a directory in its place) is an
+// error page in red naming the file and the system's error, never a "200"
+// document with nothing in it; once the file can be written, so is the
+// printout.
+TEST_F(Printouts, APrintoutThatCannotBeWrittenSaysSo) {
+  start({});
+  const fs::path in_place = fs::path(site_->server().install_dir()) / "wydruk.pdf";
+  fs::remove(in_place);
+  fs::create_directory(in_place);
+  const std::string receipt = "/Dowod_Przyjecia_do_Naprawy_1.pdf?sess_code=" + site_->code();
+  HttpReply r = site_->server().get(receipt);
+  EXPECT_EQ(r.status, 500) << r.raw.substr(0, 400);
+  const std::string* type = r.header("Content-Type");
+  ASSERT_NE(type, nullptr);
+  EXPECT_EQ(type->rfind("text/html", 0), 0u) << *type;
+  EXPECT_EQ(r.body.find("%PDF"), std::string::npos);
+  EXPECT_NE(r.body.find("<font color=red>"), std::string::npos) << r.body;
+  EXPECT_NE(r.body.find("wydruk.pdf (Is a directory)"), std::string::npos) << r.body;
+  EXPECT_NE(site_->log().find("the reply needs the file 'wydruk.pdf', which could not be written: Is a directory"),
+            std::string::npos);
+
+  fs::remove(in_place);
+  r = site_->server().get(receipt);
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body.rfind("%PDF", 0), 0u) << r.body.substr(0, 300);
 }
 
 // --- Polish letters in every UI language ---------------------------------------

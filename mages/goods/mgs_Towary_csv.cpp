@@ -21,6 +21,7 @@
 #include "mages/goods/mgs_Towary_import.hpp"
 #include "platform/batch.hpp"
 #include "platform/paths.hpp"
+#include "platform/textfile.hpp"
 #include "platform/syserror.hpp"
 #include "server/form_values.hpp"
 #include "server/html_form.hpp"
@@ -301,6 +302,7 @@ int mgs_Towary_to_csv(char separator, const char* path) {
   });
   if (!listed) return failed();
   strbuf_terminate(buf.get());
-  if (strbuf_buf_to_file(buf.get(), disk_name(path).c_str()) != 0) return failed();
+  if (reply_file_write(disk_name(path), kal::text_to_disk(std::string_view(buf->data, std::strlen(buf->data)))) != 0)
+    return failed();
   return 0;
 }
