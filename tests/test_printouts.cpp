@@ -123,6 +123,37 @@ TEST_F(Printouts, APrintoutThatCannotBeWrittenSaysSo) {
   EXPECT_EQ(r.body.rfind("%PDF", 0), 0u) << r.body.substr(0, 300);
 }
 
+// The logo is read from "img" only, by the name the settings give it: a
+// settings file edited by hand to name a file outside, or a link put in the
+// logo's place, never brings that file's bytes into a printout.
+TEST_F(Printouts, TheLogoIsReadFromItsDirectoryOnly) {
+  const std::string secret = "SEKRET-0123456789-NIE-DO-WYDRUKU";
+  const struct {
+    const char* name;
+    const char* logo;
+    bool link;
+  } cases[] = {
+      {"a name leading out", "../sekret.jpg", false},
+      {"a link out in the logo's place", "LOGO.JPG", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Files files = shop();
+    files.push_back({"sekret.jpg", secret});
+    start({{"Logo_nazwa_pliku", c.logo}}, files);
+    const fs::path install = site_->server().install_dir();
+    if (c.link) {
+      fs::remove(install / "img" / "LOGO.JPG");
+      fs::create_symlink("../sekret.jpg", install / "img" / "LOGO.JPG");
+    }
+    const HttpReply r = site_->server().get("/Dowod_Przyjecia_do_Naprawy_1.pdf?sess_code=" + site_->code());
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body.rfind("%PDF", 0), 0u) << r.body.substr(0, 300);
+    EXPECT_EQ(r.body.find(secret), std::string::npos);
+    site_.reset();
+  }
+}
+
 // --- Polish letters in every UI language ---------------------------------------
 
 std::string u8s(const char8_t* s) { return reinterpret_cast<const char*>(s); }

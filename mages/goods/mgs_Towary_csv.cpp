@@ -82,7 +82,7 @@ std::string with_arg(const char* text, const std::string& arg) {
 // its name on disk (disk_name) stays there too.
 bool confined(const char* path) {
   return path && std::strlen(path) <= kMaxPath && kal::path_is_confined(path) &&
-         kal::path_is_confined(disk_name(path));
+         kal::name_within("", disk_name(path)) == 0;
 }
 
 void say_refused(const char* who, const char* path) {
@@ -226,7 +226,7 @@ int Towary_import_z_csv() {
   int rc = -1;
   if (allowed) {
     g_run = std::make_unique<Run>();
-    rc = csv_load(disk_name(path).c_str(), [](uint32_t line, uint32_t column, const char* text) {
+    rc = csv_load_within("", disk_name(path).c_str(), [](uint32_t line, uint32_t column, const char* text) {
       Towar_csv_manage(line, column, text);
     });
   }

@@ -349,7 +349,8 @@ void read_attachment(const std::string& name) {
 }
 
 void write_attachment(const std::string& name) {
-  if (!name_is_bare(name)) {
+  if (!name_is_bare(name) ||
+      kal::name_within(kal::unix_path(MGS_TRANSAKCJE_ZALACZNIKI), disk_name(attachment_file(name))) != 0) {
     refuse_name(name);
     return;
   }
