@@ -350,11 +350,8 @@ int Firmy_import_z_csv() {
   }
   Firma_csv_last = Firmy{};
   mgs_Firmy_del_ht("", "");
-  if (glue_root<Firmy>::save() != 0) {
-    errorDisplay(kal::msg(kal::m::file_not_saved, {kal::html_text(std::string(MGS_DATA_PATH) + "/Firmy.dat")}).c_str());
-    return -1;
-  }
-  return 0;
+  // A failed write is told where the request ends.
+  return glue_root<Firmy>::save() != 0 ? -1 : 0;
 }
 
 // --- the firm export ---------------------------------------------------------------------------
