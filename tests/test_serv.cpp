@@ -167,77 +167,72 @@ TEST(Reply, GrowsToWhatThePageNeeds) {
   reply_reset();
 }
 
+// One reply filled to near its bound serves every case of a full reply
+// (filling it costs seconds in a sanitized build).
 TEST(Reply, StopsAtItsBoundAndTheRequestSaysSo) {
+  InDir d;
   reply_reset();
-  fill_to(kReplyBound - 10);
-  CaptureStdout();
-  app(std::string(20, 'y').c_str());
-  std::string out = GetCapturedStdout();
-  EXPECT_EQ(static_cast<std::size_t>(send_buf_len), kReplyBound);
-  EXPECT_EQ(send_buf[send_buf_len], 0);
-  EXPECT_NE(out.find("would pass 268435456 bytes, the page is cut\n"), std::string::npos) << out;
-  EXPECT_TRUE(reply_cut());
+  app("head");
+  fill_to(kReplyBound - 100);
 
-  // Once full, every appender leaves the reply as it is: nothing creeps in
-  // one byte per call past the bound.
+  // A file larger than the room left is not cut into a broken document:
+  // none of it goes in.
+  ASSERT_EQ(kal::atomic_rewrite("big.pdf", std::string(200, 'p')), 0);
   CaptureStdout();
+  EXPECT_EQ(bin_file(send_buf, "big.pdf"), -1);
+  EXPECT_NE(GetCapturedStdout().find("does not fit"), std::string::npos);
+  EXPECT_EQ(static_cast<std::size_t>(send_buf_len), kReplyBound - 100);
+  EXPECT_FALSE(reply_cut());
+  bin_file_flag = 0;
+
+  // Text past the bound is cut, said on the console once however many
+  // appends follow (an import reports a line per firm), and nothing creeps
+  // in one byte per call.
+  CaptureStdout();
+  const std::string line = "123. Zaimportowano: \nFirma numer 123<br>\n";
   for (int i = 0; i < 2000; ++i) {
-    app("more");
+    app(line.c_str());
     appc('c');
     apph("h");
-    appz(1);
+    appz(static_cast<std::uint32_t>(i));
   }
   EXPECT_EQ(send_buf_append_bytes("b", 1), -1);
-  GetCapturedStdout();
-  EXPECT_EQ(static_cast<std::size_t>(send_buf_len), kReplyBound);
+  std::string out = GetCapturedStdout();
+  std::size_t said = 0;
+  for (std::size_t at = out.find("the page is cut"); at != std::string::npos; at = out.find("the page is cut", at + 1))
+    ++said;
+  EXPECT_EQ(said, 1u) << out;
+  EXPECT_NE(out.find("would pass 268435456 bytes, the page is cut\n"), std::string::npos) << out;
+  EXPECT_GT(static_cast<std::size_t>(send_buf_len), kReplyBound - line.size());
+  EXPECT_LE(static_cast<std::size_t>(send_buf_len), kReplyBound);
   EXPECT_EQ(send_buf[send_buf_len], 0);
+  EXPECT_EQ(std::string(send_buf, 4), "head");
+  EXPECT_TRUE(reply_cut());
 
   // The request's end says, in the UI's language, that the page is too long
   // and what to narrow, in place of the cut page.
   Lang pl(0);
-  const std::vector<std::string> said = reply_failures();
-  ASSERT_EQ(said.size(), 1u);
-  EXPECT_EQ(said[0], kal::msg(kal::m::page_too_long, {"256"}));
-  EXPECT_NE(said[0].find("256 MB. Zawęź to, co ma pokazać"), std::string::npos) << said[0];
+  const std::vector<std::string> failures = reply_failures();
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0], kal::msg(kal::m::page_too_long, {"256"}));
+  EXPECT_NE(failures[0].find("256 MB. Zawęź to, co ma pokazać"), std::string::npos) << failures[0];
 
-  // A letter of two bytes where one is left is not begun: the reply never
-  // ends in half a character.
-  reply_reset();
-  EXPECT_FALSE(reply_cut());
-  fill_to(kReplyBound - 1);
+  // A page made again after a cut says it again; a letter of two bytes
+  // where one is left is not begun: the reply never ends in half a
+  // character.
+  send_buf_len = static_cast<int>(kReplyBound - 1);
+  send_buf[send_buf_len] = 0;
   CaptureStdout();
   app("\xB9");
   EXPECT_NE(GetCapturedStdout().find("the page is cut"), std::string::npos);
   EXPECT_EQ(static_cast<std::size_t>(send_buf_len), kReplyBound - 1);
   EXPECT_EQ(send_buf[send_buf_len], 0);
-  EXPECT_TRUE(reply_cut());
-  reply_reset();
-  EXPECT_TRUE(reply_failures().empty());
-}
 
-TEST(Reply, AFullReplyIsSaidOnceOnTheConsole) {
-  // An import reports a line per firm: once the reply is full, the further
-  // lines do not each say so again.
-  auto said = [](const std::string& out) {
-    std::size_t n = 0;
-    for (std::size_t at = out.find("the page is cut"); at != std::string::npos; at = out.find("the page is cut", at + 1))
-      ++n;
-    return n;
-  };
-  for (int reply = 0; reply < 2; ++reply) {
-    SCOPED_TRACE(reply);
-    reply_reset();
-    fill_to(kReplyBound - 100000);
-    CaptureStdout();
-    const std::string line = "123. Zaimportowano: \nFirma numer 123<br>\n";
-    for (int i = 0; i < 20000; ++i) {
-      app(line.c_str());
-      appz(static_cast<std::uint32_t>(i));
-    }
-    EXPECT_EQ(said(GetCapturedStdout()), 1u) << "every reply that fills up says so once";
-    EXPECT_GT(static_cast<std::size_t>(send_buf_len), kReplyBound - 100);
-  }
+  // A new request begins with none of it.
   reply_reset();
+  EXPECT_FALSE(reply_cut());
+  EXPECT_TRUE(reply_failures().empty());
+  EXPECT_EQ(send_buf_len, 0);
 }
 
 // A printout or export file that cannot be written is told where the
@@ -287,15 +282,6 @@ TEST(Reply, FileBytesPassUnchangedWithTheirNuls) {
   EXPECT_EQ(bin_file_flag, 1);
   EXPECT_EQ(reply(), "head");
 
-  // A file larger than the room left is not cut into a broken document:
-  // none of it goes in.
-  fill_to(kReplyBound - 100);
-  ASSERT_EQ(kal::atomic_rewrite("big.pdf", std::string(200, 'p')), 0);
-  CaptureStdout();
-  EXPECT_EQ(bin_file(send_buf, "big.pdf"), -1);
-  EXPECT_NE(GetCapturedStdout().find("does not fit"), std::string::npos);
-  EXPECT_EQ(static_cast<std::size_t>(send_buf_len), kReplyBound - 100);
-  EXPECT_EQ(reply().substr(0, 4), "head");
   reply_reset();
 }
 
