@@ -17,6 +17,7 @@
 
 #include "lib/hashtbl.hpp"
 #include "lib/strbuf.hpp"
+#include "pdf/pdf_reply.hpp"
 #include "platform/socket.hpp"
 #include "platform/textfile.hpp"
 #include "server/msgs.hpp"
@@ -227,6 +228,15 @@ TEST(Reply, StopsAtItsBoundAndTheRequestSaysSo) {
   EXPECT_NE(GetCapturedStdout().find("the page is cut"), std::string::npos);
   EXPECT_EQ(static_cast<std::size_t>(send_buf_len), kReplyBound - 1);
   EXPECT_EQ(send_buf[send_buf_len], 0);
+
+  // A printout that does not fit into what is left of the reply is no cut
+  // document: the reply becomes a page that says so.
+  EXPECT_EQ(pdf_reply_append(std::string(200, 'p')), PDF_REPLY_TOO_BIG);
+  EXPECT_NE(kaltest::page_text(reply()).find(
+                "Wydruk jest za duży, by go wysłać: ma 200 bajtów, a odpowiedź serwera mieści niecałe 256 MB."),
+            std::string::npos)
+      << reply();
+  EXPECT_EQ(bin_file_flag, 0);
 
   // A new request begins with none of it.
   reply_reset();
