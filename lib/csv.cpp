@@ -3,12 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-int csv_load(const char* path, const csv_callback& callback) {
-  kal::TextIn file;
-  if (!path || file.open(path) != 0) {
-    std::printf("csv_load(): Can't open file '%s' to read !\n", path ? path : "");
-    return -1;
-  }
+namespace {
+
+int csv_lines(kal::TextIn& file, const csv_callback& callback) {
   std::string line;
   uint32_t line_no = 0;
   int eof = 0;
@@ -17,6 +14,27 @@ int csv_load(const char* path, const csv_callback& callback) {
     csv_parse(line_no++, line, callback);
   }
   return 0;
+}
+
+}  // namespace
+
+int csv_load(const char* path, const csv_callback& callback) {
+  kal::TextIn file;
+  if (!path || file.open(path) != 0) {
+    std::printf("csv_load(): Can't open file '%s' to read !\n", path ? path : "");
+    return -1;
+  }
+  return csv_lines(file, callback);
+}
+
+int csv_load_within(const char* dir, const char* relative, const csv_callback& callback) {
+  std::string bytes;
+  if (!dir || !relative || kal::read_file_within(dir, relative, bytes) != 0) {
+    std::printf("csv_load(): Can't open file '%s' to read !\n", relative ? relative : "");
+    return -1;
+  }
+  kal::TextIn file(kal::text_from_disk(bytes));
+  return csv_lines(file, callback);
 }
 
 int csv_parse(uint32_t line_no, std::string_view line, const csv_callback& callback) {

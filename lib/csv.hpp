@@ -28,6 +28,10 @@ using csv_callback = std::function<void(uint32_t line, uint32_t column, const ch
 // callback, in order.  0; -1 with "csv_load(): Can't open file '%s' to read !"
 // when the file cannot be read (the callback is not called).
 int csv_load(const char* path, const csv_callback& callback);
+// The same for a file named from outside (an import), read as
+// kal::read_file_within reads it: inside dir, no link, a plain file only,
+// never waiting on a pipe.  0; -1 with the same console line.
+int csv_load_within(const char* dir, const char* relative, const csv_callback& callback);
 
 // Hands the cells of one line (without its line end) to callback under the
 // given line number; 0.  An empty line has one empty cell.

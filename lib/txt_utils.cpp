@@ -148,7 +148,9 @@ int actions_set(const char* (&actions)[7], int slot, const char* caption) {
 
 int filedate_filetime(time_t* time, const char* path) {
   if (!path) return -2;
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  // Non-blocking: a pipe in the file's place holds nobody up (it is no
+  // regular file and is refused below).
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -2;
   struct stat st {};
   const int rc = ::fstat(fd, &st);

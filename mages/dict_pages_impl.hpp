@@ -49,13 +49,11 @@ inline std::string dict_fill(const char* text, std::initializer_list<std::string
 }
 inline std::string dict_fill(const char* text, const std::string& arg) { return dict_fill(text, {arg}); }
 
-// Saves a table's file; a failure is shown in red.  True when it was written.
+// Saves a table's file; true when it was written (a failure is told where
+// the request ends).
 template <class T>
 bool dict_save() {
-  if (glue_root<T>::save() == 0) return true;
-  const std::string file = std::string(MGS_DATA_PATH) + "/" + vtab_meta<T>::name + ".dat";
-  errorDisplay(kal::msg(kal::m::file_not_saved, {html_text(file)}).c_str());
-  return false;
+  return glue_root<T>::save() == 0;
 }
 
 // The next Id of a table: above its highest Id and above floor (1 in an

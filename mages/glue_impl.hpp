@@ -501,8 +501,8 @@ struct glue {
     correcting(id, std::move(vars));
     const std::size_t before = var_changes_stored();
     if (save_typed(id, prefix, suffix) < 0) return made::not_stored;
+    // A failed write is told where the request ends.
     if (var_changes_stored() != before && glue_root<T>::save() != 0) {
-      errorDisplay(msg(m::file_not_written, {std::string(M::name) + ".dat"}).c_str());
       form_press_refused();
       return made::not_stored;
     }

@@ -18,7 +18,7 @@ int mgs_pdf_text_out(const std::vector<std::string>& pages, const char* file) {
     for (const std::string& p : pages) texts.push_back(p.c_str());
     std::string bytes;
     if (pdf_file_bytes(texts.data(), static_cast<int>(texts.size()), bytes) != 0) return -1;
-    return kal::atomic_rewrite(file, bytes) == 0 ? 0 : -1;
+    return reply_file_write(file, bytes);
   }
   const int len = send_buf_len;
   app(pdf_header());

@@ -131,13 +131,9 @@ struct value_list {
     return saved() ? 0 : 3;
   }
 
-  // Saves the table; false, shown on the page, when the file cannot be
-  // written (the change stays in memory).
-  static bool saved() {
-    if (glue_root<T>::save() == 0) return true;
-    errorDisplay(kal::msg(kal::m::file_not_written, {html_text(std::string(M::name) + ".dat")}).c_str());
-    return false;
-  }
+  // Saves the table; false when the file cannot be written (the request's
+  // end tells it).
+  static bool saved() { return glue_root<T>::save() == 0; }
 
   // A name that records hold stays, and the page says in red what holds it.
   static void remove(int row) {

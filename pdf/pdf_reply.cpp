@@ -19,6 +19,6 @@ int pdf_reply_append(std::string_view bytes) {
   if (send_buf_append_bytes(bytes.data(), bytes.size()) == 0) return 0;
   std::fprintf(stderr, "pdf_file(): ERROR the PDF of %zu bytes does not fit into the reply !\n", bytes.size());
   pdf_reply_error(
-      kal::msg(kal::m::printout_too_big, {std::to_string(bytes.size()), std::to_string(max_send_buf_len / 1000000)}));
+      kal::msg(kal::m::printout_too_big, {std::to_string(bytes.size()), std::to_string(kReplyBound >> 20)}));
   return PDF_REPLY_TOO_BIG;
 }

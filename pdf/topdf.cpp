@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "platform/paths.hpp"
 #include "platform/textfile.hpp"
 #include "server/oo_texts.hpp"
+#include "server/serv.hpp"
 
 namespace kal {
 
@@ -26,7 +28,11 @@ void PdfFile::printf(const char* fmt, ...) {
   va_end(ap);
 }
 
-int PdfFile::commit(std::string* err) const { return atomic_rewrite(path_, buf_, err); }
+int PdfFile::commit(std::string* err) const {
+  if (reply_file_write(path_, buf_) == 0) return 0;
+  if (err) *err = std::strerror(errno);
+  return -1;
+}
 
 }  // namespace kal
 
@@ -393,8 +399,15 @@ std::string pdf_western_font(const char* font) {
 }
 
 int pdf_append_file(const char* path, unsigned long* count, kal::PdfFile& file) {
+  // The pictures are files of "img" (the logo's name comes from the
+  // settings, which a hand may have edited): a name leading out of it, a
+  // link or anything but a plain file is not read.
   std::string bytes;
-  if (path == nullptr || kal::read_file(kal::unix_path(path), bytes) != 0) {
+  const std::string name = path ? kal::unix_path(path) : std::string();
+  constexpr std::string_view kPictures = "img/";
+  const bool picture = name.compare(0, kPictures.size(), kPictures) == 0;
+  if (path == nullptr || kal::read_file_within(picture ? "img" : "", picture ? name.substr(kPictures.size()) : name,
+                                               bytes) != 0) {
     std::fprintf(stderr, "pdf_append_file(): Can't open file \"%s\" to read binary !\n",
                  path ? path : "");
     return -1;

@@ -53,7 +53,9 @@ class PdfFile {
   void printf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
   const std::string& bytes() const { return buf_; }
   const std::string& path() const { return path_; }
-  // Writes the file; 0, or -1 with the reason in *err.
+  // Writes the file as the reply's files are written (reply_file_write:
+  // one that cannot be written is told by the reply); 0, or -1 with the
+  // reason in *err.
   int commit(std::string* err = nullptr) const;
 
  private:

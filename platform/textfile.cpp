@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <ctime>
 #include <unordered_map>
 #include <csignal>
@@ -153,6 +154,49 @@ int read_file_within(const std::string& dir, std::string_view relative, std::str
   return read_open_file(file.release(), out) == 0 ? 0 : kReadWithinError;
 }
 
+namespace {
+
+// Whether the real path of path lies inside the real directory root (or is it).
+bool real_path_inside(const std::string& path, const std::string& root) {
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+  if (!real) return false;
+  const std::string_view p = real.get();
+  if (root == "/") return true;
+  return p == root || (p.size() > root.size() && p.compare(0, root.size(), root) == 0 && p[root.size()] == '/');
+}
+
+}  // namespace
+
+int name_within(const std::string& dir, std::string_view relative) {
+  if (!path_is_confined(relative)) {
+    errno = EACCES;
+    return kReadWithinRefused;
+  }
+  const std::string base = dir.empty() ? std::string(".") : dir;
+  std::unique_ptr<char, decltype(&std::free)> root(::realpath(base.c_str(), nullptr), &std::free);
+  // No directory, nothing in it that could lead out.
+  if (!root) return 0;
+  std::string at = path_join(base, relative);
+  struct stat st {};
+  if (::stat(at.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode) || !S_ISREG(st.st_mode)) {
+      errno = S_ISDIR(st.st_mode) ? EISDIR : ELOOP;
+      return kReadWithinRefused;
+    }
+  } else {
+    // Not there yet: the nearest directory on its way that is.
+    do {
+      const std::size_t slash = at.rfind('/');
+      at = slash == std::string::npos ? base : at.substr(0, slash);
+    } while (at != base && ::stat(at.c_str(), &st) != 0);
+  }
+  if (!real_path_inside(at, root.get())) {
+    errno = EACCES;
+    return kReadWithinRefused;
+  }
+  return 0;
+}
+
 int read_text_file(const std::string& path, std::string& out) {
   std::string raw;
   if (read_file(path, raw) != 0) {
@@ -231,6 +275,7 @@ int fail(const std::string& path, const char* step, int e, std::string* err) {
   std::string why = std::string(step) + " '" + path + "': " + std::strerror(e);
   std::printf("atomic_rewrite() %s\n", why.c_str());
   if (err) *err = why;
+  errno = e;  // for the caller that tells it
   return -1;
 }
 

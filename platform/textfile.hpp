@@ -36,6 +36,17 @@ inline constexpr int kReadWithinMissing = -1;  // no such file
 inline constexpr int kReadWithinRefused = -2;  // a link, no plain file, or a path leaving dir
 inline constexpr int kReadWithinError = -3;    // it could not be read
 int read_file_within(const std::string& dir, std::string_view relative, std::string& out);
+// Judges a file name taken from a setting or a form (the logo, an import or
+// export file) for the directory it belongs in (dir as above), where it is
+// typed, before anything is read or written: 0 when relative passes
+// path_is_confined and what is there by that name is a plain file whose
+// real path (links resolved) lies inside dir's, or nothing is there yet and
+// the directory it would go into lies inside dir; kReadWithinRefused
+// otherwise (errno: EACCES a name leading out of dir, EISDIR a directory,
+// ELOOP a pipe, a device or any other kind of file).  Nothing is opened, so
+// a pipe holds nobody up.  What is read by such a name is read by
+// read_file_within all the same: the file may change after it was judged.
+int name_within(const std::string& dir, std::string_view relative);
 // Reads a text file and turns CR LF into LF.
 int read_text_file(const std::string& path, std::string& out);
 // The same for the small files read again and again (templates): a file's
@@ -46,7 +57,8 @@ int read_text_file(const std::string& path, std::string& out);
 int read_text_file_cached(const std::string& path, std::string& out);
 
 // Replaces the file at path by bytes.  0 on success; -1 on failure, with a
-// console message and, when err is given, the reason in *err.
+// console message, errno set to the system's error and, when err is given,
+// the reason in *err.
 int atomic_rewrite(const std::string& path, std::string_view bytes, std::string* err = nullptr);
 // The same without syncing to the disk: readers never see a half-written file,
 // but a crash may leave the old contents.  For files that only need to be whole,

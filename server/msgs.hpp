@@ -76,6 +76,8 @@ enum id : int {
   file_not_read,  // %1 the file
   printout_not_made,
   printout_too_big,  // %1 the printout's bytes, %2 the reply's megabytes
+  output_not_written,  // a printout or export file the reply needs that could not be written: %1 the file, %2 the system's error
+  page_too_long,  // a page that would pass the longest reply: %1 its megabytes
   export_missing,  // %1 the file
   export_not_sent,  // %1 the file
 

@@ -42,6 +42,8 @@ constexpr MsgEntry kCzech[] = {
     {m::file_not_read, "Soubor %1 nelze přečíst !"},
     {m::printout_not_made, "Soubor wydruk.pdf nelze vytvořit !"},
     {m::printout_too_big, "Tisk je příliš velký na odeslání: má %1 bajtů a odpověď serveru pojme necelých %2 MB. Nebyl odeslán."},
+    {m::output_not_written, "Soubor %1 nelze zapsat (%2) - nic nebylo odesláno !"},
+    {m::page_too_long, "Stránka je příliš dlouhá na odeslání: přesáhla by %1 MB. Zužte, co má ukázat (kratší období, užší hledání, méně řádků) !"},
     {m::export_missing, "Soubor %1 zatím neexistuje: nejprve proveďte export."},
     {m::export_not_sent, "Soubor %1 nelze odeslat."},
     {m::no_free_id_in_table, "V tabulce %1 není volné Id !"},

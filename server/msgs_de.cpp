@@ -42,6 +42,8 @@ constexpr MsgEntry kGerman[] = {
     {m::file_not_read, "Die Datei %1 kann nicht gelesen werden !"},
     {m::printout_not_made, "Die Datei wydruk.pdf kann nicht erstellt werden !"},
     {m::printout_too_big, "Der Ausdruck ist zu groß zum Senden: er hat %1 Bytes, die Antwort des Servers fasst knapp %2 MB. Er wurde nicht gesendet."},
+    {m::output_not_written, "Die Datei %1 kann nicht geschrieben werden (%2) - es wurde nichts gesendet !"},
+    {m::page_too_long, "Die Seite ist zu lang zum Senden: sie würde %1 MB überschreiten. Schränken Sie ein, was sie zeigen soll (kürzerer Zeitraum, engere Suche, weniger Zeilen) !"},
     {m::export_missing, "Die Datei %1 gibt es noch nicht: führen Sie zuerst den Export aus."},
     {m::export_not_sent, "Die Datei %1 kann nicht gesendet werden."},
     {m::no_free_id_in_table, "Keine freie Id in der Tabelle %1 !"},

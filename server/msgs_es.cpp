@@ -43,6 +43,8 @@ constexpr MsgEntry kSpanish[] = {
     {m::file_not_read, "No se puede leer el archivo %1 !"},
     {m::printout_not_made, "No se puede crear el archivo wydruk.pdf !"},
     {m::printout_too_big, "La impresión es demasiado grande para enviarla: tiene %1 bytes y la respuesta del servidor admite menos de %2 MB. No se ha enviado."},
+    {m::output_not_written, "No se puede escribir el archivo %1 (%2) - no se ha enviado nada !"},
+    {m::page_too_long, "La página es demasiado larga para enviarla: pasaría de %1 MB. Limite lo que debe mostrar (un periodo más corto, una búsqueda más estrecha, menos filas) !"},
     {m::export_missing, "El archivo %1 todavía no existe: haga primero la exportación."},
     {m::export_not_sent, "No se puede enviar el archivo %1."},
     {m::no_free_id_in_table, "No queda ningún Id libre en la tabla %1 !"},

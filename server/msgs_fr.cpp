@@ -43,6 +43,8 @@ constexpr MsgEntry kFrench[] = {
     {m::file_not_read, "Impossible de lire le fichier %1 !"},
     {m::printout_not_made, "Impossible de créer le fichier wydruk.pdf !"},
     {m::printout_too_big, "L'impression est trop grande pour l'envoi: elle fait %1 octets, et la réponse du serveur contient moins de %2 Mo. Elle n'a pas été envoyée."},
+    {m::output_not_written, "Impossible d'écrire le fichier %1 (%2) - rien n'a été envoyé !"},
+    {m::page_too_long, "La page est trop longue pour l'envoi: elle dépasserait %1 Mo. Limitez ce qu'elle doit montrer (une période plus courte, une recherche plus précise, moins de lignes) !"},
     {m::export_missing, "Le fichier %1 n'existe pas encore: faites d'abord l'export."},
     {m::export_not_sent, "Impossible d'envoyer le fichier %1."},
     {m::no_free_id_in_table, "Plus d'Id libre dans la table %1 !"},

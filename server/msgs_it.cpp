@@ -42,6 +42,8 @@ constexpr MsgEntry kItalian[] = {
     {m::file_not_read, "Impossibile leggere il file %1 !"},
     {m::printout_not_made, "Impossibile creare il file wydruk.pdf !"},
     {m::printout_too_big, "La stampa e' troppo grande per essere inviata: ha %1 byte e la risposta del server contiene meno di %2 MB. Non e' stata inviata."},
+    {m::output_not_written, "Impossibile scrivere il file %1 (%2) - non e' stato inviato nulla !"},
+    {m::page_too_long, "La pagina e' troppo lunga per essere inviata: supererebbe %1 MB. Restringete cio' che deve mostrare (un periodo piu' breve, una ricerca piu' stretta, meno righe) !"},
     {m::export_missing, "Il file %1 non esiste ancora: esegui prima l'esportazione."},
     {m::export_not_sent, "Il file %1 non puo' essere inviato."},
     {m::no_free_id_in_table, "Nessun Id libero nella tabella %1 !"},

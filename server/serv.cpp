@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <new>
 #include <poll.h>
 #include <string>
 #include <string_view>
@@ -55,7 +56,8 @@ const int max_header_buf_len = 1024;
 
 namespace {
 
-// Allocated once for the life of the process (zero-filled).
+// Allocated once for the life of the process (zero-filled).  The reply
+// starts in send_storage; a longer one moves to the heap (reply_grow).
 char send_storage[4000000 + 1000];
 char recieve_storage[4000000];
 char out_file_storage[4000000];
@@ -84,42 +86,112 @@ std::time_t Towary_import_z_wfmag_last_call_t = 0;
 
 namespace {
 
-// The longest reply: a byte may be stored while send_buf_len + 1000 stays
-// within max_send_buf_len.
-constexpr int reply_limit = 4000000 - 1000 + 1;
-static_assert(reply_limit < static_cast<int>(sizeof send_storage));
+// The reply's storage beyond send_storage, and the bytes send_buf holds
+// (its terminator included).
+std::unique_ptr<char[]> grown_storage;
+std::size_t reply_capacity = sizeof send_storage;
 
 // Bytes that may still be appended (0 also when a caller has put
 // send_buf_len out of range).
-int reply_room() {
-  if (send_buf_len < 0 || send_buf_len >= reply_limit) return 0;
-  return reply_limit - send_buf_len;
+std::size_t reply_room() {
+  if (send_buf_len < 0 || static_cast<std::size_t>(send_buf_len) >= kReplyBound) return 0;
+  return kReplyBound - static_cast<std::size_t>(send_buf_len);
 }
+
+// Makes send_buf hold send_buf_len + more bytes and the terminator; false
+// (nothing changed) beyond kReplyBound or when the memory is not there.
+bool reply_grow(std::size_t more) {
+  if (more > reply_room()) return false;
+  const std::size_t need = static_cast<std::size_t>(send_buf_len) + more + 1;
+  if (need <= reply_capacity) return true;
+  std::size_t capacity = reply_capacity;
+  while (capacity < need) capacity *= 2;
+  if (capacity > kReplyBound + 1) capacity = kReplyBound + 1;
+  std::unique_ptr<char[]> bigger(new (std::nothrow) char[capacity]);
+  if (!bigger) {
+    std::printf("the reply of %zu bytes cannot grow to %zu bytes: out of memory\n", need - 1 - more, need - 1);
+    return false;
+  }
+  std::memcpy(bigger.get(), send_buf, static_cast<std::size_t>(send_buf_len));
+  bigger[static_cast<std::size_t>(send_buf_len)] = 0;
+  grown_storage = std::move(bigger);
+  send_buf = grown_storage.get();
+  reply_capacity = capacity;
+  return true;
+}
+
+// Set when text did not fit into the reply: the page is cut, and the end of
+// the request replaces it by a page that says so.
+bool cut = false;
+
+// The printouts and exports the reply needed that could not be written:
+// each file with the system's error.
+std::vector<std::pair<std::string, int>> not_written;
 
 // The length of the reply when it was found full, -1 before: a full reply is
 // said on the console once, not at every further append.  A reply that
 // starts again is shorter than that.
 int full_said_at = -1;
 
-void reply_full_message() {
+void reply_full_message(std::size_t length) {
+  cut = true;
   if (full_said_at >= 0 && send_buf_len >= full_said_at) return;
   full_said_at = send_buf_len;
-  std::printf("(send_buf_len+1000)=%d > max_send_buf_len=%d so exit(-1)\n", send_buf_len + 1000, max_send_buf_len);
+  std::printf("the reply of %d bytes cannot take %zu bytes more: it would pass %zu bytes, the page is cut\n",
+              send_buf_len, length, kReplyBound);
 }
 
 void reply_terminate() {
-  if (send_buf_len >= 0 && send_buf_len < static_cast<int>(sizeof send_storage)) send_buf[send_buf_len] = 0;
+  if (send_buf_len >= 0 && static_cast<std::size_t>(send_buf_len) < reply_capacity) send_buf[send_buf_len] = 0;
 }
 
 }  // namespace
 
+void reply_begin() {
+  grown_storage.reset();
+  send_buf = send_storage;
+  reply_capacity = sizeof send_storage;
+  send_buf_len = 0;
+  send_buf[0] = 0;
+  bin_file_flag = 0;
+  cut = false;
+  full_said_at = -1;
+  not_written.clear();
+}
+
+bool reply_cut() { return cut; }
+
+void reply_file_not_written(const std::string& file, int err) {
+  std::printf("the reply needs the file '%s', which could not be written: %s\n", file.c_str(), std::strerror(err));
+  for (const auto& f : not_written)
+    if (f.first == file) return;
+  not_written.emplace_back(file, err);
+}
+
+int reply_file_write(const std::string& path, std::string_view bytes) {
+  if (kal::atomic_rewrite(path, bytes) == 0) return 0;
+  reply_file_not_written(path, errno);
+  return -1;
+}
+
+std::vector<std::string> reply_failures() {
+  std::vector<std::string> out;
+  for (const auto& [file, err] : not_written)
+    out.push_back(kal::msg(kal::m::output_not_written, {kal::html_text(file), kal::html_text(std::strerror(err))}));
+  if (cut) out.push_back(kal::msg(kal::m::page_too_long, {std::to_string(kReplyBound >> 20)}));
+  return out;
+}
+
 void appn(const char* text, std::size_t length) {
   if (!text) return;
   if (send_buf_len < full_said_at) full_said_at = -1;
-  // Each character of the program's text as UTF-8; a character that does
-  // not fit whole is not begun.  A letter kept as its character reference
-  // goes out as that reference, which the browser shows as the letter.
-  std::size_t room = static_cast<std::size_t>(reply_room());
+  // Each character of the program's text as UTF-8 (at most four bytes of
+  // one byte, three of a Russian letter's two); a character that does not
+  // fit whole is not begun.  A letter kept as its character reference goes
+  // out as that reference, which the browser shows as the letter.
+  std::size_t room = reply_room();
+  if (room > length * 4) room = length * 4;
+  if (!reply_grow(room)) room = 0;
   char* out = send_buf + send_buf_len;
   std::size_t i = 0, written = 0;
   char bytes[4];
@@ -139,7 +211,7 @@ void appn(const char* text, std::size_t length) {
     i += taken;
   }
   send_buf_len += static_cast<int>(written);
-  if (i < length) reply_full_message();
+  if (i < length) reply_full_message(length - i);
   reply_terminate();
 }
 
@@ -181,7 +253,7 @@ void apph(const char* text) {
 }
 
 int send_buf_append_bytes(const void* bytes, std::size_t count) {
-  if (count > static_cast<std::size_t>(reply_room())) return -1;
+  if (!reply_grow(count)) return -1;
   if (count) std::memcpy(send_buf + send_buf_len, bytes, count);
   send_buf_len += static_cast<int>(count);
   reply_terminate();
@@ -364,7 +436,7 @@ int bin_bytes(const char* name, std::string_view bytes) {
   bin_file_flag = 1;
   if (send_buf_append_bytes(bytes.data(), bytes.size()) != 0) {
     // A file cut at the reply's limit would be broken; send none of it.
-    std::printf("bin_file(): ERROR file '%s' of %zu bytes does not fit into the reply (%d bytes left) !\n",
+    std::printf("bin_file(): ERROR file '%s' of %zu bytes does not fit into the reply (%zu bytes left) !\n",
                 name ? name : "", bytes.size(), reply_room());
     return -1;
   }
@@ -483,16 +555,17 @@ int init() {
 
 namespace {
 
-// The reply of a request whose commit did not land whole, in place of
-// whatever its page said: the message of that id, with why.
-void commit_failed_reply(kal::m::id message, const std::string& why) {
-  send_buf_len = 0;
-  send_buf[0] = 0;
-  bin_file_flag = 0;
+// The reply of a request whose page cannot stand, in place of whatever its
+// page said: each text in red, in the UI's language.
+void error_reply(const std::vector<std::string>& texts) {
+  reply_begin();
   app("<HTML>\n<HEAD>\n<META HTTP-EQUIV=\"Content-type\" CONTENT=\"text/html; charset=UTF-8\">\n<LINK href=\"styl.css\" type=text/css rel=stylesheet>\n</HEAD>\n<BODY>\n");
-  app("<center><h3 class=\"error\"><font color=red>");
-  app(kal::msg(message, {kal::html_text(why)}).c_str());
-  app("</font></h3></center>\n</BODY>\n</HTML>\n");
+  for (const std::string& text : texts) {
+    app("<center><h3 class=\"error\"><font color=red>");
+    app(text.c_str());
+    app("</font></h3></center>\n");
+  }
+  app("</BODY>\n</HTML>\n");
 }
 
 // What a request whose rewrites failed did not store, in the UI's
@@ -1217,13 +1290,13 @@ Pass serve(Conn& c, int* status) {
     return Pass::next;
   }
 
+  const char* status_line = "200 OK";
   {
     // Every file the request changes lands together, before its reply goes
     // out, or none does.
     kal::CommitScope commit;
     sess_start();
-    send_buf[0] = 0;
-    send_buf_len = 0;
+    reply_begin();
     hashtbl_clear(page_params00);
     merge(page_params00, page_params);
     if (proj_run) proj_run(send_buf, http_params, page_params);
@@ -1233,18 +1306,25 @@ Pass serve(Conn& c, int* status) {
     // the session's file), or a commit that failed as a whole, stored
     // nothing of the request, and its reply says which files and why in
     // place of a page that may say all went well; a commit made with a
-    // file left for the next start to replace says that.
+    // file left for the next start to replace says that.  So is a reply
+    // that cannot be sent whole: a printout or export file that could not
+    // be written, a page past the longest reply.
     std::string why;
     const int committed = commit.commit(&why);
     if (committed == -1) why = not_stored(commit, why);
-    if (committed == -1 || committed == -2) commit_failed_reply(kal::m::changes_not_saved, why);
-    if (committed == -3) commit_failed_reply(kal::m::changes_saved_in_part, why);
+    std::vector<std::string> said;
+    if (committed == -1 || committed == -2) said.push_back(kal::msg(kal::m::changes_not_saved, {kal::html_text(why)}));
+    if (committed == -3) said.push_back(kal::msg(kal::m::changes_saved_in_part, {kal::html_text(why)}));
+    const std::vector<std::string> failures = reply_failures();
+    if (!failures.empty()) status_line = "500 Internal Server Error";
+    said.insert(said.end(), failures.begin(), failures.end());
+    if (!said.empty()) error_reply(said);
     kal::sess_commit_result(committed == -1 || committed == -2 ? why : std::string());
     reload_dropped();
   }
-  if (send_buf_len < 0 || send_buf_len > reply_limit) {
-    std::printf("run() reply length %d out of range, reply cut to %d\n", send_buf_len, reply_limit);
-    send_buf_len = send_buf_len < 0 ? 0 : reply_limit;
+  if (send_buf_len < 0 || static_cast<std::size_t>(send_buf_len) > kReplyBound) {
+    std::printf("run() reply length %d out of range, reply cut to %zu\n", send_buf_len, kReplyBound);
+    send_buf_len = send_buf_len < 0 ? 0 : static_cast<int>(kReplyBound);
   }
 
   // The status line and headers, unless the reply carries its own.  A bare
@@ -1261,7 +1341,9 @@ Pass serve(Conn& c, int* status) {
     const std::string length = std::to_string(send_buf_len);
     header_append("HTTP/");
     header_append(serv_reply_version(request_line.c_str()));
-    header_append(" 200 OK\r\n");
+    header_append(" ");
+    header_append(status_line);
+    header_append("\r\n");
     header_append("Date: ");
     header_append(gmttime_str(std::time(nullptr)));
     header_append("\r\n");

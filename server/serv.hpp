@@ -13,7 +13,8 @@
 //
 // Every page writes its HTML through the appenders below (app and kin), which
 // write the program's text as UTF-8, the one encoding of every page in every
-// UI language, and never write past the reply's limit.  send_buf_len counts bytes: a file reply
+// UI language; the reply grows to what the page needs, within kReplyBound.
+// send_buf_len counts bytes: a file reply
 // (a PDF, an image) may hold NUL bytes.
 //
 // Input is bounded: a request head longer than serv_max_head_len is refused
@@ -42,7 +43,9 @@
 #include <cstdint>
 #include <ctime>
 #include <netinet/in.h>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "lib/hashtbl.hpp"
 
@@ -95,9 +98,15 @@ extern char serv_accept_host[16];
 
 extern const char* const mgs_version;  // "1.0"
 
-extern const int max_send_buf_len;     // 4,000,000
+extern const int max_send_buf_len;     // 4,000,000: the request, out_file
 extern const int max_header_buf_len;   // 1,024
-// The reply body: max_send_buf_len + 1,000 bytes, kept terminated.
+// The longest reply body: a page of any length a workshop makes is sent
+// whole; past this the page says it is too long (reply_cut).
+inline constexpr std::size_t kReplyBound = std::size_t{256} << 20;
+// The reply body, kept terminated.  It grows as bytes are appended (app,
+// send_buf_append_bytes ...), and send_buf may then point elsewhere: hold
+// it across no append.  A caller may shorten the reply (send_buf_len and
+// the terminator at send_buf[send_buf_len]), never write past its end.
 extern char* send_buf;
 extern int send_buf_len;
 extern char header_buf[];
@@ -144,12 +153,32 @@ bool serv_stop_allowed(std::uint32_t peer, const char* origin, const char* refer
 
 // --- the reply ---------------------------------------------------------------
 
+// Empties the reply for a new request: its storage back to the usual size,
+// the flags and failures below forgotten.
+void reply_begin();
+// Whether text was cut from the reply since reply_begin(): it would have
+// passed kReplyBound.  The request's end then replies, in red, that the
+// page is too long and what to narrow, never the cut page.
+bool reply_cut();
+// A file the reply needs (a printout, an export) that could not be written
+// (err: the system's errno): the request's end replies, in red, with the file
+// and the system's error in place of whatever the page made.  Said on the
+// console at once.
+void reply_file_not_written(const std::string& file, int err);
+// Every printout and export file the program writes for a reply is written
+// here, whole (kal::atomic_rewrite), and one that cannot be written is told
+// as above.  0 or -1.
+int reply_file_write(const std::string& path, std::string_view bytes);
+// What the request's end says in place of the page: the texts of the
+// failures above, in the UI's language; none when the reply stands.
+std::vector<std::string> reply_failures();
+
 // The program's text as UTF-8 (win_char of lib/codepage: Windows-1250, and
 // the UTF-8 characters the UI language keeps; a letter kept as its character
 // reference goes out as that reference, which the browser shows as the
-// letter); NULL is ignored.  The reply is
-// cut, before a character that does not fit whole, with a console message
-// once send_buf_len + 1000 would pass max_send_buf_len.
+// letter); NULL is ignored.  The reply is cut, before a character that does
+// not fit whole, with a console message once, when it would pass
+// kReplyBound (reply_cut).
 void app(const char* text);
 // The same for length bytes (NULs included).
 void appn(const char* text, std::size_t length);

@@ -417,15 +417,16 @@ TEST_F(FirmCsv, RefusedAndMissingFilesChangeNothing) {
   fs::current_path(outer);
 }
 
-TEST_F(FirmCsv, ATableFileThatCannotBeWrittenIsSaidInRed) {
-  // A directory where the table file should be: the rewrite cannot replace it.
+TEST_F(FirmCsv, ATableFileThatCannotBeWrittenIsNotStored) {
+  // A directory where the table file should be: the rewrite cannot replace
+  // it.  The import says only what it read: the request's end tells what
+  // was not stored, with the system's error (test_commit).
   fs::create_directories("dat/Firmy.dat/x");
   write_bytes("import.csv", "h\r\nNowa\r\n");
   int rc = 0;
   const std::string out = import("import.csv", &rc);
   EXPECT_EQ(rc, -1);
-  EXPECT_EQ(out, kHead + "1. Zaimportowano: \nNowa<br>\n<CENTER><BIG><FONT COLOR=\"RED\">\n"
-                         "Nie mo\xBFna zapisa\xE6 pliku dat/Firmy.dat !</FONT></BIG></CENTER>\n");
+  EXPECT_EQ(out, kHead + "1. Zaimportowano: \nNowa<br>\n");
   EXPECT_TRUE(fs::is_directory("dat/Firmy.dat/x"));
 }
 

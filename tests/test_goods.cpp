@@ -229,7 +229,7 @@ TEST_F(Goods, PriceButtonsOfTheGoodsForm) {
     return p;
   };
   // Net to gross: 16.50 at 23 % is 20.30; the margin over 15.00 is 10 %.
-  page([] { mgs_Towary_cena(0, "Na brutto"); }, form);
+  page([] { mgs_Towary_cena("Na brutto"); }, form);
   EXPECT_EQ(var("Towary_brutto"), "20,30");
   EXPECT_EQ(var("Towary_marza"), "10,00");
   // Gross to net: the gross as typed over the factor, to the grosz, even
@@ -240,12 +240,12 @@ TEST_F(Goods, PriceButtonsOfTheGoodsForm) {
   } const nets[] = {{"1", "123,00", "100,00"}, {"1", "25,00", "20,33"},  {"1", "497,00", "404,07"},
                     {"1", "-25,00", "-20,33"}, {"4", "247,00", "200,00"}, {"3", "0,01", "0,01"}};
   for (const Net& n : nets) {
-    page([] { mgs_Towary_cena(0, "Na netto"); },
+    page([] { mgs_Towary_cena("Na netto"); },
          with({{"Towary_Id_Stawki_VAT", n.rate}, {"Towary_brutto", n.gross}}));
     EXPECT_EQ(var("Towary_cena_sprzedazy"), n.net) << n.gross << " at rate " << n.rate;
   }
   // The sale price from the purchase price and the margin, then the gross.
-  page([] { mgs_Towary_cena(0, "Przelicz"); }, with({{"Towary_ostatnia_cena_kupna", "80"}}));
+  page([] { mgs_Towary_cena("Przelicz"); }, with({{"Towary_ostatnia_cena_kupna", "80"}}));
   EXPECT_EQ(var("Towary_cena_sprzedazy"), "100,00");
   EXPECT_EQ(var("Towary_brutto"), "123,00");
 
@@ -254,7 +254,7 @@ TEST_F(Goods, PriceButtonsOfTheGoodsForm) {
   goods(7, "Wiertarka", 0);
   std::string out;
   int rc = 0;
-  out = page([&] { rc = mgs_Towary_cena(7, "Na netto"); }, with({{"Towary_Id_Stawki_VAT", "0"}, {"Towary_Id", "7"}}));
+  out = page([&] { rc = mgs_Towary_cena("Na netto"); }, with({{"Towary_Id_Stawki_VAT", "0"}, {"Towary_Id", "7"}}));
   EXPECT_EQ(rc, -1);
   EXPECT_TRUE(has(out, "COLOR=\"RED\"")) << out;
   EXPECT_EQ(var("Towary_cena_sprzedazy"), "16,50");
@@ -268,7 +268,7 @@ TEST_F(Goods, PriceButtonsOfTheGoodsForm) {
           page_id = 17;  // the goods form, with its caption of the price
           ustawienia_upd("Cena_netto__sprzedazy_text", "Cena netto sprzedaży");
           sess_put("Towary_cena_sprzedazy", bad);
-          rc = mgs_Towary_cena(7, "Na brutto");
+          rc = mgs_Towary_cena("Na brutto");
         },
         form);
     EXPECT_EQ(rc, -1) << bad;
@@ -277,15 +277,15 @@ TEST_F(Goods, PriceButtonsOfTheGoodsForm) {
   }
   EXPECT_FALSE(has(sess_env::read_bytes("dat/Towary.dat"), "inf"));
 
-  // On a stored goods the three buttons store the form at once.
-  page([] { mgs_Towary_cena(7, "Na brutto"); }, with({{"Towary_Id", "7"}, {"Towary_nazwa", "Wiertarka"}}));
-  EXPECT_EQ(stored(7).cena_sprzedazy, 16.50);
-  EXPECT_EQ(stored(7).Id_Stawki_VAT, 1u);
-  EXPECT_TRUE(has(sess_env::read_bytes("dat/Towary.dat"), " 7 'Wiertarka' "));
+  // The buttons compute the form only, whatever goods it names: a stored
+  // goods' buttons compute from the record as stored (the goods edit page).
+  page([] { mgs_Towary_cena("Na brutto"); }, with({{"Towary_Id", "7"}, {"Towary_nazwa", "Wiertarka"}}));
+  EXPECT_EQ(var("Towary_brutto"), "20,30");
+  EXPECT_EQ(stored(7).cena_sprzedazy, 0.0);
   // Any other caption only recalculates.
-  page([] { mgs_Towary_cena(7, "Zapisz"); }, with({{"Towary_Id", "7"}, {"Towary_cena_sprzedazy", "1,00"}}));
+  page([] { mgs_Towary_cena("Zapisz"); }, with({{"Towary_Id", "7"}, {"Towary_cena_sprzedazy", "1,00"}}));
   EXPECT_EQ(var("Towary_brutto"), "1,23");
-  EXPECT_EQ(stored(7).cena_sprzedazy, 16.50);
+  EXPECT_EQ(stored(7).cena_sprzedazy, 0.0);
 }
 
 // --- stock ---------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "lib/codepage.hpp"
 #include "mages/goods/mgs_Towary_dbf.hpp"
 #include "mages/goods/mgs_Towary0.hpp"
+#include "server/serv.hpp"
 #include "tests/goods_io_env.hpp"
 #include "tests/kal_testutil.hpp"
 
@@ -147,12 +148,17 @@ TEST_F(Labels, FailuresAreSaidOnThePage) {
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(read_bytes("etykiety_towarow.dbf").find(kName), std::string::npos);
 
-  // The result cannot be written: a directory stands in its place.
+  // The result cannot be written: a directory stands in its place.  The
+  // request's end tells the file and the system's error.
   fs::remove("etykiety_towarow.dbf");
   fs::create_directories("etykiety_towarow.dbf/x");
-  EXPECT_EQ(make(&rc), "<CENTER><BIG><FONT COLOR=\"RED\">\nNie mo\xBFna zapisa\xE6 pliku "
-                       "etykiety_towarow.dbf !</FONT></BIG></CENTER>\n");
+  reply_begin();
+  EXPECT_EQ(make(&rc), "");
   EXPECT_EQ(rc, -1);
+  EXPECT_EQ(reply_failures(),
+            std::vector<std::string>{"Nie mo\xBFna zapisa\xE6 pliku etykiety_towarow.dbf (Is a directory) - nic nie "
+                                     "zosta\xB3o wys\xB3" "ane !"});
+  reply_begin();
 }
 
 TEST_F(Labels, ReplacingInTheFileItself) {

@@ -6,6 +6,7 @@
 // written, whichever font draws them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -87,6 +88,68 @@ TEST_F(Printouts, NoTextOfAnyPrintoutRunsIntoAnother) {
       EXPECT_FALSE(w.empty());
       EXPECT_EQ(kaltest::overlapping_words(w), "");
     }
+    site_.reset();
+  }
+}
+
+// --- a printout that cannot be made as asked -------------------------------------
+
+namespace fs = std::filesystem;
+
+// A printout whose file cannot be written (a directory in its place) is an
+// error page in red naming the file and the system's error, never a "200"
+// document with nothing in it; once the file can be written, so is the
+// printout.
+TEST_F(Printouts, APrintoutThatCannotBeWrittenSaysSo) {
+  start({});
+  const fs::path in_place = fs::path(site_->server().install_dir()) / "wydruk.pdf";
+  fs::remove(in_place);
+  fs::create_directory(in_place);
+  const std::string receipt = "/Dowod_Przyjecia_do_Naprawy_1.pdf?sess_code=" + site_->code();
+  HttpReply r = site_->server().get(receipt);
+  EXPECT_EQ(r.status, 500) << r.raw.substr(0, 400);
+  const std::string* type = r.header("Content-Type");
+  ASSERT_NE(type, nullptr);
+  EXPECT_EQ(type->rfind("text/html", 0), 0u) << *type;
+  EXPECT_EQ(r.body.find("%PDF"), std::string::npos);
+  EXPECT_NE(r.body.find("<font color=red>"), std::string::npos) << r.body;
+  EXPECT_NE(r.body.find("wydruk.pdf (Is a directory)"), std::string::npos) << r.body;
+  EXPECT_NE(site_->log().find("the reply needs the file 'wydruk.pdf', which could not be written: Is a directory"),
+            std::string::npos);
+
+  fs::remove(in_place);
+  r = site_->server().get(receipt);
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body.rfind("%PDF", 0), 0u) << r.body.substr(0, 300);
+}
+
+// The logo is read from "img" only, by the name the settings give it: a
+// settings file edited by hand to name a file outside, or a link put in the
+// logo's place, never brings that file's bytes into a printout.
+TEST_F(Printouts, TheLogoIsReadFromItsDirectoryOnly) {
+  const std::string secret = "SEKRET-0123456789-NIE-DO-WYDRUKU";
+  const struct {
+    const char* name;
+    const char* logo;
+    bool link;
+  } cases[] = {
+      {"a name leading out", "../sekret.jpg", false},
+      {"a link out in the logo's place", "LOGO.JPG", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Files files = shop();
+    files.push_back({"sekret.jpg", secret});
+    start({{"Logo_nazwa_pliku", c.logo}}, files);
+    const fs::path install = site_->server().install_dir();
+    if (c.link) {
+      fs::remove(install / "img" / "LOGO.JPG");
+      fs::create_symlink("../sekret.jpg", install / "img" / "LOGO.JPG");
+    }
+    const HttpReply r = site_->server().get("/Dowod_Przyjecia_do_Naprawy_1.pdf?sess_code=" + site_->code());
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body.rfind("%PDF", 0), 0u) << r.body.substr(0, 300);
+    EXPECT_EQ(r.body.find(secret), std::string::npos);
     site_.reset();
   }
 }

@@ -4,6 +4,7 @@
 // (tests/report_table.py), as a browser would see them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <ctime>
@@ -349,6 +350,60 @@ TEST_F(ReportE2E, ClearSetsThisCalendarYear) {
   EXPECT_NE(page.find("name=\"Rdata_do\" value=\"01.01." + std::to_string(y + 1) + "\""), std::string::npos);
   EXPECT_NE(page.find("name=\"Rnazwa\" value=\"\""), std::string::npos);
   EXPECT_NE(page.find("<option value=\"0\" selected>"), std::string::npos);
+}
+
+// A busy workshop's year: 8,000 goods sold this year, the report of the whole
+// year ("Wyczyść") far longer than 4 MB, sent whole with every row and the
+// page's end.
+TEST(BigReportE2E, AYearOfSalesIsSentWhole) {
+  constexpr unsigned kGoods = 8000;
+  const long long now = std::time(nullptr);
+  std::string goods = kHead, lines = kHead;
+  goods.reserve(kGoods * 120);
+  lines.reserve(kGoods * 40);
+  for (unsigned id = 1; id <= kGoods; ++id) {
+    const std::string n = std::to_string(id);
+    goods += goods_line(id, ("Część zamienna numer " + n).c_str(), "", ("K-" + n).c_str(), 10.00, 1, 1);
+    lines += line(id, id, 1, "20.00", "1.00");
+  }
+  Server::Options o;
+  o.files = {{"dat/Stawki_VAT.dat", kHead + " 1 '23%' '23'\r\n"},
+             {"dat/Towary.dat", goods},
+             {"dat/Transakcje.dat", kHead + document(1, 1, now)},
+             {"dat/Towary_transakcje.dat", lines}};
+  Server srv(o);
+  ASSERT_TRUE(srv.start()) << srv.log();
+  const std::string settings = read_file(KAL_SOURCE_DIR "/data/ustawienia.txt");
+  auto setting = [&](const std::string& key) {
+    const std::size_t at = settings.find("\n" + key + " ");
+    const std::size_t start = at + key.size() + 2;
+    return settings.substr(start, settings.find('\r', start) - start);
+  };
+  HttpReply r = srv.post("/login.htm", "action=" + url_encode(setting("Wejscie_text")));
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.body, m, std::regex("sess_code=([0-9a-f]{32})"))) << r.body;
+  // A sanitized program takes its time over 8,000 rows.
+  r = kal::e2e::parse_reply(srv.request("GET /raporty.htm?sess_code=" + m[1].str() + "&n_5=" +
+                                            url_encode(setting("Czysc_button")) +
+                                            " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+                                        120000));
+  EXPECT_EQ(r.status, 200);
+  EXPECT_GT(r.body.size(), 4000000u);
+  const std::string* length = r.header("Content-Length");
+  ASSERT_NE(length, nullptr);
+  EXPECT_EQ(*length, std::to_string(r.body.size()));
+  const std::size_t end = r.body.rfind("</HTML>");
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_LT(r.body.size() - end, 16u) << r.body.substr(r.body.size() - 200);
+  const Rows rows = table_rows(r.body);
+  ASSERT_EQ(rows.size(), kGoods + 1) << "every goods and the totals";
+  for (const unsigned id : {1u, kGoods / 2, kGoods}) {
+    const std::string name = "Część zamienna numer " + std::to_string(id);
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const auto& row) { return text(row.at(1)) == name; }))
+        << name;
+  }
+  EXPECT_EQ(text(rows[kGoods].at(4)), "160000,00");
+  EXPECT_EQ(srv.stop(), 0) << srv.log();
 }
 
 // --- the monthly settlement -------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -16,8 +17,10 @@
 
 #include "lib/hashtbl.hpp"
 #include "lib/strbuf.hpp"
+#include "pdf/pdf_reply.hpp"
 #include "platform/socket.hpp"
 #include "platform/textfile.hpp"
+#include "server/msgs.hpp"
 #include "server/oo_texts.hpp"
 #include "server/serv.hpp"
 #include "server/tcpsrv.hpp"
@@ -48,11 +51,7 @@ struct Lang {
   ~Lang() { oo_texts_set_lang(before); }
 };
 
-void reply_reset() {
-  send_buf_len = 0;
-  send_buf[0] = 0;
-  bin_file_flag = 0;
-}
+void reply_reset() { reply_begin(); }
 
 std::string reply() { return std::string(send_buf, static_cast<std::size_t>(send_buf_len)); }
 
@@ -139,65 +138,131 @@ TEST(Reply, ApphEscapesMarkupAndRunsOfBlanks) {
   EXPECT_EQ(reply(), "\xD0\x96&lt;\xD0\x96<BR>\n");
 }
 
-TEST(Reply, StopsAtItsLimitAndStaysThere) {
-  reply_reset();
-  std::string big(static_cast<std::size_t>(max_send_buf_len), 'x');
-  CaptureStdout();
-  app(big.c_str());
-  std::string out = GetCapturedStdout();
-  const int limit = max_send_buf_len - 1000 + 1;
-  EXPECT_EQ(send_buf_len, limit);
-  EXPECT_EQ(send_buf[send_buf_len], 0);
-  EXPECT_NE(out.find("> max_send_buf_len=4000000 so exit(-1)\n"), std::string::npos) << out;
-
-  // Once full, every appender leaves the reply as it is: nothing creeps in
-  // one byte per call past the limit.
-  CaptureStdout();
-  for (int i = 0; i < 2000; ++i) {
-    app("more");
-    appc('c');
-    apph("h");
-    appz(1);
+// Fills the reply with bytes up to length, in large pieces.
+static void fill_to(std::size_t length) {
+  const std::string piece(std::size_t{16} << 20, 'x');
+  while (static_cast<std::size_t>(send_buf_len) < length) {
+    const std::size_t n = std::min(piece.size(), length - static_cast<std::size_t>(send_buf_len));
+    ASSERT_EQ(send_buf_append_bytes(piece.data(), n), 0) << send_buf_len;
   }
-  EXPECT_EQ(send_buf_append_bytes("b", 1), -1);
-  GetCapturedStdout();
-  EXPECT_EQ(send_buf_len, limit);
-  EXPECT_EQ(send_buf[send_buf_len], 0);
+}
 
-  // A letter of two bytes where one is left is not begun: the reply never
-  // ends in half a character.
-  reply_reset();
+TEST(Reply, GrowsToWhatThePageNeeds) {
+  // A page many times the reply's first storage comes back whole, in order,
+  // its letters as UTF-8.
   Lang pl(0);
-  const std::string almost(static_cast<std::size_t>(limit - 1), 'x');
-  CaptureStdout();
-  app((almost + "\xB9").c_str());
-  EXPECT_NE(GetCapturedStdout().find("so exit(-1)"), std::string::npos);
-  EXPECT_EQ(send_buf_len, limit - 1);
+  reply_reset();
+  std::string page, want;
+  for (int i = 0; i < 400000; ++i) {
+    const std::string row = "<TR><TD>" + std::to_string(i) + ". \xA3o\xBFysko</TD></TR>\n";
+    page += row;
+    want += "<TR><TD>" + std::to_string(i) + ". \xC5\x81o\xC5\xBCysko</TD></TR>\n";
+  }
+  ASSERT_GT(want.size(), 3u * max_send_buf_len);
+  for (std::size_t at = 0; at < page.size(); at += 1000) app(page.substr(at, 1000).c_str());
+  EXPECT_EQ(static_cast<std::size_t>(send_buf_len), want.size());
+  EXPECT_TRUE(reply() == want);
   EXPECT_EQ(send_buf[send_buf_len], 0);
+  EXPECT_FALSE(reply_cut());
+  EXPECT_TRUE(reply_failures().empty());
   reply_reset();
 }
 
-TEST(Reply, AFullReplyIsSaidOnceOnTheConsole) {
-  // An import reports a line per firm: once the reply is full, the further
-  // lines do not each say so again.
-  auto said = [](const std::string& out) {
-    std::size_t n = 0;
-    for (std::size_t at = out.find("so exit(-1)"); at != std::string::npos; at = out.find("so exit(-1)", at + 1)) ++n;
-    return n;
-  };
-  for (int reply = 0; reply < 2; ++reply) {
-    SCOPED_TRACE(reply);
-    reply_reset();
-    CaptureStdout();
-    const std::string line = "123. Zaimportowano: \nFirma numer 123<br>\n";
-    for (int i = 0; i < 200000; ++i) {
-      app(line.c_str());
-      appz(static_cast<std::uint32_t>(i));
-    }
-    EXPECT_EQ(said(GetCapturedStdout()), 1u) << "every reply that fills up says so once";
-    EXPECT_GT(send_buf_len, max_send_buf_len - 1100);
-  }
+// One reply filled to near its bound serves every case of a full reply
+// (filling it costs seconds in a sanitized build).
+TEST(Reply, StopsAtItsBoundAndTheRequestSaysSo) {
+  InDir d;
   reply_reset();
+  app("head");
+  fill_to(kReplyBound - 100);
+
+  // A file larger than the room left is not cut into a broken document:
+  // none of it goes in.
+  ASSERT_EQ(kal::atomic_rewrite("big.pdf", std::string(200, 'p')), 0);
+  CaptureStdout();
+  EXPECT_EQ(bin_file(send_buf, "big.pdf"), -1);
+  EXPECT_NE(GetCapturedStdout().find("does not fit"), std::string::npos);
+  EXPECT_EQ(static_cast<std::size_t>(send_buf_len), kReplyBound - 100);
+  EXPECT_FALSE(reply_cut());
+  bin_file_flag = 0;
+
+  // Text past the bound is cut, said on the console once however many
+  // appends follow (an import reports a line per firm), and nothing creeps
+  // in one byte per call.
+  CaptureStdout();
+  const std::string line = "123. Zaimportowano: \nFirma numer 123<br>\n";
+  for (int i = 0; i < 2000; ++i) {
+    app(line.c_str());
+    appc('c');
+    apph("h");
+    appz(static_cast<std::uint32_t>(i));
+  }
+  EXPECT_EQ(send_buf_append_bytes("b", 1), -1);
+  std::string out = GetCapturedStdout();
+  std::size_t said = 0;
+  for (std::size_t at = out.find("the page is cut"); at != std::string::npos; at = out.find("the page is cut", at + 1))
+    ++said;
+  EXPECT_EQ(said, 1u) << out;
+  EXPECT_NE(out.find("would pass 268435456 bytes, the page is cut\n"), std::string::npos) << out;
+  EXPECT_GT(static_cast<std::size_t>(send_buf_len), kReplyBound - line.size());
+  EXPECT_LE(static_cast<std::size_t>(send_buf_len), kReplyBound);
+  EXPECT_EQ(send_buf[send_buf_len], 0);
+  EXPECT_EQ(std::string(send_buf, 4), "head");
+  EXPECT_TRUE(reply_cut());
+
+  // The request's end says, in the UI's language, that the page is too long
+  // and what to narrow, in place of the cut page.
+  Lang pl(0);
+  const std::vector<std::string> failures = reply_failures();
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0], kal::msg(kal::m::page_too_long, {"256"}));
+  EXPECT_NE(failures[0].find("256 MB. Zawęź to, co ma pokazać"), std::string::npos) << failures[0];
+
+  // A page made again after a cut says it again; a letter of two bytes
+  // where one is left is not begun: the reply never ends in half a
+  // character.
+  send_buf_len = static_cast<int>(kReplyBound - 1);
+  send_buf[send_buf_len] = 0;
+  CaptureStdout();
+  app("\xB9");
+  EXPECT_NE(GetCapturedStdout().find("the page is cut"), std::string::npos);
+  EXPECT_EQ(static_cast<std::size_t>(send_buf_len), kReplyBound - 1);
+  EXPECT_EQ(send_buf[send_buf_len], 0);
+
+  // A printout that does not fit into what is left of the reply is no cut
+  // document: the reply becomes a page that says so.
+  EXPECT_EQ(pdf_reply_append(std::string(200, 'p')), PDF_REPLY_TOO_BIG);
+  EXPECT_NE(kaltest::page_text(reply()).find(
+                "Wydruk jest za duży, by go wysłać: ma 200 bajtów, a odpowiedź serwera mieści niecałe 256 MB."),
+            std::string::npos)
+      << reply();
+  EXPECT_EQ(bin_file_flag, 0);
+
+  // A new request begins with none of it.
+  reply_reset();
+  EXPECT_FALSE(reply_cut());
+  EXPECT_TRUE(reply_failures().empty());
+  EXPECT_EQ(send_buf_len, 0);
+}
+
+// A printout or export file that cannot be written is told where the
+// request ends: the file and the system's error, in the UI's language.
+TEST(Reply, AFileItNeedsThatCannotBeWrittenIsTold) {
+  InDir d;
+  Lang pl(0);
+  reply_reset();
+  EXPECT_EQ(reply_file_write("dobry.pdf", "%PDF"), 0);
+  EXPECT_TRUE(reply_failures().empty());
+  fs::create_directory("wydruk.pdf");
+  CaptureStdout();
+  EXPECT_EQ(reply_file_write("wydruk.pdf", "%PDF"), -1);
+  EXPECT_NE(GetCapturedStdout().find("the reply needs the file 'wydruk.pdf', which could not be written: Is a directory"),
+            std::string::npos);
+  const std::vector<std::string> said = reply_failures();
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0], "Nie można zapisać pliku wydruk.pdf (Is a directory) - nic nie zostało wysłane !");
+  reply_reset();
+  EXPECT_TRUE(reply_failures().empty());
 }
 
 TEST(Reply, FileBytesPassUnchangedWithTheirNuls) {
@@ -227,13 +292,6 @@ TEST(Reply, FileBytesPassUnchangedWithTheirNuls) {
   EXPECT_EQ(bin_file_flag, 1);
   EXPECT_EQ(reply(), "head");
 
-  // A file larger than the room left is not cut into a broken document:
-  // none of it goes in.
-  ASSERT_EQ(kal::atomic_rewrite("big.pdf", std::string(static_cast<std::size_t>(max_send_buf_len), 'p')), 0);
-  CaptureStdout();
-  EXPECT_EQ(bin_file(send_buf, "big.pdf"), -1);
-  EXPECT_NE(GetCapturedStdout().find("does not fit"), std::string::npos);
-  EXPECT_EQ(reply(), "head");
   reply_reset();
 }
 

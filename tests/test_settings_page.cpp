@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "tests/kal_cdp.hpp"
 #include "tests/kal_pages.hpp"
 
@@ -254,6 +256,50 @@ TEST_F(SettingsPage, ImportAndExportButtons) {
   // A file name outside the install directory is refused in red.
   page = press("Import kontrahentów z pliku", {{"Firmy_import_plik", "../kontrah.csv"}});
   EXPECT_TRUE(has(page, kRed)) << page;
+}
+
+// The logo's file name is a picture of "img": a name leading out of it, an
+// absolute one, one with a backslash, a link out and anything but a plain
+// file are refused in red where they are typed, and nothing is stored; a
+// name of a picture still to come is stored.
+TEST_F(SettingsPage, TheLogoNameStaysInItsDirectory) {
+  const fs::path install = site_.server().install_dir();
+  std::ofstream(install / "sekret.jpg") << "SEKRET";
+  fs::create_symlink("../sekret.jpg", install / "img" / "link.jpg");
+  ASSERT_EQ(::mkfifo((install / "img" / "rura.jpg").c_str(), 0600), 0);
+  fs::create_directory(install / "img" / "katalog.jpg");
+  for (const char* name : {"../sekret.jpg", "/etc/passwd", "..\\sekret.jpg", "link.jpg", "rura.jpg", "katalog.jpg"}) {
+    SCOPED_TRACE(name);
+    const std::string page = save({{"Logo_nazwa_pliku", name}});
+    EXPECT_TRUE(has(page, kRed)) << page;
+    EXPECT_TRUE(has(page, "Nazwa pliku '" + std::string(name) + "' jest niedozwolona: podaj samą nazwę pliku z katalogu img !"))
+        << page;
+    EXPECT_EQ(settings(), shipped_);
+  }
+  const std::string page = save({{"Logo_nazwa_pliku", "nowe.jpg"}});
+  EXPECT_TRUE(has(page, kSaved)) << page;
+  EXPECT_EQ(settings(), with_setting(shipped_, "Logo_nazwa_pliku", "nowe.jpg"));
+}
+
+// A named pipe given as an import file is refused at once, without waiting
+// for anything to be written into it, and the server answers the next
+// request.
+TEST_F(SettingsPage, APipeGivenAsAnImportIsRefusedAtOnce) {
+  const fs::path install = site_.server().install_dir();
+  ASSERT_EQ(::mkfifo((install / "rura.csv").c_str(), 0600), 0);
+  for (const auto& [button, field] : {std::pair{"Import kontrahentów z pliku", "Firmy_import_plik"},
+                                      std::pair{"Import towarów/usług z pliku", "Towary_import_plik"}}) {
+    SCOPED_TRACE(button);
+    const std::string body = "sess_code=" + site_.code() + "&n_12=" + kal::pages::url_encode(button) + "&" + field +
+                             "=rura.csv";
+    const std::string request = "POST /p.htm HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+                                "application/x-www-form-urlencoded\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n" + body;
+    const kal::e2e::HttpReply reply = kal::e2e::parse_reply(site_.server().request(request, 20000));
+    ASSERT_EQ(reply.status, 200) << "no reply while the pipe is open";
+    EXPECT_TRUE(has(kal::pages::page_text(reply.body), kRed));
+  }
+  EXPECT_TRUE(has(site_.get("/ustawienia.htm", {{"n_12", ""}}), "Konfiguracja ustawień programu"));
 }
 
 // A firm list of many lines imports in time proportional to its size (one

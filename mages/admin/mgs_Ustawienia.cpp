@@ -6,9 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/codepage.hpp"
 #include "lib/convert.hpp"
 #include "lib/hashtbl.hpp"
 #include "lib/txt_utils.hpp"
+#include "platform/paths.hpp"
+#include "platform/textfile.hpp"
 #include "mages/admin/mgs_backup.hpp"
 #include "mages/firms/mgs_Firmy0.hpp"
 #include "mages/firms/mgs_Firmy_csv.hpp"
@@ -210,6 +213,14 @@ bool take_backup_fields(Refusals* refused) {
   return ustawienia_upd("backup_path", path.c_str()) == 0 || changed;
 }
 
+// The logo is a picture of "img", named by the settings: a name is stored
+// only when it stays there (the printouts read it by that name).
+constexpr char kLogoName[] = "Logo_nazwa_pliku";
+constexpr char kLogoDir[] = "img";
+bool logo_name_allowed(const std::string& name) {
+  return kal::path_is_confined(name) && kal::name_within(kLogoDir, disk_name(name)) == 0;
+}
+
 // The settings file written; a failure said in red.
 bool save_settings() {
   if (kal::ustawienia_save() == 0) return true;
@@ -229,6 +240,11 @@ void save_keys() {
     const std::string value = var_s(key.c_str());
     const char* old = stored(key.c_str());
     if (old && value == old) continue;
+    if (key == kLogoName && !logo_name_allowed(value)) {
+      refused.add(kal::msg(kal::m::attachment_name_refused, {value, kLogoDir}));
+      sess_put(key.c_str(), old ? old : "");
+      continue;
+    }
     if (ustawienia_upd(key.c_str(), value.c_str()) != 0) refused.add(range_refusal(key.c_str(), value.c_str()));
   }
   Ustawienia_set();

@@ -17,6 +17,7 @@
 #include "mages/firms/mgs_Firmy0.hpp"
 #include "mages/glue_impl.hpp"
 #include "platform/paths.hpp"
+#include "platform/textfile.hpp"
 #include "server/form_values.hpp"
 #include "server/html_form.hpp"
 #include "server/msgs.hpp"
@@ -139,12 +140,12 @@ void take_name(uint32_t line, const char* name) {
 // its name on disk (disk_name) stays there too.
 bool confined(const char* path) {
   return path && std::strlen(path) <= kMaxPath && kal::path_is_confined(path) &&
-         kal::path_is_confined(disk_name(path));
+         kal::name_within("", disk_name(path)) == 0;
 }
 
 int write_file(strbuf* buf, const char* path) {
   strbuf_terminate(buf);
-  return strbuf_buf_to_file(buf, disk_name(path).c_str()) == 0 ? 0 : -1;
+  return reply_file_write(disk_name(path), kal::text_to_disk(std::string_view(buf->data, std::strlen(buf->data))));
 }
 
 // A refused name on the console, cut to a readable length.
@@ -338,7 +339,7 @@ int Firmy_import_z_csv() {
   const bool allowed = confined(path.c_str());
   if (!allowed) say_refused("Firmy_import_z_csv", path.c_str());
   if (allowed) g_names = std::make_unique<Names>(glue_root<Firmy>::tab());
-  const int rc = allowed ? csv_load(disk_name(path).c_str(), [](uint32_t line, uint32_t column, const char* text) {
+  const int rc = allowed ? csv_load_within("", disk_name(path).c_str(), [](uint32_t line, uint32_t column, const char* text) {
     Firma_csv_manage(line, column, text);
   })
                          : -1;
@@ -349,11 +350,8 @@ int Firmy_import_z_csv() {
   }
   Firma_csv_last = Firmy{};
   mgs_Firmy_del_ht("", "");
-  if (glue_root<Firmy>::save() != 0) {
-    errorDisplay(kal::msg(kal::m::file_not_saved, {kal::html_text(std::string(MGS_DATA_PATH) + "/Firmy.dat")}).c_str());
-    return -1;
-  }
-  return 0;
+  // A failed write is told where the request ends.
+  return glue_root<Firmy>::save() != 0 ? -1 : 0;
 }
 
 // --- the firm export ---------------------------------------------------------------------------

@@ -171,25 +171,13 @@ int mgs_Towary_set_netto() {
   return 0;
 }
 
-int mgs_Towary_cena(uint32_t Id, const char* button) {
+int mgs_Towary_cena(const char* button) {
   const std::string caption = button ? button : "";
-  int rc = 0;
-  if (caption == ustawienia_get("Na_netto_button")) {
-    rc = mgs_Towary_set_netto();
-  } else if (caption == ustawienia_get("Na_brutto_button")) {
-    rc = mgs_Towary_set_brutto();
-  } else if (caption == ustawienia_get("Przelicz_button")) {
+  if (caption == ustawienia_get("Na_netto_button")) return mgs_Towary_set_netto();
+  if (caption == ustawienia_get("Przelicz_button")) {
     if (refuse_not_finite({"Towary_marza", "Towary_ostatnia_cena_kupna"})) return -1;
     put_money("Towary_cena_sprzedazy",
               toBrutto(var_g("Towary_ostatnia_cena_kupna"), 1.0 + var_g("Towary_marza") / 100.0));
-    rc = mgs_Towary_set_brutto();
-  } else {
-    return mgs_Towary_set_brutto();
   }
-  if (rc != 0) return rc;
-  if (Id != 0 && mgs_Towary_update(Id) == -4) {
-    errorDisplay(kal::msg(kal::m::goods_not_number));
-    return -1;
-  }
-  return 0;
+  return mgs_Towary_set_brutto();
 }

@@ -42,11 +42,11 @@ int mgs_Towary_set_brutto();
 int mgs_Towary_set_netto();
 // The caption of the pressed button: "Na_netto_button" -> set_netto,
 // "Na_brutto_button" -> set_brutto, "Przelicz_button" -> the net price from
-// the purchase price and the margin, then set_brutto; in these three cases a
-// stored goods (Id not 0) takes the form's values at once (mgs_Towary_update,
-// "Towary.dat" saved).  Any other caption only recalculates the gross and the
-// margin and stores nothing.  0; -1 refused.
-int mgs_Towary_cena(uint32_t Id, const char* button);
+// the purchase price and the margin, then set_brutto; any other caption only
+// recalculates the gross and the margin.  The form's variables only: the
+// new goods form's buttons.  A stored goods' buttons compute from the record
+// as stored now and store it (the goods edit page).  0; -1 refused.
+int mgs_Towary_cena(const char* button);
 
 namespace kal {
 // The largest count of a document line either way: seven digits, so that

@@ -21,6 +21,7 @@
 #include "mages/goods/mgs_Towary_import.hpp"
 #include "platform/batch.hpp"
 #include "platform/paths.hpp"
+#include "platform/textfile.hpp"
 #include "platform/syserror.hpp"
 #include "server/form_values.hpp"
 #include "server/html_form.hpp"
@@ -81,7 +82,7 @@ std::string with_arg(const char* text, const std::string& arg) {
 // its name on disk (disk_name) stays there too.
 bool confined(const char* path) {
   return path && std::strlen(path) <= kMaxPath && kal::path_is_confined(path) &&
-         kal::path_is_confined(disk_name(path));
+         kal::name_within("", disk_name(path)) == 0;
 }
 
 void say_refused(const char* who, const char* path) {
@@ -225,7 +226,7 @@ int Towary_import_z_csv() {
   int rc = -1;
   if (allowed) {
     g_run = std::make_unique<Run>();
-    rc = csv_load(disk_name(path).c_str(), [](uint32_t line, uint32_t column, const char* text) {
+    rc = csv_load_within("", disk_name(path).c_str(), [](uint32_t line, uint32_t column, const char* text) {
       Towar_csv_manage(line, column, text);
     });
   }
@@ -301,6 +302,7 @@ int mgs_Towary_to_csv(char separator, const char* path) {
   });
   if (!listed) return failed();
   strbuf_terminate(buf.get());
-  if (strbuf_buf_to_file(buf.get(), disk_name(path).c_str()) != 0) return failed();
+  if (reply_file_write(disk_name(path), kal::text_to_disk(std::string_view(buf->data, std::strlen(buf->data)))) != 0)
+    return failed();
   return 0;
 }

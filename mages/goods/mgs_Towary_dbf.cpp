@@ -102,7 +102,7 @@ int Towar_do_dbf_replace(const char* placeholder, const char* value) {
   const std::size_t at = bytes.find(key);
   if (at == std::string::npos) return -1;
   bytes.replace(at, v.size(), v);
-  if (kal::atomic_rewrite(kLabels, bytes) != 0) return -9;
+  if (reply_file_write(kLabels, bytes) != 0) return -9;
   return 0;
 }
 
@@ -146,11 +146,8 @@ int Towary_oznaczone_do_dbf() {
     return -2;
   }
 
-  std::string err;
-  if (kal::atomic_rewrite(kLabels, file.bytes, &err) != 0) {
-    errorDisplay(kal::msg(kal::m::file_not_saved, {kLabels}).c_str());
-    return -1;
-  }
+  // A file that cannot be written is told where the request ends.
+  if (reply_file_write(kLabels, file.bytes) != 0) return -1;
   if (left_out > 0) {
     errorDisplay(kal::msg(kal::m::labels_template_full, {kTemplate, std::to_string(left_out)}).c_str());
   }

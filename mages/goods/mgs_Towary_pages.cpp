@@ -467,11 +467,8 @@ bool store_goods(uint32_t id, price_from how, bool undelete) {
   if (rc < 0) return false;
   G::set_by_action<&Towary::czas_modyfikacji>(id, static_cast<int64_t>(std::time(nullptr)));
   if (const Towary* now = G::find(id); now && undelete) set_flags(id, now->flags & ~TOWARY_FLAG_DELETED);
-  if (glue_root<Towary>::save() != 0) {
-    errorDisplay(kal::msg(kal::m::file_not_saved, {"dat/Towary.dat"}).c_str());
-    return false;
-  }
-  return true;
+  // A failed write is told where the request ends.
+  return glue_root<Towary>::save() == 0;
 }
 
 // The repair list drawn inside the page, its variables given back.
@@ -537,7 +534,7 @@ int Towary_Zatwierdz_oznaczenia() {
   }
   sess_params_clear("Towary_check_");
   for (uint32_t id : ids) sess_put(("Towary_check_" + id_text(id)).c_str(), "");
-  if (glue_root<Towary>::save() != 0) errorDisplay(kal::msg(kal::m::file_not_saved, {"dat/Towary.dat"}).c_str());
+  glue_root<Towary>::save();  // a failed write is told where the request ends
   return 0;
 }
 
@@ -554,7 +551,7 @@ int Towary_Czysc_oznaczenia() {
     set_flags(id, flags);
     sess_put(("Towary_check_" + id_text(id)).c_str(), "");
   }
-  if (glue_root<Towary>::save() != 0) errorDisplay(kal::msg(kal::m::file_not_saved, {"dat/Towary.dat"}).c_str());
+  glue_root<Towary>::save();  // a failed write is told where the request ends
   return 0;
 }
 
@@ -846,7 +843,7 @@ bool correct_made_goods() {
 
 int mgs_Towary_new(const char* action_arg) {
   const std::string action = action_arg ? action_arg : "";
-  mgs_Towary_cena(0, action.c_str());
+  mgs_Towary_cena(action.c_str());
   if (is(action, "Powrot_button")) {
     sess_nav_set(kPageList, "l");
     back_id = last_page_id;
@@ -880,9 +877,11 @@ int mgs_Towary_new(const char* action_arg) {
     } else if (rc == 0 && !finite_goods(t)) {
       msg = kal::msg(kal::m::goods_not_number);
     } else if (rc == 0) {
-      if (Towary_tab_insert(tab, &t) != 0 || glue_root<Towary>::save() != 0) {
-        errorDisplay(kal::msg(kal::m::file_not_saved, {"dat/Towary.dat"}).c_str());
+      if (Towary_tab_insert(tab, &t) != 0) {
+        errorDisplay(kal::msg(kal::m::record_not_added, {"Towary"}).c_str());
         sess_nav_set(kPageNew, "n");
+      } else if (glue_root<Towary>::save() != 0) {
+        sess_nav_set(kPageNew, "n");  // the request's end tells the failed write
       } else {
         sess_put("Towary_Id", from_z(t.Id));
         sess_nav_set(kPageNew, "l");
@@ -922,7 +921,7 @@ int mgs_Towary_edit(const char* action_arg) {
     sess_nav_set(kPageEdit, "l");
     if (stored) {
       set_flags(id, TOWARY_FLAG_DELETED);
-      if (glue_root<Towary>::save() != 0) errorDisplay(kal::msg(kal::m::file_not_saved, {"dat/Towary.dat"}).c_str());
+      glue_root<Towary>::save();  // a failed write is told where the request ends
     }
     back_id = last_page_id;
     return 0;

@@ -138,15 +138,11 @@ int document_type(uint32_t document_Id) {
 }
 
 // Writes the three files a changed line touches: 0, or 1 when one of them
-// could not be written.
+// could not be written (told where the request ends).
 int save_line_files() {
   int failed = glue_root<Towary_transakcje>::save();
   failed += glue_root<Towary>::save();
   failed += glue_root<Towary_magazyn>::save();
-  if (failed) {
-    const char* files = "dat/Towary_transakcje.dat, dat/Towary.dat, dat/Towary_magazyn.dat";
-    errorDisplay(kal::msg(kal::m::files_not_saved, {files}).c_str());
-  }
   return failed ? 1 : 0;
 }
 

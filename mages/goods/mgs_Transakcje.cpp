@@ -349,7 +349,8 @@ void read_attachment(const std::string& name) {
 }
 
 void write_attachment(const std::string& name) {
-  if (!name_is_bare(name)) {
+  if (!name_is_bare(name) ||
+      kal::name_within(kal::unix_path(MGS_TRANSAKCJE_ZALACZNIKI), disk_name(attachment_file(name))) != 0) {
     refuse_name(name);
     return;
   }
@@ -422,11 +423,8 @@ int mgs_Transakcje_ext_update(uint32_t Id) {
     Transakcje_ext_tab_insert(et, &ext);
   }
   if (ref) Transakcje_ext_ref_delete(&ref);
-  if (mgs_save_Transakcje_ext(_mgs) != 0) {
-    errorDisplay(kal::msg(kal::m::file_not_saved, {"dat/Transakcje_ext.dat"}).c_str());
-    return 1;
-  }
-  return 0;
+  // A failed write is told where the request ends.
+  return mgs_save_Transakcje_ext(_mgs) != 0 ? 1 : 0;
 }
 
 // --- the document form -----------------------------------------------------------------------
@@ -878,8 +876,7 @@ int mgs_Transakcje_edit(int type, const char* action_arg) {
     if (const Transakcje* d = kal::glue<Transakcje>::find(Id); d && t) {
       const std::string date = from_td(d->data_wystawienia);
       kal::glue<Transakcje>::set_by_action<&Transakcje::flags>(Id, d->flags | TRANSAKCJE_FLAG_DELETED);
-      if (glue_root<Transakcje>::save() != 0)
-        errorDisplay(kal::msg(kal::m::file_not_saved, {"dat/Transakcje.dat"}).c_str());
+      glue_root<Transakcje>::save();  // a failed write is told where the request ends
       infoDisplay(with_arg(tr(4), date).c_str());
       app("<br\n>");
     }

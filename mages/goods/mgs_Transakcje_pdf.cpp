@@ -710,7 +710,7 @@ int pdf_out(const std::vector<std::string>& pages, const char* file) {
     for (const std::string& p : pages) ptrs.push_back(p.c_str());
     const int rc = pdf_file_bytes(ptrs.data(), static_cast<int>(ptrs.size()), bytes);
     if (rc != 0) return rc;
-    return kal::atomic_rewrite(file, bytes) == 0 ? 0 : -1;
+    return reply_file_write(file, bytes);
   }
   const int len = send_buf_len;
   app(pdf_header());

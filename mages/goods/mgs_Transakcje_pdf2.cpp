@@ -346,7 +346,7 @@ int render_boxed_invoice(uint32_t Id, const char* file) {
     if (std::string_view(file) == "wydruk.pdf") return 0;
     std::string bytes;
     if (kal::read_file("wydruk.pdf", bytes) != 0) return -2;
-    return kal::atomic_rewrite(file, bytes) == 0 ? 0 : -1;
+    return reply_file_write(file, bytes);
   }
   const int len = send_buf_len;
   const int rc = mgs_Transakcje_pdf2(0, Id);

@@ -38,12 +38,9 @@ const Towary* goods(uint32_t Id) {
   return t ? Towary_tab_get_Id(t, Id, VTAB_CMP_EQUAL) : nullptr;
 }
 
-// Saves the goods; false, said in red, when the file could not be written.
-bool saved() {
-  if (glue_root<Towary>::save() == 0) return true;
-  errorDisplay(kal::msg(kal::m::file_not_written, {"Towary.dat"}).c_str());
-  return false;
-}
+// Saves the goods; false when the file could not be written (told where the
+// request ends).
+bool saved() { return glue_root<Towary>::save() == 0; }
 
 std::string row_var(int row) { return "Usun_Id_Towary." + std::to_string(row); }
 

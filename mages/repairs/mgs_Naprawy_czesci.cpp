@@ -43,11 +43,8 @@ int naprawy_koszt_update(uint32_t repair_Id, uint32_t document_Id, double total)
     if (link) sess_put("NaprawyNew_Naprawy_Id_Transakcje", from_z(document_Id));
     sess_put("NaprawyNew_Naprawy_koszt_naprawy", from_gzl(cost));
   }
-  if (glue_root<Naprawy>::save() != 0) {
-    errorDisplay(kal::msg(kal::m::file_not_saved, {"dat/Naprawy.dat"}).c_str());
-    return 1;
-  }
-  return 0;
+  // A failed write is told where the request ends.
+  return glue_root<Naprawy>::save() != 0 ? 1 : 0;
 }
 
 }  // namespace kal

@@ -65,11 +65,8 @@ void form_put(std::uint32_t Id, const char* field, const char* value) {
   if (var_z("NaprawyNew_Naprawy_Id") == Id) sess_put(G::var_name("NaprawyNew_", field, "").c_str(), value);
 }
 
-int save_repairs() {
-  if (mgs_save_Naprawy(_mgs) == 0) return 0;
-  errorDisplay(kal::msg(kal::m::file_not_saved, {"Naprawy.dat"}).c_str());
-  return -1;
-}
+// A failed write is told where the request ends.
+int save_repairs() { return mgs_save_Naprawy(_mgs) == 0 ? 0 : -1; }
 
 void set_state(std::uint32_t Id, std::uint32_t state) {
   G::set_by_action<&Naprawy::Id_Naprawy_stany>(Id, state);
@@ -355,8 +352,10 @@ void store_ext_typed(std::uint32_t Id) {
     if (firm) row.i1 = var_i("Naprawy_ext_i1");
     rc = tab ? Naprawy_ext_tab_insert(tab, &row) : -1;
   }
-  if (rc != 0 || mgs_save_Naprawy_ext(_mgs) != 0)
-    errorDisplay(kal::msg(kal::m::file_not_saved, {"dat/Naprawy_ext.dat"}).c_str());
+  if (rc != 0)
+    errorDisplay(kal::msg(kal::m::record_not_added, {"Naprawy_ext"}).c_str());
+  else
+    mgs_save_Naprawy_ext(_mgs);  // a failed write is told where the request ends
 }
 
 // A repair without a repairer takes the one its page showed (the list of
@@ -387,7 +386,7 @@ int Naprawy_save_html(std::uint32_t Id) {
   if (const Serwis* s = Serwis_get_by_Naprawy_Id(Id)) {
     const std::uint32_t sid = s->Id;
     const bool changed = mgs_Serwis_update_typed(sid, serwis_typed::all);
-    if (changed && mgs_save_Serwis(_mgs) != 0) errorDisplay(kal::msg(kal::m::file_not_saved, {"Serwis.dat"}).c_str());
+    if (changed) mgs_save_Serwis(_mgs);  // a failed write is told where the request ends
     if (mgs_Sprzet_ext_update(sid) != 0) errorDisplay(kal::msg(kal::m::file_not_saved, {"Sprzet_ext.dat"}).c_str());
   }
 
@@ -403,9 +402,9 @@ int Naprawy_save_html(std::uint32_t Id) {
       (kal::var_typed("Transakcje_Id_Formy_platnosci") || kal::var_typed("Transakcje_termin_platnosci"))) {
     if (kal::var_typed("Transakcje_Id_Formy_platnosci")) mgs_Transakcje_update_Id_Formy_platnosci(r->Id_Transakcje);
     if (kal::var_typed("Transakcje_termin_platnosci")) mgs_Transakcje_update_termin_platnosci(r->Id_Transakcje);
-    if (mgs_save_Transakcje(_mgs) != 0) errorDisplay(kal::msg(kal::m::file_not_saved, {"Transakcje.dat"}).c_str());
-    if (mgs_save_Towary_transakcje(_mgs) != 0)
-      errorDisplay(kal::msg(kal::m::file_not_saved, {"Towary_transakcje.dat"}).c_str());
+    // A failed write is told where the request ends.
+    mgs_save_Transakcje(_mgs);
+    mgs_save_Towary_transakcje(_mgs);
   }
 
   // The person who collects the goods and the outside-service firm, each
@@ -520,8 +519,7 @@ int mgs_Naprawy_edit(const char* action_in) {
       }
       if (kal::glue<Sprzet_ext>::find(s->Id)) {
         set_firm_slot(s->Id, slot, firm, std::make_index_sequence<std::size(kFirmSlots)>{});
-        if (mgs_save_Sprzet_ext(_mgs) != 0)
-          errorDisplay(kal::msg(kal::m::file_not_saved, {"Sprzet_ext.dat"}).c_str());
+        mgs_save_Sprzet_ext(_mgs);  // a failed write is told where the request ends
       }
     }
     edit_action();

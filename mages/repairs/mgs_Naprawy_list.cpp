@@ -853,7 +853,7 @@ int mgs_Naprawy_usuniete_list(const char* action) {
     const Naprawy* r = id != 0 && repairs() ? Naprawy_tab_get_Id(repairs(), id, VTAB_CMP_EQUAL) : nullptr;
     if (r && (r->flags & NAPRAWY_FLAG_USUNIETA)) {
       kal::glue<Naprawy>::set_by_action<&Naprawy::flags>(id, r->flags & ~NAPRAWY_FLAG_USUNIETA);
-      if (mgs_save_Naprawy(_mgs) != 0) errorDisplay(kal::msg(kal::m::file_not_saved, {"Naprawy.dat"}).c_str());
+      mgs_save_Naprawy(_mgs);  // a failed write is told where the request ends
     } else if (r) {
       // Restored meanwhile (by a colleague, or in another tab).
       errorDisplay(kal::msg(kal::m::repair_restored_meanwhile, {kal::html_text(r->numer.view())}).c_str());

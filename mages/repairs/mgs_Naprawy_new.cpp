@@ -242,7 +242,7 @@ long nowa_naprawa_wstawienie(uint32_t Id_Serwis, uint32_t client, int planned) {
   sess_put("SerwisNew_Serwis_Id_Firmy__klient", from_z(client));
   kal::glue<Serwis>::set_by_action<&Serwis::Id_Naprawy__ostatnia>(Id_Serwis, repair);
   kal::glue<Serwis>::set_by_action<&Serwis::Id_Firmy__klient>(Id_Serwis, client);
-  if (glue_root<Serwis>::save() != 0) refuse(kal::msg(kal::m::file_not_written, {"Serwis.dat"}));
+  glue_root<Serwis>::save();  // a failed write is told where the request ends
 
   if (mgs_Naprawy_replace_serwis_zewnetrzny_Id(repair, "", 0, static_cast<int32_t>(Id_Serwis)) != 0)
     refuse(kal::msg(kal::m::file_not_written, {"Naprawy_ext.dat"}));
@@ -447,9 +447,9 @@ int correct_acceptance() {
   // The owner the acceptance made, when the repair is (to be) still his.
   if (owner_made) {
     const std::size_t before = kal::var_changes_stored();
-    if (kal::glue<Firmy>::save_typed(owner, "Wlasciciel.", "") >= 0 && kal::var_changes_stored() != before &&
-        glue_root<Firmy>::save() != 0)
-      refuse(kal::msg(kal::m::file_not_written, {"Firmy.dat"}));
+    // A failed write is told where the request ends.
+    if (kal::glue<Firmy>::save_typed(owner, "Wlasciciel.", "") >= 0 && kal::var_changes_stored() != before)
+      glue_root<Firmy>::save();
   }
   if (Naprawy_save_html(r.id) != 0) kal::form_press_refused();  // it said why
   return 1;
@@ -585,7 +585,7 @@ int mgs_Naprawy_new(const char* action_arg) {
       if (planned) {
         sess_put("NaprawyNew_Naprawy_Id_Naprawy_stany", "20");
         kal::glue<Naprawy>::set_by_action<&Naprawy::Id_Naprawy_stany>(Id, 20u);
-        if (glue_root<Naprawy>::save() != 0) refuse(kal::msg(kal::m::file_not_written, {"Naprawy.dat"}));
+        glue_root<Naprawy>::save();  // a failed write is told where the request ends
       }
       sess_nav_set(kPageEdit, "e");
       back_id = kPageEdit;

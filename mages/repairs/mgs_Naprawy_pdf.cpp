@@ -187,6 +187,6 @@ int mgs_Naprawy_pdf_doc(const char* name, uint32_t Id, const char* file) {
   if (std::string_view(file) == "wydruk.pdf") return rc;
   std::string bytes;
   if (kal::read_file("wydruk.pdf", bytes) != 0) return -2;
-  return kal::atomic_rewrite(file, bytes) == 0 ? rc : -1;
+  return reply_file_write(file, bytes) == 0 ? rc : -1;
 }
 

@@ -107,8 +107,7 @@ bool remove_stored_row(const std::string& n_text, const Naprawy& repair) {
     Serwis_zewnetrzny_tab_removes(t, ref);
     Serwis_zewnetrzny_ref_delete(&ref);
   }
-  if (glue_root<Serwis_zewnetrzny>::save() != 0)
-    errorDisplay(kal::msg(kal::m::file_not_saved, {"dat/Serwis_zewnetrzny.dat"}).c_str());
+  glue_root<Serwis_zewnetrzny>::save();  // a failed write is told where the request ends
   return true;
 }
 
@@ -228,11 +227,12 @@ bool store_ticks(uint32_t repair, std::vector<uint32_t> ids) {
     row.s2 = text;
     rc = Naprawy_ext_tab_insert(tab, &row);
   }
-  if (rc != 0 || mgs_save_Naprawy_ext(_mgs) != 0) {
-    errorDisplay(kal::msg(kal::m::file_not_saved, {"dat/Naprawy_ext.dat"}).c_str());
+  if (rc != 0) {
+    errorDisplay(kal::msg(kal::m::record_not_added, {"Naprawy_ext"}).c_str());
     return false;
   }
-  return true;
+  // A failed write is told where the request ends.
+  return mgs_save_Naprawy_ext(_mgs) == 0;
 }
 
 // The ticks into the session's variables of the boxes, for the form.
@@ -249,8 +249,7 @@ void store_descriptions(uint32_t id) {
   const bool any =
       kal::var_typed("NaprawyNew_Naprawy_opis_uszkodzenia") || kal::var_typed("NaprawyNew_Naprawy_opis_naprawy");
   kal::glue<Naprawy>::save_typed(id, "NaprawyNew_", "", {"opis_uszkodzenia", "opis_naprawy"});
-  if (any && glue_root<Naprawy>::save() != 0)
-    errorDisplay(kal::msg(kal::m::file_not_saved, {"dat/Naprawy.dat"}).c_str());
+  if (any) glue_root<Naprawy>::save();  // a failed write is told where the request ends
 }
 
 }  // namespace
@@ -328,8 +327,7 @@ int reklamacje_zapis() {
         kal::towary_transakcje_note_sent(own, kList, row, r->Id_Towary__serwis_zewnetrzny, 0.0, r->liczba_sztuk);
     mgs_Towary_transakcje_del_ht2(suffix.c_str());
   }
-  if (glue_root<Serwis_zewnetrzny>::save() != 0)
-    errorDisplay(kal::msg(kal::m::file_not_saved, {"dat/Serwis_zewnetrzny.dat"}).c_str());
+  glue_root<Serwis_zewnetrzny>::save();  // a failed write is told where the request ends
   sess_put("Towary_transakcje_count.r", "");
   return 0;
 }
