@@ -148,19 +148,72 @@ int run_loads(std::vector<load_job>& jobs, int* unreadable) {
 // its record from a newer one of the same Id.  A line a table that had
 // departures: its name, how often it was emptied, then "<key>:<count>" for
 // each key, then "damaged:<key>" for each key of a record a load dropped,
-// separated by blanks.  Written with the tables a request saves, in the
-// same commit.
+// then, for the repairs, "numer:<key>:<number>" for each such record's
+// number (which no repair is given again, mages/repairs), separated by
+// blanks.  A number keeps its blanks, control characters, "%" and bytes
+// above 126 as "%" and two hexadecimal digits.  Written with the tables a
+// request saves, in the same commit.
 
 constexpr char kDamagedWord[] = "damaged";
+constexpr char kNumberWord[] = "numer";
 
 template <class T>
 constexpr bool keyed_by_z() {
   return std::is_same_v<typename vtab_meta<T>::key_kind, vtab_kind_z>;
 }
 
+// A number as its token holds it.
+std::string number_token_text(std::string_view number) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string text;
+  for (const char c : number) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b > ' ' && b < 127 && c != '%') {
+      text += c;
+      continue;
+    }
+    text += '%';
+    text += kHex[b >> 4];
+    text += kHex[b & 15];
+  }
+  return text;
+}
+
+// The number a token holds; false for a "%" not followed by two
+// hexadecimal digits.
+bool number_of_token_text(std::string_view text, std::string* out) {
+  auto digit = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+  };
+  std::string number;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      number += text[i];
+      continue;
+    }
+    const int hi = i + 2 < text.size() ? digit(text[i + 1]) : -1, lo = hi >= 0 ? digit(text[i + 2]) : -1;
+    if (lo < 0) return false;
+    number += static_cast<char>(hi * 16 + lo);
+    i += 2;
+  }
+  *out = std::move(number);
+  return true;
+}
+
+// The numbers of the repairs the loads dropped, by their keys: those of
+// this run's loads, and those the departures kept of earlier ones.
+std::map<std::uint32_t, std::string> dropped_numbers() {
+  std::map<std::uint32_t, std::string> numbers;
+  for (const auto& [key, row] : vtab_dropped_rows<Naprawy>())
+    if (!row.numer.is_null() && !row.numer.empty()) numbers.emplace(key, std::string(row.numer.view()));
+  return numbers;
+}
+
 std::string departures_text() {
   std::string text;
-  auto line = [&](const char* name, const vtab_departures& d) {
+  auto line = [&](const char* name, const vtab_departures& d, const std::map<std::uint32_t, std::string>& numbers) {
     if (d.by_key.empty() && d.emptied == 0 && d.damaged.empty()) return;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> keys(d.by_key.begin(), d.by_key.end());
     std::sort(keys.begin(), keys.end());
@@ -168,10 +221,14 @@ std::string departures_text() {
     text += ' ' + std::to_string(d.emptied);
     for (const auto& [key, count] : keys) text += ' ' + std::to_string(key) + ':' + std::to_string(count);
     for (const std::uint32_t key : d.damaged) text += std::string(" ") + kDamagedWord + ':' + std::to_string(key);
+    for (const auto& [key, number] : numbers)
+      text += std::string(" ") + kNumberWord + ':' + std::to_string(key) + ':' + number_token_text(number);
     text += '\n';
   };
-#define MGS_X_LINE(T) \
-  if constexpr (keyed_by_z<T>()) line(#T, vtab_departures_of<T>());
+#define MGS_X_LINE(T)                                                                             \
+  if constexpr (keyed_by_z<T>())                                                                  \
+    line(#T, vtab_departures_of<T>(),                                                             \
+         std::is_same_v<T, Naprawy> ? dropped_numbers() : std::map<std::uint32_t, std::string>{});
   MGS_TABLES(MGS_X_LINE, MGS_X_LINE)
 #undef MGS_X_LINE
   return text;
@@ -219,6 +276,8 @@ int load_departures() {
   }
   std::string_view rest = text;
   std::map<vtab_departures*, std::set<std::uint32_t>> damaged_on_disk;
+  vtab_departures* const repairs = &vtab_departures_of<Naprawy>();
+  std::map<std::uint32_t, std::string> numbers_on_disk;
   while (!rest.empty()) {
     const std::size_t end = rest.find('\n');
     std::string_view line = rest.substr(0, end);
@@ -252,6 +311,15 @@ int load_departures() {
         if (u32_of(pair.substr(colon + 1), &key) && key != 0) kept.insert(key);
         continue;
       }
+      if (colon != std::string_view::npos && pair.substr(0, colon) == kNumberWord) {
+        const std::string_view rest_of = pair.substr(colon + 1);
+        const std::size_t second = rest_of.find(':');
+        std::string number;
+        if (d == repairs && second != std::string_view::npos && u32_of(rest_of.substr(0, second), &key) &&
+            key != 0 && number_of_token_text(rest_of.substr(second + 1), &number) && !number.empty())
+          numbers_on_disk[key] = std::move(number);
+        continue;
+      }
       if (colon == std::string_view::npos || !u32_of(pair.substr(0, colon), &key) ||
           !u32_of(pair.substr(colon + 1), &count))
         continue;
@@ -259,12 +327,26 @@ int load_departures() {
       held = std::max(held, count);
     }
   }
+  // The numbers of repairs dropped before: a number this run's load read
+  // of the same record stays.
+  bool numbers_kept = true;
+  for (const auto& [key, number] : dropped_numbers()) {
+    const auto on_disk = numbers_on_disk.find(key);
+    numbers_kept = numbers_kept && on_disk != numbers_on_disk.end() && on_disk->second == number;
+  }
+  for (auto& [key, number] : numbers_on_disk) {
+    auto [it, added] = vtab_dropped_rows<Naprawy>().try_emplace(key);
+    if (!added) continue;
+    it->second.Id = key;
+    it->second.numer = number;
+  }
   // The keys of records the tables' loads dropped join those the file
-  // keeps; the file is written again only when it lacks one of them.
+  // keeps; the file is written again only when it lacks one of them (or
+  // one of the numbers).
   for (auto& [d, kept] : damaged_on_disk) {
     const bool all_kept = std::includes(kept.begin(), kept.end(), d->damaged.begin(), d->damaged.end());
     d->damaged.insert(kept.begin(), kept.end());
-    if (all_kept) d->unsaved = false;
+    if (all_kept && (d != repairs || numbers_kept)) d->unsaved = false;
   }
   return 0;
 }

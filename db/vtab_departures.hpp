@@ -64,8 +64,9 @@ vtab_departures& vtab_departures_of() {
 
 // What could be read of the records of R the loads of this run dropped, by
 // their keys: the fields before the broken one, the others empty.  For what a
-// table's pages keep taken besides the key (a repair's number).  Started anew
-// with the departures.
+// table's pages keep taken besides the key (a repair's number, which the
+// departures keep too: the repairs dropped by earlier runs join these at the
+// load, with their key and number alone).  Started anew with the departures.
 template <class R>
 std::map<std::uint32_t, R>& vtab_dropped_rows() {
   static std::map<std::uint32_t, R> rows;

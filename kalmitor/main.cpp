@@ -24,6 +24,7 @@
 #include "platform/commit.hpp"
 #include "platform/file_state.hpp"
 #include "platform/install_lock.hpp"
+#include "platform/service.hpp"
 #include "platform/textfile.hpp"
 #include "server/serv.hpp"
 #include "server/ustawienia.hpp"
@@ -109,6 +110,9 @@ int main0(int argc, char** argv) {
                   install_dir_name().c_str());
     return -8;
   }
+  // Run as a service, this is the service's process now: the one stop and
+  // kill aim at.
+  kal::service_name_this_process();
   if (int rc = init()) return rc;
   // Every file the start reads is judged before anything is written: a
   // file that is there but cannot be read stops the start with every file

@@ -350,8 +350,11 @@ std::vector<std::string> service_environment(const std::string& name) {
 // ---- Inside a service: the dispatcher's state --------------------------------
 
 struct Dispatch {
-  std::mutex m;  // the service's name and status file
+  std::mutex m;  // the service's name, run files and status
   std::string name;
+  // The status the service reported last, and whether it reported any.
+  ServiceStatus last;
+  bool reported = false;
   std::atomic<bool> active{false};
   std::atomic<ServiceHandlerFn> handler{nullptr};
 };
@@ -360,6 +363,17 @@ Dispatch& dispatch() {
   static Dispatch d;
   return d;
 }
+
+// True while pid is a live process, not this one, that runs this program.
+bool another_of_this_program(long pid) {
+  if (pid == ::getpid() || !process_alive(pid)) return false;
+  const ProcessName self = process_name(::getpid());
+  return name_matches(process_name(pid), self.exe_base.empty() ? self.comm : self.exe_base, false);
+}
+
+// Whether the service's pid file names this process: only that process
+// writes the service's status.
+bool named_in_pid_file(const std::string& name) { return read_pid_file(name) == ::getpid(); }
 
 }  // namespace
 
@@ -606,7 +620,17 @@ bool service_dispatcher(const char* table_name, ServiceMainFn service_main) {
   }
   // Programs this one starts are no services.
   ::unsetenv(kServiceEnv);
-  write_small_file(run_file(d.name, ".pid"), std::to_string(::getpid()) + "\n");
+  // The pid file names this process unless another process of this program
+  // is named there and runs: the service running already, which a second
+  // start (one that the program then refuses, its install being held) must
+  // not hide from stop and kill.  A program that knows it is the one that
+  // runs says so (service_name_this_process).
+  {
+    std::lock_guard<std::mutex> lock(d.m);
+    d.reported = false;
+    if (!another_of_this_program(read_pid_file(d.name)))
+      write_small_file(run_file(d.name, ".pid"), std::to_string(::getpid()) + "\n");
+  }
   d.active = true;
 
   // The stop signals are taken here, by this thread, never by a handler that
@@ -662,8 +686,24 @@ int service_set_status(int handle, const ServiceStatus& status) {
   Dispatch& d = dispatch();
   std::lock_guard<std::mutex> lock(d.m);
   if (handle != 1 || !d.active) return fail(EINVAL);
+  d.last = status;
+  d.reported = true;
+  // A process the pid file does not name (a second start while the service
+  // runs) leaves the running one's status as it is.
+  if (!named_in_pid_file(d.name)) return 0;
   if (int rc = write_small_file(run_file(d.name, ".status"), format_status(status))) return fail(rc);
   return 0;
+}
+
+bool service_name_this_process() {
+  Dispatch& d = dispatch();
+  std::lock_guard<std::mutex> lock(d.m);
+  if (!d.active) return false;
+  if (named_in_pid_file(d.name)) return true;
+  if (write_small_file(run_file(d.name, ".pid"), std::to_string(::getpid()) + "\n") != 0) return false;
+  // The status file is this process's from now on: what it reported so far.
+  if (d.reported) write_small_file(run_file(d.name, ".status"), format_status(d.last));
+  return true;
 }
 
 void set_stop_signal_handler(void (*handler)(int)) {

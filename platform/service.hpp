@@ -130,8 +130,18 @@ bool service_dispatcher(const char* table_name, ServiceMainFn service_main);
 // Registers the control handler of the running service; a handle (nonzero),
 // or 0 when the program runs no service of that name.
 int service_register_handler(const char* name, ServiceHandlerFn handler);
-// Publishes the service's status for the manager; 0 or an error code.
+// Publishes the service's status for the manager; 0 or an error code.  A
+// process that the service's pid file does not name publishes nothing (0).
 int service_set_status(int handle, const ServiceStatus& status);
+// Names this process in the service's pid file, whatever the file named,
+// and publishes the status it reported so far: for a program that knows it
+// is the one that runs (it holds its install), called once it knows.  The
+// dispatcher names the process itself only when the file names no other
+// live process of the program, so that a second start of a service that
+// runs does not take the running one's place before the program refuses
+// it.  false when the program runs no service (or the file cannot be
+// written).
+bool service_name_this_process();
 
 // Installs handler for SIGTERM and SIGINT, once: a second signal of either
 // kind gets the default action (a Ctrl-C that is not heeded ends the program).

@@ -285,11 +285,16 @@ TEST(CommitE2E, AUserWhoseCommitFailsIsNotStoredAtTheStopEither) {
 
 // A table whose file cannot be read again after its commit was dropped (a
 // directory stood in its place) holds the change the page said was not
-// stored: until its file is read again, which is tried after every request,
-// neither a save of it nor a backup writes that change anywhere.
+// stored: until its file is read again, which is tried after every request
+// (and by the scheduled jobs, every other idle second), neither a save of
+// it nor a backup writes that change anywhere, not even over a file that is
+// back but still cannot be taken.
 TEST(CommitE2E, ATableThatCannotBeReadAgainIsNotWrittenUntilItIs) {
   kal::pages::Site site;
   ASSERT_TRUE(site.start()) << site.log();
+  // The backup of the start-up writes files and reads the tables again
+  // after it: done before any file here is moved.
+  ASSERT_TRUE(site.server().wait_log("do_backup(): backup in '")) << site.log();
   const std::string file = site.server().file("dat/Formy_platnosci.dat");
   const std::string before = on_disk(file);
   const std::string confirm = site.setting("Zatwierdz_button");
@@ -309,18 +314,26 @@ TEST(CommitE2E, ATableThatCannotBeReadAgainIsNotWrittenUntilItIs) {
   EXPECT_TRUE(tab.shows("nie została wykonana: nie zapisano 1 pliku (Formy_platnosci.dat)")) << tab.body();
   EXPECT_TRUE(fs::is_empty(kopie.path));
 
-  // The file is back as it was; the program does not know it before the
-  // end of the next request: that request's save of the table stores
-  // nothing.
+  // The file is back with a line whose key cannot be read, which no reading
+  // again takes (whenever it is tried): a save of the table stores nothing
+  // over it.
+  const std::string unkeyed = before + "x 'Zepsuta'\r\n";
   fs::remove_all(file);
-  put(file, before);
+  put(file, unkeyed);
   page = site.post({{"n_67", confirm}, {"Formy_platnosci_nazwa", "Weksel"}});
   EXPECT_FALSE(kal::pages::has(page, "Weksel")) << page;
-  EXPECT_EQ(on_disk(file), before);
+  EXPECT_EQ(on_disk(file), unkeyed);
   EXPECT_NE(site.log().find("cannot write 'dat/Formy_platnosci.dat': it could not be read again after a change that "
-                            "was not stored (Is a directory)"),
+                            "was not stored ("),
             std::string::npos)
       << site.log();
+  EXPECT_NE(site.log().find("Formy_platnosci_tab_load(): line 4: the key of the record dropped cannot be read"),
+            std::string::npos)
+      << site.log();
+
+  // The file as it was: read again at the latest after the next request.
+  put(file, before);
+  site.server().get("/");
   EXPECT_NE(site.log().find("mgs_reload_dropped() 'dat/Formy_platnosci.dat' read again"), std::string::npos)
       << site.log();
 

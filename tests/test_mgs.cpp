@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "db/mgs.hpp"
+#include "db/vtab_departures.hpp"
 #include "db/vtab_file.hpp"
 #include "platform/paths.hpp"
 #include "tests/vtab_file_util.hpp"
@@ -319,6 +320,39 @@ TEST_F(Root, ARecordDroppedAtTheLoadKeepsItsKey) {
   // The file holds them already: the saves do not write it again.
   std::filesystem::remove(dir / "Odejscia.txt");
   save_both();
+  EXPECT_FALSE(std::filesystem::exists(dir / "Odejscia.txt"));
+}
+
+// A repair dropped at the load keeps its number too, beside its key in the
+// departures, whatever the number holds: read back once the file lost the
+// line.  A departures file that holds the key without the number (as one
+// written before numbers were kept) is written again with it; a number
+// token that cannot be read is left out.
+TEST_F(Root, ADroppedRepairKeepsItsNumberInTheDepartures) {
+  const std::string number = "7/2026 a%\xB9";
+  put_bytes(path("Naprawy"), version_line() + kal::text_to_disk(" 5 '" + number + "' zepsute\n"));
+  put_bytes(dir / "Odejscia.txt", kal::text_to_disk("Naprawy 0 3:1 damaged:5 numer:9:x%G\n"));
+  std::string said;
+  load(&said);
+  ASSERT_EQ(vtab_dropped_rows<Naprawy>().size(), 1u);
+  EXPECT_EQ(std::string(vtab_dropped_rows<Naprawy>().at(5).numer.view()), number);
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(mgs_save_Naprawy(root), 0);
+  said = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(file_bytes(dir / "Odejscia.txt"), kal::text_to_disk("Naprawy 0 3:1 damaged:5 numer:5:7/2026%20a%25%B9\n"));
+  EXPECT_EQ(file_bytes(path("Naprawy")).find("zepsute"), std::string::npos);
+
+  mgs_delete(&root);
+  root = mgs_new();
+  load(&said);
+  ASSERT_EQ(vtab_dropped_rows<Naprawy>().size(), 1u);
+  EXPECT_EQ(vtab_dropped_rows<Naprawy>().at(5).Id, 5u);
+  EXPECT_EQ(std::string(vtab_dropped_rows<Naprawy>().at(5).numer.view()), number);
+  // Held whole by the file: the save does not write it again.
+  std::filesystem::remove(dir / "Odejscia.txt");
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(mgs_save_Naprawy(root), 0);
+  ::testing::internal::GetCapturedStdout();
   EXPECT_FALSE(std::filesystem::exists(dir / "Odejscia.txt"));
 }
 

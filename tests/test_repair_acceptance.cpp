@@ -221,11 +221,52 @@ TEST_F(Acceptance, ARecordDroppedAtTheStartKeepsItsKeyAndItsNumber) {
   const record_fields made = find_record(repairs, "Id", "3");
   EXPECT_EQ(made.at("numer"), "3/" + year());
   EXPECT_EQ(made.at("Id_Firmy__klient"), "10");
-  // The keys stay taken after these files were written without the lines.
+  // The keys, and the repair's number, stay taken after these files were
+  // written without the lines.
   std::string departures;
   kal::read_file(site().server().file("dat/Odejscia.txt"), departures);
   EXPECT_TRUE(has(departures, "Firmy 0 damaged:9\r\n")) << departures;
-  EXPECT_TRUE(has(departures, "Naprawy 0 damaged:2\r\n")) << departures;
+  EXPECT_TRUE(has(departures, "Naprawy 0 damaged:2 numer:2:2/" + year() + "\r\n")) << departures;
+}
+
+// The same after a restart, in either range of numbers: the repairs' file
+// is written without the damaged line (a repair of the other range taken
+// in), the program started again, and a repair taken in then gets a key and
+// a number above the dropped one's.
+TEST_F(Acceptance, ADroppedRepairsNumberIsNotGivenAgainAfterARestart) {
+  const struct {
+    std::uint32_t kept, dropped;
+    const char* button;  // of the repair taken in after the restart
+    const char* other;   // of the one taken in before it
+  } cases[] = {
+      {1, 2, "Przyjmij_towar_button", "Zaplanuj_na_dzien_button"},
+      {1000001, 1000002, "Zaplanuj_na_dzien_button", "Przyjmij_towar_button"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    Naprawy kept = kal::tables::blank<Naprawy>();
+    kept.Id = c.kept, kept.numer = std::to_string(c.kept) + "/" + year(), kept.Id_Firmy__klient = 5;
+    kept.Id_Naprawy_stany = 2, kept.Id_Naprawy_typy = 1, kept.Id_Firmy__naprawiajacy = 1;
+    const std::string dropped = std::to_string(c.dropped) + "/" + year();
+    start({{"dat/Firmy.dat", kFirms},
+           {"dat/Naprawy.dat", kal::tables::table_file<Naprawy>({kept}) + " " + std::to_string(c.dropped) + " '" +
+                                   dropped + "' zepsute\r\n"}});
+    accept(owner_and_item("Jan Kowalski", "WX 1234", "F1"), c.other);
+    ASSERT_EQ(site().dat("Naprawy").find("'" + dropped + "'"), std::string::npos) << "written without the line";
+    ASSERT_EQ(site().stop(), 0) << site().log();
+    ASSERT_TRUE(site().server().restart()) << site().log();
+    ASSERT_TRUE(site().enter());
+
+    accept(owner_and_item("Ewa Nowa", "WX 5678", "F2"), c.button);
+    const std::string next = std::to_string(c.dropped + 1);
+    const record_fields made = find_record(rows<Naprawy>("Naprawy"), "nr_rej", "WX 5678");
+    ASSERT_FALSE(made.empty()) << site().dat("Naprawy");
+    EXPECT_EQ(made.at("Id"), next);
+    EXPECT_EQ(made.at("numer"), next + "/" + year());
+    EXPECT_EQ(find_record(rows<Naprawy>("Naprawy"), "Id", std::to_string(c.kept)).at("numer"),
+              std::to_string(c.kept) + "/" + year());
+    site().stop();
+  }
 }
 
 TEST_F(Acceptance, APlannedRepairTakesTheFirstPlannedKeyAndNumber) {

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/install_lock.hpp"
 #include "platform/paths.hpp"
 #include "platform/registry.hpp"
 #include "platform/service.hpp"
@@ -22,6 +23,7 @@
 #include "platform/wincmd.hpp"
 #include "server/regutil.hpp"
 #include "server/winservice.hpp"
+#include "tests/kal_e2e.hpp"
 
 namespace fs = std::filesystem;
 
@@ -685,4 +687,57 @@ TEST_F(Frame, StalePidFileIsNotBelieved) {
   ASSERT_EQ(kal::svc_wait_settled("KALMITOR", &st, 10000), 0);
   EXPECT_EQ(st.state, kal::SVC_RUNNING);
   EXPECT_NE(kal::svc_pid("KALMITOR"), ::getpid());
+}
+
+// The server installed as a service and started, then started again as the
+// system's unit starts it (the service's name in its environment, no
+// arguments), on the same install: the second refuses, the install being
+// held, and leaves the running one's pid file and status as they were, so
+// that the manager still sees it running and its stop reaches it.
+TEST_F(Frame, ASecondStartOfARunningServerLeavesTheServiceItsProcess) {
+  fs::copy(KAL_SOURCE_DIR "/data", dir_ / "inst", fs::copy_options::recursive);
+  const std::string port = std::to_string(kal::e2e::free_port());
+  Outcome r = run_program(KAL_KALMITOR_PATH,
+                          {"-install", "HttpHost=127.0.0.1", "HttpPort=" + port, "Install_Dir=" + inst()});
+  ASSERT_EQ(r.rc, 0) << r.out;
+  ASSERT_EQ(kal::svc_start("KALMITOR"), 0);
+  const int first = kal::svc_pid("KALMITOR");
+  ASSERT_GT(first, 0);
+  // Ended however the test ends, and only while it runs the server.
+  struct EndFirst {
+    int pid;
+    ~EndFirst() {
+      char exe[4096];
+      const ssize_t n = ::readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), exe, sizeof exe - 1);
+      if (n > 0 && std::string(exe, static_cast<std::size_t>(n)) == KAL_KALMITOR_PATH) ::kill(pid, SIGKILL);
+    }
+  } end_first{first};
+  for (int waited = 0; waited < 20000 && kal::install_lock_holder((dir_ / "inst").string()) != first; waited += 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(kal::install_lock_holder((dir_ / "inst").string()), first) << slurp(dir_ / "run" / "kalmitor.log");
+  kal::ServiceStatus st;
+  ASSERT_EQ(kal::svc_wait_settled("KALMITOR", &st, 10000), 0);
+  ASSERT_EQ(st.state, kal::SVC_RUNNING);
+  const std::string pid_file = slurp(dir_ / "run" / "kalmitor.pid"), status = slurp(dir_ / "run" / "kalmitor.status");
+  EXPECT_EQ(pid_file, std::to_string(first) + "\n");
+
+  setenv("KALMITOR_SERVICE_NAME", "KALMITOR", 1);
+  r = run_program(KAL_KALMITOR_PATH, {});
+  unsetenv("KALMITOR_SERVICE_NAME");
+  EXPECT_NE(r.rc, 0) << r.out;
+  EXPECT_NE(r.out.find("' is in use by another program, process " + std::to_string(first) + ";"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(slurp(dir_ / "run" / "kalmitor.pid"), pid_file);
+  EXPECT_EQ(slurp(dir_ / "run" / "kalmitor.status"), status);
+  EXPECT_EQ(kal::svc_pid("KALMITOR"), first);
+  ASSERT_EQ(kal::svc_query("KALMITOR", &st), 0);
+  EXPECT_EQ(st.state, kal::SVC_RUNNING);
+
+  ASSERT_EQ(kal::svc_control_stop("KALMITOR", &st), 0);
+  ASSERT_EQ(kal::svc_wait_settled("KALMITOR", &st, 20000), 0);
+  EXPECT_EQ(st.state, kal::SVC_STOPPED);
+  EXPECT_EQ(st.exit_code, 0u);
+  for (int waited = 0; waited < 10000 && ::kill(first, 0) == 0; waited += 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_NE(::kill(first, 0), 0) << "the running server was stopped";
 }
