@@ -166,6 +166,22 @@ Params form_fields(const std::string& page) {
 
 namespace {
 
+// An address of a page (the program's text) as a browser sends it: its
+// own escapes kept, other characters as UTF-8, escaped.
+std::string percent_encode_text(const std::string& href) {
+  std::string out;
+  for (const unsigned char c : kaltest::utf8_of(href)) {
+    if (c > 0x20 && c < 0x7F && c != '#') {
+      out += static_cast<char>(c);
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
 // A name or value as the list of what a form showed writes it: its UTF-8
 // bytes, every byte but a letter, a digit, "_" and "." as "%" and two
 // hexadecimal digits.
@@ -199,11 +215,15 @@ std::vector<std::string> shown_entries(const std::string& list) {
 }  // namespace
 
 std::string form_carrier(const std::string& page, const Params& fields) {
-  static const std::regex kList("NAME=\"form_shown\" VALUE=\"([^\"]*)\"", std::regex::icase);
+  // (Found without regular expressions, which a page of megabytes would
+  // exhaust.)
+  static const std::string kList = "NAME=\"form_shown\" VALUE=\"";
   std::string best;
   std::size_t best_count = 0;
-  for (auto it = std::sregex_iterator(page.begin(), page.end(), kList); it != std::sregex_iterator(); ++it) {
-    const std::string list = (*it)[1];
+  for (std::size_t at = page.find(kList); at != std::string::npos; at = page.find(kList, at + 1)) {
+    const std::size_t from = at + kList.size(), to = page.find('"', from);
+    if (to == std::string::npos) break;
+    const std::string list = page.substr(from, to - from);
     std::set<std::string> offered;
     for (const std::string& e : shown_entries(list)) {
       if (e.rfind("%3D", 0) != 0) continue;
@@ -287,6 +307,24 @@ std::string Site::post_on_form(const Params& open, const Params& fields, const s
   const e2e::HttpReply r = srv_->post(path, body);
   last_status_ = r.status;
   last_ = page_text(r.body);
+  return last_;
+}
+
+std::string Site::follow(const Params& open, const std::string& part, const std::string& path) {
+  const std::string page = get(path, open);
+  std::string upper = page;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (std::size_t at = upper.find("HREF=\""); at != std::string::npos; at = upper.find("HREF=\"", at + 1)) {
+    const std::size_t from = at + 6, to = page.find('"', from);
+    if (to == std::string::npos) break;
+    const std::string href = html_unescape(page.substr(from, to - from));
+    if (href.find(part) == std::string::npos) continue;
+    const e2e::HttpReply r = srv_->get("/" + percent_encode_text(href));
+    last_status_ = r.status;
+    last_ = page_text(r.body);
+    return last_;
+  }
+  last_.clear();
   return last_;
 }
 

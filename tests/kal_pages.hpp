@@ -112,6 +112,10 @@ class Site {
   // (form_carrier); the reply's body.  With open empty, through the last
   // page given.
   std::string post_on_form(const Params& open, const Params& fields, const std::string& path = "/p.htm");
+  // Opens the page (a GET of path with the fields of open) and follows its
+  // first link whose address holds part, as a browser would; the reply's
+  // body ("" and no request when the page has no such link).
+  std::string follow(const Params& open, const std::string& part, const std::string& path = "/p.htm");
   // The same as a GET of path + "?" + the fields.
   std::string get(const std::string& path, const Params& fields = {});
 
