@@ -539,14 +539,13 @@ void form_shown_take(hashtbl* request) {
 }
 
 const char* form_shown_refusal() {
-  // The fields the screen refused, each by its label on the page, else by
-  // its name (a field the page shows no label for, or none at all), said
+  // The fields the screen refused, each by its label on the page (a field
+  // the page shows no label for, or none at all, as one of the form), said
   // once each.
   if (!screened_out().empty()) {
     std::set<std::string> said;
     for (const refused_value& r : screened_out()) {
-      const std::string label = form_label_of(r.name, page_id);
-      const std::string line = msg(m::value_refused, {html_text(label.empty() ? r.name : label), r.why});
+      const std::string line = form_value_refusal(r.name, r.why);
       if (!said.insert(line).second) continue;
       if (!refusal().empty()) refusal() += "<BR>";
       refusal() += line;
