@@ -564,13 +564,14 @@ TEST(Picks, ATargetPlantedByOneUserNeverReachesAnothersPages) {
   Tables tables;
   tables.extra = {{"dat/Users.dat", kal::pages::users_file({{1, "szef", "tajne", 1},
                                                              {5, "jan", "tajne", 2},
-                                                             {7, "oth", "inne", 3}})}};
+                                                             {7, "oth", "inne", 3},
+                                                             {9, "druga", "tajne", 1}})}};
   Shop shop(tables);
   ASSERT_TRUE(shop.start()) << shop.log();
   kal::e2e::Server& srv = shop.server();
-  // (Planted by a typed address: the administrator's, as ever taken; a
-  // user of another role may type only an address's parts.)
-  Tab oth(srv, kal::tabs::log_in(srv, "szef", "tajne"));
+  // (Planted by a typed address: an administrator's, as ever taken; a user
+  // of another role may type only an address's parts.)
+  Tab oth(srv, kal::tabs::log_in(srv, "druga", "tajne"));
   ASSERT_FALSE(oth.code().empty());
   oth.open("p.htm", {{"n_6", "l"}, {"href", "planted.htm?n_6=l"}});
   ASSERT_TRUE(oth.shows("ACTION=\"planted.htm?n_6=l\"")) << "the session keeps a local target";
@@ -579,7 +580,7 @@ TEST(Picks, ATargetPlantedByOneUserNeverReachesAnothersPages) {
   ASSERT_NE(login.find("value=\"" + oth.code() + "\""), std::string::npos) << "the log-in page shows the code";
 
   const std::string code = kal::tabs::code_of(
-      srv.post("/login.htm", "sess_code=" + oth.code() + "&user_name=oth&user_pass=inne").body);
+      srv.post("/login.htm", "sess_code=" + oth.code() + "&user_name=szef&user_pass=tajne").body);
   ASSERT_FALSE(code.empty()) << srv.log().substr(0, 3000);
   EXPECT_NE(code, oth.code()) << "a session of its own";
   Tab adm(srv, code);
