@@ -292,8 +292,10 @@ std::vector<form_seen> forms_of(std::string_view page) {
   std::vector<std::string> options;  // the values of the list's options
   auto end_list = [&] {
     if (!in_list) return;
-    // A list sends one of its options (those not disabled).
+    // A list sends one of its options (those not disabled); one without
+    // options sends nothing, taken as empty.
     for (const std::string& v : options) offer_value(form.offers, list.name, v);
+    if (options.empty()) offer_value(form.offers, list.name, "");
     if (!list_chosen) {
       list.value = first_option;
       list.sends = any_option;
