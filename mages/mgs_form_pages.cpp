@@ -29,6 +29,7 @@
 #include "server/form_labels.hpp"
 #include "server/html_form.hpp"
 #include "server/form_shown.hpp"
+#include "server/httputil.hpp"
 #include "server/msgs.hpp"
 #include "server/serv.hpp"
 #include "server/sess.hpp"
@@ -227,7 +228,45 @@ struct form_seen {
   std::size_t close_at = std::string_view::npos;  // where "</form" starts
   std::vector<control> controls;
   std::vector<std::pair<std::string, std::string>> buttons;  // name, value
+  // What the form offers its user to send: every name a browser may send
+  // from it, with the values it may send (names and values as the page
+  // holds them: UTF-8).
+  shown_offers offers;
 };
+
+// The name offered with whatever value.
+void offer_any(shown_offers& offers, const std::string& name) {
+  if (name.empty() || programs_own(name)) return;
+  shown_offer& o = offers[name];
+  o.any = true;
+  o.values.clear();
+}
+
+// The name offered with that value too.
+void offer_value(shown_offers& offers, const std::string& name, const std::string& value) {
+  if (name.empty() || programs_own(name)) return;
+  shown_offer& o = offers[name];
+  if (o.any || std::find(o.values.begin(), o.values.end(), value) != o.values.end()) return;
+  o.values.push_back(value);
+}
+
+// The parameters of an address (its query, as a browser sends them; the
+// address as a page's attribute holds it, character references read), each
+// offered with its value.
+void offer_query(shown_offers& offers, std::string_view href) {
+  const std::size_t query = href.find('?');
+  if (query == std::string_view::npos) return;
+  std::string_view rest = href.substr(query + 1);
+  rest = rest.substr(0, rest.find('#'));
+  while (!rest.empty()) {
+    const std::size_t amp = rest.find('&');
+    const std::string_view pair = rest.substr(0, amp);
+    rest.remove_prefix(amp == std::string_view::npos ? rest.size() : amp + 1);
+    const std::size_t eq = pair.find('=');
+    const std::string name = url_decoded(pair.substr(0, eq));
+    offer_value(offers, name, eq == std::string_view::npos ? std::string() : url_decoded(pair.substr(eq + 1)));
+  }
+}
 
 // The page a form goes to: the first "n_<page>" among its buttons and
 // fields; 0 when none says.
@@ -250,8 +289,13 @@ std::vector<form_seen> forms_of(std::string_view page) {
   bool in_list = false, list_chosen = false;
   std::string first_option;
   bool any_option = false;
+  std::vector<std::string> options;  // the values of the list's options
   auto end_list = [&] {
     if (!in_list) return;
+    // A list sends one of its options (those not disabled); one without
+    // options sends nothing, taken as empty.
+    for (const std::string& v : options) offer_value(form.offers, list.name, v);
+    if (options.empty()) offer_value(form.offers, list.name, "");
     if (!list_chosen) {
       list.value = first_option;
       list.sends = any_option;
@@ -286,6 +330,7 @@ std::vector<form_seen> forms_of(std::string_view page) {
         open = false;
       } else if (!t.closing && !open) {
         open = true;
+        offer_query(form.offers, t.get("action"));
       }
       continue;
     }
@@ -298,6 +343,7 @@ std::vector<form_seen> forms_of(std::string_view page) {
         in_list = true;
         list_chosen = any_option = false;
         first_option.clear();
+        options.clear();
       }
       continue;
     }
@@ -312,6 +358,7 @@ std::vector<form_seen> forms_of(std::string_view page) {
         value = collapsed(decoded(page.substr(after, next == std::string_view::npos ? page.size() - after : next - after)));
       }
       if (!any_option && !t.has("disabled")) first_option = value, any_option = true;
+      if (!t.has("disabled")) options.push_back(value);
       // The last option marked chosen is the one a list shows.
       if (t.has("selected")) list.value = value, list_chosen = true;
       continue;
@@ -322,6 +369,7 @@ std::vector<form_seen> forms_of(std::string_view page) {
       if (!text.empty() && text[0] == '\r') text.remove_prefix(1);
       if (!text.empty() && text[0] == '\n') text.remove_prefix(1);
       if (!t.has("disabled") && !t.get("name").empty()) {
+        offer_any(form.offers, t.get("name"));
         control c{"textarea", t.get("name"), decoded(text), false, true};
         c.from = after;
         c.to = end == std::string_view::npos ? page.size() : end;
@@ -331,8 +379,38 @@ std::vector<form_seen> forms_of(std::string_view page) {
       at = end;
       continue;
     }
+    if (t.name == "button" && !t.has("disabled")) {
+      // A button sends its name and value when pressed (a submit button,
+      // as a button is unless its type says otherwise), and may send the
+      // form to another address.
+      const std::string type = lower(t.get("type", "submit"));
+      if (type != "submit") continue;
+      offer_value(form.offers, t.get("name"), t.get("value"));
+      offer_query(form.offers, t.get("formaction"));
+      continue;
+    }
     if (t.name != "input" || t.has("disabled") || t.get("name").empty()) continue;
     const std::string type = lower(t.get("type", "text"));
+    // What the control offers to send.
+    {
+      const std::string name = t.get("name");
+      if (type == "submit" || type == "image") {
+        // A submit button without a value sends the browser's own caption.
+        if (t.has("value")) offer_value(form.offers, name, t.get("value"));
+        else offer_any(form.offers, name);
+        if (type == "image") offer_any(form.offers, name + ".x"), offer_any(form.offers, name + ".y");
+        offer_query(form.offers, t.get("formaction"));
+      } else if (type == "checkbox") {
+        offer_value(form.offers, name, t.has("value") ? t.get("value") : "on");
+        offer_value(form.offers, name, "");
+      } else if (type == "radio") {
+        offer_value(form.offers, name, t.has("value") ? t.get("value") : "on");
+      } else if (type == "hidden") {
+        offer_value(form.offers, name, t.get("value"));
+      } else if (type != "button" && type != "reset") {
+        offer_any(form.offers, name);
+      }
+    }
     if (type == "submit" || type == "image") form.buttons.emplace_back(t.get("name"), t.get("value"));
     if (type == "submit" || type == "image" || type == "button" || type == "reset" || type == "file") continue;
     if (type == "checkbox" || type == "radio")
@@ -514,10 +592,18 @@ std::string& refusal() {
   return text;
 }
 
+// The field's text of entries with what the form or link offered, sealed
+// by the session's secret (unsealed without one).
+std::string with_offers(std::string text, const shown_offers& offers, const std::string& key) {
+  const std::string more = form_shown_offer_text(offers);
+  if (!more.empty()) text += (text.empty() ? "" : ",") + more;
+  return form_shown_sealed(text, key);
+}
+
 // The carrier of a local link: the rendered page, the stamps of the records
 // its parameters name ("Naprawy_Id=4"), the page's facts; escaped for an
 // address.
-std::string link_carrier(std::string_view href, const std::string& token) {
+std::string link_carrier(std::string_view href, const std::string& token, const std::string& key) {
   std::vector<std::pair<std::string, shown_entry>> entries;
   shown_entry page;
   page.value = token;
@@ -558,7 +644,10 @@ std::string link_carrier(std::string_view href, const std::string& token) {
     e.value = win2utf8(value);
     entries.emplace_back(win2utf8(form_shown_fact_name(name)), std::move(e));
   }
-  std::string text = form_shown_text(entries), out;
+  // What the link offers to send: its own parameters.
+  shown_offers offers;
+  offer_query(offers, decoded(href));
+  std::string text = with_offers(form_shown_text(entries), offers, key), out;
   out.reserve(text.size() + 32);
   for (const char c : text) {
     if (c == '%') out += "%25";
@@ -570,7 +659,7 @@ std::string link_carrier(std::string_view href, const std::string& token) {
 // The page with every local link (one that carries the session's code as
 // "sess_code=<code>") carrying what it showed, at its end (before a
 // "#fragment").
-std::string with_link_carriers(const std::string& page, const std::string& token) {
+std::string with_link_carriers(const std::string& page, const std::string& token, const std::string& key) {
   const std::string code = get_sess_code();
   if (code.empty()) return page;
   const std::string mark = "sess_code=" + code;
@@ -586,7 +675,7 @@ std::string with_link_carriers(const std::string& page, const std::string& token
     const std::string_view href(page.data() + begin, end - begin);
     out.append(page, from, end - from);
     out += "&form_shown=";
-    out += link_carrier(href, token);
+    out += link_carrier(href, token, key);
     from = end;
   }
   if (from == 0) return page;
@@ -621,6 +710,9 @@ void form_shown_give(std::size_t out_from) {
   }
   const std::string page(send_buf + out_from, static_cast<std::size_t>(send_buf_len) - out_from);
   const std::string token = new_page_token();
+  // The secret that seals what the page's forms and links offer (none
+  // without a session: such a request is vouched for by nothing).
+  const std::string key = get_sess_code()[0] ? form_shown_key(true) : std::string();
   // A request that acted on nothing (a refusal) has what it typed shown
   // again, as typed.
   const typed_back back = acted ? typed_back{} : typed_back_of_request();
@@ -639,7 +731,7 @@ void form_shown_give(std::size_t out_from) {
       const char* held = sess_get_ht() ? hashtbl_get_ptr(sess_get_ht(), var.c_str()) : nullptr;
       if (held && to_z(held) == id) record = var + "=" + std::to_string(id);
     }
-    const std::string text = form_shown_text(entries);
+    const std::string text = with_offers(form_shown_text(entries), f.offers, key);
     edits.push_back({f.close_at, f.close_at,
                      std::string("<INPUT TYPE=\"HIDDEN\" NAME=\"") + form_shown_name + "\" VALUE=\"" + text + "\">"});
   }
@@ -654,7 +746,7 @@ void form_shown_give(std::size_t out_from) {
     from = e.to;
   }
   changed.append(page, from, std::string::npos);
-  changed = with_link_carriers(changed, token);
+  changed = with_link_carriers(changed, token, key);
   page_takes_over(token, record);
   remember_acted(acted_key, page_id, record);
   refusal().clear();

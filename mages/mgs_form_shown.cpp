@@ -20,15 +20,18 @@
 #include "db/vtab_departures.hpp"
 #include "db/vtab_inserts.hpp"
 #include "lib/codepage.hpp"
+#include "lib/console.hpp"
 #include "lib/convert.hpp"
 #include "mages/glue.hpp"
 #include "mages/mages.hpp"
 #include "mages/mgs_form_keys.hpp"
 #include "pagemgr/pagemgr.hpp"
+#include "pagemgr/users_auth.hpp"
 #include "platform/commit.hpp"
 #include "server/form_labels.hpp"
 #include "server/html_form.hpp"
 #include "server/form_shown.hpp"
+#include "server/form_values.hpp"
 #include "server/msgs.hpp"
 #include "server/serv.hpp"
 #include "server/sess.hpp"
@@ -55,8 +58,9 @@ bool by_link() {
 }
 
 // The form's values and its button out of the request: the page shown is
-// landing (when given), else the form's own page, as on a reload.
-void take_out_form(hashtbl* request, long landing) {
+// landing (when given), else the form's own page, as on a reload (or, with
+// keep_pages false, the page the session showed last).
+void take_out_form(hashtbl* request, long landing, bool keep_pages = true) {
   std::vector<std::pair<std::string, std::string>> kept;
   for (std::uint32_t i = 0; i < request->size; ++i) {
     const std::string_view k = request->keys[i];
@@ -64,7 +68,7 @@ void take_out_form(hashtbl* request, long landing) {
       kept.emplace_back(k, request->values[i]);
       continue;
     }
-    if (landing <= 0 && k.size() > 2 && k[0] == 'n' && k[1] == '_' && to_l(request->keys[i] + 2) > 0)
+    if (landing <= 0 && keep_pages && k.size() > 2 && k[0] == 'n' && k[1] == '_' && to_l(request->keys[i] + 2) > 0)
       kept.emplace_back(k, "");
   }
   if (landing > 0) kept.emplace_back("n_" + std::to_string(landing), "");
@@ -332,14 +336,116 @@ bool says_what_it_showed(hashtbl* request, bool link, unsigned long target) {
   return true;
 }
 
+// --- the screen: a request stores only what its form or link offered ------------------
+
+// The names declared as parts of an address (form_address_names).
+std::set<std::string, std::less<>>& address_names() {
+  static std::set<std::string, std::less<>> names;
+  return names;
+}
+
+// The session's own names ("s", the session's number in every form) and
+// the language a link of the menu asks for are parts of an address.
+[[maybe_unused]] const bool kAddressNames = form_address_names({"s", "lang"});
+
+// Whether the name and value are a part of an address, which a user may
+// type: the page and its action ("n_<page>"), the record it opens
+// ("<table>_Id", or a name its page declares), a name declared as such.
+bool address_part(std::string_view name, std::string_view value, unsigned long target) {
+  if (page_of_name(name) != 0 || address_names().count(name) != 0) return true;
+  constexpr std::string_view kId = "_Id";
+  if (name.size() > kId.size() && name.substr(name.size() - kId.size()) == kId &&
+      kind_of_table(name.substr(0, name.size() - kId.size())))
+    return true;
+  std::uint32_t id = 0;
+  return kind_of_declared(name, value, target, carried_as::link, &id) != nullptr;
+}
+
+// Whether the session's user is logged in with fewer choices than an
+// administrator has (a worker, unless the setting "worker_as_admin" makes
+// workers administrators; a user of another role).  Read from the session
+// as it came, before the request joins it.
+bool user_screened() {
+  hashtbl* vars = sess_get_ht();
+  const char* logged = vars ? hashtbl_get_ptr(vars, "user_logged") : nullptr;
+  const std::uint32_t id = logged ? to_z(logged) : 0;
+  if (id == 0 || users_none() || !_pagemgr || !_pagemgr->_Users_tab) return false;
+  const Users* u = Users_tab_get_Id(_pagemgr->_Users_tab, id, VTAB_CMP_EQUAL);
+  const std::uint32_t type = u ? u->Id_User_types : 0;
+  if (type == 1) return false;
+  return !(type == 2 && user_worker_as_admin() == 1);
+}
+
+// The fields of this request refused by the screen, with why (page text).
+std::vector<refused_value>& screened_out() {
+  static std::vector<refused_value> list;
+  return list;
+}
+
+// At most so many refusals of one request are said on its page.
+constexpr std::size_t kScreenedSaid = 10;
+
+// Screens the request's fields against what its form or link offered: a
+// request that carries a sealed list of offers (one of this session's
+// pages made it) sends only names it offered, with a value it offered where
+// it fixed one; one that carries none (a typed address, a post made by
+// hand) sends a user with fewer choices than an administrator only the
+// parts of an address, and an administrator or a user not logged in
+// anything, as ever.  False when a field was refused: the page then says
+// which, and nothing of the request is taken.
+bool screen_offered(hashtbl* request) {
+  const bool vouched = form_shown_vouched();
+  if (!vouched && !user_screened()) return true;
+  const shown_offers& offers = form_shown_offered();
+  const unsigned long target = request_target(request);
+  std::set<std::string> named;
+  console_few said("request fields refused");
+  for (hashtbl* table : {get_params, post_params}) {
+    for (std::uint32_t i = 0; table && i < table->size; ++i) {
+      const std::string_view name = table->keys[i], value = table->values[i];
+      if (name.empty() || programs_own(name)) continue;
+      const char* why = nullptr;
+      if (vouched) {
+        if (offers.find(std::string(name)) == offers.end())
+          why = "not offered";
+        else if (!form_offer_value(offers, name, value))
+          why = "value not offered";
+      } else if (!address_part(name, value, target)) {
+        why = "not offered (no form)";
+      }
+      if (!why) continue;
+      if (said.print())
+        std::printf("form_shown_take(): field '%.80s' %s, nothing of the request is taken\n", std::string(name).c_str(),
+                    why);
+      if (screened_out().size() < kScreenedSaid && named.insert(std::string(name)).second)
+        screened_out().push_back(
+            {std::string(name), msg(why[0] == 'v' ? m::value_not_offered : m::field_not_offered)});
+    }
+  }
+  return screened_out().empty();
+}
+
 }  // namespace
+
+bool form_address_names(std::initializer_list<std::string_view> names) {
+  for (const std::string_view n : names) address_names().emplace(n);
+  return true;
+}
 
 void form_shown_take(hashtbl* request) {
   refusal().clear();
+  screened_out().clear();
   forget_page();
   forget_said();
   this_request() = request_act{};
   vtab_inserts().start();
+  if (request && !screen_offered(request)) {
+    // Shown as on a reload of the page it came from (a page that makes a
+    // record when opened is not opened by it).
+    const long from = page_shown(request);
+    take_out_form(request, from, false);
+    return;
+  }
   if (!request || !form_shown_carried()) return;
   if (const char* pg = hashtbl_get_ptr(request, "fk_pg")) this_request().form_page = pg;
   if (const auto page = form_shown_entries().find(form_shown_page_entry);
@@ -432,7 +538,22 @@ void form_shown_take(hashtbl* request) {
   take_out_rows(request, rows_gone);
 }
 
-const char* form_shown_refusal() { return refusal().c_str(); }
+const char* form_shown_refusal() {
+  // The fields the screen refused, each by its label on the page (a field
+  // the page shows no label for, or none at all, as one of the form), said
+  // once each.
+  if (!screened_out().empty()) {
+    std::set<std::string> said;
+    for (const refused_value& r : screened_out()) {
+      const std::string line = form_value_refusal(r.name, r.why);
+      if (!said.insert(line).second) continue;
+      if (!refusal().empty()) refusal() += "<BR>";
+      refusal() += line;
+    }
+    screened_out().clear();
+  }
+  return refusal().c_str();
+}
 
 void form_shown_draft(hashtbl* request, const std::string& draft) {
   request_act& r = this_request();

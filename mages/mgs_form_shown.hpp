@@ -101,6 +101,23 @@ struct record_name {
 // where it starts.
 bool form_record_names(std::initializer_list<record_name> names);
 
+// A request stores only what its page offered its user.  Every form and
+// local link of a page says what it offers to send (the names a browser
+// sends from it, with the values where the page fixed them: a hidden
+// field, a list's options, a box, a button, the parameters of its address),
+// told by the code that reads the page's forms as it is sent
+// (mgs_form_pages.cpp), sealed by the session's secret.  Where the session
+// takes a request (form_shown_take), a field its form or link did not
+// offer, or a fixed field sent with another value, is refused in red and
+// nothing of the request is taken.  A request that carries no such list (a
+// typed address) of a logged-in user with fewer choices than an
+// administrator may carry only the parts of an address: a page and its
+// action ("n_<page>"), a record it opens ("<table>_Id", a name declared by
+// form_record_names) and the names declared here; an administrator's keeps
+// every choice.  Declares names that are parts of an address; true, so
+// that a module can say so where it starts.
+bool form_address_names(std::initializer_list<std::string_view> names);
+
 // A pick list being made: its links that choose by the pick's link href
 // ("naprawa.htm?n_31=WlascE&Naprawy_Id=1&Id_Firmy=") name a record of the
 // table by the Id the link puts after it, so that a choice of a record that

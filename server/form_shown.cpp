@@ -1,5 +1,7 @@
 #include "server/form_shown.hpp"
 
+#include <sodium.h>
+
 #include <cstdlib>
 
 #include "lib/codepage.hpp"
@@ -11,6 +13,11 @@ namespace {
 // The field is no text typed into a form: only the request's own bound
 // holds it.
 [[maybe_unused]] const bool kLimitKnown = (form_text_names({{form_shown_name, form_shown_max}}), true);
+
+// An offer's entry starts with "=", escaped.
+constexpr std::string_view kOfferMark = "%3D";
+// The seal: ",$" and the first bytes of the MAC as hexadecimal digits.
+constexpr std::size_t kSealBytes = 16;
 
 bool plain(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
@@ -85,6 +92,8 @@ std::map<std::string, shown_entry> form_shown_read(std::string_view text) {
     const std::size_t comma = text.find(',');
     const std::string_view entry = text.substr(0, comma);
     text.remove_prefix(comma == std::string_view::npos ? text.size() : comma + 1);
+    // An offer, or the seal.
+    if (entry.substr(0, 3) == kOfferMark || entry.substr(0, 1) == "$") continue;
     const std::size_t mark = entry.find_first_of(":^!~*");
     if (mark == std::string_view::npos || mark == 0) continue;
     std::string name;
@@ -123,6 +132,108 @@ bool form_shown_unread_stamp(std::string_view text) {
     if ((entry[mark] == ':' || entry[mark] == '^') ? !unescaped(rest, &value) : !rest.empty()) return true;
   }
   return false;
+}
+
+bool form_offer_any(const shown_offers& offers, std::string_view name) {
+  const auto it = offers.find(std::string(name));
+  return it != offers.end() && it->second.any;
+}
+
+bool form_offer_value(const shown_offers& offers, std::string_view name, std::string_view value) {
+  const auto it = offers.find(std::string(name));
+  if (it == offers.end()) return false;
+  if (it->second.any) return true;
+  for (const std::string& v : it->second.values)
+    if (form_shown_same(v, value)) return true;
+  return false;
+}
+
+std::string form_shown_offer_text(const shown_offers& offers) {
+  std::string out;
+  for (const auto& [name, offer] : offers) {
+    if (!offer.any && offer.values.empty()) continue;
+    if (!out.empty()) out += ',';
+    out += kOfferMark;
+    put_escaped(out, name);
+    if (offer.any) {
+      out += '~';
+      continue;
+    }
+    out += ':';
+    for (std::size_t i = 0; i < offer.values.size(); ++i) {
+      if (i) out += '|';
+      put_escaped(out, offer.values[i]);
+    }
+  }
+  return out;
+}
+
+shown_offers form_shown_offers(std::string_view text) {
+  shown_offers out;
+  while (!text.empty()) {
+    const std::size_t comma = text.find(',');
+    std::string_view entry = text.substr(0, comma);
+    text.remove_prefix(comma == std::string_view::npos ? text.size() : comma + 1);
+    if (entry.substr(0, kOfferMark.size()) != kOfferMark) continue;
+    entry.remove_prefix(kOfferMark.size());
+    const std::size_t mark = entry.find_first_of(":~");
+    std::string name;
+    if (mark == std::string_view::npos || mark == 0 || !unescaped(entry.substr(0, mark), &name)) continue;
+    shown_offer& offer = out[name];
+    if (entry[mark] == '~') {
+      if (mark + 1 == entry.size()) offer.any = true;
+      continue;
+    }
+    std::string_view rest = entry.substr(mark + 1);
+    for (;;) {
+      const std::size_t bar = rest.find('|');
+      std::string value;
+      if (unescaped(rest.substr(0, bar), &value)) offer.values.push_back(std::move(value));
+      if (bar == std::string_view::npos) break;
+      rest.remove_prefix(bar + 1);
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// The MAC of the text by the key's bytes, as hexadecimal digits; "" when
+// the key is no key.
+std::string seal_of(std::string_view text, std::string_view key) {
+  unsigned char k[crypto_auth_hmacsha256_KEYBYTES];
+  if (key.size() != 2 * sizeof k) return "";
+  for (std::size_t i = 0; i < sizeof k; ++i) {
+    const int hi = hex_value(key[2 * i]), lo = hex_value(key[2 * i + 1]);
+    if (hi < 0 || lo < 0) return "";
+    k[i] = static_cast<unsigned char>(hi * 16 + lo);
+  }
+  unsigned char mac[crypto_auth_hmacsha256_BYTES];
+  crypto_auth_hmacsha256(mac, reinterpret_cast<const unsigned char*>(text.data()), text.size(), k);
+  sodium_memzero(k, sizeof k);
+  static const char hex[] = "0123456789abcdef";
+  std::string out;
+  for (std::size_t i = 0; i < kSealBytes; ++i) {
+    out += hex[mac[i] >> 4];
+    out += hex[mac[i] & 15];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string form_shown_sealed(std::string_view text, std::string_view key) {
+  const std::string seal = seal_of(text, key);
+  if (seal.empty()) return std::string(text);
+  return std::string(text) + ",$" + seal;
+}
+
+bool form_shown_seal_holds(std::string_view text, std::string_view key) {
+  constexpr std::size_t kTail = 2 + 2 * kSealBytes;
+  if (text.size() < kTail || text.substr(text.size() - kTail, 2) != ",$") return false;
+  const std::string seal = seal_of(text.substr(0, text.size() - kTail), key);
+  const std::string_view given = text.substr(text.size() - 2 * kSealBytes);
+  return !seal.empty() && sodium_memcmp(seal.data(), given.data(), seal.size()) == 0;
 }
 
 std::string form_shown_stamp_name(std::string_view table, unsigned long id) {

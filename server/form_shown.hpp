@@ -24,6 +24,16 @@
 // field, shown empty, whose value is never kept beyond its request.  Read back, names and values go through the same
 // decoding as a request's own values (utf82win), so that they compare
 // with them byte for byte.
+//
+// The field also says what the form offered its user to send (its offers):
+// the entry "=name:v1|v2" that the form sends the name with one of those
+// values only (a hidden field, a list's options, a box, a button, a
+// parameter of the form's address), "=name~" that it sends the name with
+// whatever the user types; the "=" escaped as the names are ("%3Dname").  A
+// request stores only what its form or link offered (mages/mgs_form_shown.cpp).
+// The whole text ends with a seal, ",$" and 32 hexadecimal digits of a MAC
+// over the text keyed by a secret of the session, so that nobody adds an
+// offer to what the page wrote.
 #pragma once
 
 #include <map>
@@ -69,6 +79,33 @@ std::map<std::string, shown_entry> form_shown_read(std::string_view text);
 // leaves such an entry out, and a form must not pass for one that names no
 // record by it.
 bool form_shown_unread_stamp(std::string_view text);
+
+// What a form or link offered to send under a name: any value, or one of
+// the values listed.
+struct shown_offer {
+  bool any = false;
+  std::vector<std::string> values;
+};
+using shown_offers = std::map<std::string, shown_offer>;
+
+// Whether the name is offered with whatever value.
+bool form_offer_any(const shown_offers& offers, std::string_view name);
+// Whether the name is offered with that value (any value, or one equal to
+// it as form_shown_same compares).
+bool form_offer_value(const shown_offers& offers, std::string_view name, std::string_view value);
+// The offers' entries for the field's text, separated by "," (names and
+// values as the page holds them: UTF-8); "" for none.
+std::string form_shown_offer_text(const shown_offers& offers);
+// The offers a field's text holds, names and values in the program's text;
+// a malformed entry is left out.
+shown_offers form_shown_offers(std::string_view text);
+
+// The text with its seal, keyed by key (the session's secret as
+// hexadecimal digits, sess_vars.cpp); the text unsealed when the key is
+// empty.
+std::string form_shown_sealed(std::string_view text, std::string_view key);
+// Whether the text ends with the seal the key gives it.
+bool form_shown_seal_holds(std::string_view text, std::string_view key);
 
 // The stamp entry of a record, by table and Id ("#Karty.4"): its value says
 // which record of that Id the form showed.

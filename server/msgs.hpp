@@ -59,6 +59,8 @@ enum id : int {
   value_no_record,  // %1 the Id, %2 the table
   text_too_long,  // %1 the characters, %2 the most allowed
   value_holds_nul,  // a value that holds a NUL byte (sent as %00)
+  field_not_offered,  // a field the request's form or link did not offer its user
+  value_not_offered,  // a value of a field its form offered with other values only
   value_refused_unnamed,  // a value of a field the form shows no label for (a hidden one) refused: %1 why
   date_impossible_unnamed,  // as date_impossible, of a field without a label: %1 the text
   time_impossible_unnamed,  // as time_impossible, of a field without a label: %1 the text

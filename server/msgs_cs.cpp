@@ -27,6 +27,8 @@ constexpr MsgEntry kCzech[] = {
     {m::value_no_record, "v tabulce %2 není záznam Id=%1"},
     {m::text_too_long, "text má %1 znaků, nejvýše %2"},
     {m::value_holds_nul, "text obsahuje znak s kódem 0, který nelze uložit"},
+    {m::field_not_offered, "toto pole formulář nezobrazil"},
+    {m::value_not_offered, "tuto hodnotu formulář nenabízel"},
     {m::value_refused_unnamed, "Ve formuláři: %1 - nic nebylo uloženo !"},
     {m::date_impossible_unnamed, "Nemožné datum '%1' ve formuláři - nic nebylo uloženo !"},
     {m::time_impossible_unnamed, "Nemožný čas '%1' ve formuláři - nic nebylo uloženo !"},

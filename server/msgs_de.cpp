@@ -27,6 +27,8 @@ constexpr MsgEntry kGerman[] = {
     {m::value_no_record, "in der Tabelle %2 gibt es keinen Datensatz Id=%1"},
     {m::text_too_long, "der Text hat %1 Zeichen, höchstens %2"},
     {m::value_holds_nul, "der Text enthält ein Zeichen mit dem Code 0, das nicht gespeichert werden kann"},
+    {m::field_not_offered, "dieses Feld hat das Formular nicht gezeigt"},
+    {m::value_not_offered, "diesen Wert hat das Formular nicht angeboten"},
     {m::value_refused_unnamed, "Im Formular: %1 - nichts wurde gespeichert !"},
     {m::date_impossible_unnamed, "Unmögliches Datum '%1' im Formular - nichts wurde gespeichert !"},
     {m::time_impossible_unnamed, "Unmögliche Uhrzeit '%1' im Formular - nichts wurde gespeichert !"},

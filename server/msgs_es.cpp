@@ -28,6 +28,8 @@ constexpr MsgEntry kSpanish[] = {
     {m::value_no_record, "la tabla %2 no tiene el registro Id=%1"},
     {m::text_too_long, "el texto tiene %1 caracteres, como máximo %2"},
     {m::value_holds_nul, "el texto contiene un carácter de código 0, que no se puede guardar"},
+    {m::field_not_offered, "el formulario no mostraba este campo"},
+    {m::value_not_offered, "el formulario no ofrecía este valor"},
     {m::value_refused_unnamed, "En el formulario: %1 - no se ha guardado nada !"},
     {m::date_impossible_unnamed, "Fecha imposible '%1' en el formulario - no se ha guardado nada !"},
     {m::time_impossible_unnamed, "Hora imposible '%1' en el formulario - no se ha guardado nada !"},

@@ -28,6 +28,8 @@ constexpr MsgEntry kFrench[] = {
     {m::value_no_record, "la table %2 n'a pas d'enregistrement Id=%1"},
     {m::text_too_long, "le texte compte %1 signes, au plus %2"},
     {m::value_holds_nul, "le texte contient un signe de code 0, qu'on ne peut pas enregistrer"},
+    {m::field_not_offered, "le formulaire n'a pas montré ce champ"},
+    {m::value_not_offered, "le formulaire n'a pas proposé cette valeur"},
     {m::value_refused_unnamed, "Dans le formulaire: %1 - rien n'a été enregistré !"},
     {m::date_impossible_unnamed, "Date impossible '%1' dans le formulaire - rien n'a été enregistré !"},
     {m::time_impossible_unnamed, "Heure impossible '%1' dans le formulaire - rien n'a été enregistré !"},

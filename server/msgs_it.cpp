@@ -27,6 +27,8 @@ constexpr MsgEntry kItalian[] = {
     {m::value_no_record, "nella tabella %2 non c'e' il record Id=%1"},
     {m::text_too_long, "il testo ha %1 caratteri, al massimo %2"},
     {m::value_holds_nul, "il testo contiene un carattere di codice 0, che non si puo' salvare"},
+    {m::field_not_offered, "il modulo non ha mostrato questo campo"},
+    {m::value_not_offered, "il modulo non ha offerto questo valore"},
     {m::value_refused_unnamed, "Nel modulo: %1 - non e' stato salvato nulla !"},
     {m::date_impossible_unnamed, "Data impossibile '%1' nel modulo - non e' stato salvato nulla !"},
     {m::time_impossible_unnamed, "Ora impossibile '%1' nel modulo - non e' stato salvato nulla !"},

@@ -27,6 +27,8 @@ constexpr MsgEntry kRussian[] = {
     {m::value_no_record, "в таблице %2 нет записи Id=%1"},
     {m::text_too_long, "текст содержит %1 символов, не более %2"},
     {m::value_holds_nul, "текст содержит символ с кодом 0, который нельзя сохранить"},
+    {m::field_not_offered, "форма не показывала это поле"},
+    {m::value_not_offered, "форма не предлагала это значение"},
     {m::value_refused_unnamed, "В форме: %1 - ничего не сохранено !"},
     {m::date_impossible_unnamed, "Невозможная дата '%1' в форме - ничего не сохранено !"},
     {m::time_impossible_unnamed, "Невозможное время '%1' в форме - ничего не сохранено !"},

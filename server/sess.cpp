@@ -303,6 +303,7 @@ int run_without_session() {
   have_session = false;
   sess_id = 0;
   kal::sess_load_typed(kal::sess_vars());
+  kal::sess_take_offers(page_params);
   kal::sess_take_shown(page_params);
   screen_request(kal::sess_vars());
   bound_request(kal::sess_vars());
@@ -611,6 +612,7 @@ int sess_start() {
   kal::sess_load_typed(vars);
 
   forget_pressed(vars);
+  kal::sess_take_offers(page_params);
   kal::sess_take_shown(page_params);
   if (take_hook && vars) take_hook(vars, page_params);
   screen_request(vars);

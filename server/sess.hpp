@@ -206,6 +206,15 @@ void sess_typed_stored();
 // values in the program's text, server/form_shown.hpp).
 bool form_shown_carried();
 const std::map<std::string, shown_entry>& form_shown_entries();
+// The session's secret that seals what its pages' forms and links offer
+// (server/form_shown.hpp), as hexadecimal digits: made when make says so and
+// the session has none (a request without a session has none).
+std::string form_shown_key(bool make);
+// Whether the request carried a list of what its form or link offered whose
+// seal holds with the session's secret, and the offers of that list (none
+// when it did not).
+bool form_shown_vouched();
+const shown_offers& form_shown_offered();
 }  // namespace kal
 // A list's name filter: the request's raw value, else var_s; "0" with *len 0
 // when empty, else *len its length.

@@ -25,6 +25,10 @@ void sess_store_typed(hashtbl* vars);
 // Takes the values the request's form showed (server/form_shown.hpp) out of
 // the request's parameters, before its values join the session's.
 void sess_take_shown(hashtbl* request);
+// Takes what the request's form or link offered, and whether its seal holds
+// with the session's secret (the session's variables loaded), before the
+// request's values join the session's.
+void sess_take_offers(hashtbl* request);
 // Whether a page read or put the variable (the readers and writers of
 // server/sess.hpp), in this request or in an earlier one.
 bool sess_name_used(std::string_view name);

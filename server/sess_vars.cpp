@@ -1,5 +1,7 @@
 // Request and session variables: the readers the pages take their form state
 // from, and the writers that remember values in the session.
+#include <sodium.h>
+
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -232,6 +234,56 @@ void sess_put_typed(const char* name, const char* value) {
   sess_put(name, value);
   typed_names().insert(name);
 }
+
+namespace {
+
+// The session variable of the secret that seals the offers of its pages
+// (a name the server keeps for itself: no request sets it).
+constexpr const char* kShownKeyVar = "sess|shown_key";
+
+struct offered_state {
+  bool vouched = false;
+  shown_offers offers;
+};
+offered_state& offered() {
+  static offered_state s;
+  return s;
+}
+
+}  // namespace
+
+std::string form_shown_key(bool make) {
+  hashtbl* vars = actual_sess;
+  if (!vars) return "";
+  if (const char* held = hashtbl_get_ptr(vars, kShownKeyVar); held && std::strlen(held) == 64) return held;
+  if (!make || sodium_init() < 0) return "";
+  unsigned char bytes[32];
+  randombytes_buf(bytes, sizeof bytes);
+  static const char hex[] = "0123456789abcdef";
+  std::string key;
+  for (const unsigned char b : bytes) {
+    key += hex[b >> 4];
+    key += hex[b & 15];
+  }
+  sodium_memzero(bytes, sizeof bytes);
+  hashtbl_put(vars, kShownKeyVar, key.c_str());
+  return key;
+}
+
+void sess_take_offers(hashtbl* request) {
+  offered_state& s = offered();
+  s = offered_state{};
+  const char* text = request ? hashtbl_get_ptr(request, form_shown_name) : nullptr;
+  if (!text) return;
+  const std::string key = form_shown_key(false);
+  if (key.empty() || !form_shown_seal_holds(text, key)) return;
+  s.vouched = true;
+  s.offers = form_shown_offers(text);
+}
+
+bool form_shown_vouched() { return offered().vouched; }
+
+const shown_offers& form_shown_offered() { return offered().offers; }
 
 bool form_shown_carried() { return shown().carried; }
 

@@ -164,6 +164,94 @@ Params form_fields(const std::string& page) {
   return out;
 }
 
+namespace {
+
+// An address of a page (the program's text) as a browser sends it: its
+// own escapes kept, other characters as UTF-8, escaped.
+std::string percent_encode_text(const std::string& href) {
+  std::string out;
+  for (const unsigned char c : kaltest::utf8_of(href)) {
+    if (c > 0x20 && c < 0x7F && c != '#') {
+      out += static_cast<char>(c);
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+// A name or value as the list of what a form showed writes it: its UTF-8
+// bytes, every byte but a letter, a digit, "_" and "." as "%" and two
+// hexadecimal digits.
+std::string shown_escaped(const std::string& win1250) {
+  std::string out;
+  for (const unsigned char c : kaltest::utf8_of(win1250)) {
+    if (std::isalnum(c) || c == '_' || c == '.') {
+      out += static_cast<char>(c);
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+// The entries of a list (separated by ",").
+std::vector<std::string> shown_entries(const std::string& list) {
+  std::vector<std::string> out;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t comma = list.find(',', from);
+    out.push_back(list.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string form_carrier(const std::string& page, const Params& fields) {
+  // (Found without regular expressions, which a page of megabytes would
+  // exhaust.)
+  static const std::string kList = "NAME=\"form_shown\" VALUE=\"";
+  std::string best;
+  std::size_t best_count = 0;
+  for (std::size_t at = page.find(kList); at != std::string::npos; at = page.find(kList, at + 1)) {
+    const std::size_t from = at + kList.size(), to = page.find('"', from);
+    if (to == std::string::npos) break;
+    const std::string list = page.substr(from, to - from);
+    std::set<std::string> offered;
+    for (const std::string& e : shown_entries(list)) {
+      if (e.rfind("%3D", 0) != 0) continue;
+      const std::size_t mark = e.find_first_of(":~", 3);
+      if (mark != std::string::npos) offered.insert(e.substr(3, mark - 3));
+    }
+    std::size_t count = 0;
+    for (const auto& [name, value] : fields) count += offered.count(shown_escaped(name));
+    if (count > best_count) best = list, best_count = count;
+  }
+  if (best.empty()) return "";
+  std::string out = "&form_shown=" + percent_encode(best);
+  std::set<std::string> typed;
+  for (const auto& [name, value] : fields) typed.insert(shown_escaped(name));
+  // The form's other controls as it showed them: "name:value" a field or a
+  // list, "name^value" a box shown ticked (one the post left out would be
+  // one its user unticked); records' stamps ("#"), the page's facts ("@"),
+  // offers ("=") and controls that send nothing are no controls sent.
+  for (const std::string& e : shown_entries(best)) {
+    const std::size_t mark = e.find_first_of(":^");
+    if (mark == std::string::npos || mark == 0 || e.rfind("%23", 0) == 0 || e.rfind("%40", 0) == 0 ||
+        e.rfind("%3D", 0) == 0 || e.find_first_of("~!*") < mark || typed.count(e.substr(0, mark)))
+      continue;
+    out += "&" + e.substr(0, mark) + "=" + e.substr(mark + 1);
+  }
+  return out;
+}
+
 std::string firms_file(const std::vector<std::pair<unsigned, std::string>>& firms) {
   std::string f = kHead;
   for (const auto& [id, name] : firms)
@@ -207,6 +295,36 @@ std::string Site::post(const Params& fields, const std::string& path) {
   const e2e::HttpReply r = srv_->post(path, body);
   last_status_ = r.status;
   last_ = page_text(r.body);
+  return last_;
+}
+
+std::string Site::post_on_form(const Params& open, const Params& fields, const std::string& path) {
+  std::string page = last_;
+  if (!open.empty()) page = get(path, open);
+  std::string body = "sess_code=" + code_;
+  for (const auto& [k, v] : fields) body += "&" + url_encode(k) + "=" + url_encode(v);
+  body += form_carrier(page, fields);
+  const e2e::HttpReply r = srv_->post(path, body);
+  last_status_ = r.status;
+  last_ = page_text(r.body);
+  return last_;
+}
+
+std::string Site::follow(const Params& open, const std::string& part, const std::string& path) {
+  const std::string page = get(path, open);
+  std::string upper = page;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (std::size_t at = upper.find("HREF=\""); at != std::string::npos; at = upper.find("HREF=\"", at + 1)) {
+    const std::size_t from = at + 6, to = page.find('"', from);
+    if (to == std::string::npos) break;
+    const std::string href = html_unescape(page.substr(from, to - from));
+    if (href.find(part) == std::string::npos) continue;
+    const e2e::HttpReply r = srv_->get("/" + percent_encode_text(href));
+    last_status_ = r.status;
+    last_ = page_text(r.body);
+    return last_;
+  }
+  last_.clear();
   return last_;
 }
 

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -73,6 +74,15 @@ std::string html_unescape(const std::string& text);
 // areas, in the page's order.
 Params form_fields(const std::string& page);
 
+// What a browser adds to the typed fields when it posts them through the
+// page's form that offers the most of their names (the first of those): the
+// form's list of what it showed and offered (its hidden "form_shown") and
+// its other controls as it showed them (hidden fields, texts, lists, boxes
+// shown ticked), as the rest of a body ("&form_shown=...&name=value"); ""
+// when no form of the page offers any of them.  The program stores only what a form offered its user, so a
+// worker's post goes through the form he would have sent it from.
+std::string form_carrier(const std::string& page, const Params& fields);
+
 // A table file of firms (Id and name, nothing else filled in).
 std::string firms_file(const std::vector<std::pair<unsigned, std::string>>& firms);
 
@@ -97,6 +107,15 @@ class Site {
   // Posts the fields as a browser types them (UTF-8, whatever the UI
   // language) with the session's code; the reply's body as it came (UTF-8).
   std::string post_utf8(const Params& fields, const std::string& path = "/p.htm");
+  // Opens the page (a GET of path with the fields of open) and posts the
+  // fields through its form that offers them, as a browser would
+  // (form_carrier); the reply's body.  With open empty, through the last
+  // page given.
+  std::string post_on_form(const Params& open, const Params& fields, const std::string& path = "/p.htm");
+  // Opens the page (a GET of path with the fields of open) and follows its
+  // first link whose address holds part, as a browser would; the reply's
+  // body ("" and no request when the page has no such link).
+  std::string follow(const Params& open, const std::string& part, const std::string& path = "/p.htm");
   // The same as a GET of path + "?" + the fields.
   std::string get(const std::string& path, const Params& fields = {});
 

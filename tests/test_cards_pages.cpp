@@ -397,11 +397,16 @@ class CardsAccess : public ::testing::Test {
   std::unique_ptr<Site> site_;
 };
 
+// The card list over the whole range, as its filter's form sends it.
+std::string card_list(Site& site) {
+  Params list = kWholeRange;
+  list.push_back({"n_211", site.setting("Szukaj_button")});
+  return site.post_on_form({{"n_211", "l"}}, list);
+}
+
 TEST_F(CardsAccess, AWorkerSeesAndChangesOnlyHisCards) {
   const std::string refused = "Nie masz uprawnień do tej strony !";
-  Params list = kWholeRange;
-  list.push_back({"n_211", "l"});
-  std::string page = site_->post(list);
+  std::string page = card_list(*site_);
   EXPECT_FALSE(has(page, "id=1&")) << page;
   EXPECT_FALSE(has(page, "id=2&")) << page;
   // Another's card, without and with repair.
@@ -419,7 +424,7 @@ TEST_F(CardsAccess, AWorkerSeesAndChangesOnlyHisCards) {
   EXPECT_FALSE(has(page, refused)) << page;
   EXPECT_TRUE(has(page, "Jan Serwisant")) << page;
   EXPECT_EQ(rows_of(site_->dat("Karty"))["3"][cRepairer], "1");
-  page = site_->post(list);
+  page = card_list(*site_);
   EXPECT_TRUE(has(page, "id=3&")) << page;
   EXPECT_FALSE(has(page, "id=1&")) << page;
   // A card without repair of his own.
@@ -453,9 +458,7 @@ TEST(CardsRights, TheListThePrintoutAndThePageFollowTheCardsRepair) {
   const std::string refused = "Nie masz uprawnień do tej strony !";
 
   auto listed = [&] {
-    Params list = kWholeRange;
-    list.push_back({"n_211", "l"});
-    const std::string page = site.post(list);
+    const std::string page = card_list(site);
     std::string ids;
     for (const char* id : {"1", "2", "3", "4", "5", "6", "7"})
       if (has(page, std::string("id=") + id + "&")) ids += id;

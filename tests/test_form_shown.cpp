@@ -112,3 +112,67 @@ TEST(FormShownField, StampNamesNameATableAndAnId) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a form offered comes back as the request's own names and values,
+// beside its entries (which the offers leave as they were); a value that
+// holds the separators is kept whole; a malformed offer is left out.
+TEST(FormShownOffers, OffersComeBackBesideTheEntries) {
+  kal::shown_offers offers;
+  offers["Karty_Id_Wykonawca"].values = {"0", "2", "1"};
+  offers["n_212"].values = {"Zatwierd\xC5\xBA", "Usu\xC5\x84"};
+  offers["Karty_uwagi"].any = true;
+  offers["Towary_check_3"].values = {"on", ""};
+  offers["Pole"].values = {"a|b,c:d"};
+  const std::vector<std::pair<std::string, shown_entry>> entries = {{"Karty_uwagi", value("x")}};
+  const std::string text = kal::form_shown_text(entries) + "," + kal::form_shown_offer_text(offers) + ",%3Dbad,%3D:x";
+
+  const auto read = kal::form_shown_read(text);
+  ASSERT_EQ(read.size(), 1u) << text;
+  EXPECT_EQ(read.begin()->first, "Karty_uwagi");
+
+  const kal::shown_offers back = kal::form_shown_offers(text);
+  EXPECT_EQ(back.size(), offers.size()) << text;
+  struct Case {
+    const char* name;
+    const char* value;
+    bool offered;
+  };
+  const Case cases[] = {
+      {"Karty_Id_Wykonawca", "2", true},  {"Karty_Id_Wykonawca", "3", false}, {"Karty_Id_Wykonawca", "", false},
+      {"n_212", "Zatwierd\x9F", true},    {"n_212", "Zatwierd", false},       {"Karty_uwagi", "anything", true},
+      {"Towary_check_3", "", true},       {"Towary_check_3", "off", false},   {"Pole", "a|b,c:d", true},
+      {"Pole", "a", false},               {"Karty_Id_Transakcje", "2", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(kal::form_offer_value(back, c.name, c.value), c.offered) << c.name << "=" << c.value;
+  EXPECT_TRUE(kal::form_offer_any(back, "Karty_uwagi"));
+  EXPECT_FALSE(kal::form_offer_any(back, "Karty_Id_Wykonawca"));
+}
+
+// The seal holds for the text the page wrote, with the session's key only:
+// an offer added, a value changed, the seal cut off or another session's
+// key, and it does not.  The entries and offers read past it.
+TEST(FormShownOffers, TheSealHoldsForTheTextAsWrittenOnly) {
+  const std::string key(64, 'a'), other = std::string(63, 'a') + "b";
+  kal::shown_offers offers;
+  offers["Karty_Id_Wykonawca"].values = {"1"};
+  const std::string text = "Karty_uwagi:x," + kal::form_shown_offer_text(offers);
+  const std::string sealed = kal::form_shown_sealed(text, key);
+  ASSERT_EQ(sealed.size(), text.size() + 34) << sealed;
+  EXPECT_TRUE(kal::form_shown_seal_holds(sealed, key));
+  EXPECT_FALSE(kal::form_shown_seal_holds(sealed, other));
+  EXPECT_FALSE(kal::form_shown_seal_holds(text, key));
+  std::string added = sealed;
+  added.insert(text.size(), ",%3DKarty_Id_Transakcje~");
+  EXPECT_FALSE(kal::form_shown_seal_holds(added, key));
+  std::string changed = sealed;
+  changed.replace(changed.find(":1"), 2, ":2");
+  EXPECT_FALSE(kal::form_shown_seal_holds(changed, key));
+  EXPECT_EQ(kal::form_shown_sealed(text, ""), text) << "no key, no seal";
+  EXPECT_EQ(kal::form_shown_read(sealed).size(), 1u);
+  EXPECT_TRUE(kal::form_offer_value(kal::form_shown_offers(sealed), "Karty_Id_Wykonawca", "1"));
+}
+
+}  // namespace

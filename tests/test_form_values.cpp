@@ -301,7 +301,7 @@ TEST(LongTexts, AnOversizedNameIsRefusedAndThePagesKeepTheirButtons) {
   site.post({{"n_17", "e"}, {"Towary_Id", "1"}}, "/towar.htm");
   const auto before = tables(site);
   const std::string name = "Model " + std::string(900000, '&');
-  std::string page = site.post({{"n_17", ok}, {"Towary_Id", "1"}, {"Towary_nazwa", name}}, "/towar.htm");
+  std::string page = site.post_on_form({}, {{"n_17", ok}, {"Towary_Id", "1"}, {"Towary_nazwa", name}}, "/towar.htm");
   EXPECT_TRUE(has(page, refusal("Towary_nazwa") + "tekst ma 900006 znaków, najwyżej 64" + kNothing))
       << page.substr(0, 2000);
   EXPECT_LT(page.size(), 100000u) << "the refusal does not repeat the text";
@@ -319,8 +319,8 @@ TEST(LongTexts, AnOversizedNameIsRefusedAndThePagesKeepTheirButtons) {
     ASSERT_TRUE(site.start("inny", "haslo")) << site.log();
   }
   site.post({{"n_17", "e"}, {"Towary_Id", "1"}}, "/towar.htm");
-  site.post({{"n_17", site.setting("Usun_button")}, {"Towary_Id", "1"}, {"Towary_nazwa", "Samochód osobowy"}},
-            "/towar.htm");
+  site.post_on_form({}, {{"n_17", site.setting("Usun_button")}, {"Towary_Id", "1"}, {"Towary_nazwa", "Samochód osobowy"}},
+                    "/towar.htm");
   EXPECT_EQ(kal::pages::records(site.dat("Towary"))[1].back(), "1") << "deleted";
 }
 
@@ -330,34 +330,46 @@ TEST(LongTexts, AnOversizedNameIsRefusedAndThePagesKeepTheirButtons) {
 // nothing; the text without it is stored.
 TEST(NulBytes, AValueHoldingANulIsRefusedInRedAndNothingIsStored) {
   Site site(files());
-  ASSERT_TRUE(site.start("inny", "haslo")) << site.log();
+  ASSERT_TRUE(site.start("szef", "tajne")) << site.log();
   const std::string ok = site.setting("Zatwierdz_button");
   const std::string nul(1, '\0');
   const std::string held = "tekst zawiera znak o kodzie 0, którego nie można zapisać";
+  // The administrator's requests as he makes them; those of the user of
+  // another role through the form of the page (a field no form shows, or
+  // a query of his own making, is refused before anything else: the form
+  // did not offer it).
+  const std::string not_shown = "tego pola formularz nie pokazał";
   struct Case {
     const char* what;
     bool query;
     Params typed;
-    std::string said;
+    std::string said, said_other;
   };
   const Case cases[] = {
-      {"a name in a form", false, {{"Towary_nazwa", "Model" + nul + "X"}}, refusal("Towary_nazwa") + held + kNothing},
-      {"a description in a query", true, {{"Towary_opis", "opis" + nul}}, refusal("Towary_opis") + held + kNothing},
+      {"a name in a form", false, {{"Towary_nazwa", "Model" + nul + "X"}}, refusal("Towary_nazwa") + held + kNothing,
+       refusal("Towary_nazwa") + held + kNothing},
+      {"a description in a query", true, {{"Towary_opis", "opis" + nul}}, refusal("Towary_opis") + held + kNothing,
+       not_shown},
       {"a value no form shows", false, {{"Towary_nazwa", "Model Y"}, {"zakladka", nul + "2"}},
-       "<FONT COLOR=\"RED\">\nW formularzu: " + held + kNothing},
+       "<FONT COLOR=\"RED\">\nW formularzu: " + held + kNothing, not_shown},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    site.post({{"n_17", "e"}, {"Towary_Id", "1"}}, "/towar.htm");
-    const auto before = tables(site);
-    Params sent = {{"n_17", ok}, {"Towary_Id", "1"}};
-    sent.insert(sent.end(), c.typed.begin(), c.typed.end());
-    const std::string page = c.query ? site.get("/towar.htm", sent) : site.post(sent, "/towar.htm");
-    EXPECT_TRUE(has(page, c.said)) << page;
-    EXPECT_EQ(tables(site), before);
+  for (const bool other : {false, true}) {
+    if (other) ASSERT_TRUE(site.log_in("inny", "haslo")) << site.log();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (other ? " (other)" : " (administrator)"));
+      site.post({{"n_17", "e"}, {"Towary_Id", "1"}}, "/towar.htm");
+      const auto before = tables(site);
+      Params sent = {{"n_17", ok}, {"Towary_Id", "1"}};
+      sent.insert(sent.end(), c.typed.begin(), c.typed.end());
+      const std::string page = c.query ? site.get("/towar.htm", sent)
+                               : other ? site.post_on_form({}, sent, "/towar.htm")
+                                       : site.post(sent, "/towar.htm");
+      EXPECT_TRUE(has(page, other ? c.said_other : c.said)) << page;
+      EXPECT_EQ(tables(site), before);
+    }
   }
   site.post({{"n_17", "e"}, {"Towary_Id", "1"}}, "/towar.htm");
-  site.post({{"n_17", ok}, {"Towary_Id", "1"}, {"Towary_nazwa", "Model X"}}, "/towar.htm");
+  site.post_on_form({}, {{"n_17", ok}, {"Towary_Id", "1"}, {"Towary_nazwa", "Model X"}}, "/towar.htm");
   EXPECT_TRUE(has(site.dat("Towary"), " 1 'Model X' ")) << site.dat("Towary");
 }
 
@@ -393,12 +405,12 @@ TEST(LongTexts, AValueStoredBeforeIsCutOnThePagesNotThePages) {
   EXPECT_LT(shown.size(), legacy.size());
   EXPECT_EQ(shown.substr(0, 8), "Model &&");
   Params form = {{"n_17", site.setting("Usun_button")}, {"Towary_Id", "1"}, {"Towary_nazwa", shown}};
-  std::string reply = site.post(form, "/towar.htm");
+  std::string reply = site.post_on_form({}, form, "/towar.htm");
   EXPECT_TRUE(has(reply, refusal("Towary_nazwa"))) << reply.substr(0, 3000);
   EXPECT_EQ(first_flags(site.dat("Towary")), "0");
   for (auto& [k, v] : form)
     if (k == "Towary_nazwa") v = "Model";
-  site.post(form, "/towar.htm");
+  site.post_on_form({}, form, "/towar.htm");
   EXPECT_EQ(first_flags(site.dat("Towary")), "1") << "deleted";
 }
 

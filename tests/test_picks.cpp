@@ -564,11 +564,14 @@ TEST(Picks, ATargetPlantedByOneUserNeverReachesAnothersPages) {
   Tables tables;
   tables.extra = {{"dat/Users.dat", kal::pages::users_file({{1, "szef", "tajne", 1},
                                                              {5, "jan", "tajne", 2},
-                                                             {7, "oth", "inne", 3}})}};
+                                                             {7, "oth", "inne", 3},
+                                                             {9, "druga", "tajne", 1}})}};
   Shop shop(tables);
   ASSERT_TRUE(shop.start()) << shop.log();
   kal::e2e::Server& srv = shop.server();
-  Tab oth(srv, kal::tabs::log_in(srv, "oth", "inne"));
+  // (Planted by a typed address: an administrator's, as ever taken; a user
+  // of another role may type only an address's parts.)
+  Tab oth(srv, kal::tabs::log_in(srv, "druga", "tajne"));
   ASSERT_FALSE(oth.code().empty());
   oth.open("p.htm", {{"n_6", "l"}, {"href", "planted.htm?n_6=l"}});
   ASSERT_TRUE(oth.shows("ACTION=\"planted.htm?n_6=l\"")) << "the session keeps a local target";

@@ -404,6 +404,12 @@ TEST(RefusalLabels, NameTheFieldInTheUiLanguage) {
       for (auto& [k, v] : p)
         if (k == c.field) v = c.value, found = true;
       ASSERT_TRUE(found) << "the form has no " << c.field;
+      // A hidden field changed is no browser's: the administrator's post of
+      // his own making, whose list carries no seal (a sealed one would be
+      // refused for a value its form did not offer).
+      if (std::string_view(c.what).substr(0, 8) == "a hidden")
+        for (auto& [k, v] : p)
+          if (k == "form_shown") v = v.substr(0, v.rfind(",$"));
       const auto before = site.dat("Towary") + site.dat("Firmy") + site.dat("Karty") + site.dat("Dojazdy") +
                           site.dat("Towary_transakcje") + site.dat("Naprawy") + site.dat("Cykle");
       const std::string reply =

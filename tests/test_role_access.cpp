@@ -114,6 +114,11 @@ struct PageRow {
   const char* open;
   const char* act = nullptr;
   const char* changes = nullptr;
+  // A page opened by a link of another page (not typed: its address holds
+  // more than an address's parts), and the page whose link sends the
+  // action.
+  const char* via = nullptr;
+  const char* act_via = nullptr;
 };
 
 Roles may(const PageRow& p) { return roles_of(mgs_page_roles(p.id)) & p.rule; }
@@ -149,10 +154,9 @@ const PageRow kPages[] = {
     {31, kOnRepair, "n_31=e&Naprawy_Id=1",
      "n_31=Zatwierdź&Naprawy_Id=1&NaprawyNew_Naprawy_opis_naprawy=Naprawa {n}", "Naprawy"},
     {25, kOnRepair, "n_25=e&Naprawy_Id=1",
-     "n_25=Dodaj towar/usługę&Naprawy_Id=1&Towary_transakcje_Id_Towary=2&Towary_transakcje_liczba_sztuk=1",
+     "n_8=Wybierz część >> link:Towary_transakcje_Id_Towary=2& >> n_25=Dodaj towar/usługę&Towary_transakcje_liczba_sztuk=1",
      "Towary_transakcje"},
-    {26, kOnRepair, "n_26=e&Naprawy_Id=1",
-     "n_26=Szukaj&Naprawy_Id=1&NaprawyNew_Naprawy_opis_naprawy=Usługi {n}", "Naprawy"},
+    {26, kOnRepair, "n_26=e&Naprawy_Id=1", "n_26=Szukaj&{toggle Naprawy_uslugi_Id_Towary.4=4}", "Naprawy_ext"},
     {27, kOnRepair, "n_27=e&Naprawy_Id=1"},
     {13, kOnRepair, "n_13=e&Naprawy_Id=1", "n_13=Zatwierdź&Naprawy_Id=1&PROTOKOL_Naprawy_typ=Usterka {n}", "Naprawy"},
     {85, kOnRepair, "n_85=e&Naprawy_Id=1"},
@@ -163,7 +167,7 @@ const PageRow kPages[] = {
     {101, kTier, "n_101=l", "n_101=Przywróć 3", "Naprawy"},
     // The goods.
     {7, kTier, "n_7=n", "n_7=Zatwierdź&Towary_nazwa=Towar {n}", "Towary"},
-    {8, kTier, "n_8=l", "n_8=Zatwierdź oznaczenia&Towary_check_shown=1,2,3,4,5&Towary_check_{n}=on", "Towary"},
+    {8, kTier, "n_8=l", "n_8=Zatwierdź oznaczenia&Towary_check_{n}=on", "Towary"},
     {17, kTier, "n_17=e&Towary_Id=2", "n_17=Zatwierdź&Towary_Id=2&Towary_nazwa=Klocki {n}", "Towary"},
     // The firms, and the firm list as the pick of other forms.
     {9, kTier, "n_9=n", "n_9=Zatwierdź&Firmy_nazwa=Firma {n}", "Firmy"},
@@ -175,28 +179,29 @@ const PageRow kPages[] = {
     {307, kTier, "n_307=l"}, {308, kTier, "n_308=l"}, {309, kTier, "n_309=l"},
     // The equipment and the value lists of its form.
     {22, kTier, "n_22=l"},
-    {23, kTier, "n_23=e&Serwis_Id=1", "n_23=Zatwierdź&Serwis_Id=1&SerwisNew_Serwis_przebieg={n}000 km", "Serwis"},
+    {23, kTier, "n_23=e&Serwis_Id=1", "n_23=Zatwierdź&SerwisNew_Serwis_przebieg={n}000 km", "Serwis"},
     {86, kTier, "n_86=n", "n_86=Zatwierdź&SerwisNew_Serwis_nr_rej=NS {n}", "Serwis"},
-    {87, kTier, "n_87=l", "n_87=Zatwierdź&SerwisNew_Serwis_nr_silnika=S87-{n}", "Serwis_typy"},
-    {88, kTier, "n_88=n", "n_88=Zatwierdź&Serwis_typy_nazwa=S88-{n}", "Serwis_typy"},
+    {87, kTier, "n_87=l", "n_89=Zatwierdź&Serwis_typy_nazwa=S87-{n}", "Serwis_typy"},
+    {88, kTier, "n_88=n", "n_89=Zatwierdź&Serwis_typy_nazwa=S88-{n}", "Serwis_typy"},
     {89, kTier, "n_89=e", "n_89=Zatwierdź&Serwis_typy_nazwa=S89-{n}", "Serwis_typy"},
-    {92, kTier, "n_92=l", "n_92=Zatwierdź&SerwisNew_Serwis_nr_ramy=R92-{n}", "Serwis_ramy"},
+    {92, kTier, "n_92=l", "n_93=Zatwierdź&Serwis_ramy_nazwa=R92-{n}", "Serwis_ramy"},
     {93, kTier, "n_93=e", "n_93=Zatwierdź&Serwis_ramy_nazwa=R93-{n}", "Serwis_ramy"},
-    {94, kTier, "n_94=n", "n_94=Zatwierdź&Serwis_ramy_nazwa=R94-{n}", "Serwis_ramy"},
-    {95, kTier, "n_95=l", "n_95=Zatwierdź&SerwisNew_Serwis_kolor=K95-{n}", "Serwis_kolory"},
+    {94, kTier, "n_94=n", "n_93=Zatwierdź&Serwis_ramy_nazwa=R94-{n}", "Serwis_ramy"},
+    {95, kTier, "n_95=l", "n_96=Zatwierdź&Serwis_kolory_nazwa=K95-{n}", "Serwis_kolory"},
     {96, kTier, "n_96=e", "n_96=Zatwierdź&Serwis_kolory_nazwa=K96-{n}", "Serwis_kolory"},
-    {97, kTier, "n_97=n", "n_97=Zatwierdź&Serwis_kolory_nazwa=K97-{n}", "Serwis_kolory"},
-    {98, kTier, "n_98=l", "n_98=Zatwierdź&SerwisNew_Serwis_rodzaj_tow=T98-{n}", "Towary_rodzaje"},
+    {97, kTier, "n_97=n", "n_96=Zatwierdź&Serwis_kolory_nazwa=K97-{n}", "Serwis_kolory"},
+    {98, kTier, "n_98=l", "n_99=Zatwierdź&Towary_rodzaje_nazwa=T98-{n}", "Towary_rodzaje"},
     {99, kTier, "n_99=e", "n_99=Zatwierdź&Towary_rodzaje_nazwa=T99-{n}", "Towary_rodzaje"},
-    {100, kTier, "n_100=n", "n_100=Zatwierdź&Towary_rodzaje_nazwa=T100-{n}", "Towary_rodzaje"},
+    {100, kTier, "n_100=n", "n_99=Zatwierdź&Towary_rodzaje_nazwa=T100-{n}", "Towary_rodzaje"},
     // Plans and service cards: the card of a repair follows the repair's
     // rule (more rows of the card page below).
     {102, kTier, "n_102=l"},
     {103, kTier, "n_103=e&Plany_Id=1", "n_103=Zatwierdź&Plany_Id=1&Plany_opis=Plan {n}", "Plany"},
     {104, kTier, "n_104=n", "n_104=Zatwierdź&Plany_opis=Nowy plan {n}", "Plany"},
     {211, kTier, "n_211=l"},
-    {212, kOnRepair, "n_212=e&id=1", "n_212=Zatwierdź&id=1&Karty_Id=1&Karty_uwagi=Karta {n}", "Karty"},
-    {213, kOnRepair, "n_213=n&Karty_Id_Naprawy=1&id=0", "n_213=n&Karty_Id_Naprawy=1{n}&id=0", "Karty"},
+    {212, kOnRepair, "n_212=e&id=1", "n_212=Zatwierdź&Karty_Id=1&Karty_uwagi=Karta {n}", "Karty"},
+    {213, kOnRepair, "n_213=n&Karty_Id_Naprawy=1&id=0", "n_213=n&Karty_Id_Naprawy=1{n}&id=0", "Karty",
+     "n_31=e&Naprawy_Id=1", "n_31=e&Naprawy_Id=1{n}"},
     // The help, the questions, the about page.
     {20, kTier, "n_20=l"},
     {21, kTier, "n_21=l"},
@@ -253,9 +258,9 @@ const PageRow kPages[] = {
 // repairer: the rule of repair 16, in which no user here took part, so the
 // administrators only, its trips too.
 const PageRow kMorePages[] = {
-    {212, kAdmin | kWorker, "n_212=e&id=4", "n_212=Zatwierdź&id=4&Karty_Id=4&Karty_uwagi=Karta {n}", "Karty"},
-    {212, kAdminOnly, "n_212=e&id=5", "n_212=Zatwierdź&id=5&Karty_Id=5&Karty_uwagi=Karta {n}", "Karty"},
-    {212, kAdminOnly, "n_212=e&id=5", "n_212=Wprowadź nowy dojazd&id=5&Karty_Id=5", "Dojazdy"},
+    {212, kAdmin | kWorker, "n_212=e&id=4", "n_212=Zatwierdź&Karty_Id=4&Karty_uwagi=Karta {n}", "Karty"},
+    {212, kAdminOnly, "n_212=e&id=5", "n_212=Zatwierdź&Karty_Id=5&Karty_uwagi=Karta {n}", "Karty"},
+    {212, kAdminOnly, "n_212=e&id=5", "n_212=Wprowadź nowy dojazd&Karty_Id=5", "Dojazdy"},
 };
 // clang-format on
 
@@ -328,12 +333,13 @@ struct EarlyRow {
   const char* changes;
   Roles may;
   const char* undo;  // puts it back, as an administrator; nullptr: nothing to undo
+  const char* from;  // the page whose form sends it; nullptr: a typed address
 };
 
 const EarlyRow kEarly[] = {
-    {"a service cycle confirmed", "cykle_id_1=OK&Cykle_data_aktualnej_naprawy=1{n}.02.2026&n_20=l", "Cykle", kLoggedIn,
-     nullptr},
-    {"the language of the pages", "lang=en&n_20=l", "ustawienia.txt", kLoggedIn, "lang=pl&n_20=l"},
+    {"a service cycle confirmed", "cykle_id_1=OK&Cykle_data_aktualnej_naprawy=1{n}.02.2026", "Cykle", kLoggedIn, nullptr,
+     "n_22=l"},
+    {"the language of the pages", "lang=en&n_20=l", "ustawienia.txt", kLoggedIn, "lang=pl&n_20=l", nullptr},
 };
 
 // A request that no page offered the roles that send it, as a browser's
@@ -353,6 +359,69 @@ const ForgedRow kForged[] = {
     {"the card of repair 1 moved onto repair 16 through its hidden repair", kAllButAdmin,
      "n_212=Zatwierdź&id=1&Karty_Id=1&Karty_Id_Naprawy=16&Karty_uwagi=Przeniesiona"},
     {"a card made on repair 16", kAllButAdmin, "n_213=n&Karty_Id_Naprawy=16&id=0"},
+};
+
+// A field sent through the form of its page (as a browser's developer tools
+// would add or change it) that the form never offered the role: one on no
+// form of his (a repair's document and state, a card's document and
+// repair's state), or a hidden one changed (a repair's or card's repairer,
+// receiving employee, client).  Refused with the screen's words for whoever
+// has the form; nothing stored for anyone but the administrator.
+struct OnFormRow {
+  const char* what;
+  const char* open;
+  const char* act;
+};
+
+#define KAL_REPAIR_SAVE "n_31=Zatwierdź&Naprawy_Id=1&NaprawyNew_Naprawy_opis_naprawy=Podmiana&"
+#define KAL_CARD_SAVE "n_212=Zatwierdź&id=1&Karty_Id=1&Karty_uwagi=Podmiana&"
+#define KAL_ACCEPT                                                                                  \
+  "Wlasciciel.Firmy_nazwa=Podmiana&Wlasciciel.Firmy_telefon=700 111 222"                             \
+  "&NaprawyNew_Naprawy_Id_Towary__przyjety=1&SerwisNew_Serwis_nr_rej=PD 1&NaprawyNew_Naprawy_opis_uszkodzenia=x&"
+const OnFormRow kOnForm[] = {
+    {"a repair's sale document", "n_31=e&Naprawy_Id=1", KAL_REPAIR_SAVE "NaprawyNew_Naprawy_Id_Transakcje=2"},
+    {"a repair's hidden repairer", "n_31=e&Naprawy_Id=1", KAL_REPAIR_SAVE "NaprawyNew_Naprawy_Id_Naprawy_wykonawcy=2"},
+    {"a repair's hidden receiving employee", "n_31=e&Naprawy_Id=1",
+     KAL_REPAIR_SAVE "NaprawyNew_Naprawy_Id_Naprawy_przyjmujacy=2"},
+    {"a repair's hidden client", "n_31=e&Naprawy_Id=1", KAL_REPAIR_SAVE "NaprawyNew_Naprawy_Id_Firmy__klient=4"},
+    {"a repair's state", "n_31=e&Naprawy_Id=1", KAL_REPAIR_SAVE "NaprawyNew_Naprawy_Id_Naprawy_stany=20"},
+    {"a card's hidden repairer", "n_212=e&id=1", KAL_CARD_SAVE "Karty_Id_Wykonawca=2"},
+    {"a card's document", "n_212=e&id=1", KAL_CARD_SAVE "Karty_Id_Transakcje=2"},
+    {"a card's repair state", "n_212=e&id=1", KAL_CARD_SAVE "Karty_Id_Naprawy_stany=3"},
+    {"a card's hidden repair", "n_212=e&id=1", KAL_CARD_SAVE "Karty_Id_Naprawy=16"},
+    {"a new repair's receiving employee", "n_30=Nowa Naprawa",
+     "n_30=Przyjmij&" KAL_ACCEPT "NaprawyNew_Naprawy_Id_Naprawy_przyjmujacy=2"},
+    {"a new repair's repairer", "n_30=Nowa Naprawa", "n_30=Przyjmij&" KAL_ACCEPT "NaprawyNew_Naprawy_Id_Naprawy_wykonawcy=2"},
+    {"a planned repair's document", "n_30=Nowa Naprawa",
+     "n_30=Zaplanuj na dzień&" KAL_ACCEPT "NaprawyNew_Naprawy_Id_Transakcje=2"},
+    {"a planned repair's repairer", "n_30=Nowa Naprawa",
+     "n_30=Zaplanuj na dzień&" KAL_ACCEPT "NaprawyNew_Naprawy_Id_Naprawy_wykonawcy=2"},
+    {"a planned repair's receiving employee", "n_30=Nowa Naprawa",
+     "n_30=Zaplanuj na dzień&" KAL_ACCEPT "NaprawyNew_Naprawy_Id_Naprawy_przyjmujacy=2"},
+    {"a planned repair's client", "n_30=Nowa Naprawa",
+     "n_30=Zaplanuj na dzień&" KAL_ACCEPT "NaprawyNew_Naprawy_Id_Firmy__klient=4"},
+};
+#undef KAL_REPAIR_SAVE
+#undef KAL_CARD_SAVE
+#undef KAL_ACCEPT
+
+// The choices an administrator keeps, on repair 12 (restored after): the
+// repairer and the receiving employee his form offers, and the repair's
+// document, which he may still send as ever (a post of his own making).
+struct ChoiceRow {
+  const char* what;
+  const char* act;
+  bool on_form;
+  const char* field;  // of repair 12 in "Naprawy.dat"
+  const char* value;
+};
+
+const ChoiceRow kChoices[] = {
+    {"the repairer", "n_31=Zatwierdź&Naprawy_Id=12&NaprawyNew_Naprawy_Id_Naprawy_wykonawcy=2", true,
+     "Id_Naprawy_wykonawcy", "2"},
+    {"the receiving employee", "n_31=Zatwierdź&Naprawy_Id=12&NaprawyNew_Naprawy_Id_Naprawy_przyjmujacy=2", true,
+     "Id_Naprawy_przyjmujacy", "2"},
+    {"the document", "n_31=Zatwierdź&Naprawy_Id=12&NaprawyNew_Naprawy_Id_Transakcje=2", false, "Id_Transakcje", "2"},
 };
 
 // A text a page checks (empty, required, a number already stored), typed as
@@ -452,6 +521,10 @@ kal::shop::Tables workshop(bool users) {
 // --- what a reply shows -----------------------------------------------------------------------
 
 const char kNoRights[] = "Nie masz uprawnień do tej strony";
+// The screen's words: a field its form did not show, a value it did not
+// offer.
+const char kNotShown[] = "tego pola formularz nie pokazał";
+const char kNotOffered[] = "tej wartości formularz nie oferował";
 const char kRed[] = "<FONT COLOR=\"RED\">";
 
 // What a page says in red, every piece of it in order.
@@ -535,6 +608,12 @@ class RoleAccess : public ::testing::Test {
 
   static kal::e2e::Server& server() { return shop_->server(); }
 
+  // Whether the program takes only what its pages offered the role: a
+  // logged-in user of fewer choices than an administrator, whose requests
+  // go through the forms of his pages (an administrator's may be typed, as
+  // ever).
+  static bool screened(Role role) { return role != kAdmin && role != kNobody; }
+
   static std::string code(Role role) {
     for (const auto& [r, c] : codes_)
       if (r == role) return c;
@@ -550,6 +629,70 @@ class RoleAccess : public ::testing::Test {
   }
   static kal::e2e::HttpReply post(Role role, const std::string& query) {
     return server().post("/p.htm", "sess_code=" + code(role) + "&" + kal::tabs::address(query));
+  }
+  // A request of the role sent through the form of the page it came from
+  // that offers its fields, as a browser sends it (with the form's list of
+  // what it showed and offered); as typed when the page has no such form.
+  static kal::e2e::HttpReply post_on(Role role, const std::string& from, const std::string& query) {
+    return server().post("/p.htm", "sess_code=" + code(role) + "&" + kal::tabs::address(query) +
+                                       kal::pages::form_carrier(from, params_of(query)));
+  }
+  // The link of the page (opened by the request via) whose address holds
+  // the query, followed by the role; the query typed as an address when
+  // the page has no such link (it refuses the role).
+  static kal::e2e::HttpReply follow(Role role, const std::string& via, const std::string& query) {
+    const std::string from = kal::pages::page_text(get(role, "/p.htm", via).body);
+    for (const kal::tabs::Link& l : kal::tabs::links(from))
+      if (l.href.find(query) != std::string::npos) return server().get("/" + kal::tabs::address(l.href));
+    return get(role, "/p.htm", query);
+  }
+  // The steps of an action (" >> " between them) sent one after the other
+  // by the role, each from the page the one before gave: a request sent
+  // through the page's form ("{toggle name=value}" in it a box the form
+  // shows, sent unticked when the form shows it ticked, else ticked), or
+  // "link:" and a part of the address of the page's link to follow.  An
+  // action of one step of the administrator's (unless it ticks a box) or
+  // nobody's is sent as typed.  The page the last step gives.
+  static std::string steps(Role role, std::string page, const std::string& act) {
+    const bool one = act.find(" >> ") == std::string::npos;
+    std::size_t from = 0;
+    while (from <= act.size()) {
+      const std::size_t end = std::min(act.find(" >> ", from), act.size());
+      std::string step = act.substr(from, end - from);
+      from = end + 4;
+      if (step.rfind("link:", 0) == 0) {
+        const std::string part = step.substr(5);
+        std::string href;
+        for (const kal::tabs::Link& l : kal::tabs::links(page))
+          if (href.empty() && l.href.find(part) != std::string::npos) href = l.href;
+        page = kal::pages::page_text(
+            (href.empty() ? get(role, "/p.htm", part) : server().get("/" + kal::tabs::address(href))).body);
+        continue;
+      }
+      const bool toggled = step.find("{toggle ") != std::string::npos;
+      for (std::size_t at; (at = step.find("{toggle ")) != std::string::npos;) {
+        const std::size_t close = step.find('}', at), eq = step.find('=', at);
+        const std::string name = step.substr(at + 8, eq - at - 8), value = step.substr(eq + 1, close - eq - 1);
+        const bool ticked = kal::pages::has(page, "," + name + "^") || kal::pages::has(page, "\"" + name + "^");
+        step.replace(at, close + 1 - at, name + "=" + (ticked ? "" : value));
+      }
+      page = kal::pages::page_text(
+          (role == kNobody || (one && !screened(role) && !toggled) ? post(role, step) : post_on(role, page, step))
+              .body);
+    }
+    return page;
+  }
+  static kal::pages::Params params_of(const std::string& query) {
+    kal::pages::Params out;
+    std::size_t from = 0;
+    while (from <= query.size()) {
+      const std::size_t amp = std::min(query.find('&', from), query.size());
+      const std::string pair = query.substr(from, amp - from);
+      const std::size_t eq = pair.find('=');
+      if (!pair.empty()) out.emplace_back(pair.substr(0, eq), eq == std::string::npos ? "" : pair.substr(eq + 1));
+      from = amp + 1;
+    }
+    return out;
   }
 
   // Every file of the data directory and the settings, to tell what a
@@ -628,7 +771,9 @@ TEST_F(RoleAccess, EveryRoleOpensAndChangesExactlyWhatItsRowSays) {
         const std::string who = "page " + std::to_string(p.id) + " (" + p.open + ") for " + role_name(r.role) + ": ";
         const bool allowed = (roles & r.role) != 0;
         Files before = files();
-        const Seen opened = seen(kal::pages::page_text(get(r.role, "/p.htm", p.open).body));
+        const std::string page =
+            kal::pages::page_text((p.via ? follow(r.role, p.via, p.open) : get(r.role, "/p.htm", p.open)).body);
+        const Seen opened = seen(page);
         if (opened != expected(roles, r.role))
           wrong.push_back(who + "opening shows " + seen_name(opened) + ", its row says " +
                           seen_name(expected(roles, r.role)));
@@ -637,15 +782,19 @@ TEST_F(RoleAccess, EveryRoleOpensAndChangesExactlyWhatItsRowSays) {
         if (!p.act) continue;
         before = files();
         const std::string act = with_n(p.act, r.n);
-        const Seen acted = seen(kal::pages::page_text(post(r.role, act).body));
+        const std::string reply = p.act_via ? kal::pages::page_text(follow(r.role, with_n(p.act_via, r.n), act).body)
+                                            : steps(r.role, page, act);
+        const Seen acted = seen(reply);
         const Lines changed = changes(before);
         if (!allowed && !changed.empty())
           wrong.push_back(who + "'" + act + "' changed the files:" + joined(changed));
-        if (!allowed && acted != expected(roles, r.role))
+        // (Of an action of several steps, only the last is the page's own.)
+        if (!allowed && acted != expected(roles, r.role) && std::string(p.act).find(" >> ") == std::string::npos)
           wrong.push_back(who + "'" + act + "' shows " + seen_name(acted) + ", its row says " +
                           seen_name(expected(roles, r.role)));
         if (allowed && !touches(changed, p.changes))
-          wrong.push_back(who + "'" + act + "' did not change " + p.changes + "; changed:" + joined(changed));
+          wrong.push_back(who + "'" + act + "' did not change " + p.changes + " (said in red: '" + red_words(reply) +
+                          "'); changed:" + joined(changed));
       }
     }
   }
@@ -711,8 +860,12 @@ TEST_F(RoleAccess, EveryRoleChangesBeforeThePageExactlyWhatItsRowSays) {
   for (const EarlyRow& e : kEarly) {
     for (const RoleUser& r : kRoles) {
       const std::string who = std::string(e.what) + " for " + role_name(r.role) + ": ";
+      const std::string from = e.from ? kal::pages::page_text(get(r.role, "/p.htm", e.from).body) : "";
       const Files before = files();
-      get(r.role, "/p.htm", with_n(e.query, r.n));
+      if (e.from)
+        post_on(r.role, from, with_n(e.query, r.n));
+      else
+        get(r.role, "/p.htm", with_n(e.query, r.n));
       const Lines changed = changes(before);
       if (e.may & r.role) {
         if (!touches(changed, e.changes)) wrong.push_back(who + "did not change " + e.changes);
@@ -736,7 +889,8 @@ TEST_F(RoleAccess, EveryRoleListsExactlyTheCardsItMayOpen) {
   Lines wrong;
   for (const RoleUser& r : kRoles) {
     if (r.role == kNobody) continue;
-    const std::string page = get(r.role, "/p.htm", "n_211=l&Kdata_od=01.01.2000&Kdata_do=01.01.2100").body;
+    const std::string list = kal::pages::page_text(get(r.role, "/p.htm", "n_211=l").body);
+    const std::string page = post_on(r.role, list, "n_211=Szukaj&Kdata_od=01.01.2000&Kdata_do=01.01.2100").body;
     for (const auto& [id, roles] : kCards) {
       const bool listed = kal::pages::has(page, std::string("n_212=e&id=") + id + "&");
       if (listed != ((roles & r.role) != 0))
@@ -782,14 +936,14 @@ TEST_F(RoleAccess, TheNewRepairPageGivesTheSameByEveryRoad) {
     std::string first;
     for (const auto& [road, open] : kRoads) {
       const std::string who = std::string(role_name(r.role)) + " by " + road + ": ";
-      get(r.role, "/zlecenie.htm", open);
+      const std::string form = kal::pages::page_text(get(r.role, "/zlecenie.htm", open).body);
       const kal::tabs::Snapshot before = kal::tabs::snapshot(server());
       const std::string tag = std::to_string(r.n) + (first.empty() ? "m" : "t");
       const std::string accept = "n_30=Przyjmij&Wlasciciel.Firmy_nazwa=Droga " + tag +
                                  "&Wlasciciel.Firmy_telefon=700 000 " + tag +
                                  "&NaprawyNew_Naprawy_Id_Towary__przyjety=1&SerwisNew_Serwis_nr_rej=DR " + tag +
                                  "&NaprawyNew_Naprawy_opis_uszkodzenia=stuka";
-      const std::string page = kal::pages::page_text(post(r.role, accept).body);
+      const std::string page = kal::pages::page_text(post_on(r.role, form, accept).body);
       const kal::tabs::Snapshot after = kal::tabs::snapshot(server());
       const std::string id = kal::tabs::added(kal::tabs::diff(before, after), "Naprawy");
       if (id.empty()) {
@@ -861,4 +1015,124 @@ TEST(RoleAccessWithoutUsers, EveryPageOpensForWhoeverEnters) {
   }
   EXPECT_TRUE(wrong.empty()) << joined(wrong);
 }
+
+
+
+// A field the form of his page never offered a role, or a hidden one
+// changed, sent through that form: refused with the screen's words for
+// those who have the form (the repair's and card's people), and nothing is
+// stored for anyone.
+TEST_F(RoleAccess, AFieldItsFormNeverOfferedARoleStoresNothing) {
+  ASSERT_TRUE(ready_);
+  Lines wrong;
+  for (const OnFormRow& f : kOnForm) {
+    for (const RoleUser& r : kRoles) {
+      if (r.role == kAdmin) continue;
+      const std::string who = std::string(f.what) + " by " + role_name(r.role) + ": ";
+      const std::string form = kal::pages::page_text(get(r.role, "/p.htm", f.open).body);
+      const bool has_form = !kal::pages::form_carrier(form, params_of(f.act)).empty();
+      const Files before = files();
+      const std::string page = kal::pages::page_text(post_on(r.role, form, f.act).body);
+      if (const Lines changed = changes(before); !changed.empty())
+        wrong.push_back(who + "changed the files:" + joined(changed));
+      const std::string red = red_words(page);
+      if (has_form && !kal::pages::has(red, kNotShown) && !kal::pages::has(red, kNotOffered))
+        wrong.push_back(who + "not refused by the screen: '" + red + "'");
+      if (!has_form && seen(page) != Seen::login && seen(page) != Seen::refused && red.empty())
+        wrong.push_back(who + "shows " + seen_name(seen(page)) + " and no refusal");
+    }
+  }
+  EXPECT_TRUE(wrong.empty()) << joined(wrong);
+}
+
+// The administrator keeps every choice: the repairer and the receiving
+// employee chosen on his form, the document of a repair sent as he always
+// could.
+TEST_F(RoleAccess, AnAdministratorKeepsHisChoices) {
+  ASSERT_TRUE(ready_);
+  const kal::tabs::Snapshot start = kal::tabs::snapshot(server());
+  Lines wrong;
+  std::string restore = "n_31=Zatwierdź&Naprawy_Id=12";
+  for (const ChoiceRow& c : kChoices) {
+    restore += std::string("&NaprawyNew_Naprawy_") + c.field + "=" + kal::tabs::field(start, "Naprawy", "12", c.field);
+    const std::string form = kal::pages::page_text(get(kAdmin, "/p.htm", "n_31=e&Naprawy_Id=12").body);
+    const std::string page =
+        kal::pages::page_text((c.on_form ? post_on(kAdmin, form, c.act) : post(kAdmin, c.act)).body);
+    const std::string now = kal::tabs::field(kal::tabs::snapshot(server()), "Naprawy", "12", c.field);
+    if (now != c.value) wrong.push_back(std::string(c.what) + ": " + now + " stored, red: '" + red_words(page) + "'");
+  }
+  get(kAdmin, "/p.htm", "n_31=e&Naprawy_Id=12");
+  post(kAdmin, restore);
+  for (const ChoiceRow& c : kChoices)
+    EXPECT_EQ(kal::tabs::field(kal::tabs::snapshot(server()), "Naprawy", "12", c.field),
+              kal::tabs::field(start, "Naprawy", "12", c.field))
+        << c.what << " not restored";
+  EXPECT_TRUE(wrong.empty()) << joined(wrong);
+}
+
+// Every form of every page a worker reaches, as its page sends it: a field
+// the form did not offer, and each field the form fixed (a hidden field, a
+// list, a box, a button, a parameter of its address) sent with a value it
+// did not offer, is refused with the screen's words and changes no file.
+TEST_F(RoleAccess, EveryFormAWorkerReachesTakesOnlyWhatItOffered) {
+  ASSERT_TRUE(ready_);
+  Lines wrong;
+  std::size_t sent = 0;
+  for (const PageRow& p : kPages) {
+    if (!(may(p) & kWorker)) continue;
+    const std::string page =
+        kal::pages::page_text((p.via ? follow(kWorker, p.via, p.open) : get(kWorker, "/p.htm", p.open)).body);
+    const std::vector<kal::tabs::Form> forms = kal::tabs::forms(page);
+    for (std::size_t fi = 0; fi < forms.size(); ++fi) {
+      const kal::tabs::Control* list = forms[fi].field("form_shown");
+      const std::string where = "page " + std::to_string(p.id) + " (" + p.open + "), form " + std::to_string(fi + 1);
+      if (!list) {
+        wrong.push_back(where + ": no list of what it offered");
+        continue;
+      }
+      // The offers: "%3D<name>:<value>|<value>" fixed, "%3D<name>~" any.
+      std::vector<std::pair<std::string, std::string>> forged;
+      std::set<std::string> names;
+      for (std::size_t from = 0; from <= list->value.size();) {
+        const std::size_t comma = std::min(list->value.find(',', from), list->value.size());
+        const std::string e = list->value.substr(from, comma - from);
+        from = comma + 1;
+        if (e.rfind("%3D", 0) != 0) continue;
+        const std::size_t mark = e.find_first_of(":~", 3);
+        if (mark == std::string::npos) continue;
+        names.insert(e.substr(3, mark - 3));
+        if (e[mark] == '~') continue;
+        std::set<std::string> values;
+        std::string rest = e.substr(mark + 1) + "|";
+        for (std::size_t at; (at = rest.find('|')) != std::string::npos; rest.erase(0, at + 1))
+          values.insert(rest.substr(0, at));
+        std::string other = *values.begin() + "9";
+        while (values.count(other)) other += "9";
+        forged.emplace_back(e.substr(3, mark - 3), other);
+      }
+      for (const char* name : {"NaprawyNew_Naprawy_Id_Transakcje", "Karty_Id_Transakcje"})
+        if (!names.count(name)) {
+          forged.emplace_back(name, "2");
+          break;
+        }
+      for (const auto& [name, value] : forged) {
+        const Files before = files();
+        const std::string body = "sess_code=" + code(kWorker) + "&" + name + "=" + value +
+                                 "&form_shown=" + kal::pages::percent_encode(list->value);
+        const std::string reply = kal::pages::page_text(server().post("/p.htm", body).body);
+        ++sent;
+        const std::string who = where + ", " + name + "=" + value + ": ";
+        if (const Lines changed = changes(before); !changed.empty())
+          wrong.push_back(who + "changed the files:" + joined(changed));
+        const std::string red = red_words(reply);
+        if (!kal::pages::has(red, kNotShown) && !kal::pages::has(red, kNotOffered))
+          wrong.push_back(who + "not refused by the screen: '" + red + "'");
+      }
+    }
+  }
+  EXPECT_GT(sent, 100u);
+  EXPECT_TRUE(wrong.empty()) << joined(wrong);
+}
+
+
 

@@ -152,11 +152,16 @@ class SerwisPages : public ::testing::Test {
   }
   // What a fresh new-equipment form showed: posted with it, a form is that
   // rendered form.
+  // The list of what the new equipment's form showed, as the
+  // administrator's post of his own making carries it (a client chosen
+  // without the form's pick): without the seal that would hold it to what
+  // the form offered.
   std::string new_form_token() {
     const std::string page = site_.post({{"n_86", "n"}}, "/sprzet.htm");
     std::smatch m;
     if (!std::regex_search(page, m, std::regex("NAME=\"form_shown\" VALUE=\"([^\"]*)\""))) return "";
-    return m[1];
+    const std::string list = m[1];
+    return list.substr(0, list.rfind(",$"));
   }
   std::string cycle_line(long id) {
     for (const std::string& l : rows(site_.dat("Cykle")))

@@ -381,19 +381,22 @@ TEST(SessionCodesE2E, OneUsersRequestsNeverFillItsSession) {
   EXPECT_LT(own.back(), 2 * own.front() + 2.0) << "a request costs no more as they come";
 
   // All but one the session holds of the variables the page shows are
-  // kept; two more would take the session beyond its bound.
-  std::string most = "sess_code=" + oth + "&n_6=l";
+  // kept; two more would take the session beyond its bound.  (Sent by the
+  // administrator, whose requests of his own making are taken as ever; the
+  // other user's would be refused before, as no form of his offered them.)
+  std::string most = "sess_code=" + adm + "&n_6=l";
   for (int k = 1; k < fit; ++k) most += "&Pole" + std::to_string(k) + "=" + emoji;
-  const kal::e2e::HttpReply taken = srv.post("/p.htm", most, "application/x-www-form-urlencoded", "127.0.0.3");
+  const kal::e2e::HttpReply taken = srv.post("/p.htm", most, "application/x-www-form-urlencoded", "127.0.0.2");
   EXPECT_EQ(taken.body.find("przechowywa\xC5\x82" "aby"), std::string::npos);
   EXPECT_GT(largest_session_file(), (fit - 1) * 144000u);
   const std::string more = "&Pole" + std::to_string(fit) + "=" + emoji + "&Pole" + std::to_string(fit + 1) + "=" + emoji;
   const kal::e2e::HttpReply refused =
-      srv.post("/p.htm", "sess_code=" + oth + "&n_6=l" + more, "application/x-www-form-urlencoded", "127.0.0.3");
+      srv.post("/p.htm", "sess_code=" + adm + "&n_6=l" + more, "application/x-www-form-urlencoded", "127.0.0.2");
   EXPECT_NE(refused.body.find("przechowywa\xC5\x82" "aby"), std::string::npos) << "said in red";
   EXPECT_NE(refused.body.find("&#128512;|||</P>"), std::string::npos) << "the page shows none of the two";
   EXPECT_LE(largest_session_file(), kal::sess_max_bytes);
   EXPECT_TRUE(still_logged_in(srv, oth, "127.0.0.3"));
+  EXPECT_TRUE(still_logged_in(srv, adm, "127.0.0.2"));
   EXPECT_EQ(srv.stop(), 0) << srv.log().substr(0, 3000);
 }
 

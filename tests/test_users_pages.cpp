@@ -479,9 +479,10 @@ TEST_F(UsersPasswordKept, APickListFloodOfAWorkerHashesNothingAndKeepsTheAdminis
                          {"fk_U", fk}});
     }
     ASSERT_EQ(jan.status(), 200);
-    // The list takes the pick: its rows lead back to the form.
+    // A request of his own making, which no page of his offered (a pick
+    // of the users' form, a password): refused, nothing of it taken.
     if (i == 1) {
-      EXPECT_TRUE(jan.shows("HREF=\"p?n_235=n&Users_Id=3&")) << jan.body();
+      EXPECT_TRUE(jan.shows("formularz nie poka")) << jan.body();
     }
   }
   EXPECT_EQ(hashes(), 0) << "a pick list hashes no password";
