@@ -354,7 +354,9 @@ TEST(NulBytes, AValueHoldingANulIsRefusedInRedAndNothingIsStored) {
        "<FONT COLOR=\"RED\">\nW formularzu: " + held + kNothing, not_shown},
   };
   for (const bool other : {false, true}) {
-    if (other) ASSERT_TRUE(site.log_in("inny", "haslo")) << site.log();
+    if (other) {
+      ASSERT_TRUE(site.log_in("inny", "haslo")) << site.log();
+    }
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.what) + (other ? " (other)" : " (administrator)"));
       site.post({{"n_17", "e"}, {"Towary_Id", "1"}}, "/towar.htm");
