@@ -240,7 +240,10 @@ TEST_F(Protokol, AWorkerWithoutTheRepairIsRefused) {
     Params q = p;
     q.push_back({"Naprawy_Id", "1"});
     const std::string page = site_->post(q, "/protokol.htm");
-    EXPECT_TRUE(has(page, "Nie masz uprawnień do tej strony")) << p[0].first;
+    // A field no form offered him (the row to remove) is refused before the
+    // page's own rule is asked; the page's rule refuses the rest.
+    EXPECT_TRUE(has(page, "Nie masz uprawnień do tej strony") || has(page, "tego pola formularz nie pokazał"))
+        << p[0].first;
     EXPECT_FALSE(has(page, "[ROW ")) << p[0].first;
     EXPECT_FALSE(has(page, "KARTA")) << p[0].first;
   }

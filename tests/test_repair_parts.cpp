@@ -285,9 +285,12 @@ TEST_F(RepairParts, AUserWithoutRightsToTheRepairIsRefusedOnEveryPage) {
        {"Towary_transakcje_Id_Towary", "1"},
        {"Towary_transakcje_liczba_sztuk", "1"}},
   };
+  // Posts made by hand: the fields no form offered him are refused before
+  // the page's own rule is asked, which refuses the rest.
   for (const Params& p : posts) {
     const std::string page = site_->post(p, "/p.htm");
-    EXPECT_TRUE(has(page, "Nie masz uprawnień do tej strony !")) << p[1].first << page;
+    EXPECT_TRUE(has(page, "Nie masz uprawnień do tej strony !") || has(page, "tego pola formularz nie pokazał"))
+        << p[1].first << page;
     EXPECT_FALSE(has(page, "Klocki P")) << p[1].first;
   }
   for (const auto& f : files) EXPECT_EQ(site_->dat(f), before[f]) << f;
