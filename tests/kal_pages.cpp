@@ -5,10 +5,15 @@
 
 namespace kal::pages {
 
-std::string percent_encode(const std::string& bytes) {
+namespace {
+
+// The bytes with every byte that keep() refuses as "%" and two hexadecimal
+// digits.
+template <class Keep>
+std::string escaped_but(const std::string& bytes, Keep keep) {
   std::string out;
-  for (unsigned char c : bytes) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.') {
+  for (const unsigned char c : bytes) {
+    if (keep(c)) {
       out += static_cast<char>(c);
     } else {
       char hex[4];
@@ -17,6 +22,12 @@ std::string percent_encode(const std::string& bytes) {
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::string percent_encode(const std::string& bytes) {
+  return escaped_but(bytes, [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '_' || c == '.'; });
 }
 
 std::string url_encode(const std::string& text) {
@@ -169,34 +180,14 @@ namespace {
 // An address of a page (the program's text) as a browser sends it: its
 // own escapes kept, other characters as UTF-8, escaped.
 std::string percent_encode_text(const std::string& href) {
-  std::string out;
-  for (const unsigned char c : kaltest::utf8_of(href)) {
-    if (c > 0x20 && c < 0x7F && c != '#') {
-      out += static_cast<char>(c);
-    } else {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "%%%02X", c);
-      out += hex;
-    }
-  }
-  return out;
+  return escaped_but(kaltest::utf8_of(href), [](unsigned char c) { return c > 0x20 && c < 0x7F && c != '#'; });
 }
 
 // A name or value as the list of what a form showed writes it: its UTF-8
 // bytes, every byte but a letter, a digit, "_" and "." as "%" and two
 // hexadecimal digits.
 std::string shown_escaped(const std::string& win1250) {
-  std::string out;
-  for (const unsigned char c : kaltest::utf8_of(win1250)) {
-    if (std::isalnum(c) || c == '_' || c == '.') {
-      out += static_cast<char>(c);
-    } else {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "%%%02X", c);
-      out += hex;
-    }
-  }
-  return out;
+  return escaped_but(kaltest::utf8_of(win1250), [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '.'; });
 }
 
 // The entries of a list (separated by ",").
