@@ -439,13 +439,15 @@ int save_table(typename vtab_meta<T>::tab* tab) {
     if (own_file) kal::commit_fail(file, err, why);
     return 1;
   }
-  // The repairs export goes first, whether the table's file can then be
-  // written or not.
+  // The table's own file lands with the other files the request changes,
+  // and so do the files written from it beside the tables (the repairs'
+  // exports): they never hold what the tables do not, a commit dropped or
+  // cut short by a crash leaves them as it leaves the tables, and one that
+  // cannot be written stores nothing of the request.  A copy (a backup) is
+  // written at once, and the exports with it, from the tables as they landed.
+  kal::JoinCommit join(own_file);
   if constexpr (std::is_same_v<T, Naprawy>) mgs_Naprawy_export();
   if (tab != nullptr) {
-    // The table's own file lands with the other files the request changes;
-    // a copy (a backup) is written at once.
-    kal::JoinCommit join(own_file);
     if (own_file) {
       kal::commit_note_data();
       // Should the commit not land, the table is read again from its file,

@@ -137,8 +137,9 @@ int mgs_read_again(const char* name);
 // file '%s' to write !\n" when it could not be written (the old file is then
 // whole), or was not since the file could not be read again after a dropped
 // commit (mgs_reload_dropped).  mgs_save_Naprawy first runs the repairs
-// export (not for that reason, though).  Every table but the postcodes has
-// one.
+// export (not for that reason, though), whose files join the open commit
+// with the table's own (while a backup writes its copy: at once).  Every
+// table but the postcodes has one.
 #define MGS_X_SAVE(T) int mgs_save_##T(mgs* root);
 #define MGS_X_NOSAVE(T)
 MGS_TABLES(MGS_X_SAVE, MGS_X_NOSAVE)
@@ -154,7 +155,8 @@ int mgs_delete(mgs** root);
 int main_msg();
 
 // Of the repair pages: the repairs export, which every save of the repairs
-// table runs first (its result is not looked at), and the start-up pass that
+// table runs first (its result is not looked at here: a file of it that
+// cannot be written fails the commit it joined), and the start-up pass that
 // makes repeated repair Ids unique in "Naprawy.dat" once every table file was
 // read (*rewritten, when given, tells whether it rewrote the file; the table
 // is then read again from it).

@@ -4,23 +4,30 @@
 // time, a full disk all of them), nothing of the press is stored, and its
 // reply names every file that was not written with the system's error, in
 // place of whatever its page said; once the file can be written, the same
-// press stores.  A draft that a request which could not be written made is
-// told as that failure, not as a session that let go of the form; a
-// scheduled job whose changes fail says so on the console.
+// press stores.  The repairs' exports, written beside the tables from them,
+// go with the tables: an acceptance refused on a disk filled to any level
+// leaves them as they were, and they list what the table holds.  A draft
+// that a request which could not be written made is told as that failure,
+// not as a session that let go of the form; a scheduled job whose changes
+// fail says so on the console.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "tests/kal_burst.hpp"
 #include "tests/kal_form_shop.hpp"
 #include "tests/kal_pages.hpp"
 #include "tests/kal_tabs.hpp"
@@ -56,13 +63,25 @@ std::size_t count(const std::string& text, const std::string& part) {
   return n;
 }
 
+// The repairs' exports, which every save of the repairs table writes in the
+// install directory.
+const char* const kExports[] = {"naprawy.csv", "Naprawy_txt.php"};
+
+bool is_export(const std::string& name) {
+  return std::find(std::begin(kExports), std::end(kExports), name) != std::end(kExports);
+}
+
+// Where a file of a press lies in the install directory: the exports in it,
+// the tables in dat/.
+std::string install_file(const std::string& name) { return is_export(name) ? name : "dat/" + name; }
+
 // The bytes of every file a request stores: the tables, the departures, the
-// sessions' table (dat/) and the sessions' own files.
+// sessions' table (dat/), the sessions' own files and the repairs' exports.
 std::map<std::string, std::string> stored_files(const std::string& install) {
   std::map<std::string, std::string> out;
   for (const auto& e : fs::recursive_directory_iterator(install)) {
     const std::string rel = fs::relative(e.path(), install).string();
-    if (e.is_regular_file() && (rel.rfind("dat/", 0) == 0 || rel.rfind("sess", 0) == 0))
+    if (e.is_regular_file() && (rel.rfind("dat/", 0) == 0 || rel.rfind("sess", 0) == 0 || is_export(rel)))
       out[rel] = kal::pages::read_file(e.path().string());
   }
   return out;
@@ -91,8 +110,9 @@ Tables with_parts_document() {
   return t;
 }
 
-// A press that writes several tables: each of them failing in turn, then
-// all of them and the session's file at once.  Every time the reply says
+// A press that writes several tables (and a repair's the exports beside
+// them): each of them failing in turn, then all of them and the session's
+// file at once.  Every time the reply says
 // that nothing was stored and names exactly the files that failed, and no
 // file changed; then, with nothing failing, the same press on a fresh form
 // stores.  The repair's save is the one whose document lines and item's
@@ -109,7 +129,7 @@ TEST(FailedWrites, EachFileOfAPressFailingStoresNothingAndTheReplyNamesIt) {
 
   struct Press {
     const char* what;
-    std::vector<std::string> files;  // the tables it writes
+    std::vector<std::string> files;  // the tables it writes, and the exports
     std::function<void(Tab&)> open, press;
   };
   const Press presses[] = {
@@ -118,7 +138,8 @@ TEST(FailedWrites, EachFileOfAPressFailingStoresNothingAndTheReplyNamesIt) {
        [](Tab& t) { kal::shop::draft(t, "n_3=Nowa", "Wybierz klienta", "Alfa", "2"); },
        [](Tab& t) { t.press("Zatwierdź"); }},
       {"a repair's save with its document and item",
-       {"Naprawy.dat", "Serwis.dat", "Sprzet_ext.dat", "Transakcje.dat", "Towary_transakcje.dat"},
+       {"Naprawy.dat", "Serwis.dat", "Sprzet_ext.dat", "Transakcje.dat", "Towary_transakcje.dat", "naprawy.csv",
+        "Naprawy_txt.php"},
        [](Tab& t) { kal::shop::open_repair(t, "2"); },
        [](Tab& t) {
          t.press("Zatwierdź", {{"NaprawyNew_Naprawy_opis_naprawy", "wymiana klocków"},
@@ -130,7 +151,8 @@ TEST(FailedWrites, EachFileOfAPressFailingStoresNothingAndTheReplyNamesIt) {
        [](Tab& t) { kal::shop::open_repair(t, "2"); },
        [](Tab& t) { t.open("naprawa.htm", {{"n_31", "Firmy1"}, {"Naprawy_Id", "2"}, {"Id_Firmy", "3"}}); }},
       {"an acceptance of a new owner's new item",
-       {"Firmy.dat", "Naprawy.dat", "Naprawy_ext.dat", "Naprawy_roczna.dat", "Serwis.dat", "Sprzet_ext.dat"},
+       {"Firmy.dat", "Naprawy.dat", "Naprawy_ext.dat", "Naprawy_roczna.dat", "Serwis.dat", "Sprzet_ext.dat",
+        "naprawy.csv", "Naprawy_txt.php"},
        [](Tab& t) { kal::shop::new_repair(t); },
        [](Tab& t) { t.press("Przyjmij", kal::shop::new_owner_and_item("Nowy Klient", "CC 333", "RC3")); }},
   };
@@ -149,7 +171,7 @@ TEST(FailedWrites, EachFileOfAPressFailingStoresNothingAndTheReplyNamesIt) {
       faults.fail({});
       EXPECT_TRUE(has(t.page(), kNotStored)) << t.body();
       for (const std::string& f : failing)
-        EXPECT_TRUE(f == "sess" ? says_session_not_written(t.page()) : has(t.page(), not_written("dat/" + f)))
+        EXPECT_TRUE(f == "sess" ? says_session_not_written(t.page()) : has(t.page(), not_written(install_file(f))))
             << f << t.page();
       EXPECT_EQ(count(t.page(), "nie zapisano pliku "), failing.size()) << t.page();
       EXPECT_FALSE(has(t.page(), "<FORM")) << "nothing of the page that failed: " << t.page();
@@ -162,7 +184,7 @@ TEST(FailedWrites, EachFileOfAPressFailingStoresNothingAndTheReplyNamesIt) {
     const std::vector<std::string> changed = changed_files(before, stored_files(install));
     for (const std::string& f : p.files) {
       if (f == "Sprzet_ext.dat" || f == "Towary_transakcje.dat") continue;  // rewritten as they were
-      EXPECT_NE(std::find(changed.begin(), changed.end(), "dat/" + f), changed.end()) << f;
+      EXPECT_NE(std::find(changed.begin(), changed.end(), install_file(f)), changed.end()) << f;
     }
   }
 }
@@ -251,12 +273,19 @@ class SmallDisk {
   bool ok() const { return ok_; }
   const std::string& why() const { return why_; }
 
-  // Takes up all the room left in a file of its own; frees it.
-  void fill() {
-    std::ofstream out(dir_ + "/filler", std::ios::binary);
+  // Takes up all the room left in a file of its own, but for leave bytes (a
+  // multiple of the page size, in which the disk counts); frees it.
+  void fill(std::size_t leave = 0) {
+    const int fd = ::open((dir_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
     const std::string block(1 << 16, 'x');
-    while (out.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+    while (::write(fd, block.data(), block.size()) > 0) {
     }
+    struct stat st {};
+    ::fstat(fd, &st);
+    const off_t kept = st.st_size > static_cast<off_t>(leave) ? st.st_size - static_cast<off_t>(leave) : 0;
+    EXPECT_EQ(::ftruncate(fd, kept), 0) << std::strerror(errno);
+    ::close(fd);
   }
   void free() { fs::remove(dir_ + "/filler"); }
 
@@ -292,6 +321,70 @@ TEST(FullDisk, ANewFirmIsToldAsTheDisksErrorAndStoredOnceThereIsRoom) {
   EXPECT_FALSE(has(again.page(), kNotStored)) << again.body();
   EXPECT_TRUE(has(site.dat("Firmy"), "'Zakład Pełny'")) << again.body();
   EXPECT_EQ(site.stop(), 0) << site.log();
+}
+
+// An acceptance of a new owner's new item on a disk filled to each level in
+// turn, from no room at all upwards a page at a time, until it is stored:
+// at every level the reply either says that nothing was stored, and no
+// table, session file nor export changed, or the acceptance is stored; the
+// export lists exactly the repairs of the table every time, and again after
+// the program is killed and started on what the disk holds.  The backup path
+// is the install directory, which a backup refuses, so that only the saves
+// write the exports.
+TEST(FullDisk, AnAcceptanceAtEachLevelOfAFullDiskLeavesTheExportsWithTheTables) {
+  Tables tables;
+  tables.settings = {{"backup_path", "."}};
+  Shop shop(tables);
+  kal::e2e::Server& srv = shop.server();
+  const std::string install = srv.install_dir();
+  SmallDisk disk(install, "8m");
+  if (!disk.ok()) GTEST_SKIP() << "no file system of our own can be mounted here: " << disk.why();
+  ASSERT_TRUE(shop.start()) << shop.log();
+  ASSERT_TRUE(srv.wait_start_backup()) << shop.log();
+  Tab t = shop.admin();
+  // The first save of the repairs writes the exports: before the sweep.
+  kal::shop::open_repair(t, "2");
+  t.press("Zatwierdź", {{"NaprawyNew_Naprawy_opis_naprawy", "przegląd"}});
+  ASSERT_FALSE(has(t.page(), kNotStored)) << t.body();
+  const auto exported_as_stored = [&install] {
+    const kal::burst::Findings f = kal::burst::check_export(install);
+    std::string said;
+    for (const std::string& n : f.notes) said += n + "\n";
+    return said;
+  };
+  ASSERT_TRUE(fs::exists(install + "/naprawy.csv"));
+  EXPECT_EQ(exported_as_stored(), "");
+
+  // One form, pressed again at each level until it stores (a new form a
+  // level would grow the session's file by a draft each time).
+  kal::shop::new_repair(t);
+  const Tab form = t;
+  const kal::tabs::Params typed = kal::shop::new_owner_and_item("Klient Pełny", "LV 404", "FLV404");
+  int refused = 0;
+  bool stored = false;
+  for (std::size_t leave = 0; !stored && leave <= (1u << 20); leave += 4096) {
+    SCOPED_TRACE(std::to_string(leave / 1024) + " KB left");
+    Tab press = form;
+    const auto before = stored_files(install);
+    disk.fill(leave);
+    press.press("Przyjmij", typed);
+    disk.free();
+    if (has(press.page(), kNotStored)) {
+      ++refused;
+      EXPECT_TRUE(has(press.page(), "(No space left on device)")) << press.page();
+      EXPECT_EQ(changed_files(before, stored_files(install)), std::vector<std::string>{});
+    } else {
+      stored = true;
+      EXPECT_TRUE(has(kal::pages::read_file(install + "/dat/Naprawy.dat"), "'LV 404'")) << press.body();
+    }
+    EXPECT_EQ(exported_as_stored(), "");
+  }
+  EXPECT_TRUE(stored);
+  EXPECT_GT(refused, 1);
+  srv.kill();
+  ASSERT_TRUE(srv.restart()) << shop.log();
+  srv.get("/");  // a reply comes once the start is done
+  EXPECT_EQ(exported_as_stored(), "");
 }
 
 }  // namespace

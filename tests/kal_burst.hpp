@@ -29,6 +29,9 @@
 //     equipment that row names, which has its Sprzet_ext record;
 //   - a repair's cost is its parts document's total, and every parts document
 //     belongs to a repair;
+//   - the repairs' export "naprawy.csv", once there is one, lists exactly the
+//     repairs of the table (the seed's start-up backup is refused, so that
+//     only the saves write it);
 //   - an operation whose reply arrived is stored whole ("acknowledged" is a
 //     reply read to its last byte); one whose reply never came is stored
 //     whole or not at all; one whose commit died before its record was whole
@@ -58,6 +61,7 @@
 
 #include "db/all_tables.hpp"
 #include "db/vtab_file.hpp"
+#include "lib/csv.hpp"
 #include "tests/kal_e2e.hpp"
 #include "tests/kal_pages.hpp"
 #include "tests/kal_table_files.hpp"
@@ -89,7 +93,7 @@ inline const std::vector<std::string>& violation_kinds() {
       "stock != seed+lines",     "stock != warehouse rows", "repair without Naprawy_ext",
       "repair without Naprawy_roczna", "repair without equipment", "equipment without Sprzet_ext",
       "koszt_naprawy != document total", "parts document without repair", "acknowledged, not stored whole",
-      "unacknowledged, stored half", "dropped, stored"};
+      "unacknowledged, stored half", "dropped, stored", "export != repairs"};
   return kinds;
 }
 
@@ -139,7 +143,9 @@ inline bool write_bytes(const fs::path& path, const std::string& bytes) {
 
 // A copy of the shipped data/ in dir with consistent tables of the scale's
 // size: every stock matches its warehouse rows, every total its lines, every
-// repair has its side rows and equipment.
+// repair has its side rows and equipment.  Its backup path is the install
+// directory itself, which a backup refuses: no start-up backup writes the
+// repairs' export from the tables, which the checks compare with them.
 inline Seed make_seed(const std::string& dir, const Scale& sc, unsigned random_seed = 2026) {
   std::mt19937 rng(random_seed);
   Seed seed;
@@ -294,6 +300,7 @@ inline Seed make_seed(const std::string& dir, const Scale& sc, unsigned random_s
   for (const auto& [table, bytes] : files) {
     if (!write_bytes(dat / (std::string(table) + ".dat"), bytes)) seed.dir.clear();
   }
+  if (!write_bytes(fs::path(dir) / "ustawienia.txt", pages::settings_with({{"backup_path", "."}}))) seed.dir.clear();
   return seed;
 }
 
@@ -574,6 +581,47 @@ struct Findings {
   bool empty() const { return count.empty(); }
 };
 
+// The repairs' export of the install directory ("naprawy.csv") against the
+// repairs of its table: it lists exactly those not deleted, in Id order,
+// each with its number and registration.  No export at all claims nothing
+// (no save of the repairs wrote one yet).
+inline void check_export(const std::string& install, std::vector<Naprawy> repairs, Findings& f) {
+  const std::string path = install + "/naprawy.csv";
+  if (!fs::exists(path)) return;
+  std::vector<std::string> listed;  // "<number> <registration>", header first
+  const int rc = csv_load(path.c_str(), [&](uint32_t line, uint32_t column, const char* text) {
+    if (listed.size() <= line) listed.resize(line + 1);
+    if (column == 1) listed[line] = csv_text_of(text);
+    if (column == 5) listed[line] += " " + csv_text_of(text);
+  });
+  if (rc != 0 || listed.empty()) {
+    f.add("export != repairs", "naprawy.csv cannot be read");
+    return;
+  }
+  listed.erase(listed.begin());
+  std::sort(repairs.begin(), repairs.end(), [](const Naprawy& a, const Naprawy& b) { return a.Id < b.Id; });
+  std::vector<std::string> held;
+  for (const Naprawy& r : repairs)
+    if (!(r.flags & NAPRAWY_FLAG_USUNIETA)) held.push_back(r.numer.str() + " " + r.nr_rej.str());
+  if (listed == held) return;
+  std::size_t at = 0;
+  while (at < listed.size() && at < held.size() && listed[at] == held[at]) ++at;
+  f.add("export != repairs", "naprawy.csv lists " + std::to_string(listed.size()) + " repair(s), the table holds " +
+                                 std::to_string(held.size()) + "; the first difference at row " +
+                                 std::to_string(at + 1) + ": '" + (at < listed.size() ? listed[at] : "") +
+                                 "' in the export, '" + (at < held.size() ? held[at] : "") + "' in the table");
+}
+
+// The same with the repairs read from the table's file.
+inline Findings check_export(const std::string& install) {
+  Findings f;
+  int damaged = 0;
+  const std::vector<Naprawy> repairs = load_rows<Naprawy>(install + "/dat/Naprawy.dat", &damaged);
+  if (damaged) f.add("table file torn", "Naprawy.dat: " + std::to_string(damaged) + " record(s)");
+  check_export(install, repairs, f);
+  return f;
+}
+
 // Checks the table files of the install directory against each other, the
 // seed and the operations run on them.
 inline Findings check(const std::string& install, const Seed& seed, const std::vector<Op>& ops) {
@@ -675,6 +723,7 @@ inline Findings check(const std::string& install, const Seed& seed, const std::v
   for (const auto& d : docs)
     if (d.numer.str() == kPartsNumber && !owned_docs.count(d.Id))
       f.add("parts document without repair", "document " + std::to_string(d.Id));
+  check_export(install, repairs, f);
 
   // The operations: whole when acknowledged, whole or absent when not.
   auto verdict = [&](const Op& op, int present, int of, const std::string& what) {

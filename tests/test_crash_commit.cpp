@@ -184,6 +184,18 @@ TEST(CrashCommit, TheChecksFindEachKindOfDisagreement) {
       {"a dropped sale stored whole", [&dropped](const std::string& d) { change<Transakcje>(d, "Transakcje",
          [&dropped](Transakcje& t) { if (t.Id == 1) t.uwagi = dropped.tag; }); },
        {dropped}, {"dropped, stored"}},
+      {"an export listing an acceptance the tables lack", [](const std::string& d) {
+         // As the program writes it: number, registration (the sixth
+         // cell), a ";" after every cell; then a repair no table holds.
+         std::string csv = "Lp.;Numer;Stan;Klient;Sprzęt;Nr rej.;Nr ramy;Opis;Koszt;Data;Szac.;Data2\r\n";
+         int n = 0;
+         const auto row = [&](const std::string& number, const std::string& reg) {
+           csv += std::to_string(++n) + ";" + number + ";Przyjęta;Klient;Samochód;" + reg + ";;;0,00;;;;\r\n";
+         };
+         for (const Naprawy& r : rows<Naprawy>(d, "Naprawy")) row(r.numer.str(), r.nr_rej.str());
+         row("1/2026", "KR00010002");
+         ASSERT_TRUE(write_bytes(d + "/naprawy.csv", csv)); },
+       {}, {"export != repairs"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -263,13 +275,15 @@ int listed(const std::string& record) {
 // turn, as a kill -9 there would (KAL_TEST_COMMIT_DIE_AT, platform/
 // commit.hpp): after each temporary file, after the record, after each
 // rename.  The request is an acceptance of a repair for a new owner: six
-// tables, the sessions and the session's own file in one commit.  It is
-// made ready once on a program that then stops; each case
+// tables, the repairs' exports, the sessions and the session's own file in
+// one commit.  It is made ready once on a program that then stops; each case
 // sends it to a program started on a copy of that directory, starts the
 // program again on the directory as the kill left it, and checks that the
 // tables agree, that the acceptance is there whole after a kill past the
-// record and not at all before it, that no temporary file nor record is left,
-// and that the restarted program takes another acceptance and stores it.
+// record and not at all before it, that the export the restart found (an
+// acceptance stored before wrote one) lists exactly the repairs of the
+// table, that no temporary file nor record is left, and that the restarted
+// program takes another acceptance and stores it.
 // A start that tidied the temporaries away before completing the commit
 // fails every case between the record and the last rename.
 TEST(CrashCommit, AKillAtEachStepOfACommitLeavesItWholeOrAbsent) {
@@ -282,11 +296,16 @@ TEST(CrashCommit, AKillAtEachStepOfACommitLeavesItWholeOrAbsent) {
   o.start_timeout_ms = 60000;
   kal::e2e::Server ready(o);
   ASSERT_TRUE(ready.start()) << ready.log();
-  // The first backup stores its path in the settings: a commit of its own,
-  // done with before the one under test.
+  // The start-up backup (refused: the seed's backup path is the install
+  // directory) is done with before the request is made ready.
   ASSERT_TRUE(ready.wait_start_backup()) << ready.log();
   Driver held(ready, seed, rng, 1);
   ASSERT_TRUE(held.login()) << ready.log();
+  // An acceptance stored before writes the exports, which every case then
+  // finds after its restart, as they were or with the held acceptance.
+  Op before;
+  ASSERT_TRUE(held.run(Kind::acceptance, before)) << ready.log();
+  ASSERT_EQ(before.state, Op::stored) << before.reply;
   held.hold_store = true;
   Op acceptance;
   ASSERT_TRUE(held.run(Kind::acceptance, acceptance)) << ready.log();
@@ -324,6 +343,9 @@ TEST(CrashCommit, AKillAtEachStepOfACommitLeavesItWholeOrAbsent) {
       return died;
     }
     again.get("/");  // a reply comes once the start is done
+    // The export as the start left it, before the next acceptance writes it.
+    const Findings exported = check_export(again.install_dir());
+    EXPECT_TRUE(fs::exists(again.file("naprawy.csv"))) << recovery(again.log());
     const std::vector<std::string> left = leftovers(again.install_dir());
     Driver d(again, seed, rng, ++round);
     Op more;
@@ -335,6 +357,7 @@ TEST(CrashCommit, AKillAtEachStepOfACommitLeavesItWholeOrAbsent) {
     EXPECT_TRUE(left.empty()) << "left behind: " << testing::PrintToString(left) << "\nthe restart:\n"
                               << recovery(log);
     EXPECT_TRUE(f.empty()) << said(f) << "the restart:\n" << recovery(log);
+    EXPECT_TRUE(exported.empty()) << said(exported) << "the restart:\n" << recovery(log);
     again.kill();
     return died;
   };

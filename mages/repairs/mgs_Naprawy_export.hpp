@@ -1,7 +1,9 @@
 // The repairs' export files and the printed repair list.
 //
 // Every save of the repairs table writes, before "Naprawy.dat", two files in
-// the install directory (the current one):
+// the install directory (the current one), which join the request's commit
+// as the table's file does (db/mgs.cpp), so that they land with the tables
+// or not at all:
 //   "naprawy.csv"      a header line and one line per repair that is not
 //                      deleted (any state), in Id order, cells separated by
 //                      ";": number of the line, repair number, state, client,
@@ -25,7 +27,8 @@
 
 #include "db/Naprawy.hpp"
 
-// Writes "naprawy.csv", then "Naprawy_txt.php".  0; -1 when "Naprawy_txt.php"
+// Writes "naprawy.csv", then "Naprawy_txt.php" (each a rewrite that joins
+// the open commit under a JoinCommit guard).  0; -1 when "Naprawy_txt.php"
 // cannot be written ("Can't open export_fname='%s' to read !" on the
 // console).
 int mgs_Naprawy_export();
