@@ -598,8 +598,11 @@ TEST(StartE2E, AFileThatExistsButCannotBeReadStopsTheStartAndNothingIsWritten) {
 // anything: its console names the install directory and the process that
 // holds it, it ends with its own code, and every file of the install stays
 // as it was (the first one is held still meanwhile, so that nothing else
-// writes).  The first goes on serving and storing.  The system drops the
-// lock with the process: after a kill -9 a new start serves.
+// writes).  So does a program on another install whose data directory is
+// the first one's through a link: its console names the data directory and
+// the install that holds it.  The first goes on serving and storing.  The
+// system drops the lock with the process: after a kill -9 a new start
+// serves.
 TEST(StartE2E, ASecondProgramOnOneInstallStopsBeforeItTouchesAnything) {
   kal::pages::Site site;
   ASSERT_TRUE(site.start()) << site.log();
@@ -623,6 +626,20 @@ TEST(StartE2E, ASecondProgramOnOneInstallStopsBeforeItTouchesAnything) {
                                 "' is in use by another program, process " + std::to_string(first) + ";"),
               std::string::npos)
         << second.log();
+    EXPECT_EQ(tree(install), before);
+  }
+  {
+    Server::Options o;
+    o.data_dir.clear();
+    o.prepare = [&](const std::string& other) { fs::create_directory_symlink(install + "/dat", other + "/dat"); };
+    Server sharing(o);
+    EXPECT_FALSE(sharing.start()) << sharing.log();
+    EXPECT_EQ(sharing.wait_exit(15000), 256 - 8) << sharing.log();
+    EXPECT_NE(sharing.log().find("main0() the program does not start: its data directory '" + install +
+                                 "/dat' is in use by the program of the install directory '" + install +
+                                 "', process " + std::to_string(first) + ";"),
+              std::string::npos)
+        << sharing.log();
     EXPECT_EQ(tree(install), before);
   }
   ASSERT_EQ(::kill(first, SIGCONT), 0);
