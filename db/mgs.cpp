@@ -55,9 +55,18 @@ std::string table_path(const char* name) { return kal::path_join(MGS_DATA_PATH, 
 // Whether each slot's file was there when the program last read it, or a
 // save of it was committed since (one byte a slot: the loads of start-up
 // set theirs side by side).  Such a file found missing when it is read
-// again was moved or removed under the program: it is a file that cannot
-// be read, not an empty table.
+// again was removed under the program, which holds what it held: the table
+// stays as it is and its file is written back; one never there is an
+// empty table.
 std::vector<char>& seen_slots() {
+  static std::vector<char> slots(kSlotCount, 0);
+  return slots;
+}
+
+// The slots whose file was found missing when it was read again: written
+// back whole by the next save of the table, at the latest at the end of the
+// next request (mgs_write_back).
+std::vector<char>& write_back_slots() {
   static std::vector<char> slots(kSlotCount, 0);
   return slots;
 }
@@ -369,18 +378,29 @@ std::vector<int>& read_again_errors() {
 
 // Reads the table of *slot again from its file into a new table put in
 // *slot: 0, or the errno why the file could not be read (the table stays as
-// it is then).  *rc gets the load's result.  A missing file is an empty
-// table only while the program never found it there nor wrote it; one
-// that went missing since is a file that cannot be read (ENOENT).  A file
-// with a damaged record whose key cannot be read is not taken either (EIO).
+// it is then).  *rc gets the load's result.  A file simply missing (its
+// directory there) is an empty table while the program never found it
+// there nor wrote it; one that went missing since keeps the table as the
+// program holds it (*kept set, with a console line) and is written back
+// whole by the next save.  A file that is there but cannot be read, or
+// whose directory is gone, is not taken (the system's error), nor is a file
+// with a damaged record whose key cannot be read (EIO).
 template <class T>
-int read_table_again(typename vtab_meta<T>::tab** slot, int* rc, const char* who) {
+int read_table_again(typename vtab_meta<T>::tab** slot, int* rc, bool* kept, const char* who) {
   constexpr int s = vtab_meta<T>::options.mgs_slot;
   const std::string path = table_path(vtab_meta<T>::name);
+  *kept = false;
   kal::TextIn in;
   const bool opened = vtab_file_open(path, in) == 0;
   if (!opened) {
-    if (const int err = kal::unread_error(errno, seen_slots()[s])) return err;
+    const int err = errno;
+    if (kal::read_again_state(path, err) == kal::file_state::unreadable) return err;
+    if (seen_slots()[s]) {
+      write_back_slots()[s] = 1;
+      *kept = true;
+      std::printf("%s %s\n", who, kal::missing_text(path).c_str());
+      return 0;
+    }
     in = kal::TextIn();  // never there: an empty table
   }
   typename vtab_meta<T>::tab* fresh = vtab_api<T>::tab_new();
@@ -391,6 +411,7 @@ int read_table_again(typename vtab_meta<T>::tab** slot, int* rc, const char* who
     return EIO;
   }
   if (opened) seen_slots()[s] = 1;
+  write_back_slots()[s] = 0;
   vtab_api<T>::tab_delete(slot);
   *slot = fresh;
   return 0;
@@ -402,7 +423,8 @@ template <class T>
 int reload_table(typename vtab_meta<T>::tab** slot, int* error) {
   const std::string path = table_path(vtab_meta<T>::name);
   int rc = 0;
-  const int err = read_table_again<T>(slot, &rc, "mgs_reload_dropped()");
+  bool kept = false;
+  const int err = read_table_again<T>(slot, &rc, &kept, "mgs_reload_dropped()");
   if (err != 0) {
     // Said once for each reason, not after every request.
     if (err != *error)
@@ -413,8 +435,9 @@ int reload_table(typename vtab_meta<T>::tab** slot, int* error) {
     return 0;
   }
   *error = 0;
-  std::printf("mgs_reload_dropped() '%s' read again (rc=%d): the commit that held its rewrite was dropped\n",
-              path.c_str(), rc);
+  if (!kept)
+    std::printf("mgs_reload_dropped() '%s' read again (rc=%d): the commit that held its rewrite was dropped\n",
+                path.c_str(), rc);
   return 1;
 }
 
@@ -452,9 +475,10 @@ int save_table(typename vtab_meta<T>::tab* tab) {
       kal::commit_note_data();
       // Should the commit not land, the table is read again from its file,
       // which is there only if it was before.
-      kal::commit_on_abort([was = seen_slots()[slot]] {
+      kal::commit_on_abort([was = seen_slots()[slot], back = write_back_slots()[slot]] {
         dropped_slots()[slot] = true;
         seen_slots()[slot] = was;
+        write_back_slots()[slot] = back;
       });
       seen_slots()[slot] = 1;
     }
@@ -463,7 +487,12 @@ int save_table(typename vtab_meta<T>::tab* tab) {
     kal::TextOut out(path, kal::TextOut::disk_form);
     out.stream();
     vtab_api<T>::tab_save(out, tab);
-    if (vtab_file_commit(out, own_file ? &tab->damaged : nullptr) == 0) return own_file ? save_departures() : 0;
+    if (vtab_file_commit(out, own_file ? &tab->damaged : nullptr) == 0) {
+      if (!own_file) return 0;
+      if (write_back_slots()[slot]) std::printf("mgs_save() %s\n", kal::written_back_text(path).c_str());
+      write_back_slots()[slot] = 0;
+      return save_departures();
+    }
   }
   std::printf("Can't open table date file '%s' to write !\n", path.c_str());
   return 1;
@@ -488,6 +517,7 @@ mgs* mgs_new() {
   dropped_slots().assign(kSlotCount, false);
   read_again_errors().assign(kSlotCount, 0);
   seen_slots().assign(kSlotCount, 0);
+  write_back_slots().assign(kSlotCount, 0);
   // The records that left the tables (and those their loads dropped) are
   // counted anew for the new root's.
 #define MGS_X_NEW(T)                  \
@@ -563,14 +593,29 @@ int mgs_reload_dropped() {
 int mgs_read_again(const char* name) {
   if (_mgs == nullptr || name == nullptr) return -1;
   int err = -1, rc = 0;
+  bool kept = false;
 #define MGS_X_READ(T) \
-  if (std::strcmp(name, #T) == 0) err = read_table_again<T>(&_mgs->_##T##_tab, &rc, "mgs_read_again()");
+  if (std::strcmp(name, #T) == 0) err = read_table_again<T>(&_mgs->_##T##_tab, &rc, &kept, "mgs_read_again()");
   MGS_TABLES(MGS_X_READ, MGS_X_READ)
 #undef MGS_X_READ
   const std::string path = table_path(name);
   if (err > 0) std::printf("mgs_read_again() cannot read '%s': %s\n", path.c_str(), std::strerror(err));
-  if (err == 0) std::printf("mgs_load() filename='%s' done rc=%d\n", path.c_str(), rc);
+  if (err == 0 && !kept) std::printf("mgs_load() filename='%s' done rc=%d\n", path.c_str(), rc);
   return err == 0 ? 0 : -1;
+}
+
+int mgs_write_back() {
+  std::vector<char>& back = write_back_slots();
+  int failed = 0;
+#define MGS_X_BACK(T) \
+  if (back[vtab_meta<T>::options.mgs_slot]) failed += mgs_save_##T(_mgs);
+#define MGS_X_NOBACK(T) back[vtab_meta<T>::options.mgs_slot] = 0;
+  if (_mgs != nullptr) {
+    MGS_TABLES(MGS_X_BACK, MGS_X_NOBACK)
+  }
+#undef MGS_X_BACK
+#undef MGS_X_NOBACK
+  return failed;
 }
 
 #define MGS_X_SAVE(T) \

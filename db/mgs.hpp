@@ -97,11 +97,17 @@ int mgs_copy_departures(const std::string& dir);
 // file that cannot be read leaves its table as the program holds it, with a
 // console line, and is tried again at every later call; until it is read, a
 // save of that table writes neither its file nor a copy of it (a backup's):
-// it fails with the reason, and fails the open commit with it.  A missing
-// file is an empty table only while the program never found it there nor
-// wrote it; one that was there (the data directory moved away, a directory
-// in its place then removed) cannot be read (ENOENT), and a file with a
-// damaged record whose key cannot be read is not taken either.  The
+// it fails with the reason, and fails the open commit with it.  A file that
+// is there but cannot be read includes a link whose target is missing, a
+// pipe, a device, a socket and a directory, and so does one whose directory
+// is gone (the data directory moved away).  A file simply missing (no such
+// file, its directory there) is an empty table only while the program never
+// found it there nor wrote it; one that was there (removed under the
+// program, a directory in its place then removed) leaves the table as the
+// program holds it, with a console line, and is written back whole by the
+// next save of it, at the latest at the end of the next request
+// (mgs_write_back).  A file with a damaged record whose key cannot be read
+// is not taken either.  The
 // counts of the records that left the tables stay as they are (they never
 // go down): a form shown before the dropped change, of a record the change
 // had removed, is refused rather than taken for the record read back.  The
@@ -131,8 +137,13 @@ std::vector<std::string> mgs_files();
 // Reads the table named (its slot's name, "Naprawy") of _mgs again from its
 // file, as mgs_load does: 0, or -1 with a console line when it could not be
 // read (the table stays as it was; mgs_reload_dropped says when a missing
-// file cannot be read).
+// file cannot be read, and when it is written back instead).
 int mgs_read_again(const char* name);
+// Writes back, whole from what _mgs holds, every table whose file was found
+// missing when it was read again and has not been saved since (with a
+// console line naming each), joining the open commit like any save: called
+// at the end of every request.  The number of files not written.
+int mgs_write_back();
 // Writes one table's file from memory: 0, or 1 after "Can't open table date
 // file '%s' to write !\n" when it could not be written (the old file is then
 // whole), or was not since the file could not be read again after a dropped

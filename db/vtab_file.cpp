@@ -1,6 +1,7 @@
 #include "db/vtab_file.hpp"
 
 #include "platform/commit.hpp"
+#include "platform/file_state.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -237,11 +238,12 @@ long vtab_line_of(const std::string& text, std::size_t offset) {
 int vtab_file_open(const std::string& path, kal::TextIn& in) {
   // A file the open commit rewrote is read as it will be.
   if (const std::string* tmp = kal::commit_detail::pending(path)) return vtab_file_open(*tmp, in);
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Only a plain file is opened: a pipe in its place holds nobody up.
+  int fd = kal::open_to_read(path);
   if (fd < 0) return -1;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
+  if (::fstat(fd, &st) != 0) {
+    int e = errno;
     ::close(fd);
     errno = e;
     return -1;

@@ -46,7 +46,8 @@
 #include "platform/textfile.hpp"
 
 // Reads a table file whole (CR LF turned into LF) into in; 0, or -1 when it
-// cannot be read (errno tells why).
+// cannot be read (errno tells why, as kal::open_to_read gives it: only a
+// plain file is opened).
 int vtab_file_open(const std::string& path, kal::TextIn& in);
 
 

@@ -30,6 +30,10 @@
 // Exit codes: 0 done; 1 usage; 2 the file cannot be read; 3 not a dBASE
 // table; 4 the file ends inside a record (the records before it are
 // written); 5 the output cannot be written.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -47,9 +51,16 @@ struct Field {
 
 unsigned le16(const unsigned char* p) { return p[0] | (p[1] << 8u); }
 
+// Only a plain file is read: opened without waiting, so that a pipe put in
+// the table's place holds nobody up, and refused as no file to read.
 bool read_all(const char* path, std::string& out) {
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat st {};
+  std::FILE* f = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::fdopen(fd, "rb") : nullptr;
+  if (!f) {
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
   char buf[65536];
   std::size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);

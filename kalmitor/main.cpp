@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -76,6 +77,40 @@ int unreadable_start_files() {
   return unreadable;
 }
 
+// The lock of the data directory, as its links resolve, beside the
+// install's: two installs whose tables are one directory (through a link)
+// would each write over what the other stored.  0, or -8 after the console
+// line that names the install holding it.  A data directory that is not
+// there (or a link to nothing, which the start judges with the tables) has
+// nothing to lock; one that is the install directory itself is held by
+// its lock already.
+int lock_data_directory(kal::InstallLock& lock) {
+  struct stat data {}, install {};
+  if (::stat(MGS_DATA_PATH, &data) != 0 || !S_ISDIR(data.st_mode)) return 0;
+  if (::stat(".", &install) == 0 && install.st_dev == data.st_dev && install.st_ino == data.st_ino) return 0;
+  long holder = 0;
+  const int err = lock.take(MGS_DATA_PATH, &holder);
+  if (err == 0) return 0;
+  std::error_code error;
+  std::string dir = std::filesystem::canonical(MGS_DATA_PATH, error).string();
+  if (error) dir = MGS_DATA_PATH;
+  const std::string other = err == EWOULDBLOCK ? kal::process_directory(holder) : std::string();
+  if (err != EWOULDBLOCK)
+    std::printf("main0() the program does not start: its data directory '%s' cannot be locked for this program "
+                "alone: %s\n",
+                dir.c_str(), std::strerror(err));
+  else if (!other.empty())
+    std::printf("main0() the program does not start: its data directory '%s' is in use by the program of the install "
+                "directory '%s', process %ld; stop that one first, or give this install a data directory of its own\n",
+                dir.c_str(), other.c_str(), holder);
+  else
+    std::printf("main0() the program does not start: its data directory '%s' is in use by the program of another "
+                "install directory (process %ld); stop that one first, or give this install a data directory of its "
+                "own\n",
+                dir.c_str(), holder);
+  return -8;
+}
+
 }  // namespace
 
 // The start-up sequence up to the server loop, and the shut-down after it.
@@ -84,8 +119,8 @@ int unreadable_start_files() {
 // that exists but cannot be read (a table, the departures, the users, the
 // sessions, the settings, the commit record) or tables that cannot be made
 // -6, a commit record naming files that are not its commit's own -7, an
-// install directory that another program holds (or whose lock cannot be
-// taken) -8.  A start that fails has written nothing: no session file, no
+// install directory or a data directory that another program holds (or
+// whose lock cannot be taken) -8.  A start that fails has written nothing: no session file, no
 // backup, no heartbeat, no table.
 int main0(int argc, char** argv) {
   if (int rc = parseargs(argc, argv)) return rc;
@@ -110,6 +145,8 @@ int main0(int argc, char** argv) {
                   install_dir_name().c_str());
     return -8;
   }
+  kal::InstallLock data_lock;
+  if (lock_data_directory(data_lock) != 0) return -8;
   // Run as a service, this is the service's process now: the one stop and
   // kill aim at.
   kal::service_name_this_process();

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
 #include <memory>
 #include <new>
@@ -13,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file_state.hpp"
 #include "platform/textfile.hpp"
 
 namespace {
@@ -44,31 +44,16 @@ bool reserve_more(strbuf* buf, std::size_t extra) {
   return true;
 }
 
-// Size of a regular file, as the size query of the file helpers gives it:
-// 0; -2 for a NULL path, -3 when the file cannot be opened, -4 when its size
-// cannot be had (or does not fit the 32-bit sizes of a buffer).
-int file_size(const char* path, uint32_t* size) {
+// Size of a file opened for reading (platform/file_state.hpp), as the size
+// query of the file helpers gives it: 0; -4 when its size cannot be had
+// (or does not fit the 32-bit sizes of a buffer).
+int file_size(int fd, uint32_t* size) {
   *size = 0;
-  if (!path) return -2;
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -3;
   struct stat st {};
-  int rc = 0;
-  if (::fstat(fd, &st) != 0)
-    rc = -4;
-  else if (!S_ISREG(st.st_mode))
-    rc = -3;
-  else if (static_cast<unsigned long long>(st.st_size) > kMaxSize - 2)
-    rc = -4;
-  else
-    *size = static_cast<uint32_t>(st.st_size);
-  ::close(fd);
-  return rc;
+  if (::fstat(fd, &st) != 0 || static_cast<unsigned long long>(st.st_size) > kMaxSize - 2) return -4;
+  *size = static_cast<uint32_t>(st.st_size);
+  return 0;
 }
-
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
 
 }  // namespace
 
@@ -153,33 +138,36 @@ int strbuf_buf_to_file(strbuf* buf, const char* path) {
 }
 
 strbuf* strbuf_binfile_to_buf(const char* path) {
+  // Only a plain file is opened, and never waited for: -3 for anything else.
+  const int fd = path ? kal::open_to_read(path) : -1;
   uint32_t size = 0;
-  int err = file_size(path, &size);
+  const int err = !path ? -2 : fd < 0 ? -3 : file_size(fd, &size);
   if (err != 0) {
+    if (fd >= 0) ::close(fd);
     std::printf("strbuf_binfile_to_buf(): filedir_filesize('%s') err = %d !\n", path ? path : "", err);
     return nullptr;
   }
-  std::unique_ptr<FILE, FileCloser> f(std::fopen(path, "rb"));
-  if (!f) {
-    std::printf("strbuf_binfile_to_buf(): Can't open file '%s' to read binary !\n", path);
+  strbuf* buf = strbuf_new(size + 2);
+  if (!buf) {
+    ::close(fd);
     return nullptr;
   }
-  strbuf* buf = strbuf_new(size + 2);
-  if (!buf) return nullptr;
   char block[65536];
   for (;;) {
-    std::size_t n = std::fread(block, 1, sizeof block, f.get());
-    if (n > 0 && strbuf_append_size(buf, block, n) != 0) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      std::printf("strbuf_binfile_to_buf(): Can't open file '%s' to read binary !\n", path);
       strbuf_delete(&buf);
-      return nullptr;
+      break;
     }
-    if (n < sizeof block) break;
+    if (n == 0) break;
+    if (strbuf_append_size(buf, block, static_cast<std::size_t>(n)) != 0) {
+      strbuf_delete(&buf);
+      break;
+    }
   }
-  if (std::ferror(f.get())) {
-    std::printf("strbuf_binfile_to_buf(): Can't open file '%s' to read binary !\n", path);
-    strbuf_delete(&buf);
-    return nullptr;
-  }
+  ::close(fd);
   return buf;
 }
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <set>
+#include <string>
 #include <utility>
 
 #include "db/mgs.hpp"
@@ -75,6 +77,10 @@ int load_one(const char* file_name, Tab* tab, FileState st, Save save, Load load
   return 0;
 }
 
+// The files found missing when they were read again, which the program
+// holds: the next save writes each back whole, and says so.
+std::set<std::string> write_back_due;
+
 // Writes a table's file when its text differs from what the file holds.
 template <class Tab, class Save>
 int save_one(const char* file_name, Tab* tab, FileState st, Save save) {
@@ -85,15 +91,18 @@ int save_one(const char* file_name, Tab* tab, FileState st, Save save) {
   kal::JoinCommit join;
   // Should the rewrite not land, the file's contents are no longer known,
   // and it is there only if it was before.
-  kal::commit_on_abort([known = &st.known, seen = &st.seen, was = st.seen] {
+  const bool due = write_back_due.count(file_name) != 0;
+  kal::commit_on_abort([known = &st.known, seen = &st.seen, was = st.seen, due, file_name] {
     *known = false;
     *seen = was;
+    if (due) write_back_due.insert(file_name);
   });
   if (vtab_file_commit(out, &tab->damaged) != 0) {
     std::printf("Can't open table date file '%s' to write !\n", path.c_str());
     std::fflush(stdout);
     return 1;
   }
+  if (write_back_due.erase(file_name) != 0) std::printf("pagemgr_save() %s\n", kal::written_back_text(path).c_str());
   st.on_disk = out.text();
   st.known = true;
   st.seen = true;
@@ -136,9 +145,11 @@ int refuse_unread(const char* file_name, int err, const Tab* tab, Save save, con
 // Reads a table again from its file into a new table put in *slot: 1 when
 // it was, 0 when the file could not be read whole (the table stays, and
 // *error says why: the system's error, or EIO for a file that did not load
-// whole).  A missing file is an empty table only while it was never there
-// (ENOENT else); versioned: a file that must begin with its version line
-// (a blank one did not load whole).
+// whole).  A file simply missing (its directory there) is an empty table
+// while it was never there; one that was there keeps the table as the
+// program holds it (1, with a console line), and the next save writes it
+// back whole.  versioned: a file that must begin with its version line (a
+// blank one did not load whole).
 template <class Tab, class New, class Save, class Load, class Delete>
 int reload_one(const char* file_name, Tab** slot, FileState st, bool versioned, New make, Save save, Load load,
                Delete del, int* error, std::string* held) {
@@ -153,8 +164,22 @@ int reload_one(const char* file_name, Tab** slot, FileState st, bool versioned, 
   int err = 0, rc = 0;
   std::string text;
   const int failed = load_one(file_name, fresh, st, save, load, &err, &rc, &text);
+  const std::string path = kal::pagemgr_path(file_name);
+  const bool missing = failed && kal::read_again_state(path, err) == kal::file_state::missing;
+  if (missing && held_seen) {
+    // Removed under the program: what it holds is all there is of it.
+    st.on_disk = held_text;
+    st.known = false;
+    st.seen = held_seen;
+    del(&fresh);
+    *error = 0;
+    write_back_due.insert(file_name);
+    std::printf("pagemgr_reload_dropped() %s\n", kal::missing_text(path).c_str());
+    std::fflush(stdout);
+    return 1;
+  }
   int why = 0;
-  if (failed) why = kal::unread_error(err, held_seen);
+  if (failed) why = missing ? 0 : err;
   else if (rc != 0 || fresh->damaged != 0 || (versioned && blank_or_unterminated(text))) why = EIO;
   if (why != 0) {
     if (why != *error)
@@ -172,6 +197,7 @@ int reload_one(const char* file_name, Tab** slot, FileState st, bool versioned, 
     return 0;
   }
   *error = 0;
+  write_back_due.erase(file_name);
   del(slot);
   *slot = fresh;
   std::printf("pagemgr_reload_dropped() '%s' read again: the commit that held its rewrite was dropped\n",
@@ -184,9 +210,10 @@ int reload_one(const char* file_name, Tab** slot, FileState st, bool versioned, 
 pagemgr* pagemgr_new() {
   pagemgr* pm = new (std::nothrow) pagemgr();
   if (!pm) return nullptr;
-  // Nothing of an earlier page manager's is to be read again, nor are the
-  // keys its loads dropped kept.
+  // Nothing of an earlier page manager's is to be read again or written
+  // back, nor are the keys its loads dropped kept.
   users_dropped = user_types_dropped = false;
+  write_back_due.clear();
   users_read_again_error = user_types_read_again_error = 0;
   vtab_departures_of<Sessions>() = {};
   vtab_departures_of<Users>() = {};

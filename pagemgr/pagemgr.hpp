@@ -83,13 +83,17 @@ int pagemgr_save_User_types(pagemgr* pm);
 // Reads "Users.dat" and "User_types.dat" of _pagemgr again when a dropped
 // commit (platform/commit.hpp) held their rewrite, so that the program holds
 // what the files hold: to be called once the request that made the commit
-// has ended.  A file that cannot be read whole (one missing that was there
-// before, a users file without its version line, a damaged record) leaves
-// its table as the program holds it, with a console line, and is tried
-// again at every later call; until it is read, a save of it writes nothing
-// and fails the open commit with the reason (the file is never written over
-// with a change the page said was not stored, and the users never become
-// none because their file could not be read).
+// has ended.  A file that cannot be read whole (there but unreadable, a
+// link whose target is missing, a pipe, a directory, its directory gone, a
+// users file without its version line, a damaged record) leaves its table
+// as the program holds it, with a console line, and is tried again at every
+// later call; until it is read, a save of it writes nothing and fails the
+// open commit with the reason (the file is never written over with a change
+// the page said was not stored, and the users never become none because
+// their file could not be read).  A file simply missing (its directory
+// there) that was there before leaves its table as the program holds it
+// too, with a console line, and the next save (at the end of the next
+// request) writes it back whole, saying so.
 // The sessions stay as they are: their file is behind the table by design
 // (activity times), and a save writes them whole.  The number of tables
 // read again.
@@ -103,7 +107,8 @@ std::string pagemgr_path(const char* file_name);
 
 // Whether _pagemgr's file of that name ("Users.dat") was there when it was
 // last read, or a save of it was committed since: one found missing then
-// was moved or removed under the program, and is not an empty table.
+// was moved or removed under the program, and is not an empty table (the
+// program holds it, and writes it back).
 bool pagemgr_file_seen(const char* file_name);
 
 }  // namespace kal

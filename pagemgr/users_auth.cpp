@@ -8,11 +8,13 @@
 #include <cstring>
 #include <ctime>
 #include <system_error>
+#include <unistd.h>
 
 #include "db/vtab_write.hpp"
 #include "lib/vtab_codec.hpp"
 #include "pagemgr/pagemgr.hpp"
 #include "platform/commit.hpp"
+#include "platform/file_state.hpp"
 #include "platform/textfile.hpp"
 #include "server/msgs.hpp"
 
@@ -358,8 +360,13 @@ void LoginHashBudget::add_desks(std::string_view text, Clock::time_point now, st
 
 int read_desks_file(const std::string& path, std::string& text) {
   text.clear();
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return -1;
+  // Only a plain file is opened, never waited for.
+  const int fd = open_to_read(path);
+  std::FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "rb");
+  if (!f) {
+    if (fd >= 0) ::close(fd);
+    return -1;
+  }
   // One byte more than is kept tells a longer file.
   std::string bytes;
   char chunk[1 << 16];

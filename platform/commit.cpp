@@ -267,7 +267,8 @@ int replace_record(const std::string& record, const std::string& text, std::stri
 
 // Syncs a temporary of the commit; false (with why) when it cannot.
 bool sync_temporary(const std::string& tmp, std::string* why) {
-  const int fd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
+  // Never waited for, whatever stands in its place.
+  const int fd = ::open(tmp.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0 || ::fsync(fd) != 0) {
     *why = "cannot sync '" + tmp + "': " + std::strerror(errno);
     if (fd >= 0) ::close(fd);

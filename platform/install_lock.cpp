@@ -74,6 +74,15 @@ int InstallLock::take(const std::string& dir, long* holder) {
   return 0;
 }
 
+std::string process_directory(long pid) {
+  if (pid <= 0) return {};
+  char buf[4096];
+  const std::string link = "/proc/" + std::to_string(pid) + "/cwd";
+  const ssize_t n = ::readlink(link.c_str(), buf, sizeof buf);
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return {};
+  return std::string(buf, static_cast<std::size_t>(n));
+}
+
 long install_lock_holder(const std::string& dir) {
   struct stat st {};
   if (::stat(dir.c_str(), &st) != 0) return 0;

@@ -7,7 +7,8 @@
 // leaves nothing to clean).  The descriptor is closed on exec, so that a
 // program the server starts (lp, a shipped script, dbf2txt) never holds it.
 // The process holding a directory's lock is found in /proc/locks by the
-// directory's device and inode.
+// directory's device and inode.  The lock is on the directory itself, as
+// links resolve: two names leading to one directory share its lock.
 #pragma once
 
 #include <string>
@@ -36,5 +37,9 @@ class InstallLock {
 // The id of the process holding the lock of the directory dir; 0 when no
 // process does, or when the system does not say.
 long install_lock_holder(const std::string& dir);
+
+// The current directory of the process pid (the server's is its install
+// directory); empty when the system does not say.
+std::string process_directory(long pid);
 
 }  // namespace kal

@@ -1,6 +1,7 @@
 #include "platform/textfile.hpp"
 
 #include "platform/commit.hpp"
+#include "platform/file_state.hpp"
 #include "platform/paths.hpp"
 
 #include <cerrno>
@@ -104,7 +105,8 @@ int read_file(const std::string& path, std::string& out) {
   // What the open commit holds for the file is its contents now.
   if (const std::string* tmp = commit_detail::pending(path)) return read_file(*tmp, out);
   out.clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Only a plain file is opened: nothing else holds the program up.
+  const int fd = open_to_read(path);
   if (fd < 0) return -1;
   return read_open_file(fd, out);
 }

@@ -24,7 +24,8 @@ std::string text_to_disk(std::string_view text);
 std::string text_from_disk(std::string_view bytes);
 
 // Reads a whole file.  0 on success, -1 when the file cannot be opened or read
-// (errno is kept for the caller).
+// (errno is kept for the caller, as open_to_read gives it: nothing but a
+// plain file is opened, platform/file_state.hpp).
 int read_file(const std::string& path, std::string& out);
 // Reads a whole file that must lie inside dir (relative to the current
 // directory; "" or "." for the current directory itself), for the files the

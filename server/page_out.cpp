@@ -1,6 +1,5 @@
 #include "server/page_out.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "lib/convert.hpp"
 #include "lib/strbuf.hpp"
 #include "mages/mages.hpp"
+#include "platform/file_state.hpp"
 #include "platform/textfile.hpp"
 #include "server/html_form.hpp"
 #include "server/serv.hpp"
@@ -270,13 +270,13 @@ int filedir_filesize(std::uint64_t* size, const char* path) {
   if (!size) return -1;
   *size = 0;
   if (!path) return -2;
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  // Only a plain file is opened (a directory, a pipe: -3), never waited for.
+  const int fd = kal::open_to_read(path);
   if (fd < 0) return -3;
   struct stat st {};
   const int r = ::fstat(fd, &st);
   ::close(fd);
   if (r != 0) return -4;
-  if (S_ISDIR(st.st_mode)) return -3;
   *size = static_cast<std::uint64_t>(st.st_size);
   return 0;
 }

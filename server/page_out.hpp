@@ -86,7 +86,8 @@ int manage_rewind(const char* button, const char* from_var, const char* to_var, 
 // when memory runs out.
 int repstr(const char* in_path, const char* out_path, const char* old_text, const char* new_text);
 // The size of a file in bytes.  0; -1 NULL size, -2 NULL path, -3 the file
-// cannot be opened (or is a directory), -4 its size cannot be read.  *size is
+// cannot be opened (or is no plain file: a directory, a pipe), -4 its size
+// cannot be read.  *size is
 // 0 unless the result is 0.
 int filedir_filesize(std::uint64_t* size, const char* path);
 // Does nothing.

@@ -1301,6 +1301,9 @@ Pass serve(Conn& c, int* status) {
     merge(page_params00, page_params);
     if (proj_run) proj_run(send_buf, http_params, page_params);
     sess_end();
+    // A table whose file went missing under the program is written back
+    // with this commit, whatever the request changed.
+    mgs_write_back();
     // What the request stored is decided here, from what its commit knows,
     // whatever its pages wrote: a rewrite that failed on the way (a table,
     // the session's file), or a commit that failed as a whole, stored

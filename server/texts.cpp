@@ -5,9 +5,11 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "lib/codepage.hpp"
+#include "platform/file_state.hpp"
 #include "server/oo_texts.hpp"
 #include "server/texts_table.hpp"
 #include "server/ustawienia.hpp"
@@ -830,8 +832,11 @@ int file2cname() {
   struct Closer {
     void operator()(FILE* f) const { std::fclose(f); }
   };
-  std::unique_ptr<FILE, Closer> in(std::fopen(kIn, "rb"));
+  // Only a plain file is opened, never waited for.
+  const int fd = kal::open_to_read(kIn);
+  std::unique_ptr<FILE, Closer> in(fd < 0 ? nullptr : ::fdopen(fd, "rb"));
   if (!in) {
+    if (fd >= 0) ::close(fd);
     std::printf("Can't open file %s to read !\n", kIn);
     return -1;
   }

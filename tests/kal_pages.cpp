@@ -250,9 +250,10 @@ std::string firms_file(const std::vector<std::pair<unsigned, std::string>>& firm
   return f;
 }
 
-Site::Site(std::vector<std::pair<std::string, std::string>> files) {
+Site::Site(std::vector<std::pair<std::string, std::string>> files, std::vector<std::string> env) {
   e2e::Server::Options o;
   o.files = std::move(files);
+  o.env = std::move(env);
   srv_ = std::make_unique<e2e::Server>(o);
 }
 

@@ -88,7 +88,8 @@ std::string firms_file(const std::vector<std::pair<unsigned, std::string>>& firm
 
 class Site {
  public:
-  explicit Site(std::vector<std::pair<std::string, std::string>> files = {});
+  // env: further environment variables of the program ("NAME=value").
+  explicit Site(std::vector<std::pair<std::string, std::string>> files = {}, std::vector<std::string> env = {});
   ~Site();
 
   // Starts the program and logs in: as the administrator everybody is while

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "tests/kal_pages.hpp"
 #include "tests/kal_tabs.hpp"
 #include "tests/kal_testutil.hpp"
+#include "tests/kal_write_faults.hpp"
 #include "tests/vtab_file_util.hpp"
 
 namespace {
@@ -288,7 +290,8 @@ TEST(CommitE2E, AUserWhoseCommitFailsIsNotStoredAtTheStopEither) {
 // stored: until its file is read again, which is tried after every request
 // (and by the scheduled jobs, every other idle second), neither a save of
 // it nor a backup writes that change anywhere, not even over a file that is
-// back but still cannot be taken.
+// back but still cannot be taken.  A pipe in the file's place is such a
+// file, which holds nobody up.
 TEST(CommitE2E, ATableThatCannotBeReadAgainIsNotWrittenUntilItIs) {
   kal::pages::Site site;
   ASSERT_TRUE(site.start()) << site.log();
@@ -313,6 +316,17 @@ TEST(CommitE2E, ATableThatCannotBeReadAgainIsNotWrittenUntilItIs) {
   tab.press("Wykonaj teraz", {{"backup_path", kopie.path.string()}});
   EXPECT_TRUE(tab.shows("nie została wykonana: nie zapisano 1 pliku (Formy_platnosci.dat)")) << tab.body();
   EXPECT_TRUE(fs::is_empty(kopie.path));
+
+  // A pipe in its place cannot be read either, and holds nobody up: the
+  // save is refused and the next request answered.
+  fs::remove_all(file);
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  page = site.post({{"n_67", confirm}, {"Formy_platnosci_nazwa", "Przekaz"}});
+  EXPECT_TRUE(kal::pages::has(page, "Zmiany nie zostały zapisane na dysku: ")) << page;
+  EXPECT_EQ(site.server().get("/").status, 200);
+  EXPECT_NE(site.log().find("mgs_reload_dropped() cannot read 'dat/Formy_platnosci.dat' again: Invalid argument"),
+            std::string::npos)
+      << site.log();
 
   // The file is back with a line whose key cannot be read, which no reading
   // again takes (whenever it is tried): a save of the table stores nothing
@@ -344,16 +358,20 @@ TEST(CommitE2E, ATableThatCannotBeReadAgainIsNotWrittenUntilItIs) {
 }
 
 // The firms' and the users' files missing when they are read again after a
-// dropped commit: a directory stood in their place and was then removed, or
-// the whole data directory was moved away and later back.  What the
-// program holds stays: the list shows every firm, nobody enters as
-// administrator without a name, and every save of them is refused in red,
-// naming the file and why, until the files are back and read again; then
-// saves land with every record.
-TEST(CommitE2E, TheFirmsAndTheUsersMissingWhenReadAgainKeepWhatTheProgramHolds) {
+// save of them was refused: a directory stood in their place and was then
+// removed, or they were removed while their rewrites failed (the data
+// directory made immutable for one save).  Simply missing, their directory
+// there, they are written back whole from what the program holds by the
+// next request, each with a console line; the saves that follow land, and
+// after a restart every firm and every user is there (nobody enters as
+// administrator without a name).  The data directory moved away is no
+// missing file: every save of them is refused, naming the file, until it is
+// back and read again, and nothing is written into it meanwhile.
+TEST(CommitE2E, TheFirmsAndTheUsersMissingAfterARefusedSaveAreWrittenBackWhole) {
+  kal::write_faults::Faults faults;
   const std::string firms = kal::pages::firms_file({{1, "Nasz serwis"}, {5, "Jan"}, {7, "Ewa"}});
   const std::string users = kal::pages::users_file({{1, "szef", "tajne", 1}});
-  kal::pages::Site site({{"dat/Firmy.dat", firms}, {"dat/Users.dat", users}});
+  kal::pages::Site site({{"dat/Firmy.dat", firms}, {"dat/Users.dat", users}}, faults.env());
   ASSERT_TRUE(site.start("szef", "tajne")) << site.log();
   const std::string confirm = site.setting("Zatwierdz_button");
   const std::string firms_path = site.server().file("dat/Firmy.dat");
@@ -371,76 +389,92 @@ TEST(CommitE2E, TheFirmsAndTheUsersMissingWhenReadAgainKeepWhatTheProgramHolds) 
   };
   const std::string not_saved = "Zmiany nie zostały zapisane na dysku: ";
   auto firms_listed = [&] { return site.post({{"n_10", "|<"}}, "/firmy.htm"); };
+  using kal::pages::has;
 
-  // A directory in each file's place: the saves cannot replace them; then
-  // the directories go, and the files are missing.
-  for (const std::string& f : {firms_path, users_path}) {
-    fs::remove(f);
-    fs::create_directories(f + "/x");
+  struct Way {
+    const char* what;
+    std::function<void(const std::string&)> before, after;
+    const char *refused_firm, *stored_firm, *refused_id, *refused_user, *stored_id, *stored_user;
+  };
+  const Way ways[] = {
+      {"a directory in its place, then removed",
+       [](const std::string& f) {
+         fs::remove(f);
+         fs::create_directories(f + "/x");
+       },
+       [](const std::string& f) { fs::remove_all(f); }, "Ola", "Piotr", "5", "jan", "6", "ola"},
+      {"removed while its rewrites fail",
+       [&](const std::string& f) {
+         faults.fail({"Firmy.dat", "Users.dat"});
+         fs::remove(f);
+       },
+       [&](const std::string&) { faults.fail({}); }, "Marta", "Zofia", "7", "ewa", "8", "piotr"},
+  };
+  std::vector<std::string> firms_stored = {"Nasz serwis", "Jan", "Ewa"}, users_stored = {"szef"};
+  for (const Way& w : ways) {
+    SCOPED_TRACE(w.what);
+    for (const std::string& f : {firms_path, users_path}) w.before(f);
+    EXPECT_TRUE(has(new_firm(w.refused_firm), not_saved));
+    EXPECT_TRUE(has(new_user(w.refused_id, w.refused_user), not_saved));
+    for (const std::string& f : {firms_path, users_path}) w.after(f);
+    // What the program holds stays: every firm, and users, so that a
+    // request without a log-in gets no document.
+    const std::string page = firms_listed();
+    for (const std::string& name : firms_stored) EXPECT_TRUE(has(page, name)) << name << page;
+    EXPECT_EQ(site.server().get("/Naprawy_list.pdf").status, 403);
+    EXPECT_TRUE(fs::exists(firms_path));
+    EXPECT_TRUE(fs::exists(users_path));
+    // Saves land with every record.
+    EXPECT_FALSE(has(new_firm(w.stored_firm), not_saved)) << site.log();
+    EXPECT_FALSE(has(new_user(w.stored_id, w.stored_user), not_saved)) << site.log();
+    firms_stored.emplace_back(w.stored_firm);
+    users_stored.emplace_back(w.stored_user);
+    const std::string firms_now = on_disk(firms_path), users_now = on_disk(users_path);
+    for (const std::string& name : firms_stored) EXPECT_TRUE(has(firms_now, "'" + name + "'")) << name << firms_now;
+    for (const std::string& name : users_stored) EXPECT_TRUE(has(users_now, "'" + name + "'")) << name << users_now;
   }
-  EXPECT_TRUE(kal::pages::has(new_firm("Ola"), not_saved));
-  EXPECT_TRUE(kal::pages::has(new_user("5", "jan"), not_saved));
-  for (const std::string& f : {firms_path, users_path}) fs::remove_all(f);
-  std::string page = firms_listed();
-  for (const char* name : {"Nasz serwis", "Jan", "Ewa"}) {
-    EXPECT_TRUE(kal::pages::has(page, name)) << name << page;
+  for (const char* line : {"mgs_reload_dropped() 'dat/Firmy.dat' is missing; what the program holds of it is "
+                           "written back whole by the next save",
+                           "pagemgr_reload_dropped() 'dat/Users.dat' is missing; what the program holds of it is "
+                           "written back whole by the next save",
+                           "mgs_save() 'dat/Firmy.dat' was missing; written back whole from what the program holds",
+                           "pagemgr_save() 'dat/Users.dat' was missing; written back whole from what the program "
+                           "holds"}) {
+    EXPECT_NE(site.log().find(line), std::string::npos) << line << site.log();
   }
-  EXPECT_NE(site.log().find("mgs_reload_dropped() cannot read 'dat/Firmy.dat' again: No such file or directory"),
-            std::string::npos)
-      << site.log();
-  EXPECT_NE(site.log().find("pagemgr_reload_dropped() 'dat/Users.dat' could not be read again whole (No such file "
-                            "or directory)"),
-            std::string::npos)
-      << site.log();
-  // Users still exist: a request without a log-in gets no document.
-  EXPECT_EQ(site.server().get("/Naprawy_list.pdf").status, 403);
-  page = new_firm("Piotr");
-  EXPECT_TRUE(kal::pages::has(page, not_saved + "nie zapisano pliku dat/Firmy.dat (No such file or directory)"))
-      << page;
-  page = new_user("7", "ewa");
-  EXPECT_TRUE(kal::pages::has(page, "nie zapisano pliku dat/Users.dat (No such file or directory)")) << page;
-  EXPECT_NE(site.log().find("cannot write 'dat/Users.dat': it could not be read again after a change that was not "
-                            "stored (No such file or directory)"),
-            std::string::npos)
-      << site.log();
-  EXPECT_FALSE(fs::exists(firms_path));
-  EXPECT_FALSE(fs::exists(users_path));
 
-  // The files back: read again at the end of the next request, then saved
-  // with every record.
-  put(firms_path, firms);
-  put(users_path, users);
-  firms_listed();
-  EXPECT_FALSE(kal::pages::has(new_firm("Ola"), not_saved));
-  EXPECT_FALSE(kal::pages::has(new_user("5", "jan"), not_saved));
-  const auto held_firms = kal::pages::records(on_disk(firms_path));
-  EXPECT_EQ(held_firms.size(), 4u) << on_disk(firms_path);
-  EXPECT_EQ(held_firms.at(8).at(1), "Ola");
-  const std::string held_users = on_disk(users_path);
-  EXPECT_TRUE(kal::pages::has(held_users, " 1 'szef' ")) << held_users;
-  EXPECT_TRUE(kal::pages::has(held_users, " 5 'jan' ")) << held_users;
-
-  // The data directory moved away and back: the same.
+  // The data directory moved away and back: nothing is written back while
+  // it is away, and the files are read again once it is back.
   const std::string dat = site.server().file("dat"), away = dat + ".away";
   const std::string firms_before = on_disk(firms_path), users_before = on_disk(users_path);
   fs::rename(dat, away);
-  EXPECT_TRUE(kal::pages::has(new_firm("Piotr"), not_saved));
-  EXPECT_TRUE(kal::pages::has(new_user("7", "ewa"), not_saved));
+  std::string page = new_firm("Adam");
+  EXPECT_TRUE(has(page, not_saved)) << page;
+  EXPECT_TRUE(has(new_user("9", "adam"), not_saved));
+  page = new_firm("Beata");
+  EXPECT_TRUE(has(page, not_saved + "nie zapisano pliku dat/Firmy.dat (No such file or directory)")) << page;
+  EXPECT_FALSE(fs::exists(dat));
   fs::rename(away, dat);
   EXPECT_EQ(on_disk(firms_path), firms_before);
   EXPECT_EQ(on_disk(users_path), users_before);
+  // Read again at the end of the next request: what the files hold.
+  firms_listed();
   page = firms_listed();
-  for (const char* name : {"Nasz serwis", "Jan", "Ewa", "Ola"}) {
-    EXPECT_TRUE(kal::pages::has(page, name)) << name << page;
-  }
-  EXPECT_FALSE(kal::pages::has(new_firm("Piotr"), not_saved));
-  EXPECT_FALSE(kal::pages::has(new_user("7", "ewa"), not_saved));
-  EXPECT_EQ(kal::pages::records(on_disk(firms_path)).size(), 5u) << on_disk(firms_path);
-  const std::string all_users = on_disk(users_path);
-  for (const char* user : {" 1 'szef' ", " 5 'jan' ", " 7 'ewa' "}) {
-    EXPECT_TRUE(kal::pages::has(all_users, user)) << user << all_users;
-  }
-  EXPECT_TRUE(site.log_in("szef", "tajne")) << site.last();
+  for (const std::string& name : firms_stored) EXPECT_TRUE(has(page, name)) << name << page;
+  EXPECT_FALSE(has(page, "Adam")) << page;
+  EXPECT_FALSE(has(page, "Beata")) << page;
+  EXPECT_FALSE(has(new_firm("Jerzy"), not_saved));
+  firms_stored.emplace_back("Jerzy");
+
+  // After a restart: every firm and every user the pages stored.
+  EXPECT_EQ(site.stop(), 0) << site.log();
+  ASSERT_TRUE(site.server().restart()) << site.log();
+  const std::string firms_now = on_disk(firms_path), users_now = on_disk(users_path);
+  for (const std::string& name : firms_stored) EXPECT_TRUE(has(firms_now, "'" + name + "'")) << name << firms_now;
+  for (const std::string& name : users_stored) EXPECT_TRUE(has(users_now, "'" + name + "'")) << name << users_now;
+  EXPECT_EQ(site.server().get("/Naprawy_list.pdf").status, 403);
+  EXPECT_TRUE(site.log_in("piotr", "piotr-haslo-1")) << site.last();
+  EXPECT_TRUE(has(firms_listed(), "Jerzy"));
   EXPECT_EQ(site.stop(), 0) << site.log();
 }
 

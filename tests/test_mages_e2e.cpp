@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -256,6 +257,16 @@ TEST(MagesE2E, ServedFilesFollowNoLink) {
   // A plain file is still served.
   EXPECT_EQ(s.get("/LOGO.JPG").body, file_text(KAL_SOURCE_DIR "/data/img/LOGO.JPG"));
   EXPECT_NE(s.log().find("'img/u.png' refused: a link"), std::string::npos);
+
+  // A pipe in place of a page's template holds nobody up: the page that
+  // draws it goes without it, and the log-in page is answered.
+  fs::remove(dir / "menu.htm");
+  ASSERT_EQ(::mkfifo((dir / "menu.htm").c_str(), 0600), 0);
+  HttpReply r = s.get("/?sess_code=" + admin);
+  EXPECT_TRUE(has(r, "[body user=szef")) << r.body;
+  EXPECT_FALSE(has(r, "[menu admin]")) << r.body;
+  EXPECT_NE(s.log().find("qq(): Can't open file 'menu.htm' to read !"), std::string::npos) << s.log();
+  EXPECT_TRUE(has(s.get("/"), "[login Wejdz;]"));
   EXPECT_EQ(s.stop(), 0) << s.log();
 }
 
@@ -478,14 +489,16 @@ bool can_run_as_nobody() {
 
 // A file of the workshop that is there but cannot be read (a directory in
 // its place; a file the program's user may not read, as a restore made by
-// the superuser leaves it) stops the start: the console names the file and
+// the superuser leaves it; a link whose target is missing, as the data kept
+// on a share that is not mounted leaves it, which is never a missing file,
+// the users' file least of all) stops the start: the console names the file and
 // the system's error, the program ends with its code, and it has written
 // nothing (no sessions, no backup, no heartbeat, no repairs renumbered, no
 // interrupted commit completed) that an empty table could have replaced a
 // file with.  So for the temporary file an interrupted commit would rename
 // over a file the start reads.
 TEST(StartE2E, AFileThatExistsButCannotBeReadStopsTheStartAndNothingIsWritten) {
-  enum Kind { directory, permission };
+  enum Kind { directory, permission, dangling };
   struct Case {
     const char* file;
     Kind kind;
@@ -499,6 +512,7 @@ TEST(StartE2E, AFileThatExistsButCannotBeReadStopsTheStartAndNothingIsWritten) {
       {"dat/Users.dat", permission},      {"dat/User_types.dat", directory}, {"dat/Sessions.dat", permission},
       {"ustawienia.txt", directory},      {"ustawienia.txt", permission},
       {"dat/Users.dat.c4.tmp1", permission, "dat/Users.dat"},
+      {"dat/Firmy.dat", dangling},        {"dat/Users.dat", dangling},
   };
   // Two repairs sharing a key: a start that goes on renumbers them.
   Naprawy repair = kal::tables::blank<Naprawy>();
@@ -510,7 +524,8 @@ TEST(StartE2E, AFileThatExistsButCannotBeReadStopsTheStartAndNothingIsWritten) {
   const bool as_nobody = can_run_as_nobody();
   const bool unprivileged = ::geteuid() != 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.file) + (c.kind == directory ? ", a directory" : ", no permission"));
+    const char* kind = c.kind == directory ? "a directory" : c.kind == dangling ? "a link to nothing" : "no permission";
+    SCOPED_TRACE(std::string(c.file) + ", " + kind);
     if (c.kind == permission && !as_nobody && !unprivileged) continue;  // the superuser reads anything
     Server::Options o;
     o.files = {{"dat/Users.dat", users_file()},
@@ -528,6 +543,9 @@ TEST(StartE2E, AFileThatExistsButCannotBeReadStopsTheStartAndNothingIsWritten) {
       if (c.kind == directory) {
         fs::remove(target);
         fs::create_directories(target / "x");
+      } else if (c.kind == dangling) {
+        fs::remove(target);
+        fs::create_symlink(fs::path(install) / "share-not-mounted" / target.filename(), target);
       } else if (as_nobody) {
         // The install directory belongs to the program's user, all but the
         // one file, which only the superuser may read.
@@ -548,7 +566,7 @@ TEST(StartE2E, AFileThatExistsButCannotBeReadStopsTheStartAndNothingIsWritten) {
     Server s(o);
     s.start();
     EXPECT_EQ(s.wait_exit(15000), 256 - 6) << s.log();
-    const std::string error = std::strerror(c.kind == directory ? EISDIR : EACCES);
+    const std::string error = std::strerror(c.kind == directory ? EISDIR : c.kind == dangling ? ENOLINK : EACCES);
     EXPECT_NE(s.log().find("'" + std::string(c.file) + "' exists but cannot be read: " + error), std::string::npos)
         << s.log();
     EXPECT_NE(s.log().find("main0() the program does not start: a file it needs could not be read"),
@@ -580,8 +598,11 @@ TEST(StartE2E, AFileThatExistsButCannotBeReadStopsTheStartAndNothingIsWritten) {
 // anything: its console names the install directory and the process that
 // holds it, it ends with its own code, and every file of the install stays
 // as it was (the first one is held still meanwhile, so that nothing else
-// writes).  The first goes on serving and storing.  The system drops the
-// lock with the process: after a kill -9 a new start serves.
+// writes).  So does a program on another install whose data directory is
+// the first one's through a link: its console names the data directory and
+// the install that holds it.  The first goes on serving and storing.  The
+// system drops the lock with the process: after a kill -9 a new start
+// serves.
 TEST(StartE2E, ASecondProgramOnOneInstallStopsBeforeItTouchesAnything) {
   kal::pages::Site site;
   ASSERT_TRUE(site.start()) << site.log();
@@ -605,6 +626,20 @@ TEST(StartE2E, ASecondProgramOnOneInstallStopsBeforeItTouchesAnything) {
                                 "' is in use by another program, process " + std::to_string(first) + ";"),
               std::string::npos)
         << second.log();
+    EXPECT_EQ(tree(install), before);
+  }
+  {
+    Server::Options o;
+    o.data_dir.clear();
+    o.prepare = [&](const std::string& other) { fs::create_directory_symlink(install + "/dat", other + "/dat"); };
+    Server sharing(o);
+    EXPECT_FALSE(sharing.start()) << sharing.log();
+    EXPECT_EQ(sharing.wait_exit(15000), 256 - 8) << sharing.log();
+    EXPECT_NE(sharing.log().find("main0() the program does not start: its data directory '" + install +
+                                 "/dat' is in use by the program of the install directory '" + install +
+                                 "', process " + std::to_string(first) + ";"),
+              std::string::npos)
+        << sharing.log();
     EXPECT_EQ(tree(install), before);
   }
   ASSERT_EQ(::kill(first, SIGCONT), 0);

@@ -228,7 +228,11 @@ TEST(Paths, FilesReadWithinTheirDirectoryOnlyAndNeverThroughALink) {
 
 // What every loader makes of a file: only a missing one is empty; anything
 // in the way (a directory, a file where a directory of the path should be,
-// a pipe, which must not hold the caller up) is a file that cannot be read.
+// a pipe, a link to nothing, the file's own or a directory's on the way) is
+// a file that cannot be read.  Every read of a file of the install says the
+// same and waits for nobody: a pipe is refused, not opened.  Read again
+// while the program runs, a file is missing only when its directory is
+// there.
 TEST(FileState, OnlyAMissingFileIsEmpty) {
   TempDir d;
   std::ofstream(d.path / "plain.dat") << "rows";
@@ -236,28 +240,36 @@ TEST(FileState, OnlyAMissingFileIsEmpty) {
   fs::create_directories(d.path / "dir.dat");
   fs::create_symlink("plain.dat", d.path / "link.dat");
   fs::create_symlink("none.dat", d.path / "dangling.dat");
+  fs::create_directory_symlink("unmounted", d.path / "share");
   ASSERT_EQ(mkfifo((d.path / "pipe.dat").c_str(), 0600), 0);
   struct Case {
     const char* name;
     kal::file_state state;
     int err;
+    kal::file_state again;  // read again while the program runs
   } cases[] = {
-      {"plain.dat", kal::file_state::readable, 0},
-      {"empty.dat", kal::file_state::readable, 0},
-      {"link.dat", kal::file_state::readable, 0},
-      {"none.dat", kal::file_state::missing, ENOENT},
-      {"dangling.dat", kal::file_state::missing, ENOENT},
-      {"nowhere/none.dat", kal::file_state::missing, ENOENT},
-      {"dir.dat", kal::file_state::unreadable, EISDIR},
-      {"plain.dat/x.dat", kal::file_state::unreadable, ENOTDIR},
-      {"pipe.dat", kal::file_state::unreadable, EINVAL},
+      {"plain.dat", kal::file_state::readable, 0, kal::file_state::readable},
+      {"empty.dat", kal::file_state::readable, 0, kal::file_state::readable},
+      {"link.dat", kal::file_state::readable, 0, kal::file_state::readable},
+      {"none.dat", kal::file_state::missing, ENOENT, kal::file_state::missing},
+      {"nowhere/none.dat", kal::file_state::missing, ENOENT, kal::file_state::unreadable},
+      {"dangling.dat", kal::file_state::unreadable, ENOLINK, kal::file_state::unreadable},
+      {"share/Users.dat", kal::file_state::unreadable, ENOLINK, kal::file_state::unreadable},
+      {"dir.dat", kal::file_state::unreadable, EISDIR, kal::file_state::unreadable},
+      {"plain.dat/x.dat", kal::file_state::unreadable, ENOTDIR, kal::file_state::unreadable},
+      {"pipe.dat", kal::file_state::unreadable, EINVAL, kal::file_state::unreadable},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     int err = -1;
-    EXPECT_EQ(kal::read_state(d.file(c.name), &err), c.state) << c.name;
-    EXPECT_EQ(err, c.err) << c.name;
+    EXPECT_EQ(kal::read_state(d.file(c.name), &err), c.state);
+    EXPECT_EQ(err, c.err);
+    std::string bytes;
+    EXPECT_EQ(kal::read_file(d.file(c.name), bytes), c.err == 0 ? 0 : -1);
     if (c.err != 0) {
-      EXPECT_EQ(kal::read_failure_state(c.err), c.state) << c.name;
+      EXPECT_EQ(errno, c.err);
+      EXPECT_EQ(kal::read_failure_state(c.err), c.state);
+      EXPECT_EQ(kal::read_again_state(d.file(c.name), c.err), c.again);
     }
   }
   EXPECT_EQ(kal::unreadable_text("dat/Firmy.dat", EISDIR), "'dat/Firmy.dat' exists but cannot be read: Is a directory");

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "lib/convert.hpp"
+#include "platform/file_state.hpp"
 #include "platform/install_lock.hpp"
 #include "platform/paths.hpp"
 #include "platform/service.hpp"
@@ -45,8 +46,13 @@ bool take(const char* arg, const char* prefix, std::string* value) {
 
 // The kept characters of the heartbeat file; false when it does not open.
 bool read_heartbeat(std::string* kept) {
-  std::FILE* f = std::fopen(kHeartbeatFile, "rb");
-  if (!f) return false;
+  // Only a plain file is opened, never waited for.
+  const int fd = kal::open_to_read(kHeartbeatFile);
+  std::FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "rb");
+  if (!f) {
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
   kept->clear();
   for (int c; kept->size() < kMaxNumberChars && (c = std::fgetc(f)) != EOF;)
     if ((c >= '0' && c <= '9') || c == '-') kept->push_back(static_cast<char>(c));

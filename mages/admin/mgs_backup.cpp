@@ -286,9 +286,11 @@ bool backup_run(BackupOutcome* outcome) {
     for (const char* name : kUserFiles) {
       std::string bytes;
       if (read_file(path_join(data_path.previous(), name), bytes) != 0) {
-        // None yet: nothing to copy.  One that was there and went missing
-        // (the data directory moved away) is no backup without it.
-        if (unread_error(errno, pagemgr_file_seen(name)) != 0) failed(name);
+        // None yet: nothing to copy.  One that is there but cannot be read,
+        // or one that was there and went missing (the data directory moved
+        // away, the file removed and not yet written back), is no backup
+        // without it.
+        if (read_failure_state(errno) == file_state::unreadable || pagemgr_file_seen(name)) failed(name);
         continue;
       }
       if (atomic_rewrite(path_join(work, name), bytes) != 0) failed(name);

@@ -20,6 +20,7 @@
 #include "mages/goods/mgs_Towary_import.hpp"
 #include "mages/mgs_idle_jobs.hpp"
 #include "platform/batch.hpp"
+#include "platform/file_state.hpp"
 #include "platform/paths.hpp"
 #include "platform/syserror.hpp"
 #include "server/html_form.hpp"
@@ -220,8 +221,8 @@ int Towary_import_z_wfmag_dbfname(const char* key, std::time_t* remembered) {
   std::time_t t = 0;
   if (filedate_filetime(&t, path.c_str()) != 0) return -2;
   if (t <= 100000) return -4;
-  if (std::FILE* f = std::fopen(path.c_str(), "rb"))
-    std::fclose(f);
+  if (const int fd = kal::open_to_read(path); fd >= 0)
+    ::close(fd);
   else
     return -3;
   if (std::llabs(static_cast<long long>(t) - static_cast<long long>(*remembered)) <= 60) return 0;
