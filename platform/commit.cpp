@@ -407,6 +407,12 @@ bool commit_data_noted() { return state().depth > 0 && state().data; }
 
 bool commit_failed_so_far() { return state().depth > 0 && state().failed; }
 
+namespace {
+int (*data_writer)() = nullptr;
+}  // namespace
+
+void commit_set_data_writer(int (*writer)()) { data_writer = writer; }
+
 void commit_fail(const std::string& path, int err, const std::string& why) {
   if (state().depth > 0) commit_detail::fail(path, err, why);
 }
@@ -426,6 +432,10 @@ int CommitScope::commit(std::string* err) {
   if (done_) return 0;
   done_ = true;
   if (!outermost_) return s.failed ? -1 : 0;
+  if (data_writer && s.data && !s.failed && !s.entries.empty()) {
+    JoinCommit join;
+    data_writer();
+  }
   if (s.failed) {
     const std::string why = s.why;
     failures_ = std::move(s.failures);

@@ -118,6 +118,12 @@ bool commit_data_noted();
 // Whether a rewrite joined to the open commit failed (the commit will then
 // land nothing).
 bool commit_failed_so_far();
+// What follows the data: writer, when set, runs in every outermost commit
+// that noted data and holds rewrites, before anything of it is synced, and
+// what it rewrites under a JoinCommit guard lands with the data or not at
+// all (the tables' generation, pagemgr/generation.hpp); its rewrite that
+// fails fails the commit.  Set once by the program's start; nullptr none.
+void commit_set_data_writer(int (*writer)());
 // Fails the open commit, as a joined rewrite of path that failed with the
 // system's error err does, with why on the console: for a save refused
 // before it wrote anything.  Nothing without an open commit.

@@ -539,6 +539,42 @@ TEST(Commit, AScopeLeftWithoutCommitDropsItsFilesAndAnInnerOneCommitsWithTheOute
   EXPECT_EQ(on_disk(f.b), "b2");
 }
 
+// What follows the data (the tables' generation) is written by the data
+// writer in a commit that noted data, and lands with it: not at all in a
+// commit without data, and a write of its own that fails stores nothing of
+// the commit.
+TEST(Commit, WhatFollowsTheDataLandsWithItOrNotAtAll) {
+  static std::string follower;  // the writer's file; "" to fail
+  struct Case {
+    const char* what;
+    bool data, writer_fails;
+    const char *a, *c;
+    int rc;
+  };
+  for (const Case& k : {Case{"data", true, false, "a2", "c", 0}, Case{"no data", false, false, "a2", "<none>", 0},
+                        Case{"the writer fails", true, true, "a1", "<none>", -1}}) {
+    SCOPED_TRACE(k.what);
+    Files f;
+    const std::string c = f.dir.file("C.dat");
+    follower = k.writer_fails ? f.dir.file("none/C.dat") : c;
+    kal::commit_set_data_writer([] { return kal::atomic_rewrite(follower, "c"); });
+    testing::internal::CaptureStdout();
+    kal::CommitScope scope(f.record);
+    {
+      kal::JoinCommit join;
+      if (k.data) kal::commit_note_data();
+      EXPECT_EQ(kal::atomic_rewrite(f.a, "a2"), 0);
+    }
+    EXPECT_EQ(on_disk(c), "<none>");
+    EXPECT_EQ(scope.commit(), k.rc);
+    testing::internal::GetCapturedStdout();
+    kal::commit_set_data_writer(nullptr);
+    EXPECT_EQ(on_disk(f.a), k.a);
+    EXPECT_EQ(on_disk(c), k.c);
+    EXPECT_TRUE(f.leftovers().empty()) << testing::PrintToString(f.leftovers());
+  }
+}
+
 // A process killed at the moments that matter, and the next start's
 // recovery.
 TEST(Commit, ACrashLeavesAllOldFilesOrTheNextStartCompletesAllNewOnes) {
