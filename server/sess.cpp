@@ -17,6 +17,7 @@
 #include "lib/console.hpp"
 #include "lib/convert.hpp"
 #include "pagemgr/pagemgr.hpp"
+#include "pagemgr/users_auth.hpp"
 #include "platform/commit.hpp"
 #include "platform/textfile.hpp"
 #include "server/form_dates.hpp"
@@ -590,6 +591,19 @@ int sess_start() {
   const std::int64_t now = std::time(nullptr);
 
   const Sessions* row = session_named(tab, code);
+  if (row && row->Id_Users == 0 && !users_none()) {
+    // Entered while no user existed, by the log-in page's button: from the
+    // moment a user exists only a log-in with a name and a password makes a
+    // session a user's, so this one ends (that of the request that made the
+    // first user too), whatever its variables say.
+    std::printf("sess_start() sess_id=%lu entered while no user existed; a user exists now, the session ends\n",
+                static_cast<unsigned long>(row->Id));
+    if (Sessions_ref* ref = row_ref(tab, row->Id)) {
+      remove_sessions(tab, ref);
+      Sessions_ref_delete(&ref);
+    }
+    row = nullptr;
+  }
   if (!row) {
     // No code, or one the server did not give out: a visitor who is not
     // logged in, with no session row and no file.  The log-in gives the

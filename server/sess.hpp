@@ -13,7 +13,12 @@
 // code, or with any other (made up, left from a purged session, longer than
 // the server's own), runs as a visitor who is not logged in: its own
 // parameters only, no session row, no file, and "sess_code" empty for the
-// pages.  The log-in makes a session of its own (sess_renew_sess_code).  At
+// pages.  The log-in makes a session of its own (sess_renew_sess_code).
+// While no user exists, the log-in page's button makes a session of no user
+// (Id_Users 0), which works as administrator; once a user exists, such a
+// session ends at its next request (its row and its file go, and it runs
+// as a visitor), the one that made the first user too: only a log-in with
+// a name and a password makes a session a user's.  At
 // most kal::sess_max_per_user sessions of one user are kept, a new one
 // beyond making the user's own idle longest go, so that one user's log-ins
 // never end another's session; and at most kal::sess_max_live of all (the

@@ -317,6 +317,55 @@ TEST_F(UsersPages, ANewPasswordEndsTheUsersOtherSessions) {
   EXPECT_EQ(who(anna_again), "");
 }
 
+// While no user exists, every browser that pressed the log-in page's button
+// works as administrator.  The first user ends all those sessions, the one
+// that made him included, whichever firm he is made on; so a user made
+// later on the workshop's own firm (1, whose Id those sessions carried as
+// their log-in) is nobody's but his who logs in with his password.  Their
+// pages lead to the log-in page and store nothing.
+TEST_F(UsersPages, TheFirstUserEndsEverySessionEnteredWithoutOne) {
+  const std::string first = site_.code();
+  ASSERT_TRUE(site_.enter());
+  const std::string second = site_.code();
+  auto as = [&](const std::string& code, const Params& fields) {
+    std::string body = "sess_code=" + code;
+    for (const auto& [k, v] : fields) body += "&" + kal::pages::url_encode(k) + "=" + kal::pages::url_encode(v);
+    replies_.push_back(kal::pages::page_text(site_.server().post("/p.htm", body).body));
+    return replies_.back();
+  };
+  const Params users_list = {{"n_233", "l"}};
+  const std::string list_title = "COLSPAN=4> Użytkownicy";
+  const std::string log_in_form = "name=\"user_pass\"";
+  for (const std::string& code : {first, second}) EXPECT_TRUE(has(as(code, users_list), list_title));
+
+  // The first user, an administrator on firm 5, made by the first browser.
+  as(first, {{"n_235", confirm_}, {"Users_Id", "5"}, {"Users_user_name", "jan"},
+             {"Users_user_passwd", kJanPassword}, {"Users_Id_User_types", "1"}});
+  ASSERT_EQ(users_of(site_.dat("Users")).size(), 1u) << replies_.back();
+  // Then one on firm 1, made by him.
+  for (const char* then : {"first user", "a user on firm 1"}) {
+    SCOPED_TRACE(then);
+    const std::string stored = site_.dat("Users");
+    for (const std::string& code : {first, second}) {
+      std::string page = as(code, users_list);
+      EXPECT_TRUE(has(page, log_in_form)) << page;
+      EXPECT_FALSE(has(page, list_title)) << page;
+      page = as(code, {{"n_235", confirm_}, {"Users_Id", "7"}, {"Users_user_name", "piotr"},
+                       {"Users_user_passwd", kAnnaPassword}, {"Users_Id_User_types", "1"}});
+      EXPECT_TRUE(has(page, log_in_form)) << page;
+      EXPECT_EQ(site_.dat("Users"), stored);
+    }
+    if (std::string(then) == "first user") {
+      ASSERT_TRUE(log_in("jan", kJanPassword)) << site_.last();
+      new_user("1", "szef", kAnnaPassword, "1");
+      ASSERT_EQ(users_of(site_.dat("Users")).size(), 2u) << replies_.back();
+    }
+  }
+  // A log-in with the name and the password makes a user's session.
+  ASSERT_TRUE(log_in("szef", kAnnaPassword)) << site_.last();
+  EXPECT_TRUE(has(post(users_list), list_title)) << replies_.back();
+}
+
 // --- a password typed before the pick of the firm, in a real browser ------------------
 
 std::string u8s(const char8_t* s) { return reinterpret_cast<const char*>(s); }
