@@ -434,8 +434,10 @@ TEST_F(CardsAccess, AWorkerSeesAndChangesOnlyHisCards) {
 }
 
 // Who sees a card in the list, prints it and opens it: whoever may open the
-// card's repair, and for a card of no repair its repairer too.  Jan (user 3)
-// is the firm of repairer 1; besides the cards above: card 5 of repair 9,
+// card's repair, and for a card of no repair its repairer too, who lists
+// and opens it but does not print it: a card of no repair prints for
+// administrators and, while "worker_as_admin" is 1, for workers.  Jan (user
+// 3) is the firm of repairer 1; besides the cards above: card 5 of repair 9,
 // which Anna repairs and Jan received; card 6 without repair and card 7 of
 // Anna's repair 8, both with Jan as the card's repairer.
 TEST(CardsRights, TheListThePrintoutAndThePageFollowTheCardsRepair) {
@@ -470,14 +472,14 @@ TEST(CardsRights, TheListThePrintoutAndThePageFollowTheCardsRepair) {
     return has(text, "K A R T A");
   };
   auto opened = [&](const char* id) { return !has(site.post({{"n_212", "e"}, {"id", id}}), refused); };
-  // The cards the user may open: listed, printed and opened; the others
-  // none of it.
+  // The cards the user may open: listed and opened, and those he may print
+  // printed; the others none of it.
   struct Case {
-    const char *user, *password, *worker_as_admin, *may;
+    const char *user, *password, *worker_as_admin, *may, *prints;
   } cases[] = {
-      {"admin", "adm", "0", "12567"},
-      {"jan", "jan1", "0", "56"},
-      {"jan", "jan1", "1", "12567"},
+      {"admin", "adm", "0", "12567", "12567"},
+      {"jan", "jan1", "0", "56", "5"},
+      {"jan", "jan1", "1", "12567", "12567"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.user) + " worker_as_admin=" + c.worker_as_admin);
@@ -490,7 +492,7 @@ TEST(CardsRights, TheListThePrintoutAndThePageFollowTheCardsRepair) {
     EXPECT_EQ(listed(), c.may);
     for (const char* id : {"1", "2", "5", "6", "7"}) {
       const bool may = std::string_view(c.may).find(id) != std::string_view::npos;
-      EXPECT_EQ(printed(id), may) << id;
+      EXPECT_EQ(printed(id), std::string_view(c.prints).find(id) != std::string_view::npos) << id;
       EXPECT_EQ(opened(id), may) << id << "\n" << site.last();
     }
   }

@@ -165,6 +165,16 @@ bool mgs_Karty_allow(const Karty* card) {
   return card->Id_Naprawy == 0 && card->Id_Wykonawca != 0 && Naprawy_wykonawcy_Id_Firmy(card->Id_Wykonawca) == user;
 }
 
+bool mgs_Karty_print_allow(const Karty* card) {
+  if (!card) return false;
+  if (card->Id_Naprawy != 0) return mgs_Karty_allow(card);
+  // The repair's rule for no repair: administrators, and everybody while
+  // workers work as administrators; its repairer opens the card, but does
+  // not print it.
+  return mgs_Naprawy_allow0(nullptr, static_cast<uint32_t>(user_check_loggin()), user_is_admin(),
+                            user_worker_as_admin()) == 1;
+}
+
 uint32_t Karty_owner(const Karty& card) {
   if (card.Id_Naprawy != 0) {
     const Naprawy* repair = repair_of(card.Id_Naprawy);

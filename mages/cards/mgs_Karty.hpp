@@ -7,7 +7,9 @@
 // (mgs_Naprawy_allow0: an administrator, anybody while the setting
 // "worker_as_admin" is 1, the repair's repairer or receiving employee), and
 // for a card of no repair besides them its repairer, the user whose firm is
-// the card's repairer (Id_Wykonawca).  A card is put on a repair (a new card
+// the card's repairer (Id_Wykonawca), who opens, changes and lists it but
+// does not print it: a card of no repair prints as its repair's rule has it
+// for no repair (mgs_Karty_print_allow).  A card is put on a repair (a new card
 // of a repair, or a card's repair changed through its form's
 // "Karty_Id_Naprawy") only by whoever may open that repair; otherwise the
 // request is refused in red and stores nothing.
@@ -70,6 +72,11 @@ int Karty_validate(std::string& err, const Karty* rec);
 // The access rule above for the logged user of this request: the card page,
 // its trips, the card list and the printout.  False for no card.
 bool mgs_Karty_allow(const Karty* card);
+// Who may print the card ("Karta_uslug_<Id>.pdf"): whoever may open it when
+// it has a repair; a card of no repair prints by its repair's rule for no
+// repair, for administrators and, while "worker_as_admin" is 1, for every
+// user (not for its repairer alone, who opens it).  False for no card.
+bool mgs_Karty_print_allow(const Karty* card);
 // The firm that owns the card: the repair's client, else Id_Zleceniodawca.
 uint32_t Karty_owner(const Karty& card);
 // The card's total cost: its trips' transport and labour + its additional

@@ -4,8 +4,11 @@
 // cost, the remarks, the two signature fields and the footer text.  It is
 // layout 4 of the drawn-PDF writer (toPdf2).
 //
-// Who may print a card is whoever may open it (mgs_Karty_allow: the rule of
-// its repair, or its repairer for a card of no repair); a refused user gets a one-page PDF with the refusal only.  A card that does
+// Who may print a card is whoever may open it when it has a repair (the
+// rule of its repair); a card of no repair prints for administrators and,
+// while "worker_as_admin" is 1, for every user (mgs_Karty_print_allow), not
+// for its repairer alone, who opens it.  A refused user gets a one-page PDF
+// with the refusal only.  A card that does
 // not exist is an error page, not a document.  Content that does not fit
 // above the signature block continues on the next page; the signatures and
 // the footer are on the last page, at their fixed places.
