@@ -21,6 +21,7 @@
 
 #include "db/mgs.hpp"
 #include "mages/mages.hpp"
+#include "pagemgr/generation.hpp"
 #include "pagemgr/pagemgr.hpp"
 #include "platform/commit.hpp"
 #include "platform/file_state.hpp"
@@ -28,6 +29,7 @@
 #include "platform/service.hpp"
 #include "platform/textfile.hpp"
 #include "server/serv.hpp"
+#include "server/sess.hpp"
 #include "server/ustawienia.hpp"
 #include "server/winservice.hpp"
 
@@ -46,9 +48,9 @@ bool same_file_name(const std::string& a, const std::string& b) {
 
 // Every file the start reads, judged before it writes anything: the commit
 // record, then every table, the departures, the users, the user types, the
-// sessions and the settings as the recovery of an interrupted commit will
-// leave them (a file it replaces is judged by the temporary that replaces
-// it).  The number of files that are there but cannot be read, each named
+// sessions, the generations and the settings as the recovery of an
+// interrupted commit will leave them (a file it replaces is judged by the
+// temporary that replaces it).  The number of files that are there but cannot be read, each named
 // on the console with the system's error.
 int unreadable_start_files() {
   std::vector<std::pair<std::string, std::string>> renames;
@@ -59,6 +61,7 @@ int unreadable_start_files() {
   }
   std::vector<std::string> files = mgs_files();
   for (std::string& file : pagemgr_files()) files.push_back(std::move(file));
+  for (std::string& file : kal::generation_files()) files.push_back(std::move(file));
   files.emplace_back(kal::kSettingsFile);
   int unreadable = 0;
   for (const std::string& file : files) {
@@ -117,7 +120,7 @@ int lock_data_directory(kal::InstallLock& lock) {
 // 0, or the code of the step that failed: parseargs 1, init -1 to -4, an
 // interrupted commit that cannot be completed -5, a file of the workshop
 // that exists but cannot be read (a table, the departures, the users, the
-// sessions, the settings, the commit record) or tables that cannot be made
+// sessions, a generation, the settings, the commit record) or tables that cannot be made
 // -6, a commit record naming files that are not its commit's own -7, an
 // install directory or a data directory that another program holds (or
 // whose lock cannot be taken) -8.  A start that fails has written nothing: no session file, no
@@ -183,7 +186,7 @@ int main0(int argc, char** argv) {
   kal::remove_rewrite_leftovers(MGS_DATA_PATH);
   // Read whole before the first write (a file that cannot be read after
   // all stops the start here), then the start's own writes.
-  if (mages_init() < 0 || pagemgr_init() < 0 || mages_first_writes() < 0) {
+  if (mages_init() < 0 || pagemgr_init() < 0 || kal::generation_load() < 0 || mages_first_writes() < 0) {
     std::printf("main0() the program does not start: a file it needs could not be read (see above); make it "
                 "readable and start the program again\n");
     // Freed without a save.
@@ -191,6 +194,11 @@ int main0(int argc, char** argv) {
     mages_shut();
     return -6;
   }
+  // Tables older than what the sessions last saw (put back from a backup)
+  // end every session; from here on every commit that changes the data
+  // numbers the tables anew, for the sessions too.
+  sess_follow_tables();
+  kal::commit_set_data_writer(kal::generation_advance);
   proj_run = mages_run;
   run();
   mages_shut();

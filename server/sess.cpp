@@ -16,6 +16,7 @@
 #include "db/vtab_write.hpp"
 #include "lib/console.hpp"
 #include "lib/convert.hpp"
+#include "pagemgr/generation.hpp"
 #include "pagemgr/pagemgr.hpp"
 #include "pagemgr/users_auth.hpp"
 #include "platform/commit.hpp"
@@ -690,6 +691,38 @@ int sess_end() {
   // What the purge removed.
   save_sessions(std::time(nullptr));
   return 0;
+}
+
+int sess_follow_tables() {
+  std::string why;
+  if (!kal::generation_tables_older(&why)) return 0;
+  Sessions_tab* tab = _pagemgr ? _pagemgr->_Sessions_tab : nullptr;
+  const unsigned long count = tab ? static_cast<unsigned long>(tab->size) : 0;
+  std::printf("sess_follow_tables() %s; every session ends (%lu), and whoever works logs in again\n", why.c_str(),
+              count);
+  std::fflush(stdout);
+  // The tables are numbered anew above both numbers, in one commit with
+  // the sessions' file emptied: a kill before it lands leaves the tables
+  // older than the sessions saw, and the next start ends them again.
+  kal::CommitScope commit;
+  if (tab && tab->size > 0) {
+    Sessions_ref* all = Sessions_tab_gets_Id(tab, 0, VTAB_CMP_GE);
+    remove_sessions(tab, all);
+    Sessions_ref_delete(&all);
+  }
+  int failed = tab ? pagemgr_save_Sessions(_pagemgr) : 0;
+  if (failed == 0) {
+    _pagemgr->changed_Sessions = _pagemgr->active_Sessions = false;
+    kal::commit_on_abort([pm = _pagemgr] {
+      if (_pagemgr == pm) pm->changed_Sessions = true;
+    });
+  }
+  failed += kal::generation_advance();
+  if (failed == 0 && commit.commit(&why) == 0) return 1;
+  std::printf("sess_follow_tables() the sessions' end could not be stored (%s); the sessions are ended all the same, "
+              "and the next start ends those it finds again\n",
+              failed != 0 ? "a file could not be written" : why.c_str());
+  return 1;
 }
 
 int sess_log_out_user(std::uint32_t user_id) {

@@ -100,6 +100,14 @@ int sess_set_new_sess_code(const char* code, unsigned long id);
 // the log-in must then fail.  Every successful log-in calls it, the one
 // without users included.
 const char* sess_renew_sess_code(std::uint32_t user);
+// At start, once the tables and the sessions are read: when the tables are
+// older than the sessions last saw (pagemgr/generation.hpp: put back from a
+// backup, or an older copy put in place), every session ends, its row and
+// its file, said on the console, so that a page held from before reaches
+// the log-in page and acts on nothing; the tables are numbered anew in the
+// same commit as the emptied "Sessions.dat".  1 when the sessions ended,
+// else 0.
+int sess_follow_tables();
 // Logs out every session of the user with that Id but the current request's
 // own: its variables then say that nobody is logged in, as after a log-out,
 // so its next request shows the log-in page.  The number of sessions logged

@@ -24,6 +24,7 @@
 #include "db/vtab_departures.hpp"
 #include "kal_e2e.hpp"
 #include "kal_testutil.hpp"
+#include "tests/kal_form_shop.hpp"
 #include "tests/kal_pages.hpp"
 #include "tests/kal_tabs.hpp"
 #include "lib/hashtbl.hpp"
@@ -152,10 +153,12 @@ TEST_F(Backup, DatedDirectoryHoldsEveryTableTheUsersAndTheSettings) {
   std::set<std::string> names;
   for (const auto& [name, bytes] : copy) names.insert(name);
   std::set<std::string> want = table_files();
-  want.insert({"Users.dat", "User_types.dat", "ustawienia.txt"});
+  want.insert({"Users.dat", "User_types.dat", "ustawienia.txt", "generation.txt"});
   EXPECT_EQ(names, want);
+  // The tables' generation as the program holds it: none yet.
+  EXPECT_EQ(copy["generation.txt"], "0\r\n");
   for (const auto& [name, bytes] : copy) {
-    if (name == "ustawienia.txt") continue;
+    if (name == "ustawienia.txt" || name == "generation.txt") continue;
     EXPECT_EQ(bytes, live_before.at(name)) << name;
   }
   // The settings as they are in memory, the backup path among them.
@@ -566,8 +569,9 @@ TEST(BackupE2E, ProgramBacksUpWithinSecondsOfItsStart) {
     ASSERT_TRUE(copy.count(name)) << name;
     EXPECT_EQ(copy.at(name), live.at(name)) << name;
   }
-  EXPECT_EQ(copy.size(), want.size() + 1);
+  EXPECT_EQ(copy.size(), want.size() + 2);
   EXPECT_TRUE(copy.count("ustawienia.txt"));
+  EXPECT_TRUE(copy.count("generation.txt"));
   EXPECT_FALSE(copy.count("Kody_poczt.dat"));
   EXPECT_FALSE(copy.count("Sessions.dat"));
   // One backup only, and the server answers all along.
@@ -654,6 +658,125 @@ TEST(BackupE2E, ARestoredBackupGivesOutNoIdThatLeftBeforeIt) {
   EXPECT_TRUE(late.shows("Formularz dotyczy rekordu, który został usunięty")) << late.body();
   EXPECT_EQ(kal::tabs::diff(files, kal::tabs::snapshot(after.server())), kal::tabs::Lines{});
   EXPECT_EQ(after.stop(), 0) << after.log();
+}
+
+// A backup put back by hand under pages held in a browser: the program
+// stopped, the start-up backup's files copied into the data directory (the
+// settings into the install directory), the program started.  A firm, a
+// repair kind, a repair and a sale were made after the backup, and their
+// pages held; after the restore a colleague makes the same four, which
+// rightly take the same Ids.  The held pages' "Zatwierdź" then leads to the
+// log-in page and changes no file: the restored tables are older than the
+// sessions saw, and the start ended every session.  Before it, a plain
+// restart and a kill keep the session, and a held page stores.
+TEST(BackupE2E, TablesPutBackByHandEndTheSessionsThatSawLaterOnes) {
+  using kal::tabs::Tab;
+  namespace shop = kal::shop;
+  shop::Shop workshop;
+  kal::e2e::Server& srv = workshop.server();
+  ASSERT_TRUE(workshop.start()) << workshop.log();
+  const fs::path kopie = fs::path(srv.install_dir()) / "kopie";
+  ASSERT_TRUE(wait_until(
+      [&] {
+        const auto made = dated_dirs(kopie);
+        return made.size() == 1 && fs::exists(made[0] / "ustawienia.txt");
+      },
+      10000))
+      << workshop.log();
+  const fs::path backup = dated_dirs(kopie)[0];
+
+  // Each kind of record: how it is made, and how its page is opened.
+  struct Kind {
+    const char* table;
+    std::function<void(Tab&, const std::string& name)> make;
+    std::function<void(Tab&, const std::string& id)> open;
+    const char* field;  // typed on the record's page
+  };
+  const std::vector<Kind> kinds = {
+      {"Firmy",
+       [](Tab& t, const std::string& name) {
+         t.open("firmy.htm", {{"n_10", "l"}});
+         t.press("Nowy Kontrahent");
+         t.press("Zatwierdź", {{"Firmy_nazwa", name}});
+       },
+       [](Tab& t, const std::string& id) { t.open("firma.htm", {{"n_19", "e"}, {"Firmy_Id", id}}); }, "miasto"},
+      {"Naprawy_typy",
+       [](Tab& t, const std::string& name) {
+         t.open("p.htm", {{"n_69", "l"}});
+         t.press("Dodaj");
+         t.press("Zatwierdź", {{"Naprawy_typy_nazwa_firmy", name}});
+       },
+       [](Tab& t, const std::string& id) { t.open("p.htm", {{"n_71", "e"}, {"Naprawy_typy_Id", id}}); },
+       "nazwa_firmy"},
+      {"Naprawy",
+       [](Tab& t, const std::string& name) {
+         shop::new_repair(t);
+         t.press("Przyjmij", shop::new_owner_and_item(name, "ZZ 100", "RZ" + name));
+       },
+       [](Tab& t, const std::string& id) { shop::open_repair(t, id); }, "opis_uszkodzenia"},
+      {"Transakcje",
+       [](Tab& t, const std::string&) {
+         shop::draft(t, "n_3=Nowa", "Wybierz klienta", "Alfa", "2");
+         t.press("Zatwierdź");
+       },
+       [](Tab& t, const std::string& id) { shop::open_sale(t, id); }, "uwagi"},
+  };
+  // What a held page types: its record's field changed.
+  const auto typed = [](const Kind& k) {
+    const std::string prefix = std::string(k.table) == "Naprawy" ? "NaprawyNew_" : "";
+    return kal::tabs::Params{{prefix + k.table + "_" + k.field, "Zmienione"}};
+  };
+  // Makes each kind in turn: the Ids made, and the pages of the records.
+  const auto make_all = [&](Tab& t, const std::string& name, std::vector<Tab>* pages) {
+    std::vector<std::string> ids;
+    for (const Kind& k : kinds) {
+      const kal::tabs::Snapshot before = workshop.snapshot();
+      k.make(t, name);
+      ids.push_back(kal::tabs::added(kal::tabs::diff(before, workshop.snapshot()), k.table));
+      EXPECT_FALSE(ids.back().empty()) << k.table << " not made: " << t.body();
+      if (!pages) continue;
+      Tab page = t.another();
+      k.open(page, ids.back());
+      pages->push_back(page);
+    }
+    return ids;
+  };
+
+  Tab admin = workshop.admin();
+  std::vector<Tab> held;
+  const std::vector<std::string> made = make_all(admin, "Po kopii", &held);
+  ASSERT_EQ(held.size(), kinds.size());
+
+  // A plain restart and a kill keep the session: a held page stores.
+  for (const bool kill : {false, true}) {
+    SCOPED_TRACE(kill ? "after a kill" : "after a restart");
+    if (kill) srv.kill();
+    else ASSERT_EQ(srv.stop(), 0) << workshop.log();
+    ASSERT_TRUE(srv.restart()) << workshop.log();
+    const std::size_t i = kill ? 1 : 0;
+    Tab again = held[i];
+    again.press("Zatwierdź", typed(kinds[i]));
+    EXPECT_EQ(kal::tabs::field(workshop.snapshot(), kinds[i].table, made[i], kinds[i].field), "Zmienione")
+        << again.body();
+  }
+  EXPECT_FALSE(kal::pages::has(workshop.log(), "every session ends")) << workshop.log();
+
+  // The restore.
+  ASSERT_EQ(srv.stop(), 0) << workshop.log();
+  for (const auto& [name, bytes] : files_of(backup))
+    spit(fs::path(srv.install_dir()) / (name == kal::kSettingsFile ? name : "dat/" + name), bytes);
+  ASSERT_TRUE(srv.restart()) << workshop.log();
+  EXPECT_TRUE(srv.wait_log("every session ends", 5000)) << workshop.log();
+
+  Tab colleague = workshop.other_admin();
+  EXPECT_EQ(make_all(colleague, "Kolega", nullptr), made);
+  const kal::tabs::Snapshot before = workshop.snapshot();
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    SCOPED_TRACE(kinds[i].table);
+    held[i].press("Zatwierdź", typed(kinds[i]));
+    EXPECT_TRUE(held[i].shows("name=\"user_pass\"")) << held[i].body();
+  }
+  EXPECT_EQ(kal::tabs::diff(before, workshop.snapshot()), kal::tabs::Lines{});
 }
 
 namespace {

@@ -282,8 +282,9 @@ int listed(const std::string& record) {
 // tables agree, that the acceptance is there whole after a kill past the
 // record and not at all before it, that the export the restart found (an
 // acceptance stored before wrote one) lists exactly the repairs of the
-// table, that no temporary file nor record is left, and that the restarted
-// program takes another acceptance and stores it.
+// table, that no temporary file nor record is left, that the restarted
+// program keeps its sessions, and that it takes another acceptance and
+// stores it.
 // A start that tidied the temporaries away before completing the commit
 // fails every case between the record and the last rename.
 TEST(CrashCommit, AKillAtEachStepOfACommitLeavesItWholeOrAbsent) {
@@ -358,6 +359,9 @@ TEST(CrashCommit, AKillAtEachStepOfACommitLeavesItWholeOrAbsent) {
                               << recovery(log);
     EXPECT_TRUE(f.empty()) << said(f) << "the restart:\n" << recovery(log);
     EXPECT_TRUE(exported.empty()) << said(exported) << "the restart:\n" << recovery(log);
+    // The tables and what the sessions saw of them came back together: the
+    // sessions stay.
+    EXPECT_FALSE(kal::pages::has(log, "every session ends")) << recovery(log);
     again.kill();
     return died;
   };

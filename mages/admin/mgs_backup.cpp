@@ -21,6 +21,7 @@
 #include "lib/convert.hpp"
 #include "lib/hashtbl.hpp"
 #include "mages/mgs_idle_jobs.hpp"
+#include "pagemgr/generation.hpp"
 #include "pagemgr/pagemgr.hpp"
 #include "platform/batch.hpp"
 #include "platform/file_state.hpp"
@@ -280,6 +281,9 @@ bool backup_run(BackupOutcome* outcome) {
     // in the data directory: a restored install gives out no Id that left
     // before, and a form shown before tells its record from a newer one.
     if (mgs_copy_departures(work) != 0) failed(mgs_departures_file);
+    // Their generation too: tables put back from the backup are older than
+    // what the sessions saw since, and the start ends the sessions.
+    if (generation_copy(work) != 0) failed(kTablesGenerationFile);
 
     // The users files as they are on disk: one that did not load whole is
     // copied as it is, for whoever restores it.
