@@ -2,8 +2,8 @@
 // sessions last saw it.
 //
 // Every commit that changes the workshop's data (a table, the settings, the
-// users: kal::commit_note_data, platform/commit.hpp) numbers the tables
-// anew: the next generation goes, in that same commit, into two files, one
+// users: kal::commit_note_data, platform/commit.hpp; a save that writes a
+// table as it was counts too) numbers the tables anew: the next generation goes, in that same commit, into two files, one
 // beside the tables (kTablesGenerationFile in MGS_DATA_PATH, and so in every
 // backup with them), the other beside the sessions' files in the install
 // directory (kSessionsGenerationFile), which no backup holds.  They land

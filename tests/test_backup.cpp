@@ -192,7 +192,8 @@ TEST_F(Backup, RepeatedBackupsAddDirectoriesAndRemoveNothing) {
   const auto dirs = dated_dirs(kopie);
   ASSERT_EQ(dirs.size(), 4u);
   EXPECT_EQ(slurp(dirs[0] / "Firmy.dat"), "old");
-  for (std::size_t i = 1; i < dirs.size(); ++i) EXPECT_EQ(files_of(dirs[i]).size(), table_files().size() + 1) << i;
+  // The tables, the settings and the tables' generation.
+  for (std::size_t i = 1; i < dirs.size(); ++i) EXPECT_EQ(files_of(dirs[i]).size(), table_files().size() + 2) << i;
   EXPECT_TRUE(fs::is_directory(tmp_.path / "nosnik" / "kopie.old"));
   EXPECT_EQ(slurp(kopie / "notatka.txt"), "keep");
 }
@@ -219,7 +220,7 @@ TEST_F(Backup, ABackupWhoseSecondIsTakenTakesTheNextFreeOne) {
       EXPECT_EQ(files_of(d), (std::map<std::string, std::string>{{"Firmy.dat", "an earlier backup"}})) << d;
     } else {
       EXPECT_EQ(files_of(d).at("Firmy.dat"), slurp(inst_ / "dat" / "Firmy.dat")) << d;
-      EXPECT_EQ(files_of(d).size(), table_files().size() + 1) << d;
+      EXPECT_EQ(files_of(d).size(), table_files().size() + 2) << d;
     }
   }
 }

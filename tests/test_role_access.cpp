@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "mages/mgs_pages.hpp"
+#include "pagemgr/generation.hpp"
 #include "tests/kal_form_shop.hpp"
 #include "tests/kal_pages.hpp"
 #include "tests/kal_tabs.hpp"
@@ -292,12 +293,13 @@ const DocRow kDocs[] = {
     {"Faktura", "/Faktura_2.pdf", kAdminOnly},
     {"Faktura_VAT", "/Faktura_VAT_1.pdf", kOnRepair},
     {"Faktura_VAT", "/Faktura_VAT_2.pdf", kAdminOnly},
-    // So does a service card; one of no repair is its repairer's too (card
-    // 3 has none, card 4 is the worker's).  Card 5 of repair 16 names the
+    // So does a service card; one of no repair is the administrators',
+    // whoever its repairer is (card 3 has none, card 4 is the worker's,
+    // who opens it but does not print it).  Card 5 of repair 16 names the
     // worker as its repairer, and follows repair 16.
     {"Karta_uslug", "/Karta_uslug_1.pdf", kOnRepair},
     {"Karta_uslug", "/Karta_uslug_3.pdf", kAdminOnly},
-    {"Karta_uslug", "/Karta_uslug_4.pdf", kAdmin | kWorker},
+    {"Karta_uslug", "/Karta_uslug_4.pdf", kAdminOnly},
     {"Karta_uslug", "/Karta_uslug_5.pdf", kAdminOnly},
 };
 
@@ -696,13 +698,17 @@ class RoleAccess : public ::testing::Test {
   }
 
   // Every file of the data directory and the settings, to tell what a
-  // request changed (the sessions aside: every request writes its own).
+  // request changed (the sessions aside: every request writes its own; and
+  // the tables' generation, which every save of the data numbers anew, also
+  // one that writes a table as it was, as the card page does whenever it
+  // shows a card).
   using Files = std::map<std::string, std::string>;
   static Files files() {
     Files out;
     const std::filesystem::path dir = server().file("dat");
     for (const auto& e : std::filesystem::directory_iterator(dir))
-      if (e.is_regular_file() && e.path().filename() != "Sessions.dat")
+      if (e.is_regular_file() && e.path().filename() != "Sessions.dat" &&
+          e.path().filename() != kal::kTablesGenerationFile)
         out["dat/" + e.path().filename().string()] = kal::pages::read_file(e.path().string());
     out["ustawienia.txt"] = kal::pages::read_file(server().file("ustawienia.txt"));
     return out;
