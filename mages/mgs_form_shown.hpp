@@ -106,7 +106,9 @@ bool form_record_names(std::initializer_list<record_name> names);
 // sends from it, with the values where the page fixed them: a hidden
 // field, a list's options, a box, a button, the parameters of its address),
 // told by the code that reads the page's forms as it is sent
-// (mgs_form_pages.cpp), sealed by the session's secret.  Where the session takes a
+// (mgs_form_pages.cpp), sealed by the session's secret; a link that offers
+// only the parts of an address (below), which a request may carry without
+// such a list as well, says nothing of it.  Where the session takes a
 // request (form_shown_take), a field its form or link did not offer, or a
 // fixed field sent with another value, is refused in red and nothing of
 // the request is taken.  A request that carries no such list (a
