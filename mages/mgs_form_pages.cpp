@@ -647,35 +647,41 @@ bool append_link_offers(std::string& text, std::string_view href) {
     for (const char c : t) all &= kPlain[static_cast<unsigned char>(c)];
     return all;
   };
-  auto each = [&](auto&& take) {
-    std::string_view rest = query;
-    std::string name_read, value_read;
-    while (!rest.empty()) {
-      const std::size_t amp = rest.find('&');
-      std::string_view pair = rest.substr(0, amp);
-      rest.remove_prefix(amp == std::string_view::npos ? rest.size() : amp + 1);
-      if (read.empty() && pair.substr(0, 4) == "amp;") pair.remove_prefix(4);
-      const std::size_t eq = pair.find('=');
-      std::string_view name = pair.substr(0, eq);
-      std::string_view value = eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1);
-      const bool as_is = plain(name) && plain(value);
-      if (!plain(name)) name_read = url_decoded(name), name = name_read;
-      if (!plain(value)) value_read = url_decoded(value), value = value_read;
-      if (!name.empty() && !programs_own(name)) take(name, value, as_is);
-    }
+  struct param {
+    std::string_view name, value;
+    bool as_is;
+  };
+  std::vector<param> params;
+  params.reserve(8);
+  // The names and values read, room made for all at once (views stay put).
+  std::vector<std::string> read_texts;
+  auto keep = [&](std::string text) -> std::string_view {
+    if (read_texts.empty()) read_texts.reserve(2 * (std::count(query.begin(), query.end(), '&') + 1));
+    return read_texts.emplace_back(std::move(text));
   };
   unsigned long target = 0;
   int pages = 0;
-  each([&](std::string_view name, std::string_view, bool) {
-    if (const unsigned long page = page_of_name(name)) target = page, ++pages;
-  });
+  for (std::string_view rest = query; !rest.empty();) {
+    const std::size_t amp = rest.find('&');
+    std::string_view pair = rest.substr(0, amp);
+    rest.remove_prefix(amp == std::string_view::npos ? rest.size() : amp + 1);
+    if (read.empty() && pair.substr(0, 4) == "amp;") pair.remove_prefix(4);
+    const std::size_t eq = pair.find('=');
+    param p{pair.substr(0, eq), eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1), true};
+    if (!plain(p.name)) p.name = keep(url_decoded(p.name)), p.as_is = false;
+    if (!plain(p.value)) p.value = keep(url_decoded(p.value)), p.as_is = false;
+    if (p.name.empty() || programs_own(p.name)) continue;
+    if (const unsigned long page = page_of_name(p.name)) target = page, ++pages;
+    params.push_back(p);
+  }
   bool more = pages > 1;
-  if (!more)
-    each([&](std::string_view name, std::string_view value, bool as_is) {
-      more = more || (as_is ? not_address_part(name, value, target)
-                            : not_address_part(utf82win(name), utf82win(value), target)) != nullptr;
-    });
-  if (more) each([&](std::string_view name, std::string_view value, bool) { form_shown_append_offer(text, name, value); });
+  for (std::size_t i = 0; i < params.size() && !more; ++i) {
+    const param& p = params[i];
+    more = (p.as_is ? not_address_part(p.name, p.value, target)
+                    : not_address_part(utf82win(p.name), utf82win(p.value), target)) != nullptr;
+  }
+  if (more)
+    for (const param& p : params) form_shown_append_offer(text, p.name, p.value);
   return more;
 }
 
