@@ -179,6 +179,12 @@ int mgs_loggin() {
 int mgs_Pomoc() { return qq_page("pomoc.htm"); }
 int mgs_FAQ() { return qq_page("faq.htm"); }
 
+namespace {
+// The menu's links of a new repair, purchase and sale open their pages
+// with these captions.
+[[maybe_unused]] const bool kMenuActions = kal::form_link_actions({"Nowa Naprawa", "Nowa Dostawa", "Nowa Sprzedaż"});
+}  // namespace
+
 int mgs_menu() {
   const bool short_menu = setting_is("ukryj_faktury", "1") && setting_is("ukryj_magazyn", "1");
   if (user_is_admin()) return qq_page(short_menu ? "menu2.htm" : "menu.htm");

@@ -3,6 +3,7 @@
 #include "mages/mgs_form_shown_internal.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -169,7 +170,16 @@ struct tag {
   }
 };
 
-// The tag at text[at] ('<'); false when none starts there.
+// Whether the attributes of a tag so named tell what a form sends: the
+// form's own, its controls' and a list's options'.  Of any other tag only
+// where it ends counts.
+bool tells_what_forms_send(std::string_view name) {
+  return name == "input" || name == "option" || name == "select" || name == "textarea" || name == "button" ||
+         name == "form";
+}
+
+// The tag at text[at] ('<'); false when none starts there.  Its attributes
+// are read only where they tell what a form sends (tells_what_forms_send).
 bool read_tag(std::string_view text, std::size_t at, tag* t) {
   std::size_t i = at + 1;
   t->closing = i < text.size() && text[i] == '/';
@@ -181,15 +191,16 @@ bool read_tag(std::string_view text, std::size_t at, tag* t) {
   t->attrs.clear();
   t->value_from = t->value_to = std::string_view::npos;
   t->begin = at;
+  const bool read = !t->closing && tells_what_forms_send(t->name);
   for (;;) {
     while (i < text.size() && (is_space(text[i]) || text[i] == '/')) ++i;
     if (i >= text.size()) return false;
     if (text[i] == '>') break;
     const std::size_t from = i;
     while (i < text.size() && !is_space(text[i]) && text[i] != '=' && text[i] != '>' && text[i] != '/') ++i;
-    const std::string name = lower(text.substr(from, i - from));
+    const std::size_t name_to = i;
     while (i < text.size() && is_space(text[i])) ++i;
-    std::string value;
+    std::size_t value_from = i, value_to = i;
     if (i < text.size() && text[i] == '=') {
       ++i;
       while (i < text.size() && is_space(text[i])) ++i;
@@ -198,16 +209,19 @@ bool read_tag(std::string_view text, std::size_t at, tag* t) {
         const char quote = text[i];
         const std::size_t close = text.find(quote, i + 1);
         if (close == std::string_view::npos) return false;
-        value = decoded(text.substr(i + 1, close - i - 1));
+        value_from = i + 1, value_to = close;
         i = close + 1;
       } else {
-        const std::size_t from_value = i;
+        value_from = i;
         while (i < text.size() && !is_space(text[i]) && text[i] != '>') ++i;
-        value = decoded(text.substr(from_value, i - from_value));
+        value_to = i;
       }
-      if (name == "value" && t->value_from == std::string_view::npos) t->value_from = raw_from, t->value_to = i;
+      if (read && t->value_from == std::string_view::npos && name_to - from == 5 &&
+          lower(text.substr(from, 5)) == "value")
+        t->value_from = raw_from, t->value_to = i;
     }
-    if (!name.empty()) t->attrs.emplace(name, std::move(value));
+    if (read && name_to > from)
+      t->attrs.emplace(lower(text.substr(from, name_to - from)), decoded(text.substr(value_from, value_to - value_from)));
   }
   t->end = i + 1;
   return true;
@@ -600,6 +614,77 @@ std::string with_offers(std::string text, const shown_offers& offers, const std:
   return form_shown_sealed(text, key);
 }
 
+// The offers of a local link, appended to a field's text, when it offers
+// more than the parts of an address, which a request without a sealed list
+// may carry as well (the link of more than one page is taken for one that
+// does): each of its parameters with its value, as offer_query reads them
+// (one offer for each, without building the offers of the whole address: a
+// page has many links).  Whether it did.
+bool append_link_offers(std::string& text, std::string_view href) {
+  const std::size_t question = href.find('?');
+  if (question == std::string_view::npos) return false;
+  std::string_view query = href.substr(question + 1);
+  // A character reference other than the "&amp;" between parameters: the
+  // address read as a browser reads it (that one read as "&" below).
+  std::string read;
+  for (std::size_t semi = query.find(';'); semi != std::string_view::npos; semi = query.find(';', semi + 1)) {
+    if (semi >= 4 && query.substr(semi - 4, 5) == "&amp;") continue;
+    read = decoded(query);
+    query = read;
+    break;
+  }
+  query = query.substr(0, query.find('#'));
+  // Each parameter, its name and value as a browser sends them (UTF-8): a
+  // text of letters, digits, "_" and "." as it stands, any other read.
+  static constexpr auto kPlain = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c)
+      t[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
+    return t;
+  }();
+  auto plain = [](std::string_view t) {
+    bool all = true;
+    for (const char c : t) all &= kPlain[static_cast<unsigned char>(c)];
+    return all;
+  };
+  struct param {
+    std::string_view name, value;
+    bool as_is;
+  };
+  std::vector<param> params;
+  params.reserve(8);
+  // The names and values read, room made for all at once (views stay put).
+  std::vector<std::string> read_texts;
+  auto keep = [&](std::string text) -> std::string_view {
+    if (read_texts.empty()) read_texts.reserve(2 * (std::count(query.begin(), query.end(), '&') + 1));
+    return read_texts.emplace_back(std::move(text));
+  };
+  unsigned long target = 0;
+  int pages = 0;
+  for (std::string_view rest = query; !rest.empty();) {
+    const std::size_t amp = rest.find('&');
+    std::string_view pair = rest.substr(0, amp);
+    rest.remove_prefix(amp == std::string_view::npos ? rest.size() : amp + 1);
+    if (read.empty() && pair.substr(0, 4) == "amp;") pair.remove_prefix(4);
+    const std::size_t eq = pair.find('=');
+    param p{pair.substr(0, eq), eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1), true};
+    if (!plain(p.name)) p.name = keep(url_decoded(p.name)), p.as_is = false;
+    if (!plain(p.value)) p.value = keep(url_decoded(p.value)), p.as_is = false;
+    if (p.name.empty() || programs_own(p.name)) continue;
+    if (const unsigned long page = page_of_name(p.name)) target = page, ++pages;
+    params.push_back(p);
+  }
+  bool more = pages > 1;
+  for (std::size_t i = 0; i < params.size() && !more; ++i) {
+    const param& p = params[i];
+    more = (p.as_is ? not_address_part(p.name, p.value, target)
+                    : not_address_part(utf82win(p.name), utf82win(p.value), target)) != nullptr;
+  }
+  if (more)
+    for (const param& p : params) form_shown_append_offer(text, p.name, p.value);
+  return more;
+}
+
 // The carrier of a local link: the rendered page, the stamps of the records
 // its parameters name ("Naprawy_Id=4"), the page's facts; escaped for an
 // address.
@@ -644,14 +729,19 @@ std::string link_carrier(std::string_view href, const std::string& token, const 
     e.value = win2utf8(value);
     entries.emplace_back(win2utf8(form_shown_fact_name(name)), std::move(e));
   }
-  // What the link offers to send: its own parameters.
-  shown_offers offers;
-  offer_query(offers, decoded(href));
-  std::string text = with_offers(form_shown_text(entries), offers, key), out;
-  out.reserve(text.size() + 32);
-  for (const char c : text) {
-    if (c == '%') out += "%25";
-    else out += c;
+  // What the link offers to send: its own parameters, sealed, unless none
+  // is more than a part of an address (which a request may carry without a
+  // sealed list as well: the link is written as it was before lists were).
+  std::string text = form_shown_text(entries);
+  if (append_link_offers(text, href)) text = form_shown_sealed(text, key);
+  std::string out;
+  out.reserve(text.size() + 64);
+  for (std::size_t from = 0;;) {
+    const std::size_t percent = text.find('%', from);
+    out.append(text, from, percent == std::string::npos ? std::string::npos : percent - from);
+    if (percent == std::string::npos) break;
+    out += "%25";
+    from = percent + 1;
   }
   return out;
 }

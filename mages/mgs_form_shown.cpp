@@ -348,18 +348,35 @@ std::set<std::string, std::less<>>& address_names() {
 // the language a link of the menu asks for are parts of an address.
 [[maybe_unused]] const bool kAddressNames = form_address_names({"s", "lang"});
 
-// Whether the name and value are a part of an address, which a user may
-// type: the page and its action ("n_<page>"), the record it opens
-// ("<table>_Id", or a name its page declares), a name declared as such.
-bool address_part(std::string_view name, std::string_view value, unsigned long target) {
-  if (page_of_name(name) != 0 || address_names().count(name) != 0) return true;
+// The actions with which links open a page (form_link_actions).
+std::set<std::string, std::less<>>& link_actions() {
+  static std::set<std::string, std::less<>> actions;
+  return actions;
+}
+
+// A list's, a record's, a new record's and a printable view's page, and a
+// page opened with no action (the lists' sorting and paging links).
+[[maybe_unused]] const bool kLinkActions = form_link_actions({"", "l", "e", "n", "h"});
+
+}  // namespace
+
+// A part of an address: a page with an action its links open it with
+// ("n_<page>"), the record it opens ("<table>_Id", or a name its page
+// declares), a name declared as such.
+const char* form_shown_internal::not_address_part(std::string_view name, std::string_view value,
+                                                  unsigned long target) {
+  if (page_of_name(name) != 0)
+    return link_actions().count(value) != 0 ? nullptr : "value not offered (no form)";
+  if (address_names().count(name) != 0) return nullptr;
   constexpr std::string_view kId = "_Id";
   if (name.size() > kId.size() && name.substr(name.size() - kId.size()) == kId &&
       kind_of_table(name.substr(0, name.size() - kId.size())))
-    return true;
+    return nullptr;
   std::uint32_t id = 0;
-  return kind_of_declared(name, value, target, carried_as::link, &id) != nullptr;
+  return kind_of_declared(name, value, target, carried_as::link, &id) ? nullptr : "not offered (no form)";
 }
+
+namespace {
 
 // Whether the session's user is logged in with fewer choices than an
 // administrator has (a worker, unless the setting "worker_as_admin" makes
@@ -388,11 +405,13 @@ constexpr std::size_t kScreenedSaid = 10;
 // Screens the request's fields against what its form or link offered: a
 // request that carries a sealed list of offers (one of this session's
 // pages made it) sends only names it offered, with a value it offered where
-// it fixed one; one that carries none (a typed address, a post made by
-// hand) sends a user with fewer choices than an administrator only the
-// parts of an address, and an administrator or a user not logged in
-// anything, as ever.  False when a field was refused: the page then says
-// which, and nothing of the request is taken.
+// it fixed one; one that carries none, or one whose seal does not hold (a
+// typed address, a post made by hand, a list edited), sends a user with
+// fewer choices than an administrator only the parts of an address (a page
+// only with an action its links open it with, never a button's caption),
+// and an administrator or a user not logged in anything, as ever.  False
+// when a field was refused: the page then says which, and nothing of the
+// request is taken.
 bool screen_offered(hashtbl* request) {
   const bool vouched = form_shown_vouched();
   if (!vouched && !user_screened()) return true;
@@ -410,8 +429,8 @@ bool screen_offered(hashtbl* request) {
           why = "not offered";
         else if (!form_offer_value(offers, name, value))
           why = "value not offered";
-      } else if (!address_part(name, value, target)) {
-        why = "not offered (no form)";
+      } else {
+        why = not_address_part(name, value, target);
       }
       if (!why) continue;
       if (said.print())
@@ -429,6 +448,11 @@ bool screen_offered(hashtbl* request) {
 
 bool form_address_names(std::initializer_list<std::string_view> names) {
   for (const std::string_view n : names) address_names().emplace(n);
+  return true;
+}
+
+bool form_link_actions(std::initializer_list<std::string_view> actions) {
+  for (const std::string_view a : actions) link_actions().emplace(a);
   return true;
 }
 

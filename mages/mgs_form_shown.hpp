@@ -106,17 +106,31 @@ bool form_record_names(std::initializer_list<record_name> names);
 // sends from it, with the values where the page fixed them: a hidden
 // field, a list's options, a box, a button, the parameters of its address),
 // told by the code that reads the page's forms as it is sent
-// (mgs_form_pages.cpp), sealed by the session's secret.  Where the session
-// takes a request (form_shown_take), a field its form or link did not
-// offer, or a fixed field sent with another value, is refused in red and
-// nothing of the request is taken.  A request that carries no such list (a
-// typed address) of a logged-in user with fewer choices than an
-// administrator may carry only the parts of an address: a page and its
-// action ("n_<page>"), a record it opens ("<table>_Id", a name declared by
+// (mgs_form_pages.cpp), sealed by the session's secret; a link that offers
+// only the parts of an address (below), which a request may carry without
+// such a list as well, says nothing of it.  Where the session takes a
+// request (form_shown_take), a field its form or link did not offer, or a
+// fixed field sent with another value, is refused in red and nothing of
+// the request is taken.  A request that carries no such list (a
+// typed address, or a list whose seal does not hold) of a logged-in user
+// with fewer choices than an administrator may carry only the parts of an
+// address: a page with an action its links open it with ("n_<page>",
+// form_link_actions), a record it opens ("<table>_Id", a name declared by
 // form_record_names) and the names declared here; an administrator's keeps
 // every choice.  Declares names that are parts of an address; true, so
 // that a module can say so where it starts.
 bool form_address_names(std::initializer_list<std::string_view> names);
+
+// The actions with which the program's links open a page ("n_<page>=l"),
+// the only ones such a request may carry with "n_<page>": a button's
+// caption ("Usuń", "Zatwierdź") typed into an address is refused like a
+// field no form offered, and so is the action of a link that acts on
+// something (a pick's choice, a planned follow-up), which only that link,
+// sealed, sends.  The list's, the record's, the new record's and the
+// printable view's ("l", "e", "n", "h") and none ("") hold for every page;
+// a module declares the others its links open pages with (the menu's new
+// records) where it starts; true, so that it can say so there.
+bool form_link_actions(std::initializer_list<std::string_view> actions);
 
 // A pick list being made: its links that choose by the pick's link href
 // ("naprawa.htm?n_31=WlascE&Naprawy_Id=1&Id_Firmy=") name a record of the

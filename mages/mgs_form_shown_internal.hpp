@@ -108,6 +108,11 @@ request_act& this_request();
 
 // The names a request carries that are the program's own, not the form's.
 bool programs_own(std::string_view name);
+// Why a parameter (name and value in the program's text) of a request to
+// the page target that carries no sealed list is refused to a user the
+// screen holds to his forms; nullptr when it is a part of an address,
+// which he may type (mgs_form_shown.cpp).
+const char* not_address_part(std::string_view name, std::string_view value, unsigned long target);
 // The key of what the request sent; "" when it names no rendered page.
 std::string act_key(hashtbl* request);
 // The page the form or link of the key landed on when it acted; -1 when it

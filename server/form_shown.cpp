@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <array>
 #include <cstdlib>
 
 #include "lib/codepage.hpp"
@@ -19,21 +20,26 @@ constexpr std::string_view kOfferMark = "%3D";
 // The seal: ",$" and the first bytes of the MAC as hexadecimal digits.
 constexpr std::size_t kSealBytes = 16;
 
-bool plain(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
-}
+constexpr auto kPlain = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c)
+    t[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
+  return t;
+}();
+
+bool plain(unsigned char c) { return kPlain[c]; }
 
 void put_escaped(std::string& out, std::string_view text) {
   static const char hex[] = "0123456789ABCDEF";
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (plain(c)) {
-      out += ch;
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t run = i;
+    while (run < text.size() && plain(static_cast<unsigned char>(text[run]))) ++run;
+    out.append(text, i, run - i);
+    if (run == text.size()) break;
+    const auto c = static_cast<unsigned char>(text[run]);
+    const char escape[3] = {'%', hex[c >> 4], hex[c & 15]};
+    out.append(escape, 3);
+    i = run + 1;
   }
 }
 
@@ -168,6 +174,14 @@ std::string form_shown_offer_text(const shown_offers& offers) {
   return out;
 }
 
+void form_shown_append_offer(std::string& text, std::string_view name, std::string_view value) {
+  if (!text.empty()) text += ',';
+  text += kOfferMark;
+  put_escaped(text, name);
+  text += ':';
+  put_escaped(text, value);
+}
+
 shown_offers form_shown_offers(std::string_view text) {
   shown_offers out;
   while (!text.empty()) {
@@ -198,24 +212,32 @@ shown_offers form_shown_offers(std::string_view text) {
 
 namespace {
 
-// The MAC of the text by the key's bytes, as hexadecimal digits; "" when
-// the key is no key.
+// The MAC of the text by the key's bytes (BLAKE2b keyed by them, of
+// kSealBytes: a page seals a list for each of its forms and links, and
+// this is the cheapest MAC of that strength the library has), as
+// hexadecimal digits; "" when the key is no key.
 std::string seal_of(std::string_view text, std::string_view key) {
-  unsigned char k[crypto_auth_hmacsha256_KEYBYTES];
-  if (key.size() != 2 * sizeof k) return "";
-  for (std::size_t i = 0; i < sizeof k; ++i) {
-    const int hi = hex_value(key[2 * i]), lo = hex_value(key[2 * i + 1]);
-    if (hi < 0 || lo < 0) return "";
-    k[i] = static_cast<unsigned char>(hi * 16 + lo);
+  static_assert(kSealBytes >= crypto_generichash_BYTES_MIN && kSealBytes <= crypto_generichash_BYTES_MAX);
+  // The bytes of the key last given (a page seals all its lists with one).
+  static std::string digits;
+  static unsigned char k[crypto_generichash_KEYBYTES];
+  if (key != digits) {
+    digits.clear();
+    if (key.size() != 2 * sizeof k) return "";
+    for (std::size_t i = 0; i < sizeof k; ++i) {
+      const int hi = hex_value(key[2 * i]), lo = hex_value(key[2 * i + 1]);
+      if (hi < 0 || lo < 0) return "";
+      k[i] = static_cast<unsigned char>(hi * 16 + lo);
+    }
+    digits = key;
   }
-  unsigned char mac[crypto_auth_hmacsha256_BYTES];
-  crypto_auth_hmacsha256(mac, reinterpret_cast<const unsigned char*>(text.data()), text.size(), k);
-  sodium_memzero(k, sizeof k);
+  unsigned char mac[kSealBytes];
+  crypto_generichash(mac, sizeof mac, reinterpret_cast<const unsigned char*>(text.data()), text.size(), k, sizeof k);
   static const char hex[] = "0123456789abcdef";
-  std::string out;
+  std::string out(2 * kSealBytes, '0');
   for (std::size_t i = 0; i < kSealBytes; ++i) {
-    out += hex[mac[i] >> 4];
-    out += hex[mac[i] & 15];
+    out[2 * i] = hex[mac[i] >> 4];
+    out[2 * i + 1] = hex[mac[i] & 15];
   }
   return out;
 }
@@ -224,8 +246,11 @@ std::string seal_of(std::string_view text, std::string_view key) {
 
 std::string form_shown_sealed(std::string_view text, std::string_view key) {
   const std::string seal = seal_of(text, key);
-  if (seal.empty()) return std::string(text);
-  return std::string(text) + ",$" + seal;
+  std::string out;
+  out.reserve(text.size() + 2 + seal.size());
+  out += text;
+  if (!seal.empty()) out += ",$", out += seal;
+  return out;
 }
 
 bool form_shown_seal_holds(std::string_view text, std::string_view key) {

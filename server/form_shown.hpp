@@ -32,8 +32,8 @@
 // whatever the user types; the "=" escaped as the names are ("%3Dname").  A
 // request stores only what its form or link offered (mages/mgs_form_shown.cpp).
 // The whole text ends with a seal, ",$" and 32 hexadecimal digits of a MAC
-// over the text keyed by a secret of the session, so that nobody adds an
-// offer to what the page wrote.
+// over the text (BLAKE2b) keyed by a secret of the session, so that nobody
+// adds an offer to what the page wrote.
 #pragma once
 
 #include <map>
@@ -96,6 +96,11 @@ bool form_offer_value(const shown_offers& offers, std::string_view name, std::st
 // The offers' entries for the field's text, separated by "," (names and
 // values as the page holds them: UTF-8); "" for none.
 std::string form_shown_offer_text(const shown_offers& offers);
+// Appends to a field's text (after a ",", unless it is empty) the offer of
+// the name with that one value, as form_shown_offer_text writes it (name
+// and value as the page holds them: UTF-8); a later offer of the same name
+// adds its value to the name's.
+void form_shown_append_offer(std::string& text, std::string_view name, std::string_view value);
 // The offers a field's text holds, names and values in the program's text;
 // a malformed entry is left out.
 shown_offers form_shown_offers(std::string_view text);

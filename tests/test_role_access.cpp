@@ -22,11 +22,13 @@
 //
 // A service card follows its repair's rule wherever it is shown, changed,
 // listed or printed, and nobody puts a card on a repair he may not open.  A
-// request its pages never offered its role stores nothing.  The new-repair
+// request its pages never offered its role stores nothing: a field added to
+// a form or its list, a button's caption typed into an address.  The new-repair
 // page gives its user the same receiving employee and repairer by every road
 // into it, and a text typed as blanks is checked as the empty text its file
 // keeps.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -144,8 +146,8 @@ const PageRow kPages[] = {
     {6, kTier, "n_6=l"},
     // (The searches of a new repair come before an acceptance, which leaves
     // the session on the repair it made.)
-    {32, kTier, "n_32=Wyszukiwanie"},
-    {33, kTier, "n_33=Wyszukiwanie"},
+    {32, kTier, "n_32="},
+    {33, kTier, "n_33="},
     {30, kTier, "n_30=Nowa Naprawa",
      "n_30=Przyjmij&Wlasciciel.Firmy_nazwa=Klient {n}&Wlasciciel.Firmy_telefon=600 100 20{n}"
      "&NaprawyNew_Naprawy_Id_Towary__przyjety=1&SerwisNew_Serwis_nr_rej=KR {n}"
@@ -722,6 +724,43 @@ class RoleAccess : public ::testing::Test {
       if (!after.count(name)) out.push_back(name + " (removed)");
     return out;
   }
+  // The same for the many requests in a row that must change nothing,
+  // reading again only the files written since (a file is written anew
+  // under its name, a temporary file renamed over it: its inode, size or
+  // time changes, though a page may write the same bytes again).
+  using Stamps = std::map<std::string, std::tuple<ino_t, off_t, std::int64_t, std::int64_t>>;
+  static Stamps stamps() {
+    Stamps out;
+    auto add = [&](const std::string& name) {
+      struct stat st {};
+      if (::stat(server().file(name).c_str(), &st) == 0)
+        out[name] = {st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    };
+    for (const auto& e : std::filesystem::directory_iterator(server().file("dat")))
+      if (e.is_regular_file() && e.path().filename() != "Sessions.dat") add("dat/" + e.path().filename().string());
+    add("ustawienia.txt");
+    return out;
+  }
+  struct Watch {
+    Files files = RoleAccess::files();
+    Stamps stamps = RoleAccess::stamps();
+  };
+  // What changed since the last look; the watch then holds the files as
+  // they are.
+  static Lines changes(Watch& w) {
+    Lines out;
+    const Stamps now = stamps();
+    for (const auto& [name, stamp] : now) {
+      if (const auto it = w.stamps.find(name); it != w.stamps.end() && it->second == stamp) continue;
+      std::string bytes = kal::pages::read_file(server().file(name));
+      if (const auto it = w.files.find(name); it == w.files.end() || it->second != bytes) out.push_back(name);
+      w.files[name] = std::move(bytes);
+    }
+    for (const auto& [name, stamp] : w.stamps)
+      if (!now.count(name)) out.push_back(name + " (removed)"), w.files.erase(name);
+    w.stamps = now;
+    return out;
+  }
   // Whether the changes reach a table's file ("Naprawy") or another file
   // ("ustawienia.txt").
   static bool touches(const Lines& changes, const std::string& what) {
@@ -783,6 +822,10 @@ TEST_F(RoleAccess, EveryRoleOpensAndChangesExactlyWhatItsRowSays) {
         if (opened != expected(roles, r.role))
           wrong.push_back(who + "opening shows " + seen_name(opened) + ", its row says " +
                           seen_name(expected(roles, r.role)));
+        // (An address typed opens what it opened before lists of offers.)
+        if (const std::string red = red_words(page);
+            !p.via && (kal::pages::has(red, kNotShown) || kal::pages::has(red, kNotOffered)))
+          wrong.push_back(who + "opening refused by the screen: '" + red + "'");
         if (const Lines changed = changes(before); !changed.empty())
           wrong.push_back(who + "opening changed the files:" + joined(changed));
         if (!p.act) continue;
@@ -1142,3 +1185,107 @@ TEST_F(RoleAccess, EveryFormAWorkerReachesTakesOnlyWhatItOffered) {
 
 
 
+// An action typed into an address: a button's caption as the action of its
+// page ("n_<page>"), with the record the page opened (each caption of every
+// page the role reaches, once, and those below), is refused with the
+// screen's words and changes no file, as are the actions of links that
+// act, which only the link itself sends.  Below: the hand-over, finish and
+// removal of a repair in state 3 (its page shows a worker "Zakończ
+// naprawę" and "Zakończ i wydaj", never "Wydaj sprzęt"), a card's removal,
+// a deleted repair restored, a planned follow-up and an equipment's owner
+// picked.
+const char* const kTypedActions[] = {
+    "n_31=Wydaj sprzęt&Naprawy_Id=1", "n_31=Zakończ naprawę&Naprawy_Id=1", "n_31=Zakończ i wydaj&Naprawy_Id=1",
+    "n_31=Usuń&Naprawy_Id=1",         "n_212=Usuń&id=1",                    "n_101=Przywróć 3",
+    "n_31=plan&Naprawy_Id=1",         "n_23=WlascE&Serwis_Id=1",
+};
+// A button whose caption is also the action of the menu's link to the same
+// page, which any address may carry.
+const char* const kMenuCaptions[] = {"Nowa Naprawa", "Nowa Dostawa", "Nowa Sprzedaż"};
+
+TEST_F(RoleAccess, AButtonsCaptionTypedIntoAnAddressActsOnNothing) {
+  ASSERT_TRUE(ready_);
+  Lines wrong;
+  for (const Role role : {kWorker, kOther}) {
+    std::vector<std::string> typed(std::begin(kTypedActions), std::end(kTypedActions));
+    std::set<std::pair<std::string, std::string>> pressed;
+    for (const PageRow& p : kPages) {
+      if (!(may(p) & role)) continue;
+      const std::string page =
+          kal::pages::page_text((p.via ? follow(role, p.via, p.open) : get(role, "/p.htm", p.open)).body);
+      // The record the page opened: its address but the action.
+      std::string record;
+      for (const auto& [name, value] : params_of(p.open))
+        if (name.rfind("n_", 0) != 0) record += "&" + name + "=" + kal::pages::url_encode(value);
+      for (const kal::tabs::Form& f : kal::tabs::forms(page))
+        for (const kal::tabs::Control& c : f.controls) {
+          if ((c.type != "submit" && c.type != "image") || c.name.rfind("n_", 0) != 0 ||
+              std::find(std::begin(kMenuCaptions), std::end(kMenuCaptions), c.value) != std::end(kMenuCaptions) ||
+              !pressed.emplace(c.name, c.value).second)
+            continue;
+          typed.push_back(c.name + "=" + kal::pages::url_encode(c.value) + record);
+        }
+    }
+    Watch watch;
+    for (const std::string& query : typed) {
+      const std::string who = std::string(role_name(role)) + " typing '" + query + "': ";
+      const std::string red = red_words(kal::pages::page_text(get(role, "/p.htm", query).body));
+      if (const Lines changed = changes(watch); !changed.empty())
+        wrong.push_back(who + "changed the files:" + joined(changed));
+      if (!kal::pages::has(red, kNotShown) && !kal::pages::has(red, kNotOffered))
+        wrong.push_back(who + "not refused by the screen: '" + red + "'");
+    }
+  }
+  EXPECT_TRUE(wrong.empty()) << joined(wrong);
+}
+
+// A role's sealed list of what a form offered, edited (an offer added, the
+// seal left as it was): the request that sends what the edit added is
+// refused with the screen's words and changes no file.  The repair's
+// hand-over added to its page's actions, a state to its fields, a repair
+// to its card's.
+struct EditedRow {
+  const char* what;
+  const char* open;
+  const char* button;  // a button of the form whose list is edited
+  const char* offer;   // the entry added, as the list writes it
+  const char* act;
+};
+
+const EditedRow kEdited[] = {
+    {"the repair's hand-over", "n_31=e&Naprawy_Id=1", "Zatwierdź", "%3Dn_31:Wydaj%20sprz%C4%99t",
+     "n_31=Wydaj sprzęt&Naprawy_Id=1"},
+    {"the repair's state", "n_31=e&Naprawy_Id=1", "Zatwierdź", "%3DNaprawyNew_Naprawy_Id_Naprawy_stany~",
+     "n_31=Zatwierdź&Naprawy_Id=1&NaprawyNew_Naprawy_Id_Naprawy_stany=7"},
+    {"the card's repair", "n_212=e&id=1", "Zatwierdź", "%3DKarty_Id_Naprawy~",
+     "n_212=Zatwierdź&id=1&Karty_Id=1&Karty_Id_Naprawy=16"},
+};
+
+TEST_F(RoleAccess, AListOfOffersEditedUnderItsSealIsRefused) {
+  ASSERT_TRUE(ready_);
+  Lines wrong;
+  for (const Role role : {kWorker, kOther}) {
+    for (const EditedRow& e : kEdited) {
+      const std::string who = std::string(role_name(role)) + ", " + e.what + ": ";
+      const std::string page = kal::pages::page_text(get(role, "/p.htm", e.open).body);
+      std::string list;
+      for (const kal::tabs::Form& f : kal::tabs::forms(page))
+        if (const kal::tabs::Control* c = f.field("form_shown"); c && f.has_button("", e.button)) list = c->value;
+      const std::size_t seal = list.rfind(",$");
+      if (seal == std::string::npos) {
+        wrong.push_back(who + "no sealed list on the page");
+        continue;
+      }
+      list.insert(seal, std::string(",") + e.offer);
+      Watch watch;
+      const std::string body = "sess_code=" + code(role) + "&" + kal::tabs::address(e.act) +
+                               "&form_shown=" + kal::pages::percent_encode(list);
+      const std::string red = red_words(kal::pages::page_text(server().post("/p.htm", body).body));
+      if (const Lines changed = changes(watch); !changed.empty())
+        wrong.push_back(who + "changed the files:" + joined(changed));
+      if (!kal::pages::has(red, kNotShown) && !kal::pages::has(red, kNotOffered))
+        wrong.push_back(who + "not refused by the screen: '" + red + "'");
+    }
+  }
+  EXPECT_TRUE(wrong.empty()) << joined(wrong);
+}
