@@ -124,6 +124,9 @@ TEST(FailedWrites, EachFileOfAPressFailingStoresNothingAndTheReplyNamesIt) {
   tables.env = faults.env();
   Shop shop(tables);
   ASSERT_TRUE(shop.start()) << shop.log();
+  // The start-up backup writes the repairs' exports from the tables: done
+  // before the presses compare the files.
+  ASSERT_TRUE(shop.server().wait_start_backup()) << shop.log();
   Tab t = shop.admin();
   const std::string install = shop.server().install_dir();
 

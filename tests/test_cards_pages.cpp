@@ -427,9 +427,11 @@ TEST_F(CardsAccess, AWorkerSeesAndChangesOnlyHisCards) {
   page = card_list(*site_);
   EXPECT_TRUE(has(page, "id=3&")) << page;
   EXPECT_FALSE(has(page, "id=1&")) << page;
-  // A card without repair of his own.
-  page = site_->post({{"n_213", "Dodaj"}});
-  EXPECT_EQ(rows_of(site_->dat("Karty"))["4"][cRepairer], "1");
+  // A card without repair of his own, by the list's button.
+  page = site_->post_on_form({{"n_211", "l"}}, {{"n_213", "Dodaj"}});
+  const auto rows = rows_of(site_->dat("Karty"));
+  ASSERT_TRUE(rows.count("4")) << page;
+  EXPECT_EQ(rows.at("4")[cRepairer], "1");
   EXPECT_FALSE(has(page, refused)) << page;
 }
 

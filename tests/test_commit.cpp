@@ -388,7 +388,7 @@ TEST(CommitE2E, TheFirmsAndTheUsersMissingAfterARefusedSaveAreWrittenBackWhole) 
                       {"Users_Id_User_types", "2"}});
   };
   const std::string not_saved = "Zmiany nie zostały zapisane na dysku: ";
-  auto firms_listed = [&] { return site.post({{"n_10", "|<"}}, "/firmy.htm"); };
+  auto firms_listed = [&] { return site.post_on_form({{"n_10", "l"}}, {{"n_10", "|<"}}, "/firmy.htm"); };
   using kal::pages::has;
 
   struct Way {

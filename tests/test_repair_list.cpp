@@ -462,7 +462,8 @@ TEST(RepairListAccess, AWorkerSeesHisRepairsAndNoExportFile) {
   EXPECT_EQ(admin.body.rfind(std::string(tr(245)) + ".;", 0), 0u) << admin.body;
   // The worker sees the repair he repairs only, and no export.
   ASSERT_TRUE(site.log_in("jan", "tajne"));
-  EXPECT_EQ(listed(site.post({{"n_6", site.setting("Wszystkie_button")}}, "/naprawy.htm")), Ids({2}));
+  EXPECT_EQ(listed(site.post_on_form({{"n_6", "l"}}, {{"n_6", site.setting("Wszystkie_button")}}, "/naprawy.htm")),
+            Ids({2}));
   const kal::e2e::HttpReply worker = site.server().get("/naprawy.csv?sess_code=" + site.code());
   EXPECT_EQ(worker.body, "Access denied !");
 }

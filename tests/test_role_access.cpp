@@ -737,7 +737,9 @@ class RoleAccess : public ::testing::Test {
         out[name] = {st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
     };
     for (const auto& e : std::filesystem::directory_iterator(server().file("dat")))
-      if (e.is_regular_file() && e.path().filename() != "Sessions.dat") add("dat/" + e.path().filename().string());
+      if (e.is_regular_file() && e.path().filename() != "Sessions.dat" &&
+          e.path().filename() != kal::kTablesGenerationFile)
+        add("dat/" + e.path().filename().string());
     add("ustawienia.txt");
     return out;
   }
