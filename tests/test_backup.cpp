@@ -549,18 +549,24 @@ bool wait_until(const std::function<bool()>& done, int ms) {
   return done();
 }
 
+// Waits for the start-up backup's one dated directory in kopie, whole (its
+// settings are the last file written).
+bool wait_start_up_backup(const fs::path& kopie) {
+  return wait_until(
+      [&] {
+        const auto made = dated_dirs(kopie);
+        return made.size() == 1 && fs::exists(made[0] / "ustawienia.txt");
+      },
+      10000);
+}
+
 TEST(BackupE2E, ProgramBacksUpWithinSecondsOfItsStart) {
   kal::e2e::Server::Options o;
   o.files = {{"dat/Users.dat", users_file()}, {"dat/User_types.dat", " 1 'administrator'\r\n 2 'pracownik'\r\n"}};
   kal::e2e::Server srv(o);
   ASSERT_TRUE(srv.start()) << srv.log();
   const fs::path kopie = fs::path(srv.install_dir()) / "kopie";
-  ASSERT_TRUE(wait_until(
-      [&] {
-        auto dirs = dated_dirs(kopie);
-        return dirs.size() == 1 && fs::exists(dirs[0] / "ustawienia.txt");
-      },
-      10000))
+  ASSERT_TRUE(wait_start_up_backup(kopie))
       << srv.log();
   const auto copy = files_of(dated_dirs(kopie)[0]);
   const auto live = files_of(fs::path(srv.install_dir()) / "dat");
@@ -614,12 +620,7 @@ TEST(BackupE2E, ARestoredBackupGivesOutNoIdThatLeftBeforeIt) {
   // The start-up backup first, into the shipped path, so that it is not
   // taken for ours.
   const fs::path start_up = fs::path(before.server().install_dir()) / "kopie";
-  ASSERT_TRUE(wait_until(
-      [&] {
-        const auto made = dated_dirs(start_up);
-        return made.size() == 1 && fs::exists(made[0] / "ustawienia.txt");
-      },
-      10000))
+  ASSERT_TRUE(wait_start_up_backup(start_up))
       << before.log();
   const fs::path kopie = fs::path(before.server().install_dir()).parent_path() / "kopie_odejscia";
   tab.open("ustawienia.htm", {{"n_12", ""}});
@@ -677,12 +678,7 @@ TEST(BackupE2E, TablesPutBackByHandEndTheSessionsThatSawLaterOnes) {
   kal::e2e::Server& srv = workshop.server();
   ASSERT_TRUE(workshop.start()) << workshop.log();
   const fs::path kopie = fs::path(srv.install_dir()) / "kopie";
-  ASSERT_TRUE(wait_until(
-      [&] {
-        const auto made = dated_dirs(kopie);
-        return made.size() == 1 && fs::exists(made[0] / "ustawienia.txt");
-      },
-      10000))
+  ASSERT_TRUE(wait_start_up_backup(kopie))
       << workshop.log();
   const fs::path backup = dated_dirs(kopie)[0];
 
